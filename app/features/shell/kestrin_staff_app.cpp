@@ -1,0 +1,76 @@
+#include "kestrin_staff_app.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QStyleHints>
+#include <QTranslator>
+
+namespace kestrin {
+
+static KestrinStaffApp *s_instance = nullptr;
+
+void KestrinStaffApp::setInstance(KestrinStaffApp *app) { s_instance = app; }
+KestrinStaffApp *KestrinStaffApp::instance() { return s_instance; }
+KestrinStaffApp *KestrinStaffApp::create(QQmlEngine *, QJSEngine *) {
+    QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
+    return s_instance;
+}
+
+KestrinStaffApp::KestrinStaffApp(ProviderContainer &container, QQmlEngine *engine, QObject *parent)
+    : QObject(parent), m_container(container), m_engine(engine), m_systemLanguages(QLocale::system().uiLanguages()) {
+    m_themeMode = container.read(themeModeProvider);
+    m_localeChoice = container.read(localeProvider);
+    m_themeSub = container.listen(themeModeProvider, [this](const ThemeMode *, const ThemeMode &mode) {
+        m_themeMode = mode;
+        emit themeChanged();
+    });
+    m_localeSub = container.listen(localeProvider, [this](const LocaleChoice *, const LocaleChoice &choice) {
+        m_localeChoice = choice;
+        applyLocale();
+    });
+    applyLocale();
+}
+
+KestrinStaffApp::~KestrinStaffApp() {
+    if (m_localizations && m_localizations->translator())
+        QCoreApplication::removeTranslator(m_localizations->translator());
+    if (s_instance == this)
+        s_instance = nullptr;
+}
+
+bool KestrinStaffApp::isDark() const {
+    return m_themeMode == ThemeMode::Dark || (m_themeMode == ThemeMode::System && m_systemDark);
+}
+
+void KestrinStaffApp::setSystemLanguages(const QStringList &languages) {
+    m_systemLanguages = languages;
+    applyLocale();
+}
+
+void KestrinStaffApp::setSystemDark(bool dark) {
+    m_systemDark = dark;
+    emit themeChanged();
+}
+
+void KestrinStaffApp::applyLocale() {
+    const QString resolved = resolveLocale(m_localeChoice, m_systemLanguages);
+    if (m_localizations && m_localizations->localeName() == resolved)
+        return;
+    std::unique_ptr<AppLocalizations> next;
+    try {
+        next = lookupAppLocalizations(resolved);
+    } catch (const std::exception &) {
+        next = lookupAppLocalizations(QStringLiteral("af"));
+    }
+    if (m_localizations && m_localizations->translator())
+        QCoreApplication::removeTranslator(m_localizations->translator());
+    m_localizations = std::move(next);
+    if (m_localizations->translator())
+        QCoreApplication::installTranslator(m_localizations->translator());
+    if (m_engine)
+        m_engine->retranslate();
+    emit localeChanged();
+}
+
+} // namespace kestrin

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "l10n/app_localizations.h"
+#include "providers/theme_mode_provider.h"
+#include "state/provider.h"
+
+#include <QObject>
+#include <QQmlEngine>
+
+namespace kestrin {
+
+// The root view's logic: follows the theme mode and the language, installs the
+// active translation and re-translates the engine when the language changes.
+class KestrinStaffApp : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool dark READ isDark NOTIFY themeChanged)
+    Q_PROPERTY(QString themeMode READ themeModeText NOTIFY themeChanged)
+    Q_PROPERTY(QString localeName READ localeName NOTIFY localeChanged)
+    Q_PROPERTY(QString title READ title CONSTANT)
+
+public:
+    KestrinStaffApp(ProviderContainer &container, QQmlEngine *engine, QObject *parent = nullptr);
+    ~KestrinStaffApp() override;
+
+    static void setInstance(KestrinStaffApp *app);
+    static KestrinStaffApp *instance();
+    static KestrinStaffApp *create(QQmlEngine *, QJSEngine *);
+
+    bool isDark() const;
+    QString themeModeText() const { return themeModeName(m_themeMode); }
+    QString localeName() const { return m_localizations ? m_localizations->localeName() : QString(); }
+    QString title() const { return QStringLiteral("Kestrin Staff"); }
+    const AppLocalizations &localizations() const { return *m_localizations; }
+    ProviderContainer &container() const { return m_container; }
+
+    // The system's preferred languages (QLocale::uiLanguages); replaceable for tests.
+    void setSystemLanguages(const QStringList &languages);
+    void setSystemDark(bool dark);
+
+signals:
+    void themeChanged();
+    void localeChanged();
+
+private:
+    void applyLocale();
+
+    ProviderContainer &m_container;
+    QQmlEngine *m_engine;
+    ThemeMode m_themeMode = ThemeMode::System;
+    LocaleChoice m_localeChoice;
+    QStringList m_systemLanguages;
+    bool m_systemDark = false;
+    std::unique_ptr<AppLocalizations> m_localizations;
+    Subscription m_themeSub;
+    Subscription m_localeSub;
+};
+
+} // namespace kestrin

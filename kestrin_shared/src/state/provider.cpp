@@ -1,0 +1,271 @@
+#include "provider.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace kestrin {
+
+QString errorMessage(const std::exception_ptr &error) {
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (const QString &s) {
+        return s;
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+// --- Subscription ----------------------------------------------------------
+
+Subscription &Subscription::operator=(Subscription &&o) noexcept {
+    if (this != &o) {
+        close();
+        m_container = std::exchange(o.m_container, nullptr);
+        m_provider = std::exchange(o.m_provider, nullptr);
+        m_id = std::exchange(o.m_id, 0);
+        m_alive = std::move(o.m_alive);
+    }
+    return *this;
+}
+
+void Subscription::close() {
+    if (m_container && m_alive && *m_alive)
+        m_container->removeListener(m_provider, m_id);
+    m_container = nullptr;
+    m_alive.reset();
+}
+
+// --- ElementBase -----------------------------------------------------------
+
+ElementBase::ElementBase(ProviderContainer &container, const ProviderBase &provider)
+    : m_container(container), m_provider(provider), m_handle(std::make_shared<ElementBase *>(this)) {}
+
+ElementBase::~ElementBase() {
+    *m_handle = nullptr;
+}
+
+void ElementBase::ensureBuilt() {
+    if (m_building)
+        throw std::logic_error("Circular dependency while building " + m_provider.name());
+    if (!m_built || m_dirty)
+        rebuild();
+}
+
+void ElementBase::rebuild() {
+    const bool first = !m_built;
+    if (!first) {
+        runDisposeHooks();
+        dropDependencies();
+    }
+    ++m_generation;
+    m_dirty = false;
+    m_building = true;
+    try {
+        performBuild(Ref(*this));
+    } catch (...) {
+        m_building = false;
+        m_built = true;
+        throw;
+    }
+    m_building = false;
+    m_built = true;
+}
+
+void ElementBase::invalidate() {
+    if (!m_built || m_building)
+        return;
+    if (isWatched()) {
+        rebuild();
+    } else if (!m_dirty) {
+        m_dirty = true;
+        ++m_generation; // drops the results of builds still running
+        runDisposeHooks();
+        dropDependencies();
+        m_container.scheduleDisposeCheck(*this);
+    }
+}
+
+void ElementBase::addDependency(ElementBase *dependency) {
+    if (dependency == this)
+        throw std::logic_error("A provider cannot watch itself: " + m_provider.name());
+    m_dependencies.insert(dependency);
+    dependency->m_dependents.insert(this);
+}
+
+void ElementBase::dropDependencies() {
+    auto deps = std::exchange(m_dependencies, {});
+    for (ElementBase *dep : deps) {
+        dep->m_dependents.erase(this);
+        m_container.scheduleDisposeCheck(*dep);
+    }
+}
+
+void ElementBase::runDisposeHooks() {
+    m_ownedSubscriptions.clear();
+    auto hooks = std::exchange(m_disposeHooks, {});
+    for (auto &hook : hooks)
+        hook();
+}
+
+void ElementBase::unpin() {
+    if (m_pins > 0)
+        --m_pins;
+    m_container.scheduleDisposeCheck(*this);
+}
+
+void ElementBase::removeListenerId(int id) {
+    m_listenerIds.erase(id);
+    removeTypedListener(id);
+    m_container.scheduleDisposeCheck(*this);
+}
+
+void ElementBase::didChange() {
+    // Dependants rebuild (or are marked dirty when unwatched). Copy: a rebuild
+    // changes the set.
+    auto dependents = m_dependents;
+    for (ElementBase *d : dependents) {
+        if (m_dependents.count(d))
+            d->invalidate();
+    }
+}
+
+void ElementBase::settled() {
+    auto waiters = std::exchange(m_settleWaiters, {});
+    for (auto &w : waiters)
+        w();
+}
+
+void ElementBase::disposeNow() {
+    runDisposeHooks();
+    dropDependencies();
+    ++m_generation;
+    *m_handle = nullptr;
+    settled(); // wakes anyone awaiting; they see the disposal
+}
+
+// --- Ref -------------------------------------------------------------------
+
+void Ref::invalidate(const ProviderBase &provider) const { element().container().invalidate(provider); }
+void Ref::invalidate(const FamilyBase &family) const { element().container().invalidate(family); }
+void Ref::invalidateSelf() const {
+    ElementBase &self = element();
+    self.container().invalidate(self.provider());
+}
+
+// --- ProviderContainer -----------------------------------------------------
+
+ProviderContainer::ProviderContainer(std::vector<Override> overrides) : m_alive(std::make_shared<bool>(true)) {
+    for (auto &o : overrides)
+        m_overrides[o.provider] = std::move(o);
+}
+
+ProviderContainer::~ProviderContainer() {
+    m_disposing = true;
+    // Dependants first: repeatedly dispose the elements nothing depends on,
+    // the most recently created first.
+    while (!m_elements.empty()) {
+        const ProviderBase *next = nullptr;
+        for (auto it = m_creationOrder.rbegin(); it != m_creationOrder.rend(); ++it) {
+            auto found = m_elements.find(*it);
+            if (found != m_elements.end() && found->second->dependents().empty()) {
+                next = *it;
+                break;
+            }
+        }
+        if (!next)
+            next = m_creationOrder.back(); // only a cycle can get here
+        auto el = std::move(m_elements[next]);
+        m_elements.erase(next);
+        m_creationOrder.erase(std::remove(m_creationOrder.begin(), m_creationOrder.end(), next),
+                              m_creationOrder.end());
+        el->disposeNow();
+    }
+    *m_alive = false;
+}
+
+ElementBase *ProviderContainer::find(const ProviderBase &provider) const {
+    auto it = m_elements.find(&provider);
+    return it == m_elements.end() ? nullptr : it->second.get();
+}
+
+ElementBase &ProviderContainer::elementForBase(const ProviderBase &provider) {
+    if (auto *el = find(provider))
+        return *el;
+    if (m_disposing)
+        throw ProviderDisposedError("container is being disposed");
+    auto ov = m_overrides.find(&provider);
+    std::unique_ptr<ElementBase> el =
+        ov != m_overrides.end() ? ov->second.create(*this) : provider.createElement(*this);
+    ElementBase &ref = *el;
+    m_elements.emplace(&provider, std::move(el));
+    m_creationOrder.push_back(&provider);
+    return ref;
+}
+
+void ProviderContainer::invalidate(const ProviderBase &provider) {
+    if (auto *el = find(provider))
+        el->invalidate();
+}
+
+void ProviderContainer::invalidate(const FamilyBase &family) {
+    std::vector<ElementBase *> members;
+    for (const ProviderBase *p : m_creationOrder)
+        if (p->family() == &family)
+            members.push_back(m_elements.at(p).get());
+    std::vector<std::shared_ptr<ElementBase *>> handles;
+    for (auto *m : members)
+        handles.push_back(m->handle());
+    for (auto &h : handles)
+        if (*h)
+            (*h)->invalidate();
+}
+
+void ProviderContainer::removeListener(const ProviderBase *provider, int id) {
+    if (auto *el = find(*provider))
+        el->removeListenerId(id);
+}
+
+void ProviderContainer::scheduleDisposeCheck(ElementBase &element) {
+    if (m_disposing || !element.provider().isAutoDispose() || element.isWatched())
+        return;
+    const ProviderBase *provider = &element.provider();
+    auto handle = element.handle();
+    QTimer::singleShot(0, &m_context, [this, provider, handle] {
+        if (!*handle || m_disposing)
+            return;
+        ElementBase *el = *handle;
+        if (!el->isWatched())
+            disposeElement(*el);
+        (void)provider;
+    });
+}
+
+void ProviderContainer::disposeElement(ElementBase &element) {
+    const ProviderBase *provider = &element.provider();
+    auto it = m_elements.find(provider);
+    if (it == m_elements.end())
+        return;
+    auto owned = std::move(it->second);
+    m_elements.erase(it);
+    m_creationOrder.erase(std::remove(m_creationOrder.begin(), m_creationOrder.end(), provider),
+                          m_creationOrder.end());
+    owned->disposeNow();
+}
+
+namespace detail {
+QCoro::Task<void> awaitSettled(std::shared_ptr<ElementBase *> handle) {
+    if (!*handle)
+        co_return;
+    ElementBase *el = *handle;
+    el->ensureBuilt();
+    while (*handle && !(*handle)->isSettled())
+        co_await SettleAwaiter{*handle};
+}
+} // namespace detail
+
+} // namespace kestrin
