@@ -1,0 +1,93 @@
+#include "l10n/app_localizations.h"
+
+#include <QTest>
+
+using namespace kestrin;
+
+class TestAppLocalizations : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lookupByLanguage_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("af_ZA") << "af_ZA" << "af";
+        QTest::newRow("af") << "af" << "af";
+        QTest::newRow("en_GB") << "en_GB" << "en";
+        QTest::newRow("en-US") << "en-US" << "en";
+    }
+    void lookupByLanguage() {
+        QFETCH(QString, locale);
+        QFETCH(QString, expected);
+        const auto l10n = lookupAppLocalizations(locale);
+        QCOMPARE(l10n->localeName(), expected);
+        QCOMPARE(l10n->isEnglish(), expected == "en");
+        QVERIFY(AppLocalizations::delegate().isSupported(QLocale(locale)));
+        QCOMPARE(AppLocalizations::delegate().load(QLocale(locale))->localeName(), expected);
+    }
+
+    void unsupportedLocaleFailsWithTheExactMessage() {
+        QVERIFY(!AppLocalizations::delegate().isSupported(QLocale("de")));
+        try {
+            lookupAppLocalizations(QStringLiteral("de"));
+            QFAIL("expected an error");
+        } catch (const UnsupportedLocaleError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("AppLocalizations.delegate failed to load unsupported locale \"de\". This is "
+                                    "likely an issue with the localizations generation tool. Please file an issue on "
+                                    "GitHub with a reproducible sample app and the gen-l10n configuration that was "
+                                    "used."));
+        }
+    }
+
+    void namedTextsInBothLanguages() {
+        const auto en = lookupAppLocalizations(QStringLiteral("en"));
+        const auto af = lookupAppLocalizations(QStringLiteral("af"));
+        QCOMPARE(en->remove(), QStringLiteral("Remove"));
+        QCOMPARE(af->remove(), QStringLiteral("Verwyder"));
+        QCOMPARE(en->allergies(), QStringLiteral("Allergies"));
+        QCOMPARE(af->allergies(), QStringLiteral("Allergieë"));
+    }
+
+    void pluralForms_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<double>("count");
+        QTest::addColumn<QString>("category");
+        for (const char *lang : {"en", "af"}) {
+            QTest::addRow("%s 0", lang) << lang << 0.0 << "other";
+            QTest::addRow("%s 1", lang) << lang << 1.0 << "one";
+            QTest::addRow("%s 2", lang) << lang << 2.0 << "other";
+        }
+    }
+    void pluralForms() {
+        QFETCH(QString, language);
+        QFETCH(double, count);
+        QFETCH(QString, category);
+        const auto l10n = lookupAppLocalizations(language);
+        QCOMPARE(l10n->pluralCategory(count), category);
+        QCOMPARE(l10n->plural(count, "change", "changes"), category == "one" ? "change" : "changes");
+    }
+
+    void localeResolution_data() {
+        QTest::addColumn<QString>("explicitChoice"); // empty: none
+        QTest::addColumn<QStringList>("system");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("explicit en") << "en" << QStringList{"af-ZA"} << "en";
+        QTest::newRow("explicit af") << "af" << QStringList{"en-GB"} << "af";
+        QTest::newRow("system fr") << "" << QStringList{"fr-FR"} << "af";
+        QTest::newRow("system fr, en") << "" << QStringList{"fr-FR", "en-GB"} << "en";
+        QTest::newRow("system af") << "" << QStringList{"af-ZA", "en-US"} << "af";
+        QTest::newRow("nothing") << "" << QStringList{} << "af";
+    }
+    void localeResolution() {
+        QFETCH(QString, explicitChoice);
+        QFETCH(QStringList, system);
+        QFETCH(QString, expected);
+        const std::optional<QString> choice =
+            explicitChoice.isEmpty() ? std::nullopt : std::optional<QString>(explicitChoice);
+        QCOMPARE(resolveLocale(choice, system), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppLocalizations)
+#include "tst_app_localizations.moc"

@@ -1,0 +1,480 @@
+#include "state/provider.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <QCoroTimer>
+
+using namespace kestrin;
+
+namespace {
+
+// Spins the event loop until `done` is true or the time runs out.
+template<class F>
+bool waitFor(F done, int ms = 2000) {
+    return QTest::qWaitFor(done, ms);
+}
+
+// A manually completed async source: a coroutine awaits `release`.
+struct Gate {
+    bool open = false;
+    QCoro::Task<void> wait() {
+        while (!open) {
+            QTimer t;
+            t.start(1);
+            co_await t;
+        }
+    }
+};
+
+} // namespace
+
+class TestProviderContainer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void plainProviderIsBuiltOnceAndCached() {
+        int builds = 0;
+        Provider<int> p("p", [&](Ref) { return ++builds; });
+        ProviderContainer c;
+        QCOMPARE(c.read(p), 1);
+        QCOMPARE(c.read(p), 1);
+        QCOMPARE(builds, 1);
+    }
+
+    void watchedChangeRebuildsDependants() {
+        NotifierProvider<CounterNotifier> counter("counter");
+        int doubledBuilds = 0;
+        Provider<int> doubled("doubled", [&](Ref ref) {
+            ++doubledBuilds;
+            return ref.watch(counter) * 2;
+        });
+        ProviderContainer c;
+        QList<int> seen;
+        auto sub = c.listen(doubled, [&](const int *, const int &v) { seen << v; });
+        QCOMPARE(c.read(doubled), 0);
+        c.notifier(counter).increment();
+        QCOMPARE(c.read(doubled), 2);
+        c.notifier(counter).increment();
+        QCOMPARE(seen, (QList<int>{2, 4}));
+        QCOMPARE(doubledBuilds, 3);
+    }
+
+    void readDoesNotCreateADependency() {
+        NotifierProvider<CounterNotifier> counter("counter");
+        int builds = 0;
+        Provider<int> reader("reader", [&](Ref ref) {
+            ++builds;
+            return ref.read(counter);
+        });
+        ProviderContainer c;
+        auto sub = c.listen(reader, [](const int *, const int &) {});
+        c.notifier(counter).increment();
+        QCOMPARE(builds, 1);
+        QCOMPARE(c.read(reader), 0);
+    }
+
+    void unwatchedDependantRebuildsOnNextRead() {
+        NotifierProvider<CounterNotifier> counter("counter");
+        int builds = 0;
+        Provider<int> plusOne("plusOne", [&](Ref ref) {
+            ++builds;
+            return ref.watch(counter) + 1;
+        });
+        ProviderContainer c;
+        QCOMPARE(c.read(plusOne), 1);
+        c.notifier(counter).increment();
+        c.notifier(counter).increment();
+        QCOMPARE(builds, 1); // nobody watches plusOne: nothing rebuilt yet
+        QCOMPARE(c.read(plusOne), 3);
+        QCOMPARE(builds, 2);
+    }
+
+    void listenSeesOnlyLaterChanges() {
+        NotifierProvider<CounterNotifier> counter("counter");
+        ProviderContainer c;
+        c.notifier(counter).increment();
+        QList<QPair<int, int>> seen; // (previous or -1, next)
+        auto sub = c.listen(counter, [&](const int *prev, const int &next) { seen.append({prev ? *prev : -1, next}); });
+        QVERIFY(seen.isEmpty());
+        c.notifier(counter).increment();
+        QCOMPARE(seen, (QList<QPair<int, int>>{{1, 2}}));
+        sub.close();
+        c.notifier(counter).increment();
+        QCOMPARE(seen.size(), 1);
+    }
+
+    void equalValuesAreNotDelivered() {
+        NotifierProvider<CounterNotifier> counter("counter");
+        ProviderContainer c;
+        int calls = 0;
+        auto sub = c.listen(counter, [&](const int *, const int &) { ++calls; });
+        c.notifier(counter).set(0);
+        QCOMPARE(calls, 0);
+        c.notifier(counter).set(5);
+        c.notifier(counter).set(5);
+        QCOMPARE(calls, 1);
+    }
+
+    void invalidateRebuildsWatchedAtOnceAndOthersOnRead() {
+        int watchedBuilds = 0, lazyBuilds = 0;
+        Provider<int> watched("watched", [&](Ref) { return ++watchedBuilds; });
+        Provider<int> lazy("lazy", [&](Ref) { return ++lazyBuilds; });
+        ProviderContainer c;
+        auto sub = c.listen(watched, [](const int *, const int &) {});
+        QCOMPARE(c.read(lazy), 1);
+        c.invalidate(watched);
+        c.invalidate(lazy);
+        QCOMPARE(watchedBuilds, 2);
+        QCOMPARE(lazyBuilds, 1);
+        QCOMPARE(c.read(lazy), 2);
+    }
+
+    void invalidateRunsDisposeHooksBeforeRebuild() {
+        QStringList events;
+        int n = 0;
+        Provider<int> p("p", [&](Ref ref) {
+            const int mine = ++n;
+            events << QStringLiteral("build %1").arg(mine);
+            ref.onDispose([&events, mine] { events << QStringLiteral("dispose %1").arg(mine); });
+            return mine;
+        });
+        ProviderContainer c;
+        auto sub = c.listen(p, [](const int *, const int &) {});
+        c.invalidate(p);
+        QCOMPARE(events, (QStringList{"build 1", "dispose 1", "build 2"}));
+    }
+
+    void familyMembersAreKeyedAndInvalidatedTogether() {
+        QMap<QString, int> builds;
+        auto fam = providerFamily<QString, QString>("greeting", [&](Ref, QString id) {
+            ++builds[id];
+            return QStringLiteral("hi %1 #%2").arg(id).arg(builds[id]);
+        });
+        QCOMPARE(&fam(QStringLiteral("a")), &fam(QStringLiteral("a")));
+        QVERIFY(&fam(QStringLiteral("a")) != &fam(QStringLiteral("b")));
+
+        ProviderContainer c;
+        auto subA = c.listen(fam(QStringLiteral("a")), [](const QString *, const QString &) {});
+        QCOMPARE(c.read(fam(QStringLiteral("b"))), QStringLiteral("hi b #1"));
+        c.invalidate(fam);
+        // a is watched: rebuilt at once; b is rebuilt when next read.
+        QCOMPARE(builds.value("a"), 2);
+        QCOMPARE(builds.value("b"), 1);
+        QCOMPARE(c.read(fam(QStringLiteral("b"))), QStringLiteral("hi b #2"));
+        QCOMPARE(c.read(fam(QStringLiteral("a"))), QStringLiteral("hi a #2"));
+    }
+
+    void autoDisposeDropsStateWhenUnwatchedAndRefetches() {
+        int builds = 0, disposals = 0;
+        Provider<int> p(
+            "p",
+            [&](Ref ref) {
+                ref.onDispose([&] { ++disposals; });
+                return ++builds;
+            },
+            /*autoDispose=*/true);
+        ProviderContainer c;
+        {
+            auto sub = c.listen(p, [](const int *, const int &) {});
+            QCOMPARE(c.read(p), 1);
+            QCoreApplication::processEvents();
+            QCOMPARE(disposals, 0); // watched: kept
+        }
+        QVERIFY(waitFor([&] { return disposals == 1; }));
+        QVERIFY(!c.exists(p));
+        auto again = c.listen(p, [](const int *, const int &) {});
+        QCOMPARE(c.read(p), 2); // re-created, so re-fetched
+    }
+
+    void autoDisposeIsKeptWhileADependantWatchesIt() {
+        int disposals = 0;
+        Provider<int> inner("inner", [&](Ref ref) {
+            ref.onDispose([&] { ++disposals; });
+            return 7;
+        }, true);
+        Provider<int> outer("outer", [&](Ref ref) { return ref.watch(inner) + 1; });
+        ProviderContainer c;
+        QCOMPARE(c.read(outer), 8);
+        QTest::qWait(10);
+        QCOMPARE(disposals, 0);
+        QVERIFY(c.exists(inner));
+    }
+
+    void keptAliveProvidersAreNotDisposedWhenUnwatched() {
+        int disposals = 0;
+        Provider<int> p("p", [&](Ref ref) {
+            ref.onDispose([&] { ++disposals; });
+            return 1;
+        });
+        ProviderContainer c;
+        { auto sub = c.listen(p, [](const int *, const int &) {}); }
+        QTest::qWait(10);
+        QCOMPARE(disposals, 0);
+        QVERIFY(c.exists(p));
+    }
+
+    void containerDisposesInReverseDependencyOrder() {
+        QStringList order;
+        Provider<int> base("base", [&](Ref ref) {
+            ref.onDispose([&] { order << "base"; });
+            return 1;
+        });
+        Provider<int> middle("middle", [&](Ref ref) {
+            ref.onDispose([&] { order << "middle"; });
+            return ref.watch(base) + 1;
+        });
+        Provider<int> top("top", [&](Ref ref) {
+            ref.onDispose([&] { order << "top"; });
+            return ref.watch(middle) + ref.watch(base);
+        });
+        Provider<int> other("other", [&](Ref ref) {
+            ref.onDispose([&] { order << "other"; });
+            return 0;
+        });
+        {
+            ProviderContainer c;
+            QCOMPARE(c.read(other), 0);
+            QCOMPARE(c.read(base), 1); // created before its dependants
+            QCOMPARE(c.read(top), 3);
+        }
+        QCOMPARE(order.indexOf("top") < order.indexOf("middle"), true);
+        QCOMPARE(order.indexOf("middle") < order.indexOf("base"), true);
+        QCOMPARE(order.size(), 4);
+    }
+
+    void futureProviderGoesFromLoadingToData() {
+        Gate gate;
+        FutureProvider<QString> p("p", [&](Ref) -> QCoro::Task<QString> {
+            co_await gate.wait();
+            co_return QStringLiteral("done");
+        });
+        ProviderContainer c;
+        QList<QString> states;
+        auto sub = c.listen(p, [&](const AsyncValue<QString> *, const AsyncValue<QString> &v) {
+            states << (v.isLoading() ? "loading" : v.hasError() ? "error" : v.value());
+        });
+        QVERIFY(c.read(p).isLoading());
+        gate.open = true;
+        QVERIFY(waitFor([&] { return c.read(p).isData(); }));
+        QCOMPARE(c.read(p).value(), QStringLiteral("done"));
+        QCOMPARE(states, (QList<QString>{"done"}));
+    }
+
+    void asyncValueKeepsPreviousValueWhileLoadingAndOnError() {
+        int run = 0;
+        bool fail = false;
+        FutureProvider<int> p("p", [&](Ref) -> QCoro::Task<int> {
+            const int mine = ++run;
+            QTimer t;
+            t.start(5);
+            co_await t;
+            if (fail)
+                throw std::runtime_error("backend down");
+            co_return mine * 10;
+        });
+        ProviderContainer c;
+        auto sub = c.listen(p, [](const AsyncValue<int> *, const AsyncValue<int> &) {});
+        QCOMPARE(co_awaitValue(c, p), 10);
+
+        fail = true;
+        c.invalidate(p);
+        const AsyncValue<int> loading = c.read(p);
+        QVERIFY(loading.isLoading());
+        QVERIFY(loading.hasValue());
+        QCOMPARE(loading.value(), 10);
+
+        QVERIFY(waitFor([&] { return !c.read(p).isLoading(); }));
+        const AsyncValue<int> failed = c.read(p);
+        QVERIFY(failed.hasError());
+        QCOMPARE(failed.errorText(), QStringLiteral("backend down"));
+        QVERIFY(failed.hasValue());
+        QCOMPARE(failed.value(), 10);
+    }
+
+    void staleResultsOfReplacedBuildsAreDropped() {
+        int run = 0;
+        FutureProvider<int> p("p", [&](Ref) -> QCoro::Task<int> {
+            const int mine = ++run;
+            QTimer t;
+            t.start(mine == 1 ? 50 : 5); // the first build finishes last
+            co_await t;
+            co_return mine;
+        });
+        ProviderContainer c;
+        auto sub = c.listen(p, [](const AsyncValue<int> *, const AsyncValue<int> &) {});
+        c.invalidate(p);
+        QVERIFY(waitFor([&] { return c.read(p).isData(); }));
+        QCOMPARE(c.read(p).value(), 2);
+        QTest::qWait(80);
+        QCOMPARE(c.read(p).value(), 2);
+    }
+
+    void futureAwaitsTheSettledValueOrThrows() {
+        FutureProvider<int> ok("ok", [](Ref) -> QCoro::Task<int> {
+            QTimer t;
+            t.start(5);
+            co_await t;
+            co_return 42;
+        });
+        FutureProvider<int> bad("bad", [](Ref) -> QCoro::Task<int> {
+            QTimer t;
+            t.start(5);
+            co_await t;
+            throw std::runtime_error("nope");
+        });
+        ProviderContainer c;
+        QCOMPARE(co_awaitValue(c, ok), 42);
+        bool threw = false;
+        QString message;
+        bool finished = false;
+        whenDone<int>(
+            c.future(bad), [&](int) { finished = true; },
+            [&](std::exception_ptr e) {
+                threw = true;
+                message = errorMessage(e);
+                finished = true;
+            });
+        QVERIFY(waitFor([&] { return finished; }));
+        QVERIFY(threw);
+        QCOMPARE(message, QStringLiteral("nope"));
+    }
+
+    void futureProviderWatchingAnotherRebuildsOnItsChange() {
+        NotifierProvider<CounterNotifier> counter("counter");
+        FutureProvider<int> squared("squared", [&](Ref ref) -> QCoro::Task<int> {
+            const int n = ref.watch(counter);
+            QTimer t;
+            t.start(1);
+            co_await t;
+            co_return n * n;
+        });
+        ProviderContainer c;
+        auto sub = c.listen(squared, [](const AsyncValue<int> *, const AsyncValue<int> &) {});
+        QCOMPARE(co_awaitValue(c, squared), 0);
+        c.notifier(counter).set(3);
+        QVERIFY(c.read(squared).isLoading());
+        QCOMPARE(co_awaitValue(c, squared), 9);
+    }
+
+    void streamProviderDeliversEventsAndStopsAfterDispose() {
+        std::optional<StreamSink<int>> sinkOut;
+        bool cleaned = false;
+        StreamProvider<int> s(
+            "s",
+            [&](Ref ref, StreamSink<int> sink) {
+                sinkOut = sink;
+                ref.onDispose([&] { cleaned = true; });
+            },
+            true);
+        ProviderContainer c;
+        QList<int> seen;
+        {
+            auto sub = c.listen(s, [&](const AsyncValue<int> *, const AsyncValue<int> &v) {
+                if (v.hasValue())
+                    seen << v.value();
+            });
+            QVERIFY(c.read(s).isLoading());
+            sinkOut->add(1);
+            sinkOut->add(2);
+            QCOMPARE(seen, (QList<int>{1, 2}));
+        }
+        QVERIFY(waitFor([&] { return cleaned; }));
+        QVERIFY(!sinkOut->isActive());
+        sinkOut->add(3); // dropped, no crash
+        QCOMPARE(seen.size(), 2);
+    }
+
+    void asyncNotifierBuildsAndUpdates() {
+        AsyncNotifierProvider<NamesNotifier> names("names");
+        ProviderContainer c;
+        auto sub = c.listen(names, [](const AsyncValue<QStringList> *, const AsyncValue<QStringList> &) {});
+        QVERIFY(waitFor([&] { return c.read(names).isData(); }));
+        QCOMPARE(c.read(names).value(), QStringList{"Ada"});
+        bool done = false;
+        whenDone<void>(c.notifier(names).add("Grace"), [&] { done = true; }, [](std::exception_ptr) {});
+        QVERIFY(c.read(names).isLoading());
+        QCOMPARE(c.read(names).value(), QStringList{"Ada"}); // previous value kept while loading
+        QVERIFY(waitFor([&] { return done; }));
+        QCOMPARE(c.read(names).value(), (QStringList{"Ada", "Grace"}));
+    }
+
+    void overridesReplaceBodiesInTheirOrder() {
+        Provider<QString> name("name", [](Ref) -> QString { throw UnimplementedError("name not overridden"); });
+        Provider<QString> greeting("greeting", [&](Ref ref) { return "Hello " + ref.watch(name); });
+        ProviderContainer c({name.overrideWithValue("first"), name.overrideWithValue("second")});
+        QCOMPARE(c.read(greeting), QStringLiteral("Hello second"));
+    }
+
+    void missingOverrideFailsWithItsMessage() {
+        Provider<QString> name("name", [](Ref) -> QString { throw UnimplementedError("name not overridden"); });
+        Provider<QString> greeting("greeting", [&](Ref ref) { return "Hello " + ref.watch(name); });
+        ProviderContainer c;
+        try {
+            c.read(greeting);
+            QFAIL("expected an error");
+        } catch (const UnimplementedError &e) {
+            QCOMPARE(QString::fromUtf8(e.what()), QStringLiteral("name not overridden"));
+        }
+    }
+
+    void guardedCompletionSkipsADeletedView() {
+        bool called = false;
+        auto *view = new QObject;
+        auto slow = []() -> QCoro::Task<int> {
+            QTimer t;
+            t.start(10);
+            co_await t;
+            co_return 1;
+        };
+        whenDoneFor<int>(view, slow(), [&](int) { called = true; }, [&](std::exception_ptr) { called = true; });
+        delete view;
+        QTest::qWait(40);
+        QVERIFY(!called);
+    }
+
+public:
+    struct CounterNotifier : Notifier<int> {
+        int build() override { return 0; }
+        void increment() { setState(state() + 1); }
+        void set(int v) { setState(v); }
+    };
+
+    struct NamesNotifier : AsyncNotifier<QStringList> {
+        QCoro::Task<QStringList> build() override { co_return QStringList{"Ada"}; }
+        QCoro::Task<void> add(QString name) {
+            const QStringList before = state().value();
+            setState(AsyncValue<QStringList>::loading().withPrevious(state()));
+            QTimer t;
+            t.start(5);
+            co_await t;
+            setState(AsyncValue<QStringList>::data(before + QStringList{name}));
+        }
+    };
+
+    template<class P>
+    static typename P::ValueType co_awaitValue(ProviderContainer &c, const P &p) {
+        std::optional<typename P::ValueType> out;
+        std::exception_ptr err;
+        bool done = false;
+        whenDone<typename P::ValueType>(
+            c.future(p),
+            [&](typename P::ValueType v) {
+                out = v;
+                done = true;
+            },
+            [&](std::exception_ptr e) {
+                err = e;
+                done = true;
+            });
+        if (!QTest::qWaitFor([&] { return done; }, 3000))
+            throw std::runtime_error("timed out");
+        if (err)
+            std::rethrow_exception(err);
+        return *out;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProviderContainer)
+#include "tst_provider_container.moc"
