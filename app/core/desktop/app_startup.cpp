@@ -16,7 +16,12 @@
 namespace kestrin {
 
 void prepareToolkit(QQmlEngine *engine) {
-    QQuickStyle::setStyle(QStringLiteral("Material"));
+    // The style is fixed once per process, before the first control loads.
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
     QFont font(QStringLiteral("Quicksand"));
     font.setPixelSize(14);
     font.setWeight(QFont::Medium);

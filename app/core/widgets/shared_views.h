@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QQmlEngine>
+#include <QVariantList>
 
 namespace kestrin {
 
@@ -21,7 +22,12 @@ public:
     // The three gradient stops of a placeholder at animation value `v` (0..1):
     // v - 0.3, v and v + 0.3, each clamped to 0..1.
     static QList<qreal> shimmerStopsAt(qreal v);
-    Q_INVOKABLE QList<qreal> shimmerStops(qreal v) const { return shimmerStopsAt(v); }
+    Q_INVOKABLE QVariantList shimmerStops(qreal v) const {
+        QVariantList out;
+        for (qreal stop : shimmerStopsAt(v))
+            out << stop;
+        return out;
+    }
 
     // The empty state's add button shows only with both a label and an action.
     static bool showsActionFor(const QString &label, bool hasAction) { return !label.isEmpty() && hasAction; }

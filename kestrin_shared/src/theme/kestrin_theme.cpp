@@ -230,7 +230,7 @@ static QPointer<KestrinTheme> s_instance;
 
 KestrinTheme *KestrinTheme::instance() {
     if (!s_instance)
-        s_instance = new KestrinTheme; // lives as long as the process
+        s_instance = new KestrinTheme(nullptr); // lives as long as the process
     return s_instance;
 }
 

@@ -63,7 +63,8 @@ public:
     static KestrinTheme *instance();
     static KestrinTheme *create(QQmlEngine *, QJSEngine *);
 
-    explicit KestrinTheme(QObject *parent = nullptr);
+    // Not default-constructible, so QML uses the instance above.
+    explicit KestrinTheme(QObject *parent);
 
     bool isDark() const { return m_dark; }
     bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
