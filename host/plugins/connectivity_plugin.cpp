@@ -33,7 +33,8 @@ public:
     ConnectionKinds current() const override { return m_kinds; }
     QCoro::Task<ConnectionKinds> check() override {
         refresh();
-        co_return m_kinds;
+        ConnectionKinds kinds = m_kinds; // a copy: the member stays
+        co_return kinds;
     }
 
 private:

@@ -44,7 +44,8 @@ public:
     QCoro::Task<std::shared_ptr<SharedPreferences>> open() override {
         if (!m_store)
             m_store = FilePreferencesStore::open(applicationDataDirectory() + QStringLiteral("/preferences.json"));
-        co_return m_store;
+        std::shared_ptr<SharedPreferences> store = m_store; // a copy: the member stays
+        co_return store;
     }
 
 private:

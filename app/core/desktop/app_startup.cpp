@@ -66,8 +66,10 @@ QCoro::Task<void> AppStartup::run() {
     fireAndForget(m_chrome->setEnabledSystemUiMode(SystemUiMode::EdgeToEdge));
 
     // 5. The backend client.
-    if (m_backend)
-        co_await m_backend(m_settings.config, m_host.platform);
+    if (m_backend) {
+        KestrinConfig config = m_settings.config;
+        co_await m_backend(std::move(config), m_host.platform);
+    }
 
     // 6. The preferences store.
     auto preferencesPlatform = m_host.platform ? m_host.platform->get<PreferencesPlatform>() : nullptr;

@@ -60,12 +60,14 @@ QCoro::Task<void> DesktopBootstrap::initialize() {
         throw std::runtime_error("no window manager on this platform");
     co_await windowManager->ensureInitialized();
     std::function<void()> onReady = [windowManager] { fireAndForget(showAndFocus(windowManager)); };
-    co_await windowManager->waitUntilReadyToShow(windowOptions(), std::move(onReady));
+    WindowOptions options = windowOptions();
+    co_await windowManager->waitUntilReadyToShow(std::move(options), std::move(onReady));
 
     std::exception_ptr failure;
     try {
         auto autoUpdater = updater();
-        co_await autoUpdater->setFeedUrl(feedUrl(s_updateServer));
+        const QString feed = feedUrl(s_updateServer);
+        co_await autoUpdater->setFeedUrl(feed);
         co_await autoUpdater->setScheduledCheckInterval(kUpdateCheckIntervalSeconds);
         co_await autoUpdater->checkForUpdates(true);
     } catch (...) {

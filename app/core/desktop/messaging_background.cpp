@@ -10,14 +10,16 @@ QCoro::Task<void> firebaseMessagingBackgroundHandler(QVariantMap message, Messag
     auto core = platform ? platform->get<PushMessagingCore>() : nullptr;
     if (!core)
         throw PlatformUnavailableError(QStringLiteral("PushMessagingCore"));
-    co_await core->initializeApp(MessagingOptions{options.apiKey, options.appId, options.messagingSenderId,
-                                                  options.projectId, options.storageBucket, options.iosClientId,
-                                                  options.iosBundleId});
+    MessagingOptions coreOptions{options.apiKey,        options.appId,       options.messagingSenderId,
+                                 options.projectId,     options.storageBucket, options.iosClientId,
+                                 options.iosBundleId};
+    co_await core->initializeApp(std::move(coreOptions));
 }
 
 QCoro::Task<void> firebaseMessagingBackgroundHandler(QVariantMap message) {
-    co_await firebaseMessagingBackgroundHandler(std::move(message), AppSettings::load().messaging,
-                                                PlatformRegistry::current());
+    MessagingSettings options = AppSettings::load().messaging;
+    PlatformRegistry *platform = PlatformRegistry::current();
+    co_await firebaseMessagingBackgroundHandler(std::move(message), std::move(options), platform);
 }
 
 } // namespace kestrin

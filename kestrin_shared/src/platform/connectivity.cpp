@@ -24,7 +24,10 @@ bool isOnline(const ConnectionKinds &kinds) {
 ScriptedConnectivityMonitor::ScriptedConnectivityMonitor(ConnectionKinds initial, QObject *parent)
     : ConnectivityMonitor(parent), m_kinds(initial.isEmpty() ? ConnectionKinds{ConnectionKind::None} : initial) {}
 
-QCoro::Task<ConnectionKinds> ScriptedConnectivityMonitor::check() { co_return m_kinds; }
+QCoro::Task<ConnectionKinds> ScriptedConnectivityMonitor::check() {
+    ConnectionKinds kinds = m_kinds; // a copy: the member stays
+    co_return kinds;
+}
 
 void ScriptedConnectivityMonitor::setKinds(ConnectionKinds kinds) {
     m_kinds = kinds.isEmpty() ? ConnectionKinds{ConnectionKind::None} : std::move(kinds);
