@@ -6,10 +6,13 @@ namespace kestrin::standin {
 
 // Each area adds its registration function here, defined in its own file
 // under procedures/ (e.g. void registerStaffInviteProcedures(StandinServer &)).
+void registerPhotosFunction(StandinServer &server);
+
 using Registration = void (*)(StandinServer &);
 
 static const Registration kRegistrations[] = {
     nullptr, // placeholder so the list is never empty
+    registerPhotosFunction,
 };
 
 void registerProjectProcedures(StandinServer &server) {
