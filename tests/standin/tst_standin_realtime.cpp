@@ -129,7 +129,11 @@ private slots:
         QVERIFY(system["ref"].is_null());
 
         addChild("Kagiso", kButterflies);
+        // Both channels match; their events may come in either order.
         json event = s.next("postgres_changes");
+        json other = s.next("postgres_changes");
+        if (event["topic"] != "realtime:class-children") std::swap(event, other);
+        QCOMPARE(other["topic"], "realtime:again");
         QCOMPARE(event["topic"], "realtime:class-children");
         QVERIFY(event["ref"].is_null());
         QCOMPARE(event["payload"]["ids"], json::array({filteredId, allId}));
@@ -144,10 +148,10 @@ private slots:
         bool sawBool = false;
         for (const json &c : data["columns"]) sawBool |= c["name"] == "is_active" && c["type"] == "bool";
         QVERIFY(sawBool);
-        // The "again" channel also matches; take its event off the queue.
-        QCOMPARE(s.next("postgres_changes")["topic"], "realtime:again");
 
-        // Another class: only the unfiltered binding matches.
+        // Another class: only the unfiltered binding matches, and the other channel stays quiet.
+        s.push({{"topic", "realtime:again"}, {"event", "phx_leave"}, {"payload", json::object()}, {"ref", "9"}, {"join_ref", "5"}});
+        QCOMPARE(s.next("phx_close")["topic"], "realtime:again");
         addChild("Lwazi", kLions);
         event = s.next("postgres_changes");
         QCOMPARE(event["payload"]["ids"], json::array({allId}));
