@@ -145,11 +145,11 @@ AppDatabase::~AppDatabase() {
         m_worker.reset();
     }
     m_backend->connection.reset();
-    // Completions already posted still reach their coroutines.
+    // The worker has ended: hand the completions it posted to their coroutines
+    // now (close() among them), so that none is left waiting forever.
     if (QCoreApplication::instance())
-        m_relay->deleteLater();
-    else
-        delete m_relay;
+        QCoreApplication::sendPostedEvents(m_relay, QEvent::MetaCall);
+    delete m_relay;
 }
 
 QString AppDatabase::defaultDataDirectory() {

@@ -100,12 +100,18 @@ void Connection::executeScript(const QString &sql) {
 }
 
 sqlite3_stmt *Connection::prepare(const QString &sql) {
-    if (sqlite3_stmt *cached = m_cache.value(sql))
+    if (m_lastStmt && sql == m_lastSql)
+        return m_lastStmt;
+    if (sqlite3_stmt *cached = m_cache.value(sql)) {
+        m_lastSql = sql;
+        m_lastStmt = cached;
         return cached;
+    }
     if (size_t(m_cache.size()) >= kMaxCachedStatements) {
         for (sqlite3_stmt *stmt : std::as_const(m_cache))
             sqlite3_finalize(stmt);
         m_cache.clear();
+        m_lastStmt = nullptr;
     }
     sqlite3_stmt *stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
@@ -114,6 +120,8 @@ sqlite3_stmt *Connection::prepare(const QString &sql) {
     if (rc != SQLITE_OK)
         fail(rc, sql);
     m_cache.insert(sql, stmt);
+    m_lastSql = sql;
+    m_lastStmt = stmt;
     return stmt;
 }
 
@@ -123,6 +131,8 @@ void Connection::bind(sqlite3_stmt *stmt, const std::vector<SqlValue> &args) {
                             QStringLiteral("Statement expects %1 values, %2 given")
                                 .arg(sqlite3_bind_parameter_count(stmt))
                                 .arg(args.size()));
+    m_boundText.clear();
+    m_boundText.reserve(args.size());
     int i = 1;
     for (const auto &v : args) {
         int rc = SQLITE_OK;
@@ -131,8 +141,8 @@ void Connection::bind(sqlite3_stmt *stmt, const std::vector<SqlValue> &args) {
         } else if (const auto *d = std::get_if<double>(&v)) {
             rc = sqlite3_bind_double(stmt, i, *d);
         } else if (const auto *s = std::get_if<QString>(&v)) {
-            const QByteArray utf8 = s->toUtf8();
-            rc = sqlite3_bind_text64(stmt, i, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+            const QByteArray &utf8 = m_boundText.emplace_back(s->toUtf8());
+            rc = sqlite3_bind_text64(stmt, i, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_STATIC,
                                      SQLITE_UTF8);
         } else if (const auto *b = std::get_if<QByteArray>(&v)) {
             rc = sqlite3_bind_blob64(stmt, i, b->constData(), sqlite3_uint64(b->size()), SQLITE_TRANSIENT);

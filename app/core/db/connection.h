@@ -63,6 +63,11 @@ private:
     sqlite3 *m_db;
     QString m_path;
     QHash<QString, sqlite3_stmt *> m_cache;
+    // The statement run last: a batch of rows runs one text many times.
+    QString m_lastSql;
+    sqlite3_stmt *m_lastStmt = nullptr;
+    // The UTF-8 of the texts bound last; kept until the next statement binds.
+    std::vector<QByteArray> m_boundText;
 };
 
 // The one background thread of a database: runs posted jobs one at a time,

@@ -57,7 +57,7 @@ SqlValue SqlTraits<QDateTime>::toSql(const QDateTime &v) {
 
 // --- ColumnValues -------------------------------------------------------------
 
-void ColumnValues::set(const QString &column, SqlValue value) {
+void ColumnValues::set(QLatin1String column, SqlValue value) {
     for (auto &[name, v] : m_entries) {
         if (name == column) {
             v = std::move(value);
@@ -67,11 +67,16 @@ void ColumnValues::set(const QString &column, SqlValue value) {
     m_entries.emplace_back(column, std::move(value));
 }
 
-bool ColumnValues::contains(const QString &column) const { return find(column) != nullptr; }
+const SqlValue *ColumnValues::find(QLatin1String column) const {
+    for (const auto &[name, v] : m_entries)
+        if (name == column)
+            return &v;
+    return nullptr;
+}
 
 const SqlValue *ColumnValues::find(const QString &column) const {
     for (const auto &[name, v] : m_entries)
-        if (name == column)
+        if (column == name)
             return &v;
     return nullptr;
 }
@@ -79,7 +84,7 @@ const SqlValue *ColumnValues::find(const QString &column) const {
 QStringList ColumnValues::columns() const {
     QStringList out;
     for (const auto &e : m_entries)
-        out << e.first;
+        out << QString(e.first);
     return out;
 }
 

@@ -127,13 +127,16 @@ private:
     std::optional<T> m_value;
 };
 
-// Column values in column order, keyed by SQL column name.
+// Column values in column order, keyed by SQL column name. The names are the
+// declared ones (strings with static storage), so no key is ever copied.
 class ColumnValues {
 public:
-    void set(const QString &column, SqlValue value);
-    bool contains(const QString &column) const;
+    void set(QLatin1String column, SqlValue value);
+    bool contains(QLatin1String column) const { return find(column) != nullptr; }
+    bool contains(const QString &column) const { return find(column) != nullptr; }
+    const SqlValue *find(QLatin1String column) const;
     const SqlValue *find(const QString &column) const;
-    const std::vector<std::pair<QString, SqlValue>> &entries() const { return m_entries; }
+    const std::vector<std::pair<QLatin1String, SqlValue>> &entries() const { return m_entries; }
     bool isEmpty() const { return m_entries.empty(); }
     size_t size() const { return m_entries.size(); }
     QStringList columns() const;
@@ -141,7 +144,7 @@ public:
     bool operator==(const ColumnValues &o) const;
 
 private:
-    std::vector<std::pair<QString, SqlValue>> m_entries;
+    std::vector<std::pair<QLatin1String, SqlValue>> m_entries;
 };
 size_t qHash(const ColumnValues &values, size_t seed = 0);
 size_t qHash(const SqlValue &value, size_t seed = 0);

@@ -3,7 +3,7 @@
 namespace kestrin::sql {
 
 namespace {
-const QString kRowid = QStringLiteral("rowid");
+const QLatin1String kRowid("rowid");
 
 void appendWhere(Statement &s, const std::optional<Expr> &where) {
     if (!where)
@@ -15,8 +15,58 @@ void appendWhere(Statement &s, const std::optional<Expr> &where) {
 void requireKnownColumns(const TableDescription &table, const ColumnValues &values) {
     for (const auto &[name, v] : values.entries()) {
         if (name != kRowid && !table.column(name))
-            throw std::logic_error("no column " + name.toStdString() + " in " + table.actualTableName().toStdString());
+            throw std::logic_error("no column " + QString(name).toStdString() + " of " +
+                                   table.actualTableName().toStdString());
     }
+}
+
+// The SQL of an insert depends only on the table, the columns it names and
+// the columns an upsert overwrites; a list of rows reuses one text.
+struct InsertShape {
+    QString table;
+    quint64 inserted = 0;
+    quint64 overwritten = 0;
+    bool upsert = false;
+    bool operator==(const InsertShape &) const = default;
+};
+size_t qHash(const InsertShape &k, size_t seed = 0) {
+    return qHashMulti(seed, k.table, k.inserted, k.overwritten, k.upsert);
+}
+
+constexpr quint64 kRowidBit = quint64(1) << 63;
+
+QString insertSql(const TableDescription &table, const InsertShape &shape) {
+    QStringList names;
+    QStringList marks;
+    const auto &cols = table.columns();
+    for (size_t i = 0; i < cols.size(); ++i) {
+        if (shape.inserted & (quint64(1) << i)) {
+            names << quoteIdentifier(QString::fromLatin1(cols[i].name));
+            marks << QStringLiteral("?");
+        }
+    }
+    if (shape.inserted & kRowidBit) {
+        names << QString(kRowid);
+        marks << QStringLiteral("?");
+    }
+    const QString target = quoteIdentifier(table.actualTableName());
+    QString sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target)
+                                  : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(target, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    if (shape.upsert) {
+        QStringList keys;
+        for (const auto &k : table.primaryKey())
+            keys << quoteIdentifier(k);
+        QStringList assignments;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (shape.overwritten & (quint64(1) << i))
+                assignments << QStringLiteral("%1 = \"excluded\".%1").arg(quoteIdentifier(QString::fromLatin1(cols[i].name)));
+        }
+        sql += QStringLiteral(" ON CONFLICT(%1) DO ").arg(keys.join(QStringLiteral(", ")));
+        sql += assignments.isEmpty() ? QStringLiteral("NOTHING")
+                                     : QStringLiteral("UPDATE SET ") + assignments.join(QStringLiteral(", "));
+    }
+    return sql;
 }
 } // namespace
 
@@ -39,50 +89,34 @@ Statement buildInsert(const TableDescription &table, const ColumnValues &values,
     requireKnownColumns(table, values);
     table.validateIntegrity(values, true);
 
-    QStringList names;
-    QStringList marks;
     Statement s;
-    for (const auto &c : table.columns()) {
-        const QString name = QString::fromLatin1(c.name);
-        const SqlValue *v = values.find(name);
-        if (v) {
+    InsertShape shape{table.actualTableName(), 0, 0, mode == InsertMode::InsertOrUpdate};
+    const auto &cols = table.columns();
+    s.args.reserve(cols.size() + 1);
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const quint64 bit = quint64(1) << i;
+        if (const SqlValue *v = values.find(QLatin1String(cols[i].name))) {
             s.args.push_back(*v);
-        } else if (c.defaultsToNow) {
+            shape.inserted |= bit;
+            // Only the columns the companion gives: a current-time default is not applied to the update.
+            shape.overwritten |= bit;
+        } else if (cols[i].defaultsToNow) {
             s.args.push_back(SqlTraits<QDateTime>::toSql(now));
-        } else {
-            continue;
+            shape.inserted |= bit;
         }
-        names << quoteIdentifier(name);
-        marks << QStringLiteral("?");
     }
     if (const SqlValue *rowid = values.find(kRowid)) {
-        names << kRowid;
-        marks << QStringLiteral("?");
         s.args.push_back(*rowid);
+        shape.inserted |= kRowidBit;
     }
+    if (!shape.upsert)
+        shape.overwritten = 0;
 
-    const QString target = quoteIdentifier(table.actualTableName());
-    if (names.isEmpty())
-        s.sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(target);
-    else
-        s.sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(target, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-
-    if (mode == InsertMode::InsertOrUpdate) {
-        QStringList keys;
-        for (const auto &k : table.primaryKey())
-            keys << quoteIdentifier(k);
-        // Only the columns the companion gives: a current-time default is not applied to the update.
-        QStringList assignments;
-        for (const auto &c : table.columns()) {
-            const QString name = QString::fromLatin1(c.name);
-            if (values.contains(name))
-                assignments << QStringLiteral("%1 = \"excluded\".%1").arg(quoteIdentifier(name));
-        }
-        s.sql += QStringLiteral(" ON CONFLICT(%1) DO ").arg(keys.join(QStringLiteral(", ")));
-        s.sql += assignments.isEmpty() ? QStringLiteral("NOTHING")
-                                       : QStringLiteral("UPDATE SET ") + assignments.join(QStringLiteral(", "));
-    }
+    static thread_local QHash<InsertShape, QString> cache;
+    auto it = cache.constFind(shape);
+    if (it == cache.cend())
+        it = cache.insert(shape, insertSql(table, shape));
+    s.sql = *it;
     return s;
 }
 
@@ -94,9 +128,8 @@ Statement buildUpdate(const TableDescription &table, const ColumnValues &values,
         return s;
     QStringList assignments;
     for (const auto &c : table.columns()) {
-        const QString name = QString::fromLatin1(c.name);
-        if (const SqlValue *v = values.find(name)) {
-            assignments << quoteIdentifier(name) + QStringLiteral(" = ?");
+        if (const SqlValue *v = values.find(QLatin1String(c.name))) {
+            assignments << quoteIdentifier(QString::fromLatin1(c.name)) + QStringLiteral(" = ?");
             s.args.push_back(*v);
         }
     }

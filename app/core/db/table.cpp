@@ -68,7 +68,7 @@ std::vector<InvalidDataError::Failure> TableDescription::integrityFailures(const
                                                                            bool isInserting) const {
     std::vector<InvalidDataError::Failure> out;
     for (const auto &c : m_columns) {
-        const SqlValue *v = values.find(QString::fromLatin1(c.name));
+        const SqlValue *v = values.find(QLatin1String(c.name));
         if (v) {
             if (isNull(*v) && !c.nullable)
                 out.push_back({QString::fromLatin1(c.field), InvalidDataError::Reason::NullInNonNullable});
@@ -83,6 +83,13 @@ void TableDescription::validateIntegrity(const ColumnValues &values, bool isInse
     auto failures = integrityFailures(values, isInserting);
     if (!failures.empty())
         throw InvalidDataError(m_name, std::move(failures));
+}
+
+const ColumnDecl *TableDescription::column(QLatin1String name) const {
+    for (const auto &c : m_columns)
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
 }
 
 size_t qHash(const TableDescription &table, size_t seed) {

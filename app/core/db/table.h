@@ -69,6 +69,7 @@ public:
     QStringList columnNames() const;
     const QStringList &primaryKey() const { return m_primaryKey; }
     const ColumnDecl *column(const QString &name) const;
+    const ColumnDecl *column(QLatin1String name) const;
 
     // CREATE TABLE IF NOT EXISTS with every column in declaration order.
     QString createStatement() const;
@@ -238,9 +239,9 @@ ColumnValues toColumns(const Row &row) {
         using R = std::remove_cvref_t<decltype(v)>;
         if constexpr (FieldType<R>::optional) {
             if (v)
-                out.set(QString::fromLatin1(f.decl.name), toSqlValue(*v));
+                out.set(QLatin1String(f.decl.name), toSqlValue(*v));
         } else {
-            out.set(QString::fromLatin1(f.decl.name), toSqlValue(v));
+            out.set(QLatin1String(f.decl.name), toSqlValue(v));
         }
     };
     std::apply([&](const auto &...f) { (addOne(f), ...); }, RowSchema<Row>::fields);
@@ -275,12 +276,12 @@ ColumnValues toColumns(const Comp &companion) {
     auto addOne = [&](const auto &f) {
         const auto &v = companion.*(f.member);
         if (v.present())
-            out.set(QString::fromLatin1(f.column), v.toSql());
+            out.set(QLatin1String(f.column), v.toSql());
     };
     std::apply([&](const auto &...f) { (addOne(f), ...); }, CompanionSchema<Comp>::fields);
     if constexpr (CompanionSchema<Comp>::hasRowid) {
         if (companion.rowid.present())
-            out.set(QStringLiteral("rowid"), companion.rowid.toSql());
+            out.set(QLatin1String("rowid"), companion.rowid.toSql());
     }
     return out;
 }
@@ -289,7 +290,7 @@ template<SchemaCompanion Comp>
 QString toString(const Comp &companion) {
     QStringList parts;
     for (const auto &[name, v] : toColumns(companion).entries())
-        parts << name + QStringLiteral(": ") + describe(v);
+        parts << QString(name) + QStringLiteral(": ") + describe(v);
     return QString::fromLatin1(CompanionSchema<Comp>::companionClass) + QLatin1Char('(') +
            parts.join(QStringLiteral(", ")) + QLatin1Char(')');
 }
@@ -298,14 +299,15 @@ template<SchemaCompanion Comp>
 nlohmann::ordered_json toJson(const Comp &companion) {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
     for (const auto &[name, v] : toColumns(companion).entries()) {
+        const std::string key(name.data(), size_t(name.size()));
         if (const auto *i = std::get_if<qint64>(&v))
-            out[name.toStdString()] = *i;
+            out[key] = *i;
         else if (const auto *d = std::get_if<double>(&v))
-            out[name.toStdString()] = *d;
+            out[key] = *d;
         else if (isNull(v))
-            out[name.toStdString()] = nullptr;
+            out[key] = nullptr;
         else
-            out[name.toStdString()] = describe(v).toStdString();
+            out[key] = describe(v).toStdString();
     }
     return out;
 }
