@@ -24,6 +24,16 @@ const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider("appDatabasePro
 
 namespace {
 
+// How deep the current thread is inside the delivery of a completion. The
+// last holder of a database may let it go right there.
+thread_local int t_deliveryDepth = 0;
+
+void deliver(const std::function<void(std::exception_ptr)> &finish, std::exception_ptr error) {
+    ++t_deliveryDepth;
+    finish(error);
+    --t_deliveryDepth;
+}
+
 // SQLite's temporary directory is process-wide: it is set by the first
 // opening of the process and never asked for again, whether or not the
 // platform answered a path.
@@ -146,7 +156,12 @@ AppDatabase::~AppDatabase() {
     }
     m_backend->connection.reset();
     // The worker has ended: hand the completions it posted to their coroutines
-    // now (close() among them), so that none is left waiting forever.
+    // now (close() among them), so that none is left waiting forever. Inside a
+    // delivery, the relay goes later, after the completions queued before it.
+    if (t_deliveryDepth > 0) {
+        m_relay->deleteLater();
+        return;
+    }
     if (QCoreApplication::instance())
         QCoreApplication::sendPostedEvents(m_relay, QEvent::MetaCall);
     delete m_relay;
@@ -198,7 +213,7 @@ void AppDatabase::enqueue(std::function<void(sql::Connection *)> work, std::func
     if (m_closed) {
         auto error = std::make_exception_ptr(sql::DatabaseClosedError("The database is closed"));
         QMetaObject::invokeMethod(
-            m_relay, [finish = std::move(finish), error] { finish(error); }, Qt::QueuedConnection);
+            m_relay, [finish = std::move(finish), error] { deliver(finish, error); }, Qt::QueuedConnection);
         return;
     }
     if (!m_worker)
@@ -215,7 +230,7 @@ void AppDatabase::enqueue(std::function<void(sql::Connection *)> work, std::func
         }
         // The relay outlives the worker thread, so it is always there to receive this.
         QMetaObject::invokeMethod(
-            relay, [finish, error] { finish(error); }, Qt::QueuedConnection);
+            relay, [finish, error] { deliver(finish, error); }, Qt::QueuedConnection);
     });
 }
 
@@ -348,7 +363,7 @@ QCoro::Task<void> AppDatabase::close() {
             error = std::current_exception();
         }
         QMetaObject::invokeMethod(
-            relay, [finish, error] { finish(error); }, Qt::QueuedConnection);
+            relay, [finish, error] { deliver(finish, error); }, Qt::QueuedConnection);
     });
     m_worker->requestStop();
     sql::detail::JobAwaiter<int> pending(state);

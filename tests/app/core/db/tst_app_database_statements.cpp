@@ -434,6 +434,34 @@ private slots:
         QCOMPARE(sizes.back(), size_t(1));
     }
 
+    void liveCountFeedsAStreamProvider() {
+        // How a stream provider shows a live count, and stops when it is disposed.
+        const QString dir = m_dir.filePath(QStringLiteral("stream"));
+        qputenv("KESTRIN_DATA_DIR", dir.toLocal8Bit());
+        const StreamProvider<qint64> pendingCount("pendingCount", [](Ref ref, StreamSink<qint64> sink) {
+            auto db = ref.watch(appDatabaseProvider);
+            const auto &ops = db->pendingOperations();
+            auto watch = std::make_shared<sql::QueryWatch>(db->watchCount(
+                ops, ops.deadLettered.equals(false), [sink](qint64 n) { sink.add(n); },
+                [sink](std::exception_ptr e) { sink.addError(e); }));
+            ref.onDispose([watch] { watch->cancel(); });
+        });
+        {
+            ProviderContainer container;
+            std::vector<qint64> seen;
+            auto sub = container.listen(pendingCount, [&seen](const AsyncValue<qint64> *, const AsyncValue<qint64> &v) {
+                if (v.isData())
+                    seen.push_back(v.value());
+            });
+            testing::settle();
+            auto db = container.read(appDatabaseProvider);
+            await(db->insert(db->pendingOperations(), PendingOperationsCompanion::insert("incident", "insert", "a")));
+            testing::settle();
+            QCOMPARE(seen, (std::vector<qint64>{0, 1}));
+        }
+        qunsetenv("KESTRIN_DATA_DIR");
+    }
+
     void closeEndsTheDatabase() {
         AppDatabase::Options o;
         o.filePath = freshPath();
@@ -453,6 +481,21 @@ private slots:
         AppDatabase never(unused);
         await(never.close());
         QVERIFY(!QFile::exists(unused.filePath));
+    }
+
+    void lastHolderMayLetGoInsideACompletion() {
+        AppDatabase::Options o;
+        o.filePath = freshPath();
+        auto useOnce = [](std::shared_ptr<AppDatabase> db) -> QCoro::Task<qint64> {
+            auto pending = db->insert(db->pendingOperations(),
+                                      PendingOperationsCompanion::insert("incident", "insert", "a"));
+            const qint64 id = co_await pending;
+            co_return id; // the database ends here, while its completion is being delivered
+        };
+        QCOMPARE(await(useOnce(std::make_shared<AppDatabase>(o))), 1);
+        testing::settle(2);
+        AppDatabase again(o);
+        QCOMPARE(await(again.count(again.pendingOperations())), 1);
     }
 
     void providerHoldsOneDatabaseClosedWithTheContainer() {
