@@ -7,7 +7,7 @@
 #include <array>
 #include <limits>
 
-namespace kestrin {
+namespace kestrin::billing {
 
 namespace {
 
@@ -80,7 +80,7 @@ public:
     }
     QDateTime timestamp(const char *column) const {
         const QString t = text(column);
-        auto parsed = billing_rows::parseTimestamp(t);
+        auto parsed = wire::parseTimestamp(t);
         if (!parsed)
             fail(m_record, column, "is not a timestamp");
         return *parsed;
@@ -238,7 +238,7 @@ FeeAssignmentWithDetails FeeAssignmentWithDetails::fromMap(const BillingRow &row
         auto it = fee.find(column);
         if (it == fee.end() || !it->is_string())
             return std::nullopt;
-        return billing_rows::parseDate(QString::fromStdString(it->get<std::string>()));
+        return wire::parseDate(QString::fromStdString(it->get<std::string>()));
     };
     a.dueDate = dateOf("due_date").value_or(now);
     a.billingPeriodStart = dateOf("billing_period_start");
@@ -306,7 +306,7 @@ BillingRow BillingSettings::toMap(const QDateTime &now) const {
     row["bank_account_number"] = nullableText(bankAccountNumber);
     row["bank_branch_code"] = nullableText(bankBranchCode);
     row["payment_reference_prefix"] = paymentReferencePrefix.toStdString();
-    row["updated_at"] = billing_rows::localIsoText(now).toStdString();
+    row["updated_at"] = wire::localIsoText(now).toStdString();
     return row;
 }
 
@@ -328,7 +328,7 @@ SiblingDiscountRule SiblingDiscountRule::fromMap(const BillingRow &row) {
 
 // --- Row helpers --------------------------------------------------------------
 
-namespace billing_rows {
+namespace wire {
 
 std::optional<QDateTime> parseTimestamp(const QString &text) {
     static const QRegularExpression re(QStringLiteral(
@@ -376,6 +376,6 @@ QString localIsoText(const QDateTime &time) {
 
 QString dayText(const QDate &day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
 
-} // namespace billing_rows
+} // namespace wire
 
-} // namespace kestrin
+} // namespace kestrin::billing

@@ -7,6 +7,8 @@
 // Every record but the summary is built from one backend row (`fromMap`).
 // A required column that is missing, null or of another type makes the build
 // throw BillingRowError; optional columns fall back on their defaults.
+//
+// They live in kestrin::billing: `kestrin::Family` is the provider family.
 
 #include <QColor>
 #include <QDate>
@@ -19,7 +21,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace kestrin {
+namespace kestrin::billing {
 
 using BillingRow = nlohmann::ordered_json;
 
@@ -186,7 +188,7 @@ struct BillingSummary {
 
 // --- Row helpers shared by the billing code ------------------------------------
 
-namespace billing_rows {
+namespace wire {
 // ISO 8601 timestamp: with an offset or Z gives UTC, without gives local time.
 std::optional<QDateTime> parseTimestamp(const QString &text);
 // `yyyy-MM-dd` as local midnight.
@@ -194,6 +196,6 @@ std::optional<QDateTime> parseDate(const QString &text);
 // Local time as ISO 8601 text without an offset, milliseconds included.
 QString localIsoText(const QDateTime &time);
 QString dayText(const QDate &day);
-} // namespace billing_rows
+} // namespace wire
 
-} // namespace kestrin
+} // namespace kestrin::billing

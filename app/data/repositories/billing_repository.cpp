@@ -3,13 +3,16 @@
 #include "billing_calculations.h"
 #include "core/backend/supabase_client.h"
 #include "core/db/entity_cache_service.h"
+#if __has_include("data/models/child.h")
 #include "data/models/child.h"
+#define KESTRIN_BILLING_HAS_CHILD 1
+#endif
 
 #include <QDebug>
 
 #include <map>
 
-namespace kestrin {
+namespace kestrin::billing {
 
 namespace {
 
@@ -56,7 +59,7 @@ QList<FilterValue> filterValues(const std::vector<QString> &ids) {
 
 void logFailure(const char *operation, const char *fallback, const std::exception_ptr &error) {
     qDebug().noquote() << QStringLiteral("[Billing] %1 %2: %3")
-                              .arg(QLatin1String(operation), QLatin1String(fallback), errorMessage(error));
+                              .arg(QLatin1String(operation), QString::fromUtf8(fallback), errorMessage(error));
 }
 
 QString textOf(const Json &row, const char *column) {
@@ -76,17 +79,6 @@ int countOf(const Json &row, const char *key) {
 BillingRepository::BillingRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache)
     : m_client(client), m_cache(std::move(cache)) {}
 
-namespace {
-std::shared_ptr<BillingRepository> makeRepository(Ref ref) {
-    return std::make_shared<BillingRepository>(SupabaseClient::instance(), ref.watch(entityCacheServiceProvider));
-}
-} // namespace
-
-const Provider<std::shared_ptr<BillingRepository>> billingRepositoryProvider("billingRepositoryProvider",
-                                                                             makeRepository);
-const Provider<std::shared_ptr<BillingRepository>> familiesRepositoryProvider("familiesRepositoryProvider",
-                                                                              makeRepository);
-
 std::optional<QString> BillingRepository::sessionUserId() const {
     const auto session = m_client.auth().currentSession();
     if (!session)
@@ -96,11 +88,15 @@ std::optional<QString> BillingRepository::sessionUserId() const {
 }
 
 QCoro::Task<void> BillingRepository::cacheRows(QString kind, std::vector<BillingRow> rows, QString scopeKey) const {
-    co_await m_cache->putMany(kind, std::move(rows), &EntityCacheService::idOfRow, scopeKey);
+    EntityCacheService::IdOf idOf = &EntityCacheService::idOfRow;
+    std::optional<QString> scope = scopeKey;
+    co_await m_cache->putMany(kind, std::move(rows), idOf, scope);
 }
 
 QCoro::Task<std::vector<BillingRow>> BillingRepository::cachedRows(QString kind, QString scopeKey) const {
-    co_return co_await m_cache->list(kind, scopeKey);
+    std::optional<QString> scope = scopeKey;
+    auto rows = co_await m_cache->list(kind, scope);
+    co_return rows;
 }
 
 // --- Families and parents ----------------------------------------------------------
@@ -110,12 +106,15 @@ QCoro::Task<std::vector<Family>> BillingRepository::getFamilies(QString schoolId
     std::exception_ptr failure;
     try {
         auto familiesQuery = m_client.from("families").select("*").eq("school_id", schoolId).order("display_name");
-        const auto familyRows = rowsOf(co_await familiesQuery.execute());
+        const Json familyRowsAnswer = co_await familiesQuery.execute();
+        const auto familyRows = rowsOf(familyRowsAnswer);
         auto childrenQuery =
             m_client.from("children").select("family_id").eq("school_id", schoolId).eq("is_active", true);
-        const auto childRows = rowsOf(co_await childrenQuery.execute());
+        const Json childRowsAnswer = co_await childrenQuery.execute();
+        const auto childRows = rowsOf(childRowsAnswer);
         auto parentsQuery = m_client.from("parent_records").select("family_id").eq("school_id", schoolId);
-        const auto parentRows = rowsOf(co_await parentsQuery.execute());
+        const Json parentRowsAnswer = co_await parentsQuery.execute();
+        const auto parentRows = rowsOf(parentRowsAnswer);
 
         auto countPerFamily = [](const std::vector<Json> &rows) {
             std::map<std::string, int> counts;
@@ -187,6 +186,7 @@ QCoro::Task<void> BillingRepository::assignChildToFamily(QString childId, QStrin
     co_await query.execute();
 }
 
+#ifdef KESTRIN_BILLING_HAS_CHILD
 QCoro::Task<std::vector<Child>> BillingRepository::getChildrenForFamily(QString familyId) const {
     const QString scope = QStringLiteral("family:") + familyId;
     std::exception_ptr failure;
@@ -196,7 +196,8 @@ QCoro::Task<std::vector<Child>> BillingRepository::getChildrenForFamily(QString 
                          .eq("family_id", familyId)
                          .eq("is_active", true)
                          .order("date_of_birth");
-        const auto rows = rowsOf(co_await query.execute());
+        const Json rowsAnswer = co_await query.execute();
+        const auto rows = rowsOf(rowsAnswer);
         co_await cacheRows(QStringLiteral("children"), rows, scope);
         co_return build<Child>(rows, [](const Json &r) { return Child::fromMap(r); });
     } catch (...) {
@@ -206,6 +207,7 @@ QCoro::Task<std::vector<Child>> BillingRepository::getChildrenForFamily(QString 
     const auto cached = co_await cachedRows(QStringLiteral("children"), scope);
     co_return build<Child>(cached, [](const Json &r) { return Child::fromMap(r); });
 }
+#endif
 
 QCoro::Task<std::vector<ParentRecord>> BillingRepository::getParentRecords(QString familyId) const {
     const QString scope = QStringLiteral("family:") + familyId;
@@ -213,7 +215,8 @@ QCoro::Task<std::vector<ParentRecord>> BillingRepository::getParentRecords(QStri
     try {
         auto query =
             m_client.from("parent_records").select("*").eq("family_id", familyId).order("is_primary_contact");
-        const auto rows = rowsOf(co_await query.execute());
+        const Json rowsAnswer = co_await query.execute();
+        const auto rows = rowsOf(rowsAnswer);
         co_await cacheRows(QStringLiteral("parent_records"), rows, scope);
         co_return build<ParentRecord>(rows, &ParentRecord::fromMap);
     } catch (...) {
@@ -244,7 +247,8 @@ QCoro::Task<ParentRecord> BillingRepository::createParentRecord(ParentRecordInpu
 
 QCoro::Task<std::vector<QString>> BillingRepository::feeIdsForSchool(QString schoolId) const {
     auto query = m_client.from("fees").select("id").eq("school_id", schoolId);
-    const auto rows = rowsOf(co_await query.execute());
+    const Json rowsAnswer = co_await query.execute();
+    const auto rows = rowsOf(rowsAnswer);
     std::vector<QString> ids;
     ids.reserve(rows.size());
     for (const auto &row : rows)
@@ -264,7 +268,8 @@ BillingRepository::getFeeAssignments(QString schoolId, std::optional<FeeAssignme
         if (status)
             query.eq("status", storedText(*status));
         query.order("created_at").limit(500);
-        const auto rows = rowsOf(co_await query.execute());
+        const Json rowsAnswer = co_await query.execute();
+        const auto rows = rowsOf(rowsAnswer);
         co_await cacheRows(QStringLiteral("fee_assignments"), rows, scope);
         const QDateTime now = QDateTime::currentDateTime();
         co_return build<FeeAssignmentWithDetails>(
@@ -291,7 +296,8 @@ QCoro::Task<std::vector<FeeAssignmentWithDetails>> BillingRepository::getAssignm
     std::exception_ptr failure;
     try {
         auto childrenQuery = m_client.from("children").select("id").eq("family_id", familyId);
-        const auto childRows = rowsOf(co_await childrenQuery.execute());
+        const Json childRowsAnswer = co_await childrenQuery.execute();
+        const auto childRows = rowsOf(childRowsAnswer);
         if (childRows.empty())
             co_return std::vector<FeeAssignmentWithDetails>{};
         std::vector<QString> childIds;
@@ -303,7 +309,8 @@ QCoro::Task<std::vector<FeeAssignmentWithDetails>> BillingRepository::getAssignm
                          .neq("status", "cancelled")
                          .order("created_at")
                          .limit(200);
-        const auto rows = rowsOf(co_await query.execute());
+        const Json rowsAnswer = co_await query.execute();
+        const auto rows = rowsOf(rowsAnswer);
         co_await cacheRows(QStringLiteral("fee_assignments"), rows, scope);
         const QDateTime now = QDateTime::currentDateTime();
         co_return build<FeeAssignmentWithDetails>(
@@ -331,11 +338,12 @@ BillingRepository::getOverdueAssignments(QString schoolId) const {
                          .inFilter("status", QStringList{"pending", "partial", "overdue"})
                          .order("created_at", /*ascending=*/true)
                          .limit(500);
-        const auto rows = rowsOf(co_await query.execute());
+        const Json rowsAnswer = co_await query.execute();
+        const auto rows = rowsOf(rowsAnswer);
         const QDateTime now = QDateTime::currentDateTime();
         auto lines = build<FeeAssignmentWithDetails>(
             rows, [&now](const Json &r) { return FeeAssignmentWithDetails::fromMap(r, now); });
-        co_return BillingRead<std::vector<FeeAssignmentWithDetails>>{billing::overdueOnly(std::move(lines), now)};
+        co_return BillingRead<std::vector<FeeAssignmentWithDetails>>{overdueOnly(std::move(lines), now)};
     } catch (...) {
         failure = std::current_exception();
     }
@@ -351,14 +359,15 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
                      .select("id, final_amount, status, fees(due_date)")
                      .inFilter("fee_id", filterValues(feeIds))
                      .neq("status", "cancelled");
-    const auto rows = rowsOf(co_await query.execute());
+    const Json rowsAnswer = co_await query.execute();
+    const auto rows = rowsOf(rowsAnswer);
 
-    std::vector<billing::SummaryLine> lines;
+    std::vector<SummaryLine> lines;
     std::vector<QString> partlyPaid;
     for (const auto &row : rows) {
         if (!row.is_object())
             throw BillingRowError("fee_assignments: row is not an object");
-        billing::SummaryLine line;
+        SummaryLine line;
         line.id = textOf(row, "id");
         auto amount = row.find("final_amount");
         if (amount == row.end() || !amount->is_number())
@@ -369,7 +378,7 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
         if (fee != row.end() && fee->is_object()) {
             auto due = fee->find("due_date");
             if (due != fee->end() && due->is_string())
-                line.dueDate = billing_rows::parseDate(QString::fromStdString(due->get<std::string>()));
+                line.dueDate = wire::parseDate(QString::fromStdString(due->get<std::string>()));
         }
         if (line.status == QLatin1String("partial"))
             partlyPaid.push_back(line.id);
@@ -381,21 +390,22 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
         auto paymentsQuery = m_client.from("payments")
                                  .select("fee_assignment_id, amount")
                                  .inFilter("fee_assignment_id", filterValues(partlyPaid));
-        const auto payments = rowsOf(co_await paymentsQuery.execute());
+        const Json paymentsAnswer = co_await paymentsQuery.execute();
+        const auto payments = rowsOf(paymentsAnswer);
         std::map<QString, qint64> paidCents;
         for (const auto &p : payments) {
             auto amount = p.find("amount");
             if (amount == p.end() || !amount->is_number())
                 throw BillingRowError("payments: column \"amount\" must be a number");
-            paidCents[textOf(p, "fee_assignment_id")] += billing::toCents(amount->get<double>());
+            paidCents[textOf(p, "fee_assignment_id")] += toCents(amount->get<double>());
         }
         for (auto &line : lines) {
             auto it = paidCents.find(line.id);
             if (it != paidCents.end() && line.status == QLatin1String("partial"))
-                line.paid = billing::fromCents(it->second);
+                line.paid = fromCents(it->second);
         }
     }
-    co_return billing::summarize(lines, QDateTime::currentDateTime());
+    co_return summarize(lines, QDateTime::currentDateTime());
 }
 
 QCoro::Task<void> BillingRepository::updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status) const {
@@ -408,11 +418,11 @@ QCoro::Task<void> BillingRepository::updateAssignmentStatus(QString assignmentId
 QCoro::Task<Payment> BillingRepository::recordPayment(PaymentInput input) const {
     Json row;
     row["fee_assignment_id"] = s(input.assignmentId);
-    row["amount"] = billing::roundToCents(input.amount);
+    row["amount"] = roundToCents(input.amount);
     row["method"] = s(storedText(input.method));
     row["reference"] = nullable(input.reference);
     row["notes"] = nullable(input.notes);
-    row["paid_at"] = s(billing_rows::localIsoText(QDateTime::currentDateTime()));
+    row["paid_at"] = s(wire::localIsoText(QDateTime::currentDateTime()));
     row["recorded_by"] = nullable(sessionUserId());
     auto insert = m_client.from("payments").insert(row).select("*").single();
     const Json answer = co_await insert.execute();
@@ -422,13 +432,14 @@ QCoro::Task<Payment> BillingRepository::recordPayment(PaymentInput input) const 
     std::vector<double> amounts;
     for (const auto &p : payments)
         amounts.push_back(p.amount);
-    co_await updateAssignmentStatus(input.assignmentId, billing::statusAfterPayments(amounts, input.finalAmount));
+    co_await updateAssignmentStatus(input.assignmentId, statusAfterPayments(amounts, input.finalAmount));
     co_return payment;
 }
 
 QCoro::Task<std::vector<Payment>> BillingRepository::getPaymentsForAssignment(QString assignmentId) const {
     auto query = m_client.from("payments").select("*").eq("fee_assignment_id", assignmentId).order("paid_at");
-    const auto rows = rowsOf(co_await query.execute());
+    const Json rowsAnswer = co_await query.execute();
+    const auto rows = rowsOf(rowsAnswer);
     co_return build<Payment>(rows, &Payment::fromMap);
 }
 
@@ -442,7 +453,8 @@ QCoro::Task<BillingRead<std::vector<FeeTemplate>>> BillingRepository::getFeeTemp
                          .eq("school_id", schoolId)
                          .order("is_active")
                          .order("name");
-        const auto rows = rowsOf(co_await query.execute());
+        const Json rowsAnswer = co_await query.execute();
+        const auto rows = rowsOf(rowsAnswer);
         co_return BillingRead<std::vector<FeeTemplate>>{build<FeeTemplate>(rows, &FeeTemplate::fromMap)};
     } catch (...) {
         failure = std::current_exception();
@@ -510,7 +522,8 @@ QCoro::Task<BillingSettings> BillingRepository::upsertBillingSettings(BillingSet
 
 QCoro::Task<std::vector<SiblingDiscountRule>> BillingRepository::readRules(QString schoolId) const {
     auto query = m_client.from("sibling_discount_rules").select("*").eq("school_id", schoolId).order("sibling_rank");
-    const auto rows = rowsOf(co_await query.execute());
+    const Json rowsAnswer = co_await query.execute();
+    const auto rows = rowsOf(rowsAnswer);
     co_return build<SiblingDiscountRule>(rows, &SiblingDiscountRule::fromMap);
 }
 
@@ -518,7 +531,8 @@ QCoro::Task<BillingRead<std::vector<SiblingDiscountRule>>>
 BillingRepository::getSiblingDiscountRules(QString schoolId) const {
     std::exception_ptr failure;
     try {
-        co_return BillingRead<std::vector<SiblingDiscountRule>>{co_await readRules(schoolId)};
+        auto rules = co_await readRules(schoolId);
+        co_return BillingRead<std::vector<SiblingDiscountRule>>{std::move(rules)};
     } catch (...) {
         failure = std::current_exception();
     }
@@ -531,7 +545,8 @@ QCoro::Task<void> BillingRepository::upsertSiblingDiscountRules(std::vector<Sibl
     // Keep the stored rules so they can be put back if the new ones fail; a
     // failure to read them stops the replacement before anything changed.
     auto oldQuery = m_client.from("sibling_discount_rules").select("*").eq("school_id", schoolId);
-    const auto oldRows = rowsOf(co_await oldQuery.execute());
+    const Json oldRowsAnswer = co_await oldQuery.execute();
+    const auto oldRows = rowsOf(oldRowsAnswer);
 
     auto removeQuery = m_client.from("sibling_discount_rules").remove().eq("school_id", schoolId);
     co_await removeQuery.execute();
@@ -573,10 +588,11 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
                              .select("id, class_id, family_id, date_of_birth")
                              .eq("school_id", schoolId)
                              .eq("is_active", true);
-    const auto childRows = rowsOf(co_await childrenQuery.execute());
-    std::vector<billing::BillableChild> children;
+    const Json childRowsAnswer = co_await childrenQuery.execute();
+    const auto childRows = rowsOf(childRowsAnswer);
+    std::vector<BillableChild> children;
     for (const auto &row : childRows)
-        children.push_back(billing::BillableChild::fromMap(row));
+        children.push_back(BillableChild::fromMap(row));
 
     // Billing a month without its discounts cannot be undone by a later run,
     // so rules that cannot be read stop the generation.
@@ -584,9 +600,9 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
     if (rules.failed)
         throw std::runtime_error(("Sibling discount rules could not be read: " + rules.error).toStdString());
 
-    const auto ranked = billing::rankSiblings(children);
-    const QString periodStart = billing_rows::dayText(billing::periodStart(billingMonth));
-    const QString periodEnd = billing_rows::dayText(billing::periodEnd(billingMonth));
+    const auto ranked = rankSiblings(children);
+    const QString startText = wire::dayText(periodStart(billingMonth));
+    const QString endText = wire::dayText(periodEnd(billingMonth));
 
     int count = 0;
     for (const auto &feeTemplate : templates) {
@@ -594,33 +610,35 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
                                  .select("id")
                                  .eq("school_id", schoolId)
                                  .eq("template_id", feeTemplate.id)
-                                 .eq("billing_period_start", periodStart)
+                                 .eq("billing_period_start", startText)
                                  .limit(1);
-        const auto existing = rowsOf(co_await existingQuery.execute());
+        const Json existingAnswer = co_await existingQuery.execute();
+        const auto existing = rowsOf(existingAnswer);
         QString feeId;
         if (!existing.empty()) {
             // A fee whose lines were never written (an interrupted run) is
             // completed; one that has lines is done.
             feeId = textOf(existing.front(), "id");
             auto linesQuery = m_client.from("fee_assignments").select("id").eq("fee_id", feeId).limit(1);
-            const auto lines = rowsOf(co_await linesQuery.execute());
+            const Json linesAnswer = co_await linesQuery.execute();
+            const auto lines = rowsOf(linesAnswer);
             if (!lines.empty())
                 continue;
         } else {
             Json fee;
             fee["school_id"] = s(schoolId);
             fee["template_id"] = s(feeTemplate.id);
-            fee["name"] = s(billing::monthlyFeeName(feeTemplate.name, billingMonth));
-            fee["due_date"] = s(billing_rows::dayText(dueDate));
-            fee["billing_period_start"] = s(periodStart);
-            fee["billing_period_end"] = s(periodEnd);
+            fee["name"] = s(monthlyFeeName(feeTemplate.name, billingMonth));
+            fee["due_date"] = s(wire::dayText(dueDate));
+            fee["billing_period_start"] = s(startText);
+            fee["billing_period_end"] = s(endText);
             fee["created_by"] = nullable(sessionUserId());
             auto insertFee = m_client.from("fees").insert(fee).select("*").single();
             const Json feeRow = co_await insertFee.execute();
             feeId = textOf(oneRow(feeRow), "id");
         }
 
-        const auto lineRows = billing::planInvoiceLines(feeId, feeTemplate, ranked, rules.value);
+        const auto lineRows = planInvoiceLines(feeId, feeTemplate, ranked, rules.value);
         if (lineRows.empty())
             continue;
         auto insertLines = m_client.from("fee_assignments").insert(Json(lineRows));
@@ -629,5 +647,20 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
     }
     co_return count;
 }
+
+} // namespace kestrin::billing
+
+namespace kestrin {
+
+namespace {
+std::shared_ptr<BillingRepository> makeBillingRepository(Ref ref) {
+    return std::make_shared<BillingRepository>(SupabaseClient::instance(), ref.watch(entityCacheServiceProvider));
+}
+} // namespace
+
+const Provider<std::shared_ptr<BillingRepository>> billingRepositoryProvider("billingRepositoryProvider",
+                                                                             makeBillingRepository);
+const Provider<std::shared_ptr<BillingRepository>> familiesRepositoryProvider("familiesRepositoryProvider",
+                                                                              makeBillingRepository);
 
 } // namespace kestrin

@@ -20,10 +20,12 @@
 #include <vector>
 
 namespace kestrin {
-
 class SupabaseClient;
 class EntityCacheService;
 struct Child;
+} // namespace kestrin
+
+namespace kestrin::billing {
 
 // The answer of a read that falls back on a default (an empty list, the
 // default settings) when the backend fails. `failed` tells the caller that
@@ -32,7 +34,7 @@ template<class T>
 struct BillingRead {
     T value;
     bool failed = false;
-    QString error; // why the read failed; empty otherwise
+    QString error = {}; // why the read failed; empty otherwise
 
     bool operator==(const BillingRead &) const = default;
 };
@@ -127,6 +129,12 @@ private:
     SupabaseClient &m_client;
     std::shared_ptr<EntityCacheService> m_cache;
 };
+
+} // namespace kestrin::billing
+
+namespace kestrin {
+
+using billing::BillingRepository;
 
 // The repository over the process-wide backend client and the entity cache.
 // Both build it the same way; the family screens read the second.

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-using namespace kestrin;
+using namespace kestrin::billing;
 using Json = nlohmann::ordered_json;
 
 Q_DECLARE_METATYPE(Json)
@@ -302,7 +302,7 @@ private slots:
         QCOMPARE(s.dueDateFor(month), due);
         // A line of that clamped due date is overdue from the next midnight.
         auto row = lineRow();
-        row["fees"]["due_date"] = billing_rows::dayText(due).toStdString();
+        row["fees"]["due_date"] = wire::dayText(due).toStdString();
         const auto line = FeeAssignmentWithDetails::fromMap(row);
         QCOMPARE(line.daysOverdueAt(QDateTime(due, QTime(18, 0))), 0);
         QCOMPARE(line.daysOverdueAt(QDateTime(due.addDays(1), QTime(0, 0))), 1);
@@ -322,7 +322,7 @@ private slots:
     void timestamps() {
         QFETCH(QString, text);
         QFETCH(QDateTime, expected);
-        const auto parsed = billing_rows::parseTimestamp(text);
+        const auto parsed = wire::parseTimestamp(text);
         QCOMPARE(parsed.has_value(), expected.isValid());
         if (parsed) {
             QCOMPARE(*parsed, expected);

@@ -2,7 +2,6 @@
 
 #include <QTest>
 
-using namespace kestrin;
 using namespace kestrin::billing;
 using Json = nlohmann::ordered_json;
 
