@@ -1,5 +1,8 @@
 #include "billing_repository.h"
 
+// Built once the backend client and the local store are part of the tree.
+#if __has_include("core/backend/supabase_client.h") && __has_include("core/db/entity_cache_service.h")
+
 #include "billing_calculations.h"
 #include "core/backend/supabase_client.h"
 #include "core/db/entity_cache_service.h"
@@ -664,3 +667,5 @@ const Provider<std::shared_ptr<BillingRepository>> familiesRepositoryProvider("f
                                                                               makeBillingRepository);
 
 } // namespace kestrin
+
+#endif
