@@ -1,34 +1,30 @@
--- Billing of the demo school: the Botha family with two siblings in
--- different classes and their parents, the Dlamini family with one child,
--- fee templates, a sibling discount ladder, the bank details, and last
--- month's invoices (tuition for every child, aftercare for the Little
--- Lions): one paid in full, one partly paid, the rest still open and overdue.
+-- Billing of the demo school: the Khumalo-Dlamini family with two
+-- half-sisters in different classes (Naledi, the elder, with the Little
+-- Lions and Amahle with the Butterflies) and their parents, the O'Brien
+-- family with one child, fee templates, a sibling discount ladder, the bank
+-- details, and last month's invoices (tuition for every child, aftercare for
+-- the Little Lions): one paid in full, one partly paid, the rest still open
+-- and overdue.
 
 INSERT INTO families (id, school_id, display_name, notes, invite_code, debtor_code) VALUES
-    ('5c4f2a10-0000-4000-8000-0000000000f1', '5c4f2a10-0000-4000-8000-000000000001', 'Botha',
-     'Both parents share pick-up; invoices go to Marike.', 'BOTHA7', 'DEB-0001'),
-    ('5c4f2a10-0000-4000-8000-0000000000f2', '5c4f2a10-0000-4000-8000-000000000001', 'Dlamini',
-     NULL, 'DLAM42', 'DEB-0002');
+    ('5c4f2a10-0000-4000-8000-0000000000f1', '5c4f2a10-0000-4000-8000-000000000001', 'Khumalo-Dlamini',
+     'Both parents share pick-up; invoices go to Nomsa.', 'KHUDLA7', 'DEB-0001'),
+    ('5c4f2a10-0000-4000-8000-0000000000f2', '5c4f2a10-0000-4000-8000-000000000001', 'O''Brien',
+     NULL, 'OBRIEN4', 'DEB-0002');
 
 INSERT INTO parent_records (id, school_id, family_id, full_name, email, phone, relationship,
                             is_primary_contact, is_billing_contact, is_emergency_contact) VALUES
     ('5c4f2a10-0000-4000-8000-0000000000e1', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000f1',
-     'Marike Botha', 'marike.botha@example.test', '+27 82 555 0101', 'mother', 1, 1, 1),
+     'Nomsa Dlamini', 'nomsa.dlamini@example.test', '+27 82 555 0101', 'mother', 1, 1, 1),
     ('5c4f2a10-0000-4000-8000-0000000000e2', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000f1',
-     'Johan Botha', 'johan.botha@example.test', '+27 82 555 0102', 'father', 0, 0, 1),
+     'Sipho Khumalo', 'sipho.khumalo@example.test', '+27 82 555 0102', 'father', 0, 0, 1),
     ('5c4f2a10-0000-4000-8000-0000000000e3', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000f2',
-     'Nomsa Dlamini', 'nomsa.dlamini@example.test', '+27 83 555 0201', 'mother', 1, 1, 1);
+     'Siobhan O''Brien', 'siobhan.obrien@example.test', '+27 83 555 0201', 'mother', 1, 1, 1);
 
--- The two Botha siblings: Ruan (the elder, Little Lions) and Elsa (Butterflies).
-INSERT INTO children (id, school_id, class_id, family_id, first_name, last_name, date_of_birth, gender,
-                      photo_consent, enrollment_date) VALUES
-    ('5c4f2a10-0000-4000-8000-0000000000d6', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c2',
-     '5c4f2a10-0000-4000-8000-0000000000f1', 'Ruan', 'Botha', '2021-02-11', 'male', 1, '2023-01-16'),
-    ('5c4f2a10-0000-4000-8000-0000000000d7', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c1',
-     '5c4f2a10-0000-4000-8000-0000000000f1', 'Elsa', 'Botha', '2023-03-05', 'female', 1, '2024-07-01');
-
+UPDATE children SET family_id = '5c4f2a10-0000-4000-8000-0000000000f1'
+ WHERE id IN ('5c4f2a10-0000-4000-8000-0000000000d1', '5c4f2a10-0000-4000-8000-0000000000d5');
 UPDATE children SET family_id = '5c4f2a10-0000-4000-8000-0000000000f2'
- WHERE id = '5c4f2a10-0000-4000-8000-0000000000d1';
+ WHERE id = '5c4f2a10-0000-4000-8000-0000000000d2';
 
 INSERT INTO fee_templates (id, school_id, class_id, name, base_amount, type, category,
                            apply_sibling_discount, is_active) VALUES
@@ -69,24 +65,21 @@ SELECT '5c4f2a10-0000-4000-8000-000000000302', school_id, '5c4f2a10-0000-4000-80
        replace(name, 'Tuition', 'Aftercare'), due_date, billing_period_start, billing_period_end, created_by
   FROM fees WHERE id = '5c4f2a10-0000-4000-8000-000000000301';
 
--- Tuition for every child (Elsa, the younger Botha, with the rank-2
+-- Tuition for every child (Amahle, the younger sister, with the rank-2
 -- discount) and aftercare for the Little Lions.
 INSERT INTO fee_assignments (id, fee_id, child_id, base_amount, discount_pct, final_amount, status) VALUES
-    ('5c4f2a10-0000-4000-8000-000000000401', '5c4f2a10-0000-4000-8000-000000000301', '5c4f2a10-0000-4000-8000-0000000000d1', 3500, 0, 3500, 'paid'),
-    ('5c4f2a10-0000-4000-8000-000000000402', '5c4f2a10-0000-4000-8000-000000000301', '5c4f2a10-0000-4000-8000-0000000000d2', 3500, 0, 3500, 'pending'),
+    ('5c4f2a10-0000-4000-8000-000000000401', '5c4f2a10-0000-4000-8000-000000000301', '5c4f2a10-0000-4000-8000-0000000000d1', 3500, 10, 3150, 'pending'),
+    ('5c4f2a10-0000-4000-8000-000000000402', '5c4f2a10-0000-4000-8000-000000000301', '5c4f2a10-0000-4000-8000-0000000000d2', 3500, 0, 3500, 'paid'),
     ('5c4f2a10-0000-4000-8000-000000000403', '5c4f2a10-0000-4000-8000-000000000301', '5c4f2a10-0000-4000-8000-0000000000d3', 3500, 0, 3500, 'pending'),
     ('5c4f2a10-0000-4000-8000-000000000404', '5c4f2a10-0000-4000-8000-000000000301', '5c4f2a10-0000-4000-8000-0000000000d4', 3500, 0, 3500, 'pending'),
-    ('5c4f2a10-0000-4000-8000-000000000405', '5c4f2a10-0000-4000-8000-000000000301', '5c4f2a10-0000-4000-8000-0000000000d5', 3500, 0, 3500, 'pending'),
-    ('5c4f2a10-0000-4000-8000-000000000406', '5c4f2a10-0000-4000-8000-000000000301', '5c4f2a10-0000-4000-8000-0000000000d6', 3500, 0, 3500, 'partial'),
-    ('5c4f2a10-0000-4000-8000-000000000407', '5c4f2a10-0000-4000-8000-000000000301', '5c4f2a10-0000-4000-8000-0000000000d7', 3500, 10, 3150, 'pending'),
-    ('5c4f2a10-0000-4000-8000-000000000408', '5c4f2a10-0000-4000-8000-000000000302', '5c4f2a10-0000-4000-8000-0000000000d4', 900, 0, 900, 'pending'),
-    ('5c4f2a10-0000-4000-8000-000000000409', '5c4f2a10-0000-4000-8000-000000000302', '5c4f2a10-0000-4000-8000-0000000000d5', 900, 0, 900, 'pending'),
-    ('5c4f2a10-0000-4000-8000-00000000040a', '5c4f2a10-0000-4000-8000-000000000302', '5c4f2a10-0000-4000-8000-0000000000d6', 900, 0, 900, 'pending');
+    ('5c4f2a10-0000-4000-8000-000000000405', '5c4f2a10-0000-4000-8000-000000000301', '5c4f2a10-0000-4000-8000-0000000000d5', 3500, 0, 3500, 'partial'),
+    ('5c4f2a10-0000-4000-8000-000000000406', '5c4f2a10-0000-4000-8000-000000000302', '5c4f2a10-0000-4000-8000-0000000000d4', 900, 0, 900, 'pending'),
+    ('5c4f2a10-0000-4000-8000-000000000407', '5c4f2a10-0000-4000-8000-000000000302', '5c4f2a10-0000-4000-8000-0000000000d5', 900, 0, 900, 'pending');
 
 INSERT INTO payments (id, fee_assignment_id, amount, method, reference, paid_at, recorded_by) VALUES
-    ('5c4f2a10-0000-4000-8000-000000000501', '5c4f2a10-0000-4000-8000-000000000401', 3500, 'eft', 'SUN-DLAMINI',
+    ('5c4f2a10-0000-4000-8000-000000000501', '5c4f2a10-0000-4000-8000-000000000402', 3500, 'eft', 'SUN-OBRIEN',
      strftime('%Y-%m-%dT%H:%M:%S', 'now', 'start of month', '-1 month', '+4 days', '+9 hours') || '.000000+00:00',
      '5c4f2a10-0000-4000-8000-0000000000a1'),
-    ('5c4f2a10-0000-4000-8000-000000000502', '5c4f2a10-0000-4000-8000-000000000406', 1500, 'cash', NULL,
+    ('5c4f2a10-0000-4000-8000-000000000502', '5c4f2a10-0000-4000-8000-000000000405', 1500, 'cash', NULL,
      strftime('%Y-%m-%dT%H:%M:%S', 'now', 'start of month', '-1 month', '+9 days', '+11 hours') || '.000000+00:00',
      '5c4f2a10-0000-4000-8000-0000000000a1');

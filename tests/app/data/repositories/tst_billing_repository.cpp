@@ -2,8 +2,9 @@
 // families, invoice lines, payments, the summary, overdue accounts, fee
 // templates, settings, sibling discount rules and invoice generation,
 // including the backend failing part-way.
-#if __has_include("standin_server.h") && __has_include("core/backend/supabase_client.h") \
-    && __has_include("core/db/entity_cache_service.h")
+// Built once the backend client, the local store and the stand-in are in the
+// tree (moc always reads the suite).
+#if defined(Q_MOC_RUN) || (__has_include("standin_server.h") && __has_include("core/backend/supabase_client.h") && __has_include("core/db/entity_cache_service.h"))
 #include "../../core/backend/task_wait.h"
 
 #include "core/backend/supabase_client.h"
@@ -11,6 +12,11 @@
 #include "data/repositories/billing_calculations.h"
 #include "data/repositories/billing_repository.h"
 #include "standin_server.h"
+
+#if __has_include("data/models/child.h")
+#include "data/models/child.h"
+#define KESTRIN_TEST_FAMILY_CHILDREN 1
+#endif
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -26,16 +32,15 @@ using testing::await;
 namespace {
 
 const QString kSchool = StandinServer::kDemoSchoolId;
-const QString kBotha = "5c4f2a10-0000-4000-8000-0000000000f1";
-const QString kDlamini = "5c4f2a10-0000-4000-8000-0000000000f2";
-const QString kRuan = "5c4f2a10-0000-4000-8000-0000000000d6";
-const QString kElsa = "5c4f2a10-0000-4000-8000-0000000000d7";
+const QString kFamily = "5c4f2a10-0000-4000-8000-0000000000f1";
+const QString kOBrien = "5c4f2a10-0000-4000-8000-0000000000f2";
+const QString kNaledi = "5c4f2a10-0000-4000-8000-0000000000d5";
+const QString kAmahle = "5c4f2a10-0000-4000-8000-0000000000d1";
 const QString kLiam = "5c4f2a10-0000-4000-8000-0000000000d2";
 const QString kTuition = "5c4f2a10-0000-4000-8000-000000000101";
 const QString kAftercare = "5c4f2a10-0000-4000-8000-000000000103";
-const QString kLiamTuitionLine = "5c4f2a10-0000-4000-8000-000000000402";
-const QString kRuanTuitionLine = "5c4f2a10-0000-4000-8000-000000000406";
-const QString kLastMonthTuitionFee = "5c4f2a10-0000-4000-8000-000000000301";
+const QString kZaraTuitionLine = "5c4f2a10-0000-4000-8000-000000000403";
+const QString kNalediTuitionLine = "5c4f2a10-0000-4000-8000-000000000405";
 
 QString text(const Json &v) { return QString::fromStdString(v.get<std::string>()); }
 
@@ -122,26 +127,27 @@ private slots:
 
     void familiesWithCountsThenFromTheCache() {
         // An inactive child does not count; a parent counts whatever its flags.
-        m_server->store().exec("UPDATE children SET is_active = 0 WHERE id = ?", {kElsa});
+        m_server->store().exec("UPDATE children SET is_active = 0 WHERE id = ?", {kAmahle});
         const auto online = await(repo().getFamilies(kSchool));
         QCOMPARE(online.size(), size_t(2));
-        QCOMPARE(online[0].displayName, QString("Dlamini")); // Z to A
-        QCOMPARE(online[1].displayName, QString("Botha"));
+        QCOMPARE(online[0].displayName, QString("O'Brien")); // Z to A
+        QCOMPARE(online[1].displayName, QString("Khumalo-Dlamini"));
         QCOMPARE(online[1].childCount, 1);
         QCOMPARE(online[1].parentCount, 2);
         QCOMPARE(online[0].childCount, 1);
         QCOMPARE(online[0].parentCount, 1);
-        QCOMPARE(online[1].inviteCode, std::optional<QString>("BOTHA7"));
+        QCOMPARE(online[1].inviteCode, std::optional<QString>("KHUDLA7"));
 
         m_server->setUnreachable(true);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[Billing\\] getFamilies offline → cache: .+"));
         auto offline = await(repo().getFamilies(kSchool));
         std::sort(offline.begin(), offline.end(), [](auto &a, auto &b) { return a.displayName < b.displayName; });
         QCOMPARE(offline.size(), size_t(2));
-        QCOMPARE(offline[0].id, kBotha);
+        QCOMPARE(offline[0].id, kFamily);
         QCOMPARE(offline[0].childCount, 1);
         QCOMPARE(offline[0].parentCount, 2);
-        QCOMPARE(offline[1].id, kDlamini);
+        QCOMPARE(offline[1].id, kOBrien);
+        QCOMPARE(offline[1].childCount, 1);
     }
 
     void familyAndParentWrites() {
@@ -174,9 +180,9 @@ private slots:
         input.fullName = "Dev Naidoo";
         await(repo().createParentRecord(input));
 
-        const auto parents = await(repo().getParentRecords(kBotha));
+        const auto parents = await(repo().getParentRecords(kFamily));
         QCOMPARE(parents.size(), size_t(2));
-        QCOMPARE(parents[0].fullName, QString("Marike Botha")); // primary contact first
+        QCOMPARE(parents[0].fullName, QString("Nomsa Dlamini")); // primary contact first
         QCOMPARE(parents[0].relationship, QString("mother"));
         const auto both = await(repo().getParentRecords(created.id));
         QCOMPARE(both.size(), size_t(2));
@@ -184,32 +190,52 @@ private slots:
 
         m_server->setUnreachable(true);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[Billing\\] getParentRecords offline → cache: "));
-        QCOMPARE(await(repo().getParentRecords(kBotha)).size(), size_t(2));
+        QCOMPARE(await(repo().getParentRecords(kFamily)).size(), size_t(2));
         QVERIFY_THROWS_EXCEPTION(NetworkException, await(repo().createFamily("Offline", kSchool)));
+    }
+
+    void childrenOfAFamily() {
+#ifdef KESTRIN_TEST_FAMILY_CHILDREN
+        const QString younger = "5c4f2a10-0000-4000-8000-0000000000d8";
+        m_server->store().exec("INSERT INTO children (id, school_id, class_id, family_id, first_name, last_name, "
+                               "date_of_birth, is_active) VALUES (?, ?, ?, ?, 'Lindiwe', 'Khumalo', '2024-01-20', 0)",
+                               {younger, kSchool, StandinServer::kDemoClassId, kFamily});
+        const auto children = await(repo().getChildrenForFamily(kFamily));
+        QCOMPARE(children.size(), size_t(2)); // the inactive one left out
+        QCOMPARE(children[0].id, kAmahle);      // youngest first
+        QCOMPARE(children[0].className, std::optional<QString>("Butterflies"));
+        QCOMPARE(children[1].id, kNaledi);
+
+        m_server->setUnreachable(true);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[Billing\\] getChildrenForFamily offline → cache: .+"));
+        QCOMPARE(await(repo().getChildrenForFamily(kFamily)).size(), size_t(2));
+#else
+        QSKIP("the children records are not part of this build yet");
+#endif
     }
 
     // --- Invoice lines, payments, summary, overdue -------------------------------------------
 
     void invoicesOfTheSchoolAndOfAFamily() {
         const auto all = await(repo().getFeeAssignments(kSchool));
-        QCOMPARE(all.size(), size_t(10));
-        const auto ruan = std::find_if(all.begin(), all.end(), [](auto &a) { return a.id == kRuanTuitionLine; });
-        QVERIFY(ruan != all.end());
-        QCOMPARE(ruan->childFullName(), QString("Ruan Botha"));
-        QCOMPARE(ruan->familyDisplayName, std::optional<QString>("Botha"));
-        QCOMPARE(ruan->className, std::optional<QString>("Little Lions"));
-        QVERIFY(ruan->feeName.startsWith("Tuition — "));
+        QCOMPARE(all.size(), size_t(7));
+        const auto naledi = std::find_if(all.begin(), all.end(), [](auto &a) { return a.id == kNalediTuitionLine; });
+        QVERIFY(naledi != all.end());
+        QCOMPARE(naledi->childFullName(), QString("Naledi Khumalo"));
+        QCOMPARE(naledi->familyDisplayName, std::optional<QString>("Khumalo-Dlamini"));
+        QCOMPARE(naledi->className, std::optional<QString>("Little Lions"));
+        QVERIFY(naledi->feeName.startsWith("Tuition — "));
         const QDate lastMonth = QDate::currentDate().addMonths(-1);
-        QCOMPARE(ruan->dueDate, QDateTime(QDate(lastMonth.year(), lastMonth.month(), 7), QTime(0, 0)));
-        QCOMPARE(ruan->status, FeeAssignmentStatus::Partial);
+        QCOMPARE(naledi->dueDate, QDateTime(QDate(lastMonth.year(), lastMonth.month(), 7), QTime(0, 0)));
+        QCOMPARE(naledi->status, FeeAssignmentStatus::Partial);
 
         const auto paid = await(repo().getFeeAssignments(kSchool, FeeAssignmentStatus::Paid));
         QCOMPARE(paid.size(), size_t(1));
 
-        const auto family = await(repo().getAssignmentsForFamily(kBotha));
+        const auto family = await(repo().getAssignmentsForFamily(kFamily));
         QCOMPARE(family.size(), size_t(3));
-        await(repo().updateAssignmentStatus(kRuanTuitionLine, FeeAssignmentStatus::Cancelled));
-        QCOMPARE(await(repo().getAssignmentsForFamily(kBotha)).size(), size_t(2));
+        await(repo().updateAssignmentStatus(kNalediTuitionLine, FeeAssignmentStatus::Cancelled));
+        QCOMPARE(await(repo().getAssignmentsForFamily(kFamily)).size(), size_t(2));
         QCOMPARE(await(repo().getAssignmentsForFamily("5c4f2a10-0000-4000-8000-0000000000ff")).size(), size_t(0));
 
         // Offline: the family's lines moved to the family's scope; the school's
@@ -217,25 +243,25 @@ private slots:
         m_server->setUnreachable(true);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[Billing\\] getFeeAssignments offline → cache: "));
         const auto pendingOffline = await(repo().getFeeAssignments(kSchool, FeeAssignmentStatus::Pending));
-        QCOMPARE(pendingOffline.size(), size_t(6)); // 8 pending, 2 of them now in the Botha family's scope
+        QCOMPARE(pendingOffline.size(), size_t(3)); // 5 pending, 2 of them now in the family's scope
         for (const auto &line : pendingOffline)
             QCOMPARE(line.status, FeeAssignmentStatus::Pending);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[Billing\\] getAssignmentsForFamily offline → cache: "));
-        QCOMPARE(await(repo().getAssignmentsForFamily(kBotha)).size(), size_t(3)); // as last cached, cancelled line too
+        QCOMPARE(await(repo().getAssignmentsForFamily(kFamily)).size(), size_t(3)); // as last cached, cancelled line too
     }
 
     void summaryAndOverdueOfTheDemoSchool() {
         // Last month's open lines are all overdue; the partly paid tuition of
         // 3500 counts what is left of it (2000).
         const auto summary = await(repo().getBillingSummary(kSchool));
-        QCOMPARE(summary.overdueCount, 9);
+        QCOMPARE(summary.overdueCount, 6);
         QCOMPARE(summary.pendingCount, 0);
-        QCOMPARE(summary.overdueAmount, 4 * 3500.0 + 3150 + 2000 + 3 * 900);
+        QCOMPARE(summary.overdueAmount, 3150 + 2 * 3500.0 + 2000 + 2 * 900);
         QCOMPARE(summary.totalOutstanding, summary.overdueAmount);
 
         const auto overdue = await(repo().getOverdueAssignments(kSchool));
         QVERIFY(!overdue.failed);
-        QCOMPARE(overdue.value.size(), size_t(9));
+        QCOMPARE(overdue.value.size(), size_t(6));
         for (const auto &line : overdue.value)
             QVERIFY(line.status != FeeAssignmentStatus::Paid);
 
@@ -248,10 +274,10 @@ private slots:
                                "status) VALUES (?, ?, 120, 0, 120, 'overdue'), (?, ?, 80, 0, 80, 'pending')",
                                {"5c4f2a10-0000-4000-8000-000000000399", kLiam, "5c4f2a10-0000-4000-8000-000000000399", kLiam});
         const auto later = await(repo().getBillingSummary(kSchool));
-        QCOMPARE(later.overdueCount, 10);
+        QCOMPARE(later.overdueCount, 7);
         QCOMPARE(later.pendingCount, 1);
         QCOMPARE(later.totalOutstanding, summary.totalOutstanding + 200);
-        QCOMPARE(await(repo().getOverdueAssignments(kSchool)).value.size(), size_t(9));
+        QCOMPARE(await(repo().getOverdueAssignments(kSchool)).value.size(), size_t(6));
     }
 
     void schoolWithoutFeesAsksOnce() {
@@ -283,25 +309,25 @@ private slots:
         QFETCH(QList<double>, payments);
         QFETCH(QList<double>, stored);
         QFETCH(QStringList, statuses);
-        m_server->store().exec("UPDATE fee_assignments SET final_amount = ? WHERE id = ?", {finalAmount, kLiamTuitionLine});
+        m_server->store().exec("UPDATE fee_assignments SET final_amount = ? WHERE id = ?", {finalAmount, kZaraTuitionLine});
         for (int i = 0; i < payments.size(); ++i) {
             PaymentInput input;
             input.amount = payments[i];
-            input.assignmentId = kLiamTuitionLine;
+            input.assignmentId = kZaraTuitionLine;
             input.finalAmount = finalAmount;
             input.method = PaymentMethod::Cash;
-            input.reference = "SUN-OBRIEN";
+            input.reference = "SUN-NAIDOO";
             const Payment p = await(repo().recordPayment(input));
             QCOMPARE(p.amount, stored[i]);
             QCOMPARE(p.method, PaymentMethod::Cash);
-            QCOMPARE(text(rows("SELECT status FROM fee_assignments WHERE id = ?", {kLiamTuitionLine}).first()["status"]),
+            QCOMPARE(text(rows("SELECT status FROM fee_assignments WHERE id = ?", {kZaraTuitionLine}).first()["status"]),
                      statuses[i]);
         }
         const auto body = Json::parse(requests("POST", "payments").first().body.toStdString());
         QCOMPARE(text(body["recorded_by"]), QString(StandinServer::kDemoHeadmasterId));
         QVERIFY(body["notes"].is_null());
         QVERIFY(!text(body["paid_at"]).endsWith("Z"));
-        const auto history = await(repo().getPaymentsForAssignment(kLiamTuitionLine));
+        const auto history = await(repo().getPaymentsForAssignment(kZaraTuitionLine));
         QCOMPARE(int(history.size()), payments.size());
     }
 
@@ -309,10 +335,10 @@ private slots:
         fault("POST", "payments");
         PaymentInput input;
         input.amount = 100;
-        input.assignmentId = kLiamTuitionLine;
+        input.assignmentId = kZaraTuitionLine;
         input.finalAmount = 3500;
         QVERIFY_THROWS_EXCEPTION(NetworkException, await(repo().recordPayment(input)));
-        QCOMPARE(text(rows("SELECT status FROM fee_assignments WHERE id = ?", {kLiamTuitionLine}).first()["status"]),
+        QCOMPARE(text(rows("SELECT status FROM fee_assignments WHERE id = ?", {kZaraTuitionLine}).first()["status"]),
                  QString("pending"));
     }
 
@@ -449,7 +475,7 @@ private slots:
         const auto templates = activeTemplates({kTuition, kAftercare});
         QCOMPARE(templates.size(), size_t(2));
         const int created = await(repo().generateInvoices(month, month.addDays(3), kSchool, templates));
-        QCOMPARE(created, 10);
+        QCOMPARE(created, 7);
 
         const QString tuition = feeOfThisMonth(kTuition);
         QVERIFY(!tuition.isEmpty());
@@ -460,21 +486,21 @@ private slots:
         QCOMPARE(text(fee["due_date"]), wire::dayText(month.addDays(3)));
         QCOMPARE(text(fee["created_by"]), QString(StandinServer::kDemoHeadmasterId));
 
-        // Only Elsa, the younger Botha, earns the rank-2 discount; children
+        // Only Amahle, the younger sister, earns the rank-2 discount; children
         // without a family are each their family's first.
         const auto lines = linesOfFee(tuition);
-        QCOMPARE(lines.size(), 7);
+        QCOMPARE(lines.size(), 5);
         for (auto it = lines.begin(); it != lines.end(); ++it)
-            QCOMPARE(it.value(), it.key() == kElsa ? 3150.0 : 3500.0);
+            QCOMPARE(it.value(), it.key() == kAmahle ? 3150.0 : 3500.0);
         const auto aftercare = linesOfFee(feeOfThisMonth(kAftercare));
-        QCOMPARE(aftercare.size(), 3); // Little Lions only
-        QCOMPARE(aftercare.value(kRuan), 900.0);
+        QCOMPARE(aftercare.size(), 2); // Little Lions only
+        QCOMPARE(aftercare.value(kNaledi), 900.0);
 
         m_server->clearRequests();
         QCOMPARE(await(repo().generateInvoices(month, month.addDays(3), kSchool, templates)), 0);
         QCOMPARE(requests("POST", "fees").size(), 0);
         QCOMPARE(requests("POST", "fee_assignments").size(), 0);
-        QCOMPARE(rows("SELECT count(*) AS n FROM fee_assignments").first()["n"].get<int>(), 20);
+        QCOMPARE(rows("SELECT count(*) AS n FROM fee_assignments").first()["n"].get<int>(), 14);
     }
 
     void interruptedGenerationIsCompletedLater() {
@@ -487,7 +513,7 @@ private slots:
         QVERIFY(!fee.isEmpty());
         QCOMPARE(linesOfFee(fee).size(), 0);
 
-        QCOMPARE(await(repo().generateInvoices(month, month, kSchool, templates)), 7);
+        QCOMPARE(await(repo().generateInvoices(month, month, kSchool, templates)), 5);
         QCOMPARE(feeOfThisMonth(kTuition), fee);
         QCOMPARE(rows("SELECT count(*) AS n FROM fees WHERE template_id = ?", {kTuition}).first()["n"].get<int>(), 2);
         QCOMPARE(await(repo().generateInvoices(month, month, kSchool, templates)), 0);
@@ -523,7 +549,7 @@ private slots:
     void generationWithoutRules() {
         await(repo().upsertSiblingDiscountRules({}, kSchool));
         const QDate month = QDate::currentDate();
-        QCOMPARE(await(repo().generateInvoices(month, month, kSchool, activeTemplates({kTuition}))), 7);
+        QCOMPARE(await(repo().generateInvoices(month, month, kSchool, activeTemplates({kTuition}))), 5);
         for (double amount : linesOfFee(feeOfThisMonth(kTuition)))
             QCOMPARE(amount, 3500.0);
     }
@@ -533,12 +559,9 @@ QTEST_GUILESS_MAIN(TestBillingRepository)
 #include "tst_billing_repository.moc"
 
 #else
-#include <QTest>
-class TestBillingRepository : public QObject {
-    Q_OBJECT
-private slots:
-    void needsTheBackend() { QSKIP("the backend client, local store or stand-in is not part of this build yet"); }
-};
-QTEST_GUILESS_MAIN(TestBillingRepository)
-#include "tst_billing_repository.moc"
+#include <cstdio>
+int main() {
+    std::puts("SKIP: the backend client, local store or stand-in is not part of this build yet");
+    return 0;
+}
 #endif
