@@ -1,7 +1,6 @@
 #include "billing_repository.h"
 
 // Built once the backend client and the local store are part of the tree.
-#if __has_include("core/backend/supabase_client.h") && __has_include("core/db/entity_cache_service.h")
 
 #include "billing_calculations.h"
 #include "core/backend/supabase_client.h"
@@ -668,4 +667,3 @@ const Provider<std::shared_ptr<BillingRepository>> familiesRepositoryProvider("f
 
 } // namespace kestrin
 
-#endif

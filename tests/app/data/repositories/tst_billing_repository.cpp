@@ -2,9 +2,6 @@
 // families, invoice lines, payments, the summary, overdue accounts, fee
 // templates, settings, sibling discount rules and invoice generation,
 // including the backend failing part-way.
-// Built once the backend client, the local store and the stand-in are in the
-// tree (moc always reads the suite).
-#if defined(Q_MOC_RUN) || (__has_include("standin_server.h") && __has_include("core/backend/supabase_client.h") && __has_include("core/db/entity_cache_service.h"))
 #include "../../core/backend/task_wait.h"
 
 #include "core/backend/supabase_client.h"
@@ -558,10 +555,3 @@ private slots:
 QTEST_GUILESS_MAIN(TestBillingRepository)
 #include "tst_billing_repository.moc"
 
-#else
-#include <cstdio>
-int main() {
-    std::puts("SKIP: the backend client, local store or stand-in is not part of this build yet");
-    return 0;
-}
-#endif
