@@ -45,7 +45,7 @@ StandinServer::~StandinServer() {
 }
 
 void StandinServer::init(const QString &databasePath) {
-    m_store = std::make_unique<Store>(databasePath, this);
+    m_store = std::make_unique<Store>(databasePath);
     m_auth = std::make_unique<AuthService>(*m_store);
     if (const QByteArray secret = qgetenv("KESTRIN_STANDIN_JWT_SECRET"); !secret.isEmpty()) m_auth->setJwtSecret(secret);
     if (const QByteArray pw = qgetenv("KESTRIN_STANDIN_DEMO_PASSWORD"); !pw.isEmpty()) m_demoPassword = QString::fromUtf8(pw);

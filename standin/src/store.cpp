@@ -376,6 +376,11 @@ void Store::execScript(const QString &sql) {
     }
 }
 
+void Store::addSchema(const QString &ddl) {
+    execScript(ddl);
+    loadCatalog();
+}
+
 json Store::fromStorage(const Column &col, const json &v) const {
     if (v.is_null()) return nullptr;
     switch (col.kind) {

@@ -97,6 +97,8 @@ public:
     QList<nlohmann::ordered_json> query(const QString &sql, const QVariantList &params = {});
     void exec(const QString &sql, const QVariantList &params = {});
     void execScript(const QString &sql);
+    // Runs more DDL and reads the catalog again (tests add their own tables this way).
+    void addSchema(const QString &ddl);
 
     // Inserts one row (defaults filled, realtime emitted); answers the stored row.
     nlohmann::ordered_json insertRow(const QString &table, const nlohmann::ordered_json &row);

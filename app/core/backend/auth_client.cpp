@@ -255,7 +255,7 @@ QCoro::Task<Session> AuthClient::refreshSession() {
             std::rethrow_exception(m_refreshError);
         if (!m_session)
             throw sessionMissing();
-        co_return *m_session;
+        co_return Session(*m_session);
     }
     if (!m_session || m_session->refreshToken.isEmpty())
         throw sessionMissing();
@@ -304,12 +304,12 @@ QCoro::Task<Session> AuthClient::runRefresh(QString refreshToken) {
             // Signed out or in again while the refresh ran: its outcome no longer applies.
             if (!m_session)
                 throw sessionMissing();
-            co_return *m_session;
+            co_return Session(*m_session);
         }
         if (refused) {
             if (refused->code() == QLatin1String("refresh_token_already_used") && m_session &&
                 m_session->secondsLeft() > 0)
-                co_return *m_session;
+                co_return Session(*m_session);
             co_await removeSession();
             throw *refused;
         }
@@ -334,7 +334,7 @@ QCoro::Task<QString> AuthClient::accessTokenForRequest() {
     if (!m_session)
         co_return QString();
     if (!m_session->isExpired(m_options.expiryMarginSeconds))
-        co_return m_session->accessToken;
+        co_return QString(m_session->accessToken);
     std::exception_ptr error;
     try {
         const Session fresh = co_await refreshSession();
@@ -344,7 +344,7 @@ QCoro::Task<QString> AuthClient::accessTokenForRequest() {
     }
     // A token that is only inside the margin still works.
     if (m_session && m_session->secondsLeft() > 0)
-        co_return m_session->accessToken;
+        co_return QString(m_session->accessToken);
     std::rethrow_exception(error);
 }
 
@@ -367,8 +367,10 @@ QCoro::Task<json> AuthClient::startPkce(json body, bool recovery) {
     const QString verifier = generateCodeVerifier();
     bool saved = false;
     try {
-        saved = co_await m_store->write(codeVerifierKey(),
-                                        recovery ? verifier + QStringLiteral("/passwordRecovery") : verifier);
+        QString stored = verifier;
+        if (recovery)
+            stored += QStringLiteral("/passwordRecovery");
+        saved = co_await m_store->write(codeVerifierKey(), stored);
     } catch (const std::exception &e) {
         qDebug().noquote() << QStringLiteral("[Auth] secret store failed: ") + QString::fromUtf8(e.what());
     }
@@ -455,8 +457,10 @@ QCoro::Task<AuthResponse> AuthClient::exchangeCodeForSession(QString authCode) {
     AuthResponse response = responseFrom(body);
     if (!response.session)
         throw AuthException(QStringLiteral("The code exchange answered no session"), QStringLiteral("invalid_response"), 200);
-    co_await installSession(*response.session,
-                            recovery ? AuthChangeEvent::PasswordRecovery : AuthChangeEvent::SignedIn);
+    AuthChangeEvent event = AuthChangeEvent::SignedIn;
+    if (recovery)
+        event = AuthChangeEvent::PasswordRecovery;
+    co_await installSession(*response.session, event);
     co_return response;
 }
 

@@ -363,8 +363,9 @@ json PostgrestBuilder::decodeResponse(const HttpResponse &response, ResultShape 
         throw PostgrestException(message, code, response.status, details, hint, std::move(body));
     }
 
+    // Writes that answer no rows (201, 204, or 200 for an upsert that only updated).
     if (response.body.trimmed().isEmpty())
-        return shape == ResultShape::Rows && response.status == 200 ? json::array() : json(nullptr);
+        return nullptr;
 
     json parsed = json::parse(response.body.begin(), response.body.end(), nullptr, false);
     if (parsed.is_discarded())

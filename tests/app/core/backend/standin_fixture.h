@@ -50,6 +50,11 @@ inline QList<kestrin::standin::RecordedRequest> recorded(const StandinServer &se
 
 } // namespace testing
 
+// Compares JSON values by their text (key order included).
+#define QCOMPARE_JSON(actual, expected)                                                                                \
+    QCOMPARE(QString::fromStdString(nlohmann::ordered_json(actual).dump()),                                            \
+             QString::fromStdString(nlohmann::ordered_json(expected).dump()))
+
 #define REQUIRE_STANDIN()                                                                                              \
     do {                                                                                                               \
         if (!KESTRIN_HAVE_STANDIN)                                                                                     \

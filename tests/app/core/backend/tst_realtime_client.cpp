@@ -13,7 +13,7 @@ using testing::waitUntil;
 namespace {
 const QString S1 = "11111111-1111-4111-8111-111111111111";
 const QString S2 = "22222222-2222-4222-8222-222222222222";
-int g_childNumber = 0;
+[[maybe_unused]] int g_childNumber = 0;
 } // namespace
 
 class TestRealtimeClient : public QObject {

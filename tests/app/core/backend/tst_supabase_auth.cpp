@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(client->realtime().accessToken(), after.accessToken);
         const auto r = testing::recorded(*m_server, "/auth/v1/token").last();
         QCOMPARE(r.query, QString("grant_type=refresh_token"));
-        QCOMPARE(json::parse(r.body.toStdString()), json({{"refresh_token", before.refreshToken.toStdString()}}));
+        QCOMPARE_JSON(json::parse(r.body.toStdString()), json({{"refresh_token", before.refreshToken.toStdString()}}));
 #endif
     }
 
@@ -334,8 +334,8 @@ private slots:
 
         const auto signup = testing::recorded(*m_server, "/auth/v1/signup").first();
         const json body = json::parse(signup.body.toStdString());
-        QCOMPARE(body["data"], json({{"full_name", "Sam New"}}));
-        QCOMPARE(body["code_challenge_method"], json("s256"));
+        QCOMPARE_JSON(body["data"], json({{"full_name", "Sam New"}}));
+        QCOMPARE_JSON(body["code_challenge_method"], json("s256"));
 
         if (autoConfirm) {
             QVERIFY(response.session);
@@ -403,7 +403,7 @@ private slots:
         const AuthUser user = await(client->auth().updateUser(json{{"data", {{"full_name", "Jo Renamed"}}}}));
         QCOMPARE(QString::fromStdString(user.userMetadata()["full_name"].get<std::string>()), QString("Jo Renamed"));
         QCOMPARE(log.events(), QList<AuthChangeEvent>{AuthChangeEvent::UserUpdated});
-        QCOMPARE(client->auth().currentUser()->userMetadata()["full_name"], json("Jo Renamed"));
+        QCOMPARE_JSON(client->auth().currentUser()->userMetadata()["full_name"], json("Jo Renamed"));
         QCOMPARE(m_server->requests().last().method, QByteArray("PUT"));
 #endif
     }

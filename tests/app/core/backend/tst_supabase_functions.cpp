@@ -43,7 +43,7 @@ private slots:
 #if KESTRIN_HAVE_STANDIN
         const json body{{"action", "list"}, {"class_id", "c1"}};
         json answer = await(m_client->functions().invoke("photos", body));
-        QCOMPARE(answer["echo"], body);
+        QCOMPARE_JSON(answer["echo"], body);
         QVERIFY(answer["user"].is_null());
         auto r = m_server->requests().last();
         QCOMPARE(r.method, QByteArray("POST"));
@@ -51,7 +51,7 @@ private slots:
         QCOMPARE(r.headers.value("content-type"), QByteArray("application/json"));
         QCOMPARE(r.headers.value("apikey"), m_server->publishableKey().toUtf8());
         QCOMPARE(r.headers.value("authorization"), "Bearer " + m_server->publishableKey().toUtf8());
-        QCOMPARE(json::parse(r.body.toStdString()), body);
+        QCOMPARE_JSON(json::parse(r.body.toStdString()), body);
 
         // Signed in, the function sees the user; a header the caller sets is kept.
         const QString userId = m_server->createUser("fn@example.org", "a long passphrase");
@@ -59,7 +59,8 @@ private slots:
         answer = await(m_client->functions().invoke("photos", body, {{"X-Trace", "42"}}));
         QCOMPARE(QString::fromStdString(answer["user"].get<std::string>()), userId);
         r = m_server->requests().last();
-        QCOMPARE(r.headers.value("authorization"), "Bearer " + m_client->auth().currentSession()->accessToken.toUtf8());
+        const QByteArray accessToken = m_client->auth().currentSession()->accessToken.toUtf8();
+        QCOMPARE(r.headers.value("authorization"), "Bearer " + accessToken);
         QCOMPARE(r.headers.value("x-trace"), QByteArray("42"));
         await(m_client->auth().signOut());
 #endif
@@ -73,7 +74,7 @@ private slots:
         } catch (const FunctionException &e) {
             QCOMPARE(e.status(), 400);
             QCOMPARE(e.message(), QString("unknown action"));
-            QCOMPARE(e.details(), json({{"error", "unknown action"}}));
+            QCOMPARE_JSON(e.details(), json({{"error", "unknown action"}}));
             QVERIFY(!e.isRelayError());
         }
         try {

@@ -70,7 +70,6 @@ private slots:
         store.exec("INSERT INTO user_roles (id, user_id, school_id, role) VALUES (?, ?, ?, ?)", {R1, m_userId, S1, "headmaster"});
         store.exec("INSERT INTO user_roles (id, user_id, school_id, role, class_id) VALUES (?, ?, ?, ?, ?)",
                    {R2, m_userId, S2, "teacher", C1});
-        store.exec("CREATE TABLE notes (id integer PRIMARY KEY, body text, tag text UNIQUE)");
         m_server->registerRpc("child_count", [](kestrin::standin::StandinContext &ctx, const json &args) -> json {
             const auto found = ctx.store.query("SELECT count(*) AS n FROM children WHERE school_id = ?",
                                                {QString::fromStdString(args.value("school_id", std::string()))});
@@ -182,8 +181,8 @@ private slots:
             << QueryFn([](SupabaseClient &c) { return c.from("children").select("first_name").eq("id", K2).maybeSingle(); })
             << "/rest/v1/children" << "select=first_name&id=eq.$K2" << QByteArray("{\"first_name\":\"Ben\"}");
         QTest::newRow("at most one, none")
-            << QueryFn([](SupabaseClient &c) { return c.from("children").select("first_name").eq("id", "nobody").maybeSingle(); })
-            << "/rest/v1/children" << "select=first_name&id=eq.nobody" << QByteArray("null");
+            << QueryFn([](SupabaseClient &c) { return c.from("children").select("first_name").eq("id", "0000000a-0000-4000-8000-0000000000ff").maybeSingle(); })
+            << "/rest/v1/children" << "select=first_name&id=eq.0000000a-0000-4000-8000-0000000000ff" << QByteArray("null");
         QTest::newRow("remote procedure")
             << QueryFn([](SupabaseClient &c) { return c.rpc("child_count", json{{"school_id", S1.toStdString()}}); })
             << "/rest/v1/rpc/child_count" << "" << QByteArray("3");
@@ -215,7 +214,7 @@ private slots:
             QCOMPARE(r.method, QByteArray("POST"));
             QCOMPARE(r.headers.value("content-profile"), QByteArray("public"));
             QCOMPARE(r.headers.value("content-type"), QByteArray("application/json"));
-            QCOMPARE(json::parse(r.body.toStdString()), json({{"school_id", S1.toStdString()}}));
+            QCOMPARE_JSON(json::parse(r.body.toStdString()), json({{"school_id", S1.toStdString()}}));
         }
         if (builder.shape() == PostgrestBuilder::ResultShape::Single)
             QCOMPARE(r.headers.value("accept"), QByteArray("application/vnd.pgrst.object+json"));
@@ -242,7 +241,7 @@ private slots:
         if (kind == "eq")
             query.eq("last_name", name);
         else if (kind == "in")
-            query.inFilter("last_name", {name, "nobody"});
+            query.inFilter("last_name", QStringList{name, "nobody"});
         else
             query.orFilter({FilterCondition::eq("last_name", name), FilterCondition::eq("first_name", name)});
         const json result = await(query.execute());
@@ -254,49 +253,61 @@ private slots:
         REQUIRE_STANDIN();
 #if KESTRIN_HAVE_STANDIN
         auto &store = m_server->store();
+        const QString W1 = "c1c1c1c1-0000-4000-8000-0000000000a1";
+        const QString W2 = "c1c1c1c1-0000-4000-8000-0000000000a2";
+        const QString W3 = "c1c1c1c1-0000-4000-8000-0000000000a3";
+        const auto text = [](const QString &s) { return s.toStdString(); };
+
         // Insert one, no rows answered.
-        json answered = await(client().from("notes").insert(json{{"id", 1}, {"body", "first"}, {"tag", "a"}}).execute());
+        json answered = await(client().from("classes")
+                                  .insert(json{{"id", text(W1)}, {"school_id", text(S2)}, {"name", "Owls"}}).execute());
         QVERIFY(answered.is_null());
         auto r = m_server->requests().last();
         QCOMPARE(r.method, QByteArray("POST"));
         QCOMPARE(r.query, QString());
         QVERIFY(!r.headers.contains("prefer"));
-        QCOMPARE(r.body, QByteArray("{\"id\":1,\"body\":\"first\",\"tag\":\"a\"}"));
+        QCOMPARE(r.body, QByteArray("{\"id\":\"" + W1.toUtf8() + "\",\"school_id\":\"" + S2.toUtf8() + "\",\"name\":\"Owls\"}"));
 
         // Insert many, answering the written rows; a key missing from one row is NULL.
-        answered = await(client().from("notes")
-                             .insert(json::array({{{"id", 2}, {"body", "second"}, {"tag", "b"}}, {{"id", 3}, {"body", "third"}}}))
-                             .select("id, tag").execute());
-        QCOMPARE(answered, parse("[{\"id\":2,\"tag\":\"b\"},{\"id\":3,\"tag\":null}]"));
+        answered = await(client().from("classes")
+                             .insert(json::array({{{"id", text(W2)}, {"school_id", text(S2)}, {"name", "Larks"}, {"capacity", 10}},
+                                                  {{"id", text(W3)}, {"school_id", text(S2)}, {"name", "Wrens"}}}))
+                             .select("id, name, capacity").execute());
+        QCOMPARE_JSON(answered, json::array({{{"id", text(W2)}, {"name", "Larks"}, {"capacity", 10}},
+                                             {{"id", text(W3)}, {"name", "Wrens"}, {"capacity", nullptr}}}));
         r = m_server->requests().last();
-        QCOMPARE(r.query, QString("select=id,tag&columns=%22id%22,%22body%22,%22tag%22"));
+        QCOMPARE(r.query, QString("select=id,name,capacity&columns=%22id%22,%22school_id%22,%22name%22,%22capacity%22"));
         QCOMPARE(r.headers.value("prefer"), QByteArray("return=representation"));
 
         // Update, answering the row.
-        answered = await(client().from("notes").update(json{{"body", "changed"}}).eq("id", 1).select("id, body").execute());
-        QCOMPARE(answered, parse("[{\"id\":1,\"body\":\"changed\"}]"));
+        answered = await(client().from("classes").update(json{{"name", "Owlets"}}).eq("id", W1).select("id, name").execute());
+        QCOMPARE_JSON(answered, json::array({{{"id", text(W1)}, {"name", "Owlets"}}}));
         r = m_server->requests().last();
         QCOMPARE(r.method, QByteArray("PATCH"));
-        QCOMPARE(r.query, QString("select=id,body&id=eq.1"));
+        QCOMPARE(r.query, "select=id,name&id=eq." + W1);
 
-        // Upsert on named conflict columns updates the row holding that key.
-        answered = await(client().from("notes").upsert(json{{"tag", "a"}, {"body", "merged"}}, "tag").select("id, body, tag").single().execute());
-        QCOMPARE(answered, parse("{\"id\":1,\"body\":\"merged\",\"tag\":\"a\"}"));
+        // Upsert on named conflict columns: the second write updates the row the first made.
+        for (bool sleep : {true, false}) {
+            answered = await(client().from("class_daily_log_config")
+                                 .upsert(json{{"class_id", text(W1)}, {"school_id", text(S2)}, {"track_sleep", sleep}}, "class_id")
+                                 .select("class_id, track_sleep").single().execute());
+            QCOMPARE_JSON(answered, json({{"class_id", text(W1)}, {"track_sleep", sleep}}));
+        }
         r = m_server->requests().last();
-        QCOMPARE(r.query, QString("select=id,body,tag&on_conflict=tag"));
+        QCOMPARE(r.query, QString("select=class_id,track_sleep&on_conflict=class_id"));
         QCOMPARE(r.headers.value("prefer"), QByteArray("resolution=merge-duplicates,return=representation"));
         QCOMPARE(r.headers.value("accept"), QByteArray("application/vnd.pgrst.object+json"));
+        QCOMPARE(store.query("SELECT id FROM class_daily_log_config WHERE class_id = ?", {W1}).size(), 1);
 
         // Upsert on the primary key, answering nothing.
-        answered = await(client().from("notes").upsert(json{{"id", 2}, {"body", "second v2"}, {"tag", "b"}}).execute());
+        answered = await(client().from("classes").upsert(json{{"id", text(W2)}, {"school_id", text(S2)}, {"name", "Larks v2"}}).execute());
         QVERIFY(answered.is_null());
         QCOMPARE(m_server->requests().last().headers.value("prefer"), QByteArray("resolution=merge-duplicates"));
-        QCOMPARE(QString::fromStdString(store.query("SELECT body FROM notes WHERE id = 2").first()["body"].get<std::string>()),
-                 QString("second v2"));
+        QCOMPARE_JSON(store.query("SELECT name FROM classes WHERE id = ?", {W2}).first()["name"], json("Larks v2"));
 
         // An update of exactly one row that matches none fails and changes nothing.
         try {
-            await(client().from("notes").update(json{{"body", "lost"}}).eq("tag", "zzz").select().single().execute());
+            await(client().from("classes").update(json{{"name", "lost"}}).eq("name", "zzz").select().single().execute());
             QFAIL("no exception");
         } catch (const PostgrestException &e) {
             QCOMPARE(e.code(), QString("PGRST116"));
@@ -304,14 +315,14 @@ private slots:
         }
 
         // Delete, answering the deleted row.
-        answered = await(client().from("notes").remove().eq("id", 2).select("id").execute());
-        QCOMPARE(answered, parse("[{\"id\":2}]"));
+        answered = await(client().from("classes").remove().eq("id", W3).select("id").execute());
+        QCOMPARE_JSON(answered, json::array({{{"id", text(W3)}}}));
         QCOMPARE(m_server->requests().last().method, QByteArray("DELETE"));
-        QCOMPARE(store.query("SELECT id FROM notes ORDER BY id").size(), 2);
+        QCOMPARE(store.query("SELECT id FROM classes WHERE school_id = ?", {S2}).size(), 2);
 
-        // A unique key taken.
+        // A key taken.
         try {
-            await(client().from("notes").insert(json{{"id", 9}, {"tag", "a"}}).execute());
+            await(client().from("classes").insert(json{{"id", text(W1)}, {"school_id", text(S2)}, {"name", "Again"}}).execute());
             QFAIL("no exception");
         } catch (const PostgrestException &e) {
             QCOMPARE(e.status(), 409);
