@@ -2,6 +2,7 @@
 
 #include <QCoroNetworkReply>
 #include <QDir>
+#include <QEventLoop>
 #include <QImageReader>
 #include <QBuffer>
 #include <QNetworkAccessManager>
@@ -62,7 +63,10 @@ QUrl NetworkImageCache::sourceFor(const QUrl &url, bool circle) {
 QImage NetworkImageCache::imageForId(const QString &id) {
     const bool circle = id.startsWith(QLatin1String("circle/"));
     const QString encoded = circle ? id.mid(7) : id;
-    const QImage image = instance().image(QUrl(QUrl::fromPercentEncoding(encoded.toUtf8())));
+    const QUrl url(QUrl::fromPercentEncoding(encoded.toUtf8()));
+    QImage image = instance().image(url);
+    if (image.isNull())
+        image = instance().loadBlocking(url);
     if (!circle || image.isNull())
         return image;
     const int side = qMin(image.width(), image.height());
@@ -117,17 +121,46 @@ QCoro::Task<bool> NetworkImageCache::fetch(QUrl url) {
         co_return false;
     if (!fromCache)
         ++m_networkFetches;
+    const QImage image = decode(bytes);
+    if (image.isNull())
+        co_return false;
+    insert(url, image);
+    co_return true;
+}
+
+QImage NetworkImageCache::decode(const QByteArray &bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
-        co_return false;
+    return reader.read();
+}
+
+void NetworkImageCache::insert(const QUrl &url, const QImage &image) {
     QMutexLocker lock(&m_mutex);
     m_images.insert(url.toString(), new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
-    co_return true;
+}
+
+QImage NetworkImageCache::loadBlocking(const QUrl &url) {
+    if (!url.isValid() || url.scheme().isEmpty())
+        return {};
+    // A manager of this thread's own: the shared one lives on the UI thread.
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kTimeoutMs);
+    QNetworkReply *reply = manager.get(request);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QImage image =
+        reply->error() == QNetworkReply::NoError && status == 200 ? decode(reply->readAll()) : QImage();
+    delete reply;
+    if (!image.isNull())
+        insert(url, image);
+    return image;
 }
 
 } // namespace kestrin

@@ -37,13 +37,17 @@ public:
     // "image://kestrin-network-image/<url, percent-encoded>"; with `circle`,
     // the picture's centred square cut to a circle ("…/circle/<url>").
     static QUrl sourceFor(const QUrl &url, bool circle = false);
-    // The picture for a provider id made by sourceFor.
+    // The picture for a provider id made by sourceFor; one no longer in
+    // memory is loaded again, blocking (the image provider's own thread).
     static QImage imageForId(const QString &id);
     // Adds the image provider to an engine that has none yet.
     static void installOn(QQmlEngine *engine);
 
 private:
     NetworkImageCache();
+    void insert(const QUrl &url, const QImage &image);
+    static QImage decode(const QByteArray &bytes);
+    QImage loadBlocking(const QUrl &url);
     ~NetworkImageCache() override;
 
     std::unique_ptr<QNetworkAccessManager> m_manager;
