@@ -196,6 +196,17 @@ Item {
         width: Math.min(parent ? parent.width - 48 : 420, 420)
         padding: 16
         standardButtons: Dialog.Cancel | Dialog.Ok
+        Material.accent: logic.tint
+        Material.background: KestrinTheme.scheme.surface
+        Material.foreground: KestrinTheme.scheme.onSurface
+        // The square frame: as wide as the dialog, short enough for the window.
+        readonly property real frameSide: Math.max(120, Math.min(availableWidth,
+                                                                 (parent ? parent.height : 600) - 200))
+
+        background: Rectangle {
+            color: KestrinTheme.scheme.surface
+            radius: 16
+        }
 
         function openOn(file) {
             const local = logic.imageForCrop(file);
@@ -210,6 +221,14 @@ Item {
         header: Rectangle {
             color: logic.tint
             implicitHeight: 52
+            radius: 16
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 16
+                color: parent.color
+            }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.left: parent.left
@@ -225,8 +244,9 @@ Item {
             Item {
                 id: frame
                 objectName: "avatarCropFrame"
-                Layout.fillWidth: true
-                Layout.preferredHeight: width
+                Layout.preferredWidth: cropDialog.frameSide
+                Layout.preferredHeight: cropDialog.frameSide
+                Layout.alignment: Qt.AlignHCenter
                 clip: true
                 onWidthChanged: cropper.frameSize = width
 
@@ -309,7 +329,7 @@ Item {
             objectName: "avatarSnackText"
             text: snack.text
             wrapMode: Text.Wrap
-            color: snack.failure ? "white" : KestrinTheme.scheme.surface
+            color: snack.failure ? logic.failureTextColor : KestrinTheme.scheme.surface
             font: KestrinTheme.text.bodyMedium.font
         }
         Timer {

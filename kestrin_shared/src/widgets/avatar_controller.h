@@ -53,6 +53,7 @@ class KestrinAvatarController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool hasCamera READ hasCamera CONSTANT)
     Q_PROPERTY(QColor tint READ tint CONSTANT)
     Q_PROPERTY(QColor failureColor READ failureColor CONSTANT)
+    Q_PROPERTY(QColor failureTextColor READ failureTextColor CONSTANT)
 
 public:
     explicit KestrinAvatarController(QObject *parent = nullptr);
@@ -76,6 +77,7 @@ public:
     // The avatar's own colours, the same in both themes.
     static QColor tint() { return QColor::fromRgba(0xFF9DC49C); }
     static QColor failureColor() { return QColor::fromRgba(0xFFE79A9A); }
+    static QColor failureTextColor() { return QColor::fromRgba(0xFF3A1010); }
 
     void classBegin() override {}
     void componentComplete() override;

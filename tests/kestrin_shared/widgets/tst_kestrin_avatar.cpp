@@ -369,6 +369,82 @@ private slots:
     }
 };
 
+// Pictures of the avatar for a look at it (only with KESTRIN_SCREENSHOT_DIR).
+class TestAvatarLooks : public QObject {
+    Q_OBJECT
+private slots:
+    void screenshots() {
+#if KESTRIN_HAVE_STANDIN
+        const QString out = qEnvironmentVariable("KESTRIN_SCREENSHOT_DIR");
+        if (out.isEmpty())
+            QSKIP("set KESTRIN_SCREENSHOT_DIR to save pictures");
+        testing::StandinServer server;
+        server.seedDemo();
+        QVERIFY(server.start());
+        SupabaseClient client(testing::clientOptions(server, std::make_shared<MemorySecretStore>()));
+        await(client.start());
+        await(client.auth().signInWithPassword("teacher@demo.kestrin.test", server.demoPassword()));
+        AvatarBackend backend;
+        const KestrinConfig config{server.baseUrl().toString(), server.publishableKey()};
+        backend.config = [config] { return config; };
+        backend.accessToken = [&client] { return client.auth().currentSession()->accessToken; };
+        setAvatarBackend(backend);
+
+        QTemporaryDir dir;
+        const QString page = dir.filePath("AvatarPage.qml");
+        QFile f(page);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"(import QtQuick
+import QtQuick.Controls
+import Kestrin.Shared
+Rectangle {
+    width: 640; height: 480
+    color: KestrinTheme.page
+    Row {
+        x: 24; y: 24; spacing: 24
+        KestrinAvatar { initials: "AD"; radius: 24 }
+        KestrinAvatar { avatarUrl: "avatars/child/5c4f2a10-0000-4000-8000-0000000000d1.jpg"; initials: "AD"; radius: 36 }
+        KestrinAvatar { objectName: "editableAvatar"; avatarUrl: "avatars/user/5c4f2a10-0000-4000-8000-0000000000a1.jpg"; initials: "HV"; radius: 44; editable: true; uploadType: "user"; targetId: "x" }
+        KestrinAvatar { initials: "TM"; radius: 44; editable: true; uploadType: "user"; targetId: "x" }
+    }
+})");
+        f.close();
+        const QString picture = dir.filePath("picked.png");
+        QImage pickedImage = QImage::fromData(imageBytes(QSize(600, 400)));
+        QVERIFY(pickedImage.save(picture));
+
+        for (bool dark : {false, true}) {
+            for (const char *language : {"en", "af"}) {
+                test::QmlTestEnvironment env;
+                env.setDark(dark);
+                env.setLanguage(language);
+                env.window().resize(640, 480);
+                QObject *root = env.create(QUrl::fromLocalFile(page));
+                QVERIFY(root);
+                env.window().show();
+                QTest::qWait(1200);
+                const QString tag = QStringLiteral("%1-%2").arg(dark ? "dark" : "light", language);
+                QVERIFY(env.window().grabWindow().save(out + "/avatar-" + tag + ".png"));
+                auto *editable = root->findChild<QQuickItem *>("editableAvatar");
+                clickCentre(env.window(), editable);
+                QTest::qWait(500);
+                QVERIFY(env.window().grabWindow().save(out + "/avatar-sheet-" + tag + ".png"));
+                QMetaObject::invokeMethod(popup(editable, "avatarSourceSheet"), "close");
+                QObject *crop = popup(editable, "avatarCropDialog");
+                QMetaObject::invokeMethod(crop, "openOn", Q_ARG(QVariant, QVariant(QUrl::fromLocalFile(picture))));
+                QTest::qWait(600);
+                QVERIFY(env.window().grabWindow().save(out + "/avatar-crop-" + tag + ".png"));
+                QMetaObject::invokeMethod(crop, "reject");
+                QMetaObject::invokeMethod(popup(editable, "avatarSnackBar"), "showText", Q_ARG(QVariant, "Failed to upload photo"),
+                                          Q_ARG(QVariant, true));
+                QTest::qWait(500);
+                QVERIFY(env.window().grabWindow().save(out + "/avatar-snack-" + tag + ".png"));
+            }
+        }
+#endif
+    }
+};
+
 // The square crop step.
 class TestAvatarCropper : public QObject {
     Q_OBJECT
@@ -447,6 +523,10 @@ int main(int argc, char **argv) {
     {
         TestKestrinAvatar avatar;
         status |= QTest::qExec(&avatar, argc, argv);
+    }
+    {
+        TestAvatarLooks looks;
+        status |= QTest::qExec(&looks, argc, argv);
     }
     return status;
 }
