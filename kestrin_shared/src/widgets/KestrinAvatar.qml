@@ -139,8 +139,6 @@ Item {
                 objectName: "avatarTakePhoto"
                 visible: logic.hasCamera
                 Layout.fillWidth: true
-                text: qsTr("Take Photo")
-                icon.width: 0
                 contentItem: RowLayout {
                     spacing: 16
                     KestrinIcon { name: "photo_camera" }

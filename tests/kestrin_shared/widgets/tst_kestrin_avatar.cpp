@@ -4,6 +4,7 @@
 #include "../../app/core/backend/standin_fixture.h"
 
 #include "qml_test_environment.h"
+#include "platform/platform_registry.h"
 #include "widgets/avatar_controller.h"
 #include "widgets/avatar_cropper.h"
 #include "widgets/network_image_cache.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -223,10 +225,10 @@ private slots:
             {{"initials", "TM"}, {"radius", 44}, {"editable", editable}, {"uploadType", type}, {"targetId", id}}));
         QVERIFY(view);
         m_env->window().show();
-        m_env->settle();
+        m_env->settle(500); // popups of earlier views finish closing
         QCOMPARE(child<QQuickItem>(view, "avatarBadge")->isVisible(), badge);
         clickCentre(m_env->window(), view);
-        m_env->settle(100);
+        m_env->settle(300);
         QObject *sheet = popup(view, "avatarSourceSheet");
         QVERIFY(sheet);
         QCOMPARE(sheet->property("opened").toBool() || sheet->property("visible").toBool(), opens);
@@ -235,6 +237,50 @@ private slots:
             QVERIFY(!child<QQuickItem>(sheet->property("contentItem").value<QQuickItem *>(), "avatarTakePhoto")->isVisible());
             QMetaObject::invokeMethod(sheet, "close");
         }
+        QCOMPARE(functionPosts(), 0);
+#endif
+    }
+
+    // Where the platform has a camera, the sheet offers it; its photo goes
+    // to the crop step.
+    void cameraWhereThereIsOne() {
+#if KESTRIN_HAVE_STANDIN
+        struct FakeCamera : ImagePicker {
+            QString file;
+            int taken = 0;
+            bool hasCamera() const override { return true; }
+            QCoro::Task<std::optional<QString>> takePhoto() override {
+                ++taken;
+                co_return file;
+            }
+        };
+        auto camera = std::make_shared<FakeCamera>();
+        camera->file = m_dir.filePath("camera.png");
+        QVERIFY(QImage::fromData(imageBytes(QSize(120, 90))).save(camera->file));
+        PlatformRegistry registry;
+        registry.publish<ImagePicker>(camera);
+        PlatformRegistry *previous = PlatformRegistry::current();
+        PlatformRegistry::setCurrent(&registry);
+        auto restore = qScopeGuard([previous] { PlatformRegistry::setCurrent(previous); });
+
+        auto *view = qobject_cast<QQuickItem *>(
+            avatar({{"initials", "TM"}, {"radius", 44}, {"editable", true}, {"uploadType", "user"}, {"targetId", m_teacherId}}));
+        QVERIFY(view);
+        m_env->window().show();
+        m_env->settle(500); // popups of earlier views finish closing
+        clickCentre(m_env->window(), view);
+        QObject *sheet = popup(view, "avatarSourceSheet");
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        auto *take = child<QQuickItem>(sheet->property("contentItem").value<QQuickItem *>(), "avatarTakePhoto");
+        QVERIFY(logic(view)->hasCamera());
+        QVERIFY(take->isVisible());
+        clickCentre(m_env->window(), take);
+        QTRY_COMPARE(camera->taken, 1);
+        QObject *crop = popup(view, "avatarCropDialog");
+        QTRY_VERIFY(crop->property("opened").toBool());
+        QCOMPARE(crop->findChild<AvatarCropper *>()->imageWidth(), 120);
+        QMetaObject::invokeMethod(crop, "reject");
+        m_env->settle(300);
         QCOMPARE(functionPosts(), 0);
 #endif
     }
