@@ -1,5 +1,8 @@
 #include "reachability.h"
 
+#include "platform/connectivity.h"
+#include "platform/platform_registry.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -106,11 +109,55 @@ QCoro::Task<NetworkKinds> SystemReachabilityMonitor::checkKinds() { co_return cu
 
 // ---------------------------------------------------------------------------
 
+namespace {
+NetworkKind fromPlatform(ConnectionKind kind) {
+    switch (kind) {
+    case ConnectionKind::Wifi: return NetworkKind::wifi;
+    case ConnectionKind::Mobile: return NetworkKind::mobile;
+    case ConnectionKind::Ethernet: return NetworkKind::ethernet;
+    case ConnectionKind::Vpn: return NetworkKind::vpn;
+    case ConnectionKind::Bluetooth: return NetworkKind::bluetooth;
+    case ConnectionKind::Satellite: return NetworkKind::satellite;
+    case ConnectionKind::Other: return NetworkKind::other;
+    case ConnectionKind::None: return NetworkKind::none;
+    }
+    return NetworkKind::none;
+}
+
+NetworkKinds fromPlatform(const ConnectionKinds &kinds) {
+    NetworkKinds out;
+    for (ConnectionKind k : kinds)
+        out << fromPlatform(k);
+    return out.isEmpty() ? NetworkKinds{NetworkKind::none} : out;
+}
+} // namespace
+
+PlatformReachabilityMonitor::PlatformReachabilityMonitor(std::shared_ptr<ConnectivityMonitor> platform,
+                                                         QObject *parent)
+    : ReachabilityMonitor(parent), m_platform(std::move(platform)) {
+    connect(m_platform.get(), &ConnectivityMonitor::changed, this,
+            [this](const ConnectionKinds &kinds) { report(fromPlatform(kinds)); });
+}
+
+QCoro::Task<NetworkKinds> PlatformReachabilityMonitor::checkKinds() {
+    auto platform = m_platform; // keeps the plugin alive across the wait
+    auto check = platform->check();
+    const ConnectionKinds kinds = co_await check;
+    co_return fromPlatform(kinds);
+}
+
+// ---------------------------------------------------------------------------
+
 std::shared_ptr<ReachabilityMonitor> processReachabilityMonitor() {
     static std::weak_ptr<ReachabilityMonitor> shared;
     if (auto existing = shared.lock())
         return existing;
-    auto monitor = std::make_shared<SystemReachabilityMonitor>();
+    std::shared_ptr<ReachabilityMonitor> monitor;
+    PlatformRegistry *registry = PlatformRegistry::current();
+    if (auto platform = registry ? registry->get<ConnectivityMonitor>() : nullptr)
+        monitor = std::make_shared<PlatformReachabilityMonitor>(std::move(platform));
+    else
+        monitor = std::make_shared<SystemReachabilityMonitor>();
     shared = monitor;
     return monitor;
 }

@@ -91,7 +91,22 @@ private:
     QNetworkInformation *m_info = nullptr;
 };
 
-// The process-wide monitor, made on first use.
+class ConnectivityMonitor;
+
+// The host's connectivity plugin as a reachability monitor.
+class PlatformReachabilityMonitor : public ReachabilityMonitor {
+    Q_OBJECT
+public:
+    explicit PlatformReachabilityMonitor(std::shared_ptr<ConnectivityMonitor> platform, QObject *parent = nullptr);
+
+    QCoro::Task<NetworkKinds> checkKinds() override;
+
+private:
+    std::shared_ptr<ConnectivityMonitor> m_platform;
+};
+
+// The process-wide monitor, made on first use: the host's connectivity
+// plugin when the host published one, else the system's monitor.
 std::shared_ptr<ReachabilityMonitor> processReachabilityMonitor();
 
 // The monitor the connectivity watchers and the sync worker listen to.

@@ -1,6 +1,9 @@
 #include "core/sync/connectivity_providers.h"
 #include "core/sync/reachability.h"
 
+#include "platform/connectivity.h"
+#include "platform/platform_registry.h"
+
 #include "log_capture.h"
 
 #include <QMetaMethod>
@@ -85,6 +88,29 @@ private slots:
                                [&](std::exception_ptr) { done = true; });
         QTRY_VERIFY(done);
         QCOMPARE(kinds.size(), 1);
+    }
+
+    void hostPluginIsUsedWhenPublished() {
+        auto platform = std::make_shared<ScriptedConnectivityMonitor>(ConnectionKinds{ConnectionKind::Vpn});
+        PlatformReachabilityMonitor monitor(platform);
+        QSignalSpy spy(&monitor, &ReachabilityMonitor::kindsChanged);
+        NetworkKinds first;
+        whenDone<NetworkKinds>(monitor.checkKinds(), [&](NetworkKinds k) { first = k; }, [](std::exception_ptr) {});
+        QTRY_COMPARE(first, NetworkKinds{K::vpn});
+        platform->setKinds({ConnectionKind::Wifi, ConnectionKind::Vpn});
+        platform->setKinds({ConnectionKind::Wifi, ConnectionKind::Vpn}); // the same again: not delivered
+        platform->setKinds({});
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(0).at(0).value<NetworkKinds>(), (NetworkKinds{K::wifi, K::vpn}));
+        QCOMPARE(spy.at(1).at(0).value<NetworkKinds>(), NetworkKinds{K::none});
+
+        PlatformRegistry registry;
+        registry.publish<ConnectivityMonitor>(platform);
+        PlatformRegistry *previous = PlatformRegistry::current();
+        PlatformRegistry::setCurrent(&registry);
+        auto process = processReachabilityMonitor();
+        PlatformRegistry::setCurrent(previous);
+        QVERIFY(dynamic_cast<PlatformReachabilityMonitor *>(process.get()));
     }
 
     void equalConsecutiveReportsAreNotDelivered() {
