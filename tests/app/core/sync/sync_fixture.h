@@ -126,8 +126,8 @@ struct SyncFixture {
     }
 };
 
-// A demo child of the stand-in's demo class.
-inline QString demoChildId(standin::StandinServer &server, int index = 0) {
+// A demo child of the stand-in's demo class (the third has no care log yet today).
+inline QString demoChildId(standin::StandinServer &server, int index = 2) {
     const auto rows = server.store().query(QStringLiteral("SELECT id FROM children WHERE class_id = ? ORDER BY id"),
                                            {QString::fromLatin1(standin::StandinServer::kDemoClassId)});
     return QString::fromStdString(rows.at(index)["id"].get<std::string>());
