@@ -516,6 +516,22 @@ private slots:
         await(worker->drain());
         QVERIFY(f.operations().empty());
         QVERIFY(f.backendRows("nappy_entries", "id = ?", {napId})[0]["daily_log_id"] == kAmahleLog.toStdString());
+
+        // A screen that still holds the log under its old id writes to the backend's log.
+        const MilkEntry milk = await(f.repo->addMilkEntry(90, kAmahle, local.id, QDateTime::currentDateTime(),
+                                                          MilkSource::breast));
+        QCOMPARE(milk.dailyLogId, kAmahleLog);
+        QVERIFY(f.backendRows("milk_entries", "id = ?", {milk.id})[0]["daily_log_id"] == kAmahleLog.toStdString());
+    }
+
+    void providerBuildsTheRepositoryOverTheContainersStore() {
+        RepoFixture f;
+        auto repo = f.container->read(dailyLogRepositoryProvider);
+        QVERIFY(repo);
+        QCOMPARE(f.container->read(dailyLogRepositoryProvider).get(), repo.get());
+        f.server.setUnreachable(true);
+        await(repo->markAbsent(kZara, kClass, QDate::currentDate(), kSchool));
+        QCOMPARE(f.operations().size(), size_t(1));
     }
 };
 
