@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(ops[1].attemptCount, 0);
         QVERIFY(!ops[1].lastError);
         QCOMPARE(pendingCount(f), 2);
-        QCOMPARE(f.backendRows("sleep_entries").size(), 1);
+        QCOMPARE(f.backendRows("sleep_entries", "daily_log_id = ?", {log}).size(), 1);
     }
 
     void fifthRefusalDeadLettersAndUnblocks() {
@@ -133,14 +133,14 @@ private slots:
         QCOMPARE(ops.at(0).attemptCount, 5);
         QVERIFY(ops.at(0).deadLettered);
         QCOMPARE(pendingCount(f), 1);
-        QVERIFY(f.backendRows("sleep_entries").isEmpty());
+        QVERIFY(f.backendRows("sleep_entries", "daily_log_id = ?", {logId}).isEmpty());
 
         await(worker->drain()); // replays what stood behind it
         ops = f.operations();
         QCOMPARE(ops.size(), size_t(1));
         QCOMPARE(ops.at(0).rowId, bad);
         QCOMPARE(pendingCount(f), 0);
-        QCOMPARE(f.backendRows("sleep_entries").size(), 1);
+        QCOMPARE(f.backendRows("sleep_entries", "daily_log_id = ?", {logId}).size(), 1);
         QVERIFY(log.contains(QStringLiteral("[Sync] sleep_entries insert ok (opId=%1)").arg(ops.at(0).id + 1)));
     }
 
@@ -308,7 +308,7 @@ private slots:
         await(f.db->insert(ops, PendingOperationsCompanion::insert("sleep_entry", "delete", nap, {.createdAt = second})));
         await(makeWorker(f)->drain());
         QCOMPARE(f.restCalls(), (QStringList{"POST sleep_entries", "DELETE sleep_entries"}));
-        QVERIFY(f.backendRows("sleep_entries").isEmpty());
+        QVERIFY(f.backendRows("sleep_entries", "daily_log_id = ?", {logId}).isEmpty());
         QVERIFY(f.operations().empty());
     }
 
@@ -362,7 +362,7 @@ private slots:
         await(f.outbox()->enqueue("sleep_entry", "insert", nap, napPayload(nap, child, logId)));
         await(makeWorker(f)->drain());
         QVERIFY(f.operations().empty());
-        QCOMPARE(f.backendRows("sleep_entries").size(), 1);
+        QCOMPARE(f.backendRows("sleep_entries", "daily_log_id = ?", {logId}).size(), 1);
         QVERIFY(log.contains("[Sync] sleep_entries insert already applied (opId=1)"));
     }
 
