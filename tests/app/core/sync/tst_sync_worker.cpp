@@ -290,7 +290,7 @@ private slots:
         QCOMPARE(log.startingWith("[Sync] drain crashed: ").size(), 2);
     }
 
-    // --- Mends ---------------------------------------------------------------
+    // --- Replay order, log ids, duplicates, an unreachable backend -----------
 
     void sameSecondInsertThenDeleteReplayInOrder() {
         SyncFixture f;
