@@ -13,7 +13,7 @@ struct Incident {
     QString id;
 
     // Accepts an `incidents` row of the shape the backend answers (with the
-    // embedded child under `children`, or none), else throws RowFormatError.
+    // embedded child under `children`, or none), else throws RecordFormatError.
     static Incident fromMap(const Json &row);
     bool operator==(const Incident &) const = default;
 };

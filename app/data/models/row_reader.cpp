@@ -7,7 +7,7 @@ namespace kestrin::row {
 namespace {
 
 [[noreturn]] void fail(const char *key, const char *what) {
-    throw RowFormatError(std::string("column ") + key + ": " + what);
+    throw RecordFormatError(std::string("column ") + key + ": " + what);
 }
 
 const Json &present(const Json &row, const char *key) {
@@ -23,7 +23,7 @@ const Json &present(const Json &row, const char *key) {
 
 const Json *find(const Json &row, const char *key) {
     if (!row.is_object())
-        throw RowFormatError(std::string("row is not an object (reading ") + key + ")");
+        throw RecordFormatError(std::string("row is not an object (reading ") + key + ")");
     auto it = row.find(key);
     return it == row.end() ? nullptr : &*it;
 }

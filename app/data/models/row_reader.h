@@ -5,7 +5,7 @@
 //
 // Every reader names the column it failed on: a required column that is
 // missing, null or of another type, or a date text that does not parse,
-// throws RowFormatError and no record is built.
+// throws RecordFormatError and no record is built.
 
 #include <QDate>
 #include <QDateTime>
@@ -21,7 +21,7 @@ namespace kestrin {
 
 using Json = nlohmann::ordered_json;
 
-class RowFormatError : public std::runtime_error {
+class RecordFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };

@@ -61,13 +61,13 @@ private slots:
         QVERIFY(e.targetClassIds.isEmpty());
         QVERIFY(!e.isYearly);
         QVERIFY(!e.color);
-        QVERIFY_THROWS_EXCEPTION(RowFormatError,
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError,
                                  CalendarEvent::fromMap(Json::parse(R"({"id":"e","school_id":"s","title":"T"})")));
         QVERIFY_THROWS_EXCEPTION(
-            RowFormatError,
+            RecordFormatError,
             CalendarEvent::fromMap(Json::parse(R"({"id":"e","school_id":"s","title":"T","start_date":"5 May"})")));
         QVERIFY_THROWS_EXCEPTION(
-            RowFormatError, CalendarEvent::fromMap(Json::parse(R"({"id":"e","school_id":"s","start_date":"2025-05-05"})")));
+            RecordFormatError, CalendarEvent::fromMap(Json::parse(R"({"id":"e","school_id":"s","start_date":"2025-05-05"})")));
     }
 
     void displayColor_data() {
@@ -118,7 +118,7 @@ private slots:
             Json::parse(R"({"id":"c","first_name":null,"photo_url":null,"class_id":"k","date_of_birth":"2021-12-31"})"));
         QCOMPARE(child.firstName, QString(""));
         QCOMPARE(child.turningAge(2025), 4);
-        QVERIFY_THROWS_EXCEPTION(RowFormatError,
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError,
                                  ChildBirthday::fromMap(Json::parse(R"({"first_name":"A","date_of_birth":"2021-01-01"})")));
 
         const auto staff = StaffBirthday::fromMap(
@@ -126,7 +126,7 @@ private slots:
         QCOMPARE(staff.fullName, QStringLiteral("Staff"));
         QCOMPARE(staff.role, QStringLiteral("staff"));
         QCOMPARE(staff.turningAge(2025), 35);
-        QVERIFY_THROWS_EXCEPTION(RowFormatError,
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError,
                                  StaffBirthday::fromMap(Json::parse(R"({"user_id":"u","role":"teacher"})")));
     }
 
@@ -171,9 +171,9 @@ private slots:
                                 R"("theme_description":null,"songs":[],"books":[],"activities":["Sand play"],)"
                                 R"("learning_goals":["Count to 5","Colours"],"notes":null,"created_by":"u1",)"
                                 R"("child_of_the_week_id":"c1"})"));
-        QVERIFY_THROWS_EXCEPTION(RowFormatError, WeeklyContent::fromMap(Json::parse(
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, WeeklyContent::fromMap(Json::parse(
                                                      R"({"id":"w","class_id":"k","school_id":"s","week_start":"2025-05-05"})")));
-        QVERIFY_THROWS_EXCEPTION(RowFormatError,
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError,
                                  WeeklyContent::fromMap(Json::parse(R"({"id":"w","class_id":"k","school_id":"s",
             "week_start":"2025-05-05","created_by":"u","songs":[1,2]})")));
     }

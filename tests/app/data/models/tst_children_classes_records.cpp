@@ -156,7 +156,7 @@ private slots:
             r.erase(key.toStdString());
         else
             r[key.toStdString()] = Json::parse(value.toStdString());
-        QVERIFY_THROWS_EXCEPTION(RowFormatError, Child::fromMap(r));
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, Child::fromMap(r));
     }
 
     void childCount_data() {
@@ -186,8 +186,8 @@ private slots:
         QCOMPARE(c.color, std::optional<QString>("#FFAA00"));
         QCOMPARE(c.ageGroup, std::optional<QString>("2-3"));
         QCOMPARE(c.capacity, std::optional<qint64>(12));
-        QVERIFY_THROWS_EXCEPTION(RowFormatError, SchoolClass::fromMap(Json::parse(R"({"id":"k1","name":"Ducks"})")));
-        QVERIFY_THROWS_EXCEPTION(RowFormatError,
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, SchoolClass::fromMap(Json::parse(R"({"id":"k1","name":"Ducks"})")));
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError,
                                  SchoolClass::fromMap(Json::parse(R"({"id":"k1","school_id":"s","name":"D","capacity":"12"})")));
     }
 
@@ -197,7 +197,7 @@ private slots:
         QVERIFY(c.trackMood && c.trackMeals);
         QVERIFY(!c.trackSleep && !c.trackPotty && !c.trackNappy && !c.trackActivities && !c.trackSunscreen &&
                 !c.trackMilk);
-        QVERIFY_THROWS_EXCEPTION(RowFormatError, ClassLogConfig::fromMap(Json::parse(R"({"class_id":"k1"})")));
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, ClassLogConfig::fromMap(Json::parse(R"({"class_id":"k1"})")));
     }
 
     void logConfigDefaultsForNewClass() {

@@ -28,7 +28,7 @@ private slots:
         QVERIFY(m.readAt);
         QVERIFY(!Message::fromRow(r).senderName);
         r.erase("created_at");
-        QVERIFY_THROWS_EXCEPTION(RowFormatError, Message::fromRow(r));
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, Message::fromRow(r));
     }
 
     void threadFromRow_data() {
@@ -70,9 +70,9 @@ private slots:
         QVERIFY(!t.childName);
         QCOMPARE(t.subject, QStringLiteral("Trip"));
         QVERIFY(t.isClosed);
-        QVERIFY_THROWS_EXCEPTION(RowFormatError, MessageThread::fromRow(Json::parse(R"({"id":"t1"})"), "me", {}, {}));
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, MessageThread::fromRow(Json::parse(R"({"id":"t1"})"), "me", {}, {}));
         QVERIFY_THROWS_EXCEPTION(
-            RowFormatError,
+            RecordFormatError,
             MessageThread::fromRow(Json::parse(R"({"id":"t1","school_id":"s","messages":["x"]})"), "me", {}, {}));
     }
 

@@ -92,11 +92,11 @@ private slots:
         for (const char *key : {"school_id", "created_by", "created_at", "title", "body"}) {
             Json r = announcementRow();
             r.erase(key);
-            QVERIFY_THROWS_EXCEPTION(RowFormatError, Announcement::fromMap(r));
+            QVERIFY_THROWS_EXCEPTION(RecordFormatError, Announcement::fromMap(r));
         }
         Json r = announcementRow();
         r["scheduled_at"] = "soon";
-        QVERIFY_THROWS_EXCEPTION(RowFormatError, Announcement::fromMap(r));
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, Announcement::fromMap(r));
     }
 
     void incidentShape_data() {
@@ -125,7 +125,7 @@ private slots:
         if (accepted)
             QCOMPARE(Incident::fromMap(r).id, QStringLiteral("i1"));
         else
-            QVERIFY_THROWS_EXCEPTION(RowFormatError, Incident::fromMap(r));
+            QVERIFY_THROWS_EXCEPTION(RecordFormatError, Incident::fromMap(r));
     }
 
     void supplyItems_data() {
@@ -159,14 +159,14 @@ private slots:
         for (const char *key : {"id", "school_id", "child_id", "item", "created_at"}) {
             Json r = supplyRow();
             r.erase(key);
-            QVERIFY_THROWS_EXCEPTION(RowFormatError, SupplyRequest::fromMap(r));
+            QVERIFY_THROWS_EXCEPTION(RecordFormatError, SupplyRequest::fromMap(r));
         }
         Json r = supplyRow();
         r["is_fulfilled"] = "no";
-        QVERIFY_THROWS_EXCEPTION(RowFormatError, SupplyRequest::fromMap(r));
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, SupplyRequest::fromMap(r));
         r = supplyRow();
         r["created_at"] = "2025-03-04 at ten";
-        QVERIFY_THROWS_EXCEPTION(RowFormatError, SupplyRequest::fromMap(r));
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, SupplyRequest::fromMap(r));
     }
 
     void supplyInsertMap() {
