@@ -1,22 +1,29 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kestrin.Shared
 import Kestrin.App
 
-ApplicationWindow {
-    id: window
-    width: 1280
-    height: 820
-    minimumWidth: 720
-    minimumHeight: 560
-    visible: true
-    title: KestrinStaffApp.title
-    color: KestrinStaffApp.dark ? "#FF141218" : "#FFFAF8F4"
+// The root view: the theme in force, the language, and the first route.
+Page {
+    id: root
 
-    Label {
-        objectName: "homeLabel"
-        anchors.centerIn: parent
-        text: qsTr("Home")
-        color: KestrinStaffApp.dark ? "#FFFFFFFF" : "#FF1C1B1F"
-        font.pixelSize: 24
+    anchors.fill: parent
+
+    Material.theme: KestrinTheme.isDark ? Material.Dark : Material.Light
+    Material.primary: KestrinTheme.scheme.primary
+    Material.accent: KestrinTheme.scheme.primary
+    Material.background: KestrinTheme.page
+    Material.foreground: KestrinTheme.adaptive.textPrimary
+    font: KestrinTheme.text.bodyMedium.font
+
+    background: Rectangle { color: KestrinTheme.page }
+
+    // Routes arrive with the router; until then the first one is the splash.
+    SplashPlaceholder {
+        anchors.fill: parent
+        visible: KestrinStaffApp.initialRoute === "/splash"
     }
+
+    UpdateDialog {}
 }
