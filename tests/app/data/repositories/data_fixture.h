@@ -1,5 +1,7 @@
 #pragma once
 
+#include "log_capture.h"
+
 // The equipment of the repository tests: the stand-in backend with the demo
 // school, a backend client pointed at it, and a local database with its
 // entity cache in a temporary folder. Debug lines are captured.
@@ -59,35 +61,6 @@ inline void run(QCoro::Task<void> task) {
         std::rethrow_exception(error);
 }
 
-// Collects every debug line while it lives.
-class LogCapture {
-public:
-    LogCapture() {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines;
-    // The lines that start with `prefix`.
-    QStringList startingWith(const QString &prefix) const {
-        QStringList out;
-        for (const QString &l : lines)
-            if (l.startsWith(prefix))
-                out << l;
-        return out;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text) {
-        if (s_current && type == QtDebugMsg)
-            s_current->lines << text;
-    }
-    static inline LogCapture *s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-};
 
 struct Param {
     QString key;

@@ -1,5 +1,6 @@
 #include "data_fixture.h"
 
+#include "data/repositories/announcements_repository.h"
 #include "data/repositories/incidents_repository.h"
 
 #include <QTest>
