@@ -5,10 +5,7 @@
 #include "billing_calculations.h"
 #include "core/backend/supabase_client.h"
 #include "core/db/entity_cache_service.h"
-#if __has_include("data/models/child.h")
 #include "data/models/child.h"
-#define KESTRIN_BILLING_HAS_CHILD 1
-#endif
 
 #include <QDebug>
 
@@ -188,7 +185,6 @@ QCoro::Task<void> BillingRepository::assignChildToFamily(QString childId, QStrin
     co_await query.execute();
 }
 
-#ifdef KESTRIN_BILLING_HAS_CHILD
 QCoro::Task<std::vector<Child>> BillingRepository::getChildrenForFamily(QString familyId) const {
     const QString scope = QStringLiteral("family:") + familyId;
     std::exception_ptr failure;
@@ -209,7 +205,6 @@ QCoro::Task<std::vector<Child>> BillingRepository::getChildrenForFamily(QString 
     const auto cached = co_await cachedRows(QStringLiteral("children"), scope);
     co_return build<Child>(cached, [](const Json &r) { return Child::fromMap(r); });
 }
-#endif
 
 QCoro::Task<std::vector<ParentRecord>> BillingRepository::getParentRecords(QString familyId) const {
     const QString scope = QStringLiteral("family:") + familyId;

@@ -10,10 +10,7 @@
 #include "data/repositories/billing_repository.h"
 #include "standin_server.h"
 
-#if __has_include("data/models/child.h")
 #include "data/models/child.h"
-#define KESTRIN_TEST_FAMILY_CHILDREN 1
-#endif
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -192,7 +189,6 @@ private slots:
     }
 
     void childrenOfAFamily() {
-#ifdef KESTRIN_TEST_FAMILY_CHILDREN
         const QString younger = "5c4f2a10-0000-4000-8000-0000000000d8";
         m_server->store().exec("INSERT INTO children (id, school_id, class_id, family_id, first_name, last_name, "
                                "date_of_birth, is_active) VALUES (?, ?, ?, ?, 'Lindiwe', 'Khumalo', '2024-01-20', 0)",
@@ -206,9 +202,6 @@ private slots:
         m_server->setUnreachable(true);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[Billing\\] getChildrenForFamily offline → cache: .+"));
         QCOMPARE(await(repo().getChildrenForFamily(kFamily)).size(), size_t(2));
-#else
-        QSKIP("the children records are not part of this build yet");
-#endif
     }
 
     // --- Invoice lines, payments, summary, overdue -------------------------------------------
