@@ -3,6 +3,7 @@
 #include "../../core/backend/standin_fixture.h"
 
 #include "data/repositories/photo_repository.h"
+#include "log_capture.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -16,7 +17,8 @@
 
 using namespace kestrin;
 using json = nlohmann::ordered_json;
-using testing::await;
+using ::testing::await;
+using LogCapture = kestrin::testing::LogCapture;
 
 // Compares two JSON values by their text (key order included).
 #define JSON_COMPARE(actual, expected) QCOMPARE(QString::fromStdString(json(actual).dump()), QString::fromStdString(json(expected).dump()))
@@ -33,49 +35,22 @@ QByteArray imageBytes(const char *format, QColor colour = QColor(157, 196, 156))
     return bytes;
 }
 
-// Debug lines of the app's log while a test runs.
-QStringList *capturedLog = nullptr;
-void captureLog(QtMsgType type, const QMessageLogContext &, const QString &message) {
-    if (capturedLog && type == QtDebugMsg)
-        capturedLog->append(message);
-}
-
-struct LogCapture {
-    QStringList lines;
-    QtMessageHandler previous;
-    LogCapture() {
-        capturedLog = &lines;
-        previous = qInstallMessageHandler(captureLog);
-    }
-    ~LogCapture() {
-        qInstallMessageHandler(previous);
-        capturedLog = nullptr;
-    }
-    QStringList startingWith(const QString &prefix) const {
-        QStringList out;
-        for (const QString &line : lines)
-            if (line.startsWith(prefix))
-                out << line;
-        return out;
-    }
-};
-
 } // namespace
 
 class TestPhotoRepository : public QObject {
     Q_OBJECT
 
 #if KESTRIN_HAVE_STANDIN
-    std::unique_ptr<testing::StandinServer> m_server;
+    std::unique_ptr<::testing::StandinServer> m_server;
     std::unique_ptr<SupabaseClient> m_client;
     std::unique_ptr<PhotoRepository> m_repo;
     QTemporaryDir m_dir;
 
-    static constexpr const char *kSchool = testing::StandinServer::kDemoSchoolId;
-    static constexpr const char *kButterflies = testing::StandinServer::kDemoClassId;
+    static constexpr const char *kSchool = ::testing::StandinServer::kDemoSchoolId;
+    static constexpr const char *kButterflies = ::testing::StandinServer::kDemoClassId;
 
     QList<kestrin::standin::RecordedRequest> functionRequests() const {
-        return testing::recorded(*m_server, "/functions/v1/photos");
+        return ::testing::recorded(*m_server, "/functions/v1/photos");
     }
     json lastFunctionBody() const {
         const auto requests = functionRequests();
@@ -102,11 +77,11 @@ private slots:
         REQUIRE_STANDIN();
 #if KESTRIN_HAVE_STANDIN
         QVERIFY(m_dir.isValid());
-        m_server = std::make_unique<testing::StandinServer>();
+        m_server = std::make_unique<::testing::StandinServer>();
         m_server->seedDemo();
         QVERIFY(m_server->start());
         m_client = std::make_unique<SupabaseClient>(
-            testing::clientOptions(*m_server, std::make_shared<MemorySecretStore>()));
+            ::testing::clientOptions(*m_server, std::make_shared<MemorySecretStore>()));
         await(m_client->start());
         KestrinConfig config{m_server->baseUrl().toString(), m_server->publishableKey()};
         m_repo = std::make_unique<PhotoRepository>(*m_client, config);
@@ -373,7 +348,7 @@ private slots:
         auto rows = await(m_repo->getRecentPhotosForClass(kButterflies));
         QCOMPARE(ids(rows), QStringList({"5c4f2a10-0000-4000-8000-0000000006a2", "5c4f2a10-0000-4000-8000-0000000006a1"}));
         QVERIFY(rows.front().contains("photo_child_tags"));
-        const auto reads = testing::recorded(*m_server, "/rest/v1/");
+        const auto reads = ::testing::recorded(*m_server, "/rest/v1/");
         QCOMPARE(reads.size(), 3);
         QCOMPARE(reads[0].path, QString("/rest/v1/children"));
         QVERIFY(reads[0].query.contains("is_active=eq.true"));
@@ -387,7 +362,7 @@ private slots:
         m_server->store().exec("INSERT INTO classes (id, school_id, name) VALUES (?, ?, 'Empty nest')",
                                {"5c4f2a10-0000-4000-8000-0000000000c9", kSchool});
         QVERIFY(await(m_repo->getRecentPhotosForClass("5c4f2a10-0000-4000-8000-0000000000c9")).empty());
-        QCOMPARE(testing::recorded(*m_server, "/rest/v1/").size(), 1);
+        QCOMPARE(::testing::recorded(*m_server, "/rest/v1/").size(), 1);
 
         // Its only child is tagged nowhere: two reads, no photos query.
         m_server->store().exec(
@@ -396,8 +371,8 @@ private slots:
             {"5c4f2a10-0000-4000-8000-0000000000d9", kSchool, "5c4f2a10-0000-4000-8000-0000000000c9"});
         m_server->clearRequests();
         QVERIFY(await(m_repo->getRecentPhotosForClass("5c4f2a10-0000-4000-8000-0000000000c9")).empty());
-        QCOMPARE(testing::recorded(*m_server, "/rest/v1/").size(), 2);
-        QVERIFY(testing::recorded(*m_server, "/rest/v1/photos").isEmpty());
+        QCOMPARE(::testing::recorded(*m_server, "/rest/v1/").size(), 2);
+        QVERIFY(::testing::recorded(*m_server, "/rest/v1/photos").isEmpty());
 
         // Any failing read answers an empty list.
         kestrin::standin::Fault fault;
@@ -425,7 +400,7 @@ private slots:
             QVERIFY(takenAt <= previous);
             previous = takenAt;
         }
-        const auto r = testing::recorded(*m_server, "/rest/v1/photos").last();
+        const auto r = ::testing::recorded(*m_server, "/rest/v1/photos").last();
         QVERIFY(r.query.contains("school_id=eq." + QString(kSchool)));
         QVERIFY(r.query.contains("select=*,photo_child_tags(child_id)") ||
                 r.query.contains("select=%2A%2Cphoto_child_tags%28child_id%29"));
@@ -460,13 +435,13 @@ private slots:
         }
         QVERIFY(threw);
         QCOMPARE(countOf("photos", "id", *id), 1);
-        QVERIFY(testing::recorded(*m_server, "/rest/v1/photos").isEmpty() ||
-                testing::recorded(*m_server, "/rest/v1/photos").last().method != "DELETE");
+        QVERIFY(::testing::recorded(*m_server, "/rest/v1/photos").isEmpty() ||
+                ::testing::recorded(*m_server, "/rest/v1/photos").last().method != "DELETE");
 
         m_server->clearRequests();
         await(m_repo->deletePhoto(*id));
         QList<QString> deletes;
-        for (const auto &r : testing::recorded(*m_server, "/rest/v1/"))
+        for (const auto &r : ::testing::recorded(*m_server, "/rest/v1/"))
             if (r.method == "DELETE")
                 deletes << r.path + "?" + r.query;
         QCOMPARE(deletes, QList<QString>({"/rest/v1/photo_child_tags?photo_id=eq." + *id, "/rest/v1/photos?id=eq." + *id}));
