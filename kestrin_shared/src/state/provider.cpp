@@ -70,10 +70,14 @@ void ElementBase::rebuild() {
     } catch (...) {
         m_building = false;
         m_built = true;
+        m_changedDuringBuild = false;
         throw;
     }
     m_building = false;
     m_built = true;
+    // Dependants rebuild once this build is over, so that they can watch it.
+    if (std::exchange(m_changedDuringBuild, false))
+        didChange();
 }
 
 void ElementBase::invalidate() {
@@ -125,6 +129,10 @@ void ElementBase::removeListenerId(int id) {
 }
 
 void ElementBase::didChange() {
+    if (m_building) {
+        m_changedDuringBuild = true;
+        return;
+    }
     // Dependants rebuild (or are marked dirty when unwatched). Copy: a rebuild
     // changes the set.
     auto dependents = m_dependents;

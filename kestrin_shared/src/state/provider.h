@@ -167,6 +167,7 @@ private:
     bool m_built = false;
     bool m_dirty = false;
     bool m_building = false;
+    bool m_changedDuringBuild = false;
 };
 
 template<class S>

@@ -358,6 +358,27 @@ private slots:
         QCOMPARE(co_awaitValue(c, squared), 9);
     }
 
+    void futureWatchingAReloadingFutureRebuildsAfterIt() {
+        int userRun = 0;
+        FutureProvider<int> user("user", [&](Ref) -> QCoro::Task<int> {
+            const int mine = ++userRun;
+            QTimer t;
+            t.start(2);
+            co_await t;
+            co_return mine;
+        });
+        FutureProvider<int> modules("modules", [&](Ref ref) -> QCoro::Task<int> {
+            const AsyncValue<int> u = ref.watch(user);
+            co_return u.hasValue() ? u.value() * 100 : -1;
+        });
+        ProviderContainer c;
+        auto sub = c.listen(modules, [](const AsyncValue<int> *, const AsyncValue<int> &) {});
+        QVERIFY(QTest::qWaitFor([&] { return c.read(modules).isData() && c.read(modules).value() == 100; }));
+        c.invalidate(user); // the user loads again while modules watches it
+        QVERIFY(!c.read(modules).hasError());
+        QVERIFY(QTest::qWaitFor([&] { return c.read(modules).isData() && c.read(modules).value() == 200; }));
+    }
+
     void streamProviderDeliversEventsAndStopsAfterDispose() {
         std::optional<StreamSink<int>> sinkOut;
         bool cleaned = false;
