@@ -1,0 +1,37 @@
+#pragma once
+
+#include "kestrin_role.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <stdexcept>
+
+namespace kestrin {
+
+// A row that a record cannot be built from (a required column missing, null
+// or of another type).
+class RecordFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One membership of a school: a user_roles row with its school's name embedded.
+struct UserSchoolRole {
+    QString id;
+    QString schoolId;
+    QString schoolName; // empty when the school or its name is missing
+    KestrinRole role = KestrinRole::Teacher;
+    std::optional<QString> classId; // none: the whole school
+
+    // From {"id", "school_id", "role", "class_id", "schools": {"name"}}.
+    // Throws RecordFormatError when "id", "school_id" or "role" is not a text,
+    // or "class_id" is neither a text nor null.
+    static UserSchoolRole fromMap(const nlohmann::ordered_json &row);
+
+    bool operator==(const UserSchoolRole &) const = default;
+};
+
+} // namespace kestrin
