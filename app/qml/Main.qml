@@ -10,13 +10,11 @@ ApplicationWindow {
     minimumHeight: 560
     visible: true
     title: KestrinStaffApp.title
-    color: KestrinStaffApp.dark ? "#FF141218" : "#FFFAF8F4"
+    color: KestrinStaffApp.dark ? "#FF1A1A1A" : "#FFFAF8F4"
 
-    Label {
-        objectName: "homeLabel"
-        anchors.centerIn: parent
-        text: qsTr("Home")
-        color: KestrinStaffApp.dark ? "#FFFFFFFF" : "#FF1C1B1F"
-        font.pixelSize: 24
+    RouterView {
+        objectName: "rootRouterView"
+        anchors.fill: parent
+        pageStack: KestrinStaffApp.router.stack
     }
 }

@@ -2,6 +2,7 @@
 
 #include "auth_forms.h"
 #include "auth_providers.h"
+#include "core/router/app_router.h"
 #include "features/shell/kestrin_staff_app.h"
 
 #include <QCoroTimer>
@@ -92,6 +93,11 @@ QCoro::Task<void> LoginViewModel::submit() {
     setBusy(false);
 }
 
+void LoginViewModel::openSignUp() {
+    if (m_container)
+        m_container->read(routerProvider)->pushPage(screenUrl(QStringLiteral("features/auth/SignUpScreen.qml")));
+}
+
 QCoro::Task<void> LoginViewModel::requestPasswordReset() {
     const QString email = m_email.trimmed();
     if (email.isEmpty()) {
@@ -177,6 +183,11 @@ void SignUpViewModel::setFields(const QString &code, const QString &firstName, c
     m_email = email;
     m_password = password;
     emit fieldsChanged();
+}
+
+void SignUpViewModel::back() {
+    if (m_container)
+        m_container->read(routerProvider)->pop();
 }
 
 QString SignUpViewModel::formatInviteCode(const QString &text) const { return auth_forms::formatInviteCode(text); }

@@ -80,6 +80,8 @@ public:
     Q_INVOKABLE void togglePasswordHidden();
     Q_INVOKABLE void signIn() { fireAndForget(submit()); }
     Q_INVOKABLE void forgotPassword() { fireAndForget(requestPasswordReset()); }
+    // Puts the sign-up screen over the login screen; the location stays.
+    Q_INVOKABLE void openSignUp();
     // Validates; when valid signs in and sets the banner from the outcome.
     QCoro::Task<void> submit();
     QCoro::Task<void> requestPasswordReset();
@@ -171,6 +173,8 @@ public:
     Q_INVOKABLE QString formatInviteCode(const QString &text) const;
     Q_INVOKABLE void togglePasswordHidden();
     Q_INVOKABLE void createAccount() { fireAndForget(submit()); }
+    // Back to the login screen.
+    Q_INVOKABLE void back();
     QCoro::Task<void> submit();
 
 signals:

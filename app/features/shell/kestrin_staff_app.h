@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/router/router.h"
 #include "l10n/app_localizations.h"
 #include "providers/theme_mode_provider.h"
 #include "state/provider.h"
@@ -19,6 +20,7 @@ class KestrinStaffApp : public QObject {
     Q_PROPERTY(QString themeMode READ themeModeText NOTIFY themeChanged)
     Q_PROPERTY(QString localeName READ localeName NOTIFY localeChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(kestrin::Router *router READ router CONSTANT)
 
 public:
     KestrinStaffApp(ProviderContainer &container, QQmlEngine *engine, QObject *parent = nullptr);
@@ -34,6 +36,8 @@ public:
     QString title() const { return QStringLiteral("Kestrin Staff"); }
     const AppLocalizations &localizations() const { return *m_localizations; }
     ProviderContainer &container() const { return m_container; }
+    // The router of routerProvider (made on the first call).
+    Router *router();
 
     // The system's preferred languages (QLocale::uiLanguages); replaceable for tests.
     void setSystemLanguages(const QStringList &languages);
@@ -55,6 +59,7 @@ private:
     std::unique_ptr<AppLocalizations> m_localizations;
     Subscription m_themeSub;
     Subscription m_localeSub;
+    std::shared_ptr<Router> m_router;
 };
 
 } // namespace kestrin
