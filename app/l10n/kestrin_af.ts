@@ -13,10 +13,163 @@
     </message>
 </context>
 <context>
-    <name>Main</name>
+    <name>AuthForms</name>
+    <message>
+        <source>Required</source>
+        <translation>Verpligtend</translation>
+    </message>
+    <message>
+        <source>Enter a valid email</source>
+        <translation>Voer &apos;n geldige e-pos in</translation>
+    </message>
+    <message>
+        <source>Too short</source>
+        <translation>Te kort</translation>
+    </message>
+    <message>
+        <source>At least 8 characters</source>
+        <translation>Ten minste 8 karakters</translation>
+    </message>
+    <message>
+        <source>Enter your invite code</source>
+        <translation>Voer jou uitnodigingskode in</translation>
+    </message>
+    <message>
+        <source>Code should be XXXX-XXXX format</source>
+        <translation>Kode moet XXXX-XXXX formaat wees</translation>
+    </message>
+</context>
+<context>
+    <name>HomePlaceholder</name>
     <message>
         <source>Home</source>
         <translation>Tuis</translation>
+    </message>
+</context>
+<context>
+    <name>LoginScreen</name>
+    <message>
+        <source>Kestrin Staff</source>
+        <translation>Kestrin Personeel</translation>
+    </message>
+    <message>
+        <source>Sign in to your school account</source>
+        <translation>Teken in by jou skool se rekening</translation>
+    </message>
+    <message>
+        <source>Email address</source>
+        <translation>E-posadres</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Wagwoord</translation>
+    </message>
+    <message>
+        <source>Forgot password?</source>
+        <translation>Wagwoord vergeet?</translation>
+    </message>
+    <message>
+        <source>Sign In</source>
+        <translation>Teken in</translation>
+    </message>
+    <message>
+        <source>Have an invite code?</source>
+        <translation>Het jy &apos;n uitnodigingskode?</translation>
+    </message>
+</context>
+<context>
+    <name>RouterErrorPage</name>
+    <message>
+        <source>Page Not Found</source>
+        <translation>Bladsy nie gevind nie</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Tuis</translation>
+    </message>
+</context>
+<context>
+    <name>SignUpScreen</name>
+    <message>
+        <source>Join your school</source>
+        <translation>Sluit aan by jou skool</translation>
+    </message>
+    <message>
+        <source>Enter the invite code your admin gave you</source>
+        <translation>Voer die uitnodigingskode in wat jou admin aan jou gegee het</translation>
+    </message>
+    <message>
+        <source>Invite Code</source>
+        <translation>Uitnodigingskode</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Naam</translation>
+    </message>
+    <message>
+        <source>Surname</source>
+        <translation>Van</translation>
+    </message>
+    <message>
+        <source>Create Account</source>
+        <translation>Skep rekening</translation>
+    </message>
+</context>
+<context>
+    <name>SplashScreen</name>
+    <message>
+        <source>Kestrin Staff</source>
+        <translation>Kestrin Personeel</translation>
+    </message>
+    <message>
+        <source>Every day, beautifully tracked</source>
+        <translation>Elke dag, mooi vasgelê</translation>
+    </message>
+</context>
+<context>
+    <name>WaitingAccessScreen</name>
+    <message>
+        <source>Almost there!</source>
+        <translation>Amper daar!</translation>
+    </message>
+    <message>
+        <source>Your account has been created, but you haven&apos;t been added to a school yet.</source>
+        <translation>Jou rekening is geskep, maar jy is nog nie by &apos;n skool gevoeg nie.</translation>
+    </message>
+    <message>
+        <source>Ask your school administrator to add your email address to the school.</source>
+        <translation>Vra jou skool-administrateur om jou e-posadres by die skool te voeg.</translation>
+    </message>
+    <message>
+        <source>Your registered email</source>
+        <translation>Jou geregistreerde e-pos</translation>
+    </message>
+    <message>
+        <source>Check again</source>
+        <translation>Kyk weer</translation>
+    </message>
+    <message>
+        <source>Sign out</source>
+        <translation>Teken uit</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::LoginViewModel</name>
+    <message>
+        <source>Invalid email or password.</source>
+        <translation>Ongeldige e-pos of wagwoord.</translation>
+    </message>
+    <message>
+        <source>Something went wrong. Please try again.</source>
+        <translation>Iets het fout gegaan. Probeer weer.</translation>
+    </message>
+    <message>
+        <source>Enter your email address first.</source>
+        <translation>Voer eers jou e-posadres in.</translation>
+    </message>
+    <message>
+        <source>Password reset email sent.</source>
+        <translation>Wagwoord-terugstel-e-pos gestuur.</translation>
     </message>
 </context>
 </TS>

@@ -12,7 +12,7 @@ QtObject {
     readonly property color field: dark ? "#333333" : "#F2EFE9"
     readonly property color outline: dark ? "#3A3A3A" : "#D4CFC8"
     readonly property color primary: dark ? "#C5DCC0" : "#9DC49C"
-    readonly property color onPrimary: "#1A3A1A"
+    readonly property color textOnPrimary: "#1A3A1A"
     readonly property color filledButton: "#9DC49C"
     readonly property color error: dark ? "#FFB4AB" : "#E79A9A"
     readonly property color errorText: dark ? "#FFB4AB" : "#B3261E"

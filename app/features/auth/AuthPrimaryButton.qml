@@ -20,7 +20,7 @@ Button {
             visible: !root.busy
             text: root.text
             font: root.font
-            color: root.colours.onPrimary
+            color: root.colours.textOnPrimary
         }
         BusyIndicator {
             anchors.centerIn: parent

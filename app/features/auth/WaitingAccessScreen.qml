@@ -125,11 +125,11 @@ Page {
                         width: 18; height: 18
                         sourceSize: Qt.size(18, 18)
                         source: "qrc:/Kestrin/App/assets/icons/refresh.svg"
-                        color: colours.onPrimary
+                        color: colours.textOnPrimary
                     }
                     Label {
                         text: qsTr("Check again")
-                        color: colours.onPrimary
+                        color: colours.textOnPrimary
                         font.family: colours.font
                         font.pixelSize: 15
                         font.weight: Font.Bold

@@ -5,44 +5,44 @@
 namespace kestrin::auth_forms {
 
 namespace {
-QString tr(const char *text) { return QCoreApplication::translate("AuthForms", text); }
+QString translated(const char *text) { return QCoreApplication::translate("AuthForms", text); }
 } // namespace
 
 QString validateRequired(const QString &value) {
-    return value.trimmed().isEmpty() ? tr(QT_TRANSLATE_NOOP("AuthForms", "Required")) : QString();
+    return value.trimmed().isEmpty() ? translated(QT_TRANSLATE_NOOP("AuthForms", "Required")) : QString();
 }
 
 QString validateEmail(const QString &email) {
     if (email.trimmed().isEmpty())
-        return tr(QT_TRANSLATE_NOOP("AuthForms", "Required"));
+        return translated(QT_TRANSLATE_NOOP("AuthForms", "Required"));
     if (!email.contains(QLatin1Char('@')))
-        return tr(QT_TRANSLATE_NOOP("AuthForms", "Enter a valid email"));
+        return translated(QT_TRANSLATE_NOOP("AuthForms", "Enter a valid email"));
     return {};
 }
 
 QString validateLoginPassword(const QString &password) {
     if (password.isEmpty())
-        return tr(QT_TRANSLATE_NOOP("AuthForms", "Required"));
+        return translated(QT_TRANSLATE_NOOP("AuthForms", "Required"));
     if (password.size() < 6)
-        return tr(QT_TRANSLATE_NOOP("AuthForms", "Too short"));
+        return translated(QT_TRANSLATE_NOOP("AuthForms", "Too short"));
     return {};
 }
 
 QString validateSignUpPassword(const QString &password) {
     if (password.isEmpty())
-        return tr(QT_TRANSLATE_NOOP("AuthForms", "Required"));
+        return translated(QT_TRANSLATE_NOOP("AuthForms", "Required"));
     if (password.size() < 8)
-        return tr(QT_TRANSLATE_NOOP("AuthForms", "At least 8 characters"));
+        return translated(QT_TRANSLATE_NOOP("AuthForms", "At least 8 characters"));
     return {};
 }
 
 QString validateInviteCode(const QString &code) {
     if (code.trimmed().isEmpty())
-        return tr(QT_TRANSLATE_NOOP("AuthForms", "Enter your invite code"));
+        return translated(QT_TRANSLATE_NOOP("AuthForms", "Enter your invite code"));
     QString bare = code;
     bare.remove(QLatin1Char('-'));
     if (bare.size() < 8)
-        return tr(QT_TRANSLATE_NOOP("AuthForms", "Code should be XXXX-XXXX format"));
+        return translated(QT_TRANSLATE_NOOP("AuthForms", "Code should be XXXX-XXXX format"));
     return {};
 }
 
