@@ -56,14 +56,24 @@ Page {
         }
     }
 
-    BusyIndicator {
+    Canvas {
+        id: spinner
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 48
         width: 28; height: 28
-        running: true
         opacity: content.opacity
-        palette.dark: "white"
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            ctx.lineWidth = 3
+            ctx.lineCap = "round"
+            ctx.strokeStyle = "white"
+            ctx.beginPath()
+            ctx.arc(width / 2, height / 2, width / 2 - 2, 0, Math.PI * 1.5)
+            ctx.stroke()
+        }
+        RotationAnimator on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite; running: true }
     }
 
     ParallelAnimation {
