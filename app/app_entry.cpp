@@ -1,42 +1,38 @@
 #include "app_entry.h"
 
-#include "features/shell/kestrin_staff_app.h"
+#include "core/desktop/app_startup.h"
+#include "state/async.h"
 
-#include "config/kestrin_config.h"
-#include "providers/shared_preferences.h"
-
-#include <QDir>
-#include <QGuiApplication>
-#include <QQmlApplicationEngine>
-#include <QStandardPaths>
-#include <QUrl>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QQmlEngine>
 
 using namespace kestrin;
 
-namespace {
-QString dataDirectory() {
-    const QByteArray fromEnv = qgetenv("KESTRIN_DATA_DIR");
-    QString dir = fromEnv.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                    : QString::fromLocal8Bit(fromEnv);
-    QDir().mkpath(dir);
-    return dir;
-}
-} // namespace
-
-extern "C" int kestrinAppMain(QQmlApplicationEngine *engine) {
-    const AppSettings settings = AppSettings::load();
-    auto preferences = FilePreferencesStore::open(dataDirectory() + QStringLiteral("/preferences.json"));
-
-    // The root of the provider graph lives as long as the process.
-    auto *container = new ProviderContainer({
-        sharedPreferencesProvider.overrideWithValue(preferences),
-        kestrinConfigProvider.overrideWithValue(settings.config),
-    });
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [container] { delete container; });
-
-    auto *app = new KestrinStaffApp(*container, engine, engine);
-    KestrinStaffApp::setInstance(app);
-    engine->addImportPath(QStringLiteral("qrc:/"));
-    engine->load(QUrl(QStringLiteral("qrc:/Kestrin/App/Main.qml")));
-    return engine->rootObjects().isEmpty() ? 1 : 0;
+extern "C" int kestrinAppMain(KestrinHostContext *context) {
+    if (!context || !context->engine || !context->view || !context->platform) {
+        qCritical().noquote() << "Kestrin Staff: the host gave an incomplete context";
+        return 1;
+    }
+    try {
+        // Lives as long as the engine that shows it.
+        auto *startup = new AppStartup(*context, AppSettings::load(), context->engine);
+        whenDone(
+            startup->run(), [] {},
+            [](std::exception_ptr error) {
+                QString message = QStringLiteral("unknown error");
+                try {
+                    std::rethrow_exception(error);
+                } catch (const std::exception &e) {
+                    message = QString::fromUtf8(e.what());
+                } catch (...) {
+                }
+                qCritical().noquote() << "Kestrin Staff could not start:" << message;
+                QCoreApplication::exit(1);
+            });
+    } catch (const std::exception &e) {
+        qCritical().noquote() << "Kestrin Staff could not start:" << e.what();
+        return 1;
+    }
+    return 0;
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/host_context.h"
+
 #include <QtGlobal>
 
-class QQmlApplicationEngine;
-
-// The exported entry the host resolves after loading the App library. It runs
-// once, with the host's engine; answers 0 when the app started.
-extern "C" Q_DECL_EXPORT int kestrinAppMain(QQmlApplicationEngine *engine);
+// The entry the host resolves after loading the App library. Starts the app
+// (its start-up goes on in the event loop) and answers 0; a start-up that
+// fails later ends the event loop with exit code 1.
+extern "C" Q_DECL_EXPORT int kestrinAppMain(KestrinHostContext *context);

@@ -1,29 +1,10 @@
-// Kestrin_Staff: starts the application, loads the App library that lies
-// beside the executable and enters it.
-#include <QGuiApplication>
-#include <QLibrary>
-#include <QQmlApplicationEngine>
+// Kestrin_Staff: the program the user starts. It holds no logic of the app;
+// the window, the engine and the platform plugins are the host's, the rest is
+// the App library's.
+#include "shell/application_main.h"
 
-#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char *argv[]) {
-    QGuiApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Kestrin"));
-    QCoreApplication::setApplicationName(QStringLiteral("Kestrin Staff"));
-
-    QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/libApp.so"));
-    if (!library.load()) {
-        std::fprintf(stderr, "Kestrin_Staff: %s\n", qPrintable(library.errorString()));
-        return 2;
-    }
-    using Entry = int (*)(QQmlApplicationEngine *);
-    auto entry = reinterpret_cast<Entry>(library.resolve("kestrinAppMain"));
-    if (!entry) {
-        std::fprintf(stderr, "Kestrin_Staff: %s\n", qPrintable(library.errorString()));
-        return 2;
-    }
-    QQmlApplicationEngine engine;
-    if (entry(&engine) != 0)
-        return 1;
-    return app.exec();
+    std::exit(kestrin::applicationMain(argc, argv));
 }

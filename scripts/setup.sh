@@ -11,7 +11,7 @@ PKGS=(
   qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins
   libicu-dev libsqlite3-dev libsqlitecpp-dev qtkeychain-qt6-dev libsecret-1-0
-  qcoro-qt6-dev nlohmann-json3-dev fonts-quicksand libssl-dev
+  qcoro-qt6-dev nlohmann-json3-dev fonts-quicksand fonts-material-design-icons-iconfont libssl-dev
   xvfb xauth
 )
 missing=()

@@ -1,20 +1,29 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
+import Kestrin.Shared
 import Kestrin.App
 
-ApplicationWindow {
-    id: window
-    width: 1280
-    height: 820
-    minimumWidth: 720
-    minimumHeight: 560
-    visible: true
-    title: KestrinStaffApp.title
-    color: KestrinStaffApp.dark ? "#FF1A1A1A" : "#FFFAF8F4"
+// The root view: the theme in force, the language, and the router's pages.
+Page {
+    id: root
+
+    anchors.fill: parent
+
+    Material.theme: KestrinTheme.isDark ? Material.Dark : Material.Light
+    Material.primary: KestrinTheme.scheme.primary
+    Material.accent: KestrinTheme.scheme.primary
+    Material.background: KestrinTheme.page
+    Material.foreground: KestrinTheme.adaptive.textPrimary
+    font: KestrinTheme.text.bodyMedium.font
+
+    background: Rectangle { color: KestrinTheme.page }
 
     RouterView {
         objectName: "rootRouterView"
         anchors.fill: parent
-        pageStack: KestrinStaffApp.router.stack
+        pageStack: KestrinStaffApp.router ? KestrinStaffApp.router.stack : null
     }
+
+    UpdateDialog {}
 }

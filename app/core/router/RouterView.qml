@@ -14,12 +14,14 @@ StackView {
         const items = []
         for (let i = kept; i < pageStack.count; ++i) {
             const p = pageStack.page(i)
-            items.push({ item: p.component, properties: p.properties })
+            items.push(p.component, p.properties)
         }
         if (kept === 0) {
-            if (depth > 0)
+            if (items.length === 0)
+                clear()
+            else if (depth > 0)
                 replace(null, items)
-            else if (items.length > 0)
+            else
                 push(items, StackView.Immediate)
             return
         }

@@ -1,19 +1,19 @@
 import QtQuick
 import QtQuick.Controls
+import Kestrin.Shared
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 
 // A failure shown above a form: error icon and message on the error tint.
 Rectangle {
     id: root
-    property AuthPalette colours
     property string message
 
     visible: message !== ""
     implicitHeight: row.implicitHeight + 24
     radius: 16
-    color: colours.errorTint
-    border.color: colours.error
+    color: KestrinTheme.adaptive.errorTint
+    border.color: KestrinTheme.scheme.error
     border.width: 1
 
     RowLayout {
@@ -26,15 +26,15 @@ Rectangle {
             width: 20; height: 20
             sourceSize: Qt.size(20, 20)
             source: "qrc:/Kestrin/App/assets/icons/error.svg"
-            color: root.colours.errorText
+            color: KestrinTheme.scheme.error
         }
         Label {
             objectName: "errorBannerText"
             Layout.fillWidth: true
             text: root.message
             wrapMode: Text.Wrap
-            color: root.colours.errorText
-            font.family: root.colours.font
+            color: KestrinTheme.scheme.error
+            font.family: KestrinTheme.fontFamily
             font.pixelSize: 14
             font.weight: Font.DemiBold
         }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Kestrin.Shared
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 
@@ -7,7 +8,6 @@ import QtQuick.Layouts
 // the message of its check below it.
 ColumnLayout {
     id: root
-    property AuthPalette colours
     property alias text: input.text
     property alias placeholderText: input.placeholderText
     property alias echoMode: input.echoMode
@@ -33,19 +33,19 @@ ColumnLayout {
         rightPadding: root.trailingIconName ? 48 : 16
         topPadding: 14
         bottomPadding: 14
-        color: root.colours.textPrimary
-        placeholderTextColor: root.colours.textMuted
+        color: KestrinTheme.adaptive.textPrimary
+        placeholderTextColor: KestrinTheme.adaptive.textMuted
         selectByMouse: true
-        font.family: root.colours.font
+        font.family: KestrinTheme.fontFamily
         font.pixelSize: 15
         font.weight: Font.Medium
         onAccepted: root.accepted()
         onTextEdited: root.textEdited()
         background: Rectangle {
             radius: 20
-            color: root.colours.field
+            color: KestrinTheme.input.fill
             border.width: root.errorText ? (input.activeFocus ? 2 : 1.5) : (input.activeFocus ? 2 : 0)
-            border.color: root.errorText ? root.colours.error : root.colours.primary
+            border.color: root.errorText ? KestrinTheme.scheme.error : KestrinTheme.scheme.primary
         }
 
         IconImage {
@@ -56,7 +56,7 @@ ColumnLayout {
             width: 20; height: 20
             sourceSize: Qt.size(20, 20)
             source: root.iconName ? "qrc:/Kestrin/App/assets/icons/" + root.iconName + ".svg" : ""
-            color: root.colours.textSecondary
+            color: KestrinTheme.adaptive.textSecondary
         }
         ToolButton {
             objectName: "trailingButton"
@@ -65,7 +65,7 @@ ColumnLayout {
             anchors.rightMargin: 4
             anchors.verticalCenter: parent.verticalCenter
             icon.source: root.trailingIconName ? "qrc:/Kestrin/App/assets/icons/" + root.trailingIconName + ".svg" : ""
-            icon.color: root.colours.textSecondary
+            icon.color: KestrinTheme.adaptive.textSecondary
             icon.width: 20
             icon.height: 20
             focusPolicy: Qt.NoFocus
@@ -76,8 +76,8 @@ ColumnLayout {
         visible: root.errorText !== ""
         Layout.leftMargin: 16
         text: root.errorText
-        color: root.colours.errorText
-        font.family: root.colours.font
+        color: KestrinTheme.scheme.error
+        font.family: KestrinTheme.fontFamily
         font.pixelSize: 12
         font.weight: Font.DemiBold
     }

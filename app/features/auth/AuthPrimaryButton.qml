@@ -1,16 +1,16 @@
 import QtQuick
 import QtQuick.Controls
+import Kestrin.Shared
 
 // The full-width, fully rounded button of the sign-in forms; shows a small
 // progress circle instead of its text while busy.
 Button {
     id: root
-    property AuthPalette colours
     property bool busy: false
 
     enabled: !busy
     implicitHeight: 52
-    font.family: colours.font
+    font.family: KestrinTheme.fontFamily
     font.pixelSize: 15
     font.weight: Font.Bold
     contentItem: Item {
@@ -20,7 +20,7 @@ Button {
             visible: !root.busy
             text: root.text
             font: root.font
-            color: root.colours.textOnPrimary
+            color: KestrinTheme.filledButton.foreground
         }
         BusyIndicator {
             anchors.centerIn: parent
@@ -31,7 +31,7 @@ Button {
     }
     background: Rectangle {
         radius: height / 2
-        color: root.colours.filledButton
+        color: KestrinTheme.filledButton.background
         opacity: root.enabled ? (root.down ? 0.85 : 1) : 0.6
     }
 }

@@ -1,10 +1,10 @@
 import QtQuick
 import QtQuick.Controls
+import Kestrin.Shared
 
 // A short message at the bottom of the screen for a few seconds.
 Rectangle {
     id: root
-    property AuthPalette colours
     function show(message) {
         text.text = message
         visible = true
@@ -18,7 +18,7 @@ Rectangle {
     width: Math.min(parent.width - 48, text.implicitWidth + 48)
     height: text.implicitHeight + 28
     radius: 12
-    color: colours.dark ? "#EDEDED" : "#2D3A2E"
+    color: KestrinTheme.adaptive.textPrimary
 
     Label {
         id: text
@@ -26,8 +26,8 @@ Rectangle {
         anchors.centerIn: parent
         width: parent.width - 48
         wrapMode: Text.Wrap
-        color: root.colours.dark ? "#2D3A2E" : "#FFFFFF"
-        font.family: root.colours.font
+        color: KestrinTheme.page
+        font.family: KestrinTheme.fontFamily
         font.pixelSize: 14
         font.weight: Font.DemiBold
     }

@@ -1,19 +1,18 @@
 import QtQuick
 import QtQuick.Controls
+import Kestrin.Shared
 import QtQuick.Layouts
 import Kestrin.App
 
 Page {
     id: screen
     objectName: "loginScreen"
-
-    AuthPalette { id: colours; dark: KestrinStaffApp.dark }
     LoginViewModel {
         id: vm
         onSnackBar: (message) => snack.show(message)
     }
 
-    background: Rectangle { color: colours.background }
+    background: Rectangle { color: KestrinTheme.page }
 
     Flickable {
         anchors.fill: parent
@@ -39,8 +38,8 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 16
                 text: qsTr("Kestrin Staff")
-                color: colours.textPrimary
-                font.family: colours.font
+                color: KestrinTheme.adaptive.textPrimary
+                font.family: KestrinTheme.fontFamily
                 font.pixelSize: 32
                 font.weight: Font.ExtraBold
                 font.letterSpacing: -0.5
@@ -49,15 +48,14 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 6
                 text: qsTr("Sign in to your school account")
-                color: colours.textSecondary
-                font.family: colours.font
+                color: KestrinTheme.adaptive.textSecondary
+                font.family: KestrinTheme.fontFamily
                 font.pixelSize: 16
                 font.weight: Font.Medium
             }
             AuthErrorBanner {
                 Layout.fillWidth: true
                 Layout.topMargin: 24
-                colours: colours
                 message: vm.errorMessage
             }
             Label {
@@ -66,8 +64,8 @@ Page {
                 Layout.leftMargin: 4
                 text: qsTr("Email address")
                 font.capitalization: Font.AllUppercase
-                color: colours.textSecondary
-                font.family: colours.font
+                color: KestrinTheme.adaptive.textSecondary
+                font.family: KestrinTheme.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.Bold
                 font.letterSpacing: 0.8
@@ -76,7 +74,6 @@ Page {
                 id: emailField
                 objectName: "emailField"
                 Layout.fillWidth: true
-                colours: colours
                 iconName: "mail"
                 placeholderText: vm.emailHint
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
@@ -90,8 +87,8 @@ Page {
                 Layout.leftMargin: 4
                 text: qsTr("Password")
                 font.capitalization: Font.AllUppercase
-                color: colours.textSecondary
-                font.family: colours.font
+                color: KestrinTheme.adaptive.textSecondary
+                font.family: KestrinTheme.fontFamily
                 font.pixelSize: 12
                 font.weight: Font.Bold
                 font.letterSpacing: 0.8
@@ -100,7 +97,6 @@ Page {
                 id: passwordField
                 objectName: "passwordField"
                 Layout.fillWidth: true
-                colours: colours
                 iconName: "lock"
                 trailingIconName: vm.passwordHidden ? "eye" : "eye_off"
                 placeholderText: "••••••••"
@@ -116,10 +112,10 @@ Page {
                 Layout.topMargin: 4
                 flat: true
                 text: qsTr("Forgot password?")
-                font.family: colours.font
+                font.family: KestrinTheme.fontFamily
                 font.pixelSize: 14
                 font.weight: Font.Bold
-                contentItem: Label { text: parent.text; font: parent.font; color: colours.dark ? colours.primary : "#5E8F5D" }
+                contentItem: Label { text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
                 background: Item {}
                 onClicked: vm.forgotPassword()
             }
@@ -127,7 +123,6 @@ Page {
                 objectName: "signInButton"
                 Layout.fillWidth: true
                 Layout.topMargin: 12
-                colours: colours
                 busy: vm.busy
                 text: qsTr("Sign In")
                 onClicked: vm.signIn()
@@ -138,8 +133,8 @@ Page {
                 spacing: 0
                 Label {
                     text: qsTr("Have an invite code?")
-                    color: colours.textSecondary
-                    font.family: colours.font
+                    color: KestrinTheme.adaptive.textSecondary
+                    font.family: KestrinTheme.fontFamily
                     font.pixelSize: 14
                     font.weight: Font.Medium
                 }
@@ -147,10 +142,10 @@ Page {
                     objectName: "signUpButton"
                     flat: true
                     text: "Sign up"
-                    font.family: colours.font
+                    font.family: KestrinTheme.fontFamily
                     font.pixelSize: 14
                     font.weight: Font.Bold
-                    contentItem: Label { text: parent.text; font: parent.font; color: colours.dark ? colours.primary : "#5E8F5D" }
+                    contentItem: Label { text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
                     background: Item {}
                     onClicked: vm.openSignUp()
                 }
@@ -158,5 +153,5 @@ Page {
         }
     }
 
-    AuthSnackBar { id: snack; colours: colours }
+    AuthSnackBar { id: snack }
 }

@@ -1,23 +1,22 @@
 import QtQuick
 import QtQuick.Controls
+import Kestrin.Shared
 import QtQuick.Layouts
 import Kestrin.App
 
 Page {
     id: screen
     objectName: "signUpScreen"
-
-    AuthPalette { id: colours; dark: KestrinStaffApp.dark }
     SignUpViewModel { id: vm }
 
-    background: Rectangle { color: colours.background }
+    background: Rectangle { color: KestrinTheme.page }
 
     header: ToolBar {
         background: Item {}
         ToolButton {
             objectName: "backButton"
             icon.source: "qrc:/Kestrin/App/assets/icons/back.svg"
-            icon.color: colours.textSecondary
+            icon.color: KestrinTheme.adaptive.textSecondary
             onClicked: vm.back()
         }
     }
@@ -26,8 +25,8 @@ Page {
         Layout.topMargin: 18
         Layout.bottomMargin: 8
         Layout.leftMargin: 4
-        color: colours.textSecondary
-        font.family: colours.font
+        color: KestrinTheme.adaptive.textSecondary
+        font.family: KestrinTheme.fontFamily
         font.pixelSize: 12
         font.weight: Font.Bold
         font.letterSpacing: 0.8
@@ -57,8 +56,8 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 12
                 text: qsTr("Join your school")
-                color: colours.textPrimary
-                font.family: colours.font
+                color: KestrinTheme.adaptive.textPrimary
+                font.family: KestrinTheme.fontFamily
                 font.pixelSize: 28
                 font.weight: Font.Bold
             }
@@ -68,15 +67,14 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: qsTr("Enter the invite code your admin gave you")
-                color: colours.textSecondary
-                font.family: colours.font
+                color: KestrinTheme.adaptive.textSecondary
+                font.family: KestrinTheme.fontFamily
                 font.pixelSize: 15
                 font.weight: Font.Medium
             }
             AuthErrorBanner {
                 Layout.fillWidth: true
                 Layout.topMargin: 20
-                colours: colours
                 message: vm.errorMessage
             }
             Rectangle {
@@ -84,7 +82,7 @@ Page {
                 Layout.topMargin: 20
                 implicitHeight: codeColumn.implicitHeight + 32
                 radius: 24
-                color: colours.primaryTint
+                color: KestrinTheme.adaptive.primaryTint
                 ColumnLayout {
                     id: codeColumn
                     anchors.fill: parent
@@ -100,8 +98,8 @@ Page {
                         Label {
                             text: qsTr("Invite Code")
                             font.capitalization: Font.AllUppercase
-                            color: colours.textSecondary
-                            font.family: colours.font
+                            color: KestrinTheme.adaptive.textSecondary
+                            font.family: KestrinTheme.fontFamily
                             font.pixelSize: 12
                             font.weight: Font.Bold
                             font.letterSpacing: 0.8
@@ -111,7 +109,6 @@ Page {
                         id: codeField
                         objectName: "inviteCodeField"
                         Layout.fillWidth: true
-                        colours: colours
                         placeholderText: "XXXX-XXXX"
                         horizontalAlignment: TextInput.AlignHCenter
                         fontFamily: "monospace"
@@ -138,7 +135,6 @@ Page {
                     objectName: "firstNameField"
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
-                    colours: colours
                     placeholderText: qsTr("Name")
                     errorText: vm.firstNameError
                     onTextEdited: vm.firstName = text
@@ -149,7 +145,6 @@ Page {
                     objectName: "surnameField"
                     Layout.fillWidth: true
                     Layout.alignment: Qt.AlignTop
-                    colours: colours
                     placeholderText: qsTr("Surname")
                     errorText: vm.surnameError
                     onTextEdited: vm.surname = text
@@ -161,7 +156,6 @@ Page {
                 id: emailField
                 objectName: "emailField"
                 Layout.fillWidth: true
-                colours: colours
                 iconName: "mail"
                 placeholderText: vm.emailHint
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
@@ -174,7 +168,6 @@ Page {
                 id: passwordField
                 objectName: "passwordField"
                 Layout.fillWidth: true
-                colours: colours
                 iconName: "lock"
                 trailingIconName: vm.passwordHidden ? "eye" : "eye_off"
                 placeholderText: "Min. 8 characters"
@@ -188,7 +181,6 @@ Page {
                 objectName: "createAccountButton"
                 Layout.fillWidth: true
                 Layout.topMargin: 24
-                colours: colours
                 busy: vm.busy
                 text: qsTr("Create Account")
                 onClicked: vm.createAccount()
@@ -199,8 +191,8 @@ Page {
                 spacing: 0
                 Label {
                     text: "Already have an account?"
-                    color: colours.textSecondary
-                    font.family: colours.font
+                    color: KestrinTheme.adaptive.textSecondary
+                    font.family: KestrinTheme.fontFamily
                     font.pixelSize: 14
                     font.weight: Font.Medium
                 }
@@ -208,10 +200,10 @@ Page {
                     objectName: "signInLink"
                     flat: true
                     text: "Sign in"
-                    font.family: colours.font
+                    font.family: KestrinTheme.fontFamily
                     font.pixelSize: 14
                     font.weight: Font.Bold
-                    contentItem: Label { text: parent.text; font: parent.font; color: colours.dark ? colours.primary : "#5E8F5D" }
+                    contentItem: Label { text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
                     background: Item {}
                     onClicked: vm.back()
                 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Kestrin.Shared
 import Kestrin.App
 
 Page {
@@ -11,7 +12,7 @@ Page {
         Component.onCompleted: start()
     }
 
-    background: Rectangle { color: "#A8C69F" }
+    background: Rectangle { color: vm.background }
     clip: true
 
     Rectangle {
@@ -42,7 +43,7 @@ Page {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Kestrin Staff")
             color: "white"
-            font.family: "Quicksand"
+            font.family: KestrinTheme.fontFamily
             font.pixelSize: 36
             font.weight: Font.Bold
         }
@@ -50,7 +51,7 @@ Page {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Every day, beautifully tracked")
             color: Qt.rgba(1, 1, 1, 0.9)
-            font.family: "Quicksand"
+            font.family: KestrinTheme.fontFamily
             font.pixelSize: 16
             font.weight: Font.Medium
         }

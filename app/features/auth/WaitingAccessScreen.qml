@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Kestrin.Shared
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Kestrin.App
@@ -7,11 +8,9 @@ import Kestrin.App
 Page {
     id: screen
     objectName: "waitingScreen"
-
-    AuthPalette { id: colours; dark: KestrinStaffApp.dark }
     WaitingViewModel { id: vm }
 
-    background: Rectangle { color: colours.background }
+    background: Rectangle { color: KestrinTheme.page }
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -21,21 +20,21 @@ Page {
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
             width: 96; height: 96; radius: 48
-            color: colours.primaryTint
+            color: KestrinTheme.adaptive.primaryTint
             IconImage {
                 anchors.centerIn: parent
                 width: 44; height: 44
                 sourceSize: Qt.size(44, 44)
                 source: "qrc:/Kestrin/App/assets/icons/hourglass.svg"
-                color: colours.dark ? colours.primary : "#5E8F5D"
+                color: KestrinTheme.textButton.foreground
             }
         }
         Label {
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: 24
             text: qsTr("Almost there!")
-            color: colours.textPrimary
-            font.family: colours.font
+            color: KestrinTheme.adaptive.textPrimary
+            font.family: KestrinTheme.fontFamily
             font.pixelSize: 28
             font.weight: Font.Bold
         }
@@ -45,8 +44,8 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: qsTr("Your account has been created, but you haven't been added to a school yet.")
-            color: colours.textPrimary
-            font.family: colours.font
+            color: KestrinTheme.adaptive.textPrimary
+            font.family: KestrinTheme.fontFamily
             font.pixelSize: 16
             font.weight: Font.Medium
         }
@@ -56,8 +55,8 @@ Page {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: qsTr("Ask your school administrator to add your email address to the school.")
-            color: colours.textSecondary
-            font.family: colours.font
+            color: KestrinTheme.adaptive.textSecondary
+            font.family: KestrinTheme.fontFamily
             font.pixelSize: 14
             font.weight: Font.Medium
         }
@@ -68,7 +67,7 @@ Page {
             Layout.topMargin: 24
             implicitHeight: cardRow.implicitHeight + 32
             radius: 24
-            color: colours.card
+            color: KestrinTheme.card.color
             RowLayout {
                 id: cardRow
                 anchors.fill: parent
@@ -76,13 +75,13 @@ Page {
                 spacing: 14
                 Rectangle {
                     width: 40; height: 40; radius: 20
-                    color: colours.primaryTint
+                    color: KestrinTheme.adaptive.primaryTint
                     IconImage {
                         anchors.centerIn: parent
                         width: 20; height: 20
                         sourceSize: Qt.size(20, 20)
                         source: "qrc:/Kestrin/App/assets/icons/person.svg"
-                        color: colours.textSecondary
+                        color: KestrinTheme.adaptive.textSecondary
                     }
                 }
                 ColumnLayout {
@@ -90,8 +89,8 @@ Page {
                     spacing: 2
                     Label {
                         text: qsTr("Your registered email")
-                        color: colours.textSecondary
-                        font.family: colours.font
+                        color: KestrinTheme.adaptive.textSecondary
+                        font.family: KestrinTheme.fontFamily
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
                     }
@@ -100,8 +99,8 @@ Page {
                         Layout.fillWidth: true
                         elide: Text.ElideRight
                         text: vm.email
-                        color: colours.textPrimary
-                        font.family: colours.font
+                        color: KestrinTheme.adaptive.textPrimary
+                        font.family: KestrinTheme.fontFamily
                         font.pixelSize: 16
                         font.weight: Font.Bold
                     }
@@ -112,7 +111,6 @@ Page {
             objectName: "checkAgainButton"
             Layout.fillWidth: true
             Layout.topMargin: 28
-            colours: colours
             text: qsTr("Check again")
             icon.source: "qrc:/Kestrin/App/assets/icons/refresh.svg"
             contentItem: Item {
@@ -125,12 +123,12 @@ Page {
                         width: 18; height: 18
                         sourceSize: Qt.size(18, 18)
                         source: "qrc:/Kestrin/App/assets/icons/refresh.svg"
-                        color: colours.textOnPrimary
+                        color: KestrinTheme.filledButton.foreground
                     }
                     Label {
                         text: qsTr("Check again")
-                        color: colours.textOnPrimary
-                        font.family: colours.font
+                        color: KestrinTheme.filledButton.foreground
+                        font.family: KestrinTheme.fontFamily
                         font.pixelSize: 15
                         font.weight: Font.Bold
                     }
@@ -144,13 +142,13 @@ Page {
             Layout.topMargin: 12
             implicitHeight: 52
             text: qsTr("Sign out")
-            font.family: colours.font
+            font.family: KestrinTheme.fontFamily
             font.pixelSize: 15
             font.weight: Font.Bold
             contentItem: Label {
                 text: parent.text
                 font: parent.font
-                color: colours.textPrimary
+                color: KestrinTheme.adaptive.textPrimary
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
             }
@@ -158,7 +156,7 @@ Page {
                 radius: 20
                 color: "transparent"
                 border.width: 1.5
-                border.color: colours.outline
+                border.color: KestrinTheme.outlinedButton.sideColor
             }
             onClicked: vm.signOut()
         }

@@ -7,6 +7,7 @@
 
 #include "state/provider.h"
 
+#include <QColor>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -33,6 +34,7 @@ class SplashViewModel : public AuthViewModelBase {
     Q_PROPERTY(int animationMs READ animationMs CONSTANT)
     Q_PROPERTY(int fadeMs READ fadeMs CONSTANT)
     Q_PROPERTY(qreal scaleFrom READ scaleFrom CONSTANT)
+    Q_PROPERTY(QColor background READ background CONSTANT)
     Q_PROPERTY(bool settled READ isSettled NOTIFY settledChanged)
 
 public:
@@ -40,6 +42,8 @@ public:
     int animationMs() const { return 900; }
     int fadeMs() const { return 450; }
     qreal scaleFrom() const { return 0.7; }
+    // The splash keeps its sage green in both themes.
+    QColor background() const { return QColor::fromRgba(0xFFA8C69F); }
     static constexpr int kAuthCheckDelayMs = 1800;
     bool isSettled() const { return m_settled; }
 

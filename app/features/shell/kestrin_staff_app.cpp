@@ -2,8 +2,10 @@
 
 #include "core/router/app_router.h"
 #include "features/auth/auth_providers.h"
+#include "theme/kestrin_theme.h"
 
 #include <QCoreApplication>
+#include <QPalette>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QStyleHints>
@@ -21,18 +23,20 @@ KestrinStaffApp *KestrinStaffApp::create(QQmlEngine *, QJSEngine *) {
 }
 
 KestrinStaffApp::KestrinStaffApp(ProviderContainer &container, QQmlEngine *engine, QObject *parent)
-    : QObject(parent), m_container(container), m_engine(engine), m_systemLanguages(QLocale::system().uiLanguages()) {
+    : QObject(parent), m_container(container), m_engine(engine), m_systemLanguages(QLocale::system().uiLanguages()),
+      m_systemDark(systemPrefersDark()) {
     m_themeMode = container.read(themeModeProvider);
     m_localeChoice = container.read(localeProvider);
     m_themeSub = container.listen(themeModeProvider, [this](const ThemeMode *, const ThemeMode &mode) {
         m_themeMode = mode;
-        emit themeChanged();
+        applyTheme(true);
     });
     m_localeSub = container.listen(localeProvider, [this](const LocaleChoice *, const LocaleChoice &choice) {
         m_localeChoice = choice;
         applyLocale();
     });
     applyLocale();
+    applyTheme(false);
 }
 
 KestrinStaffApp::~KestrinStaffApp() {
@@ -64,6 +68,16 @@ void KestrinStaffApp::setSystemLanguages(const QStringList &languages) {
 
 void KestrinStaffApp::setSystemDark(bool dark) {
     m_systemDark = dark;
+    applyTheme(true);
+}
+
+bool KestrinStaffApp::systemPrefersDark() {
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    return window.lightnessF() < 0.5;
+}
+
+void KestrinStaffApp::applyTheme(bool animate) {
+    KestrinTheme::instance()->setDark(isDark(), animate);
     emit themeChanged();
 }
 

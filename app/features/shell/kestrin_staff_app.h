@@ -10,8 +10,9 @@
 
 namespace kestrin {
 
-// The root view's logic: follows the theme mode and the language, installs the
-// active translation and re-translates the engine when the language changes.
+// The root view's logic: follows the theme mode (switching the theme in force
+// with its 200 ms animation) and the language (installing the active
+// translation and re-translating the engine), and names the first route.
 class KestrinStaffApp : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -20,6 +21,8 @@ class KestrinStaffApp : public QObject {
     Q_PROPERTY(QString themeMode READ themeModeText NOTIFY themeChanged)
     Q_PROPERTY(QString localeName READ localeName NOTIFY localeChanged)
     Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(QString initialRoute READ initialRoute CONSTANT)
+    Q_PROPERTY(QStringList supportedLocales READ supportedLocales CONSTANT)
     Q_PROPERTY(kestrin::Router *router READ router CONSTANT)
 
 public:
@@ -34,6 +37,8 @@ public:
     QString themeModeText() const { return themeModeName(m_themeMode); }
     QString localeName() const { return m_localizations ? m_localizations->localeName() : QString(); }
     QString title() const { return QStringLiteral("Kestrin Staff"); }
+    QString initialRoute() const { return QStringLiteral("/splash"); }
+    QStringList supportedLocales() const { return AppLocalizations::supportedLocales(); }
     const AppLocalizations &localizations() const { return *m_localizations; }
     ProviderContainer &container() const { return m_container; }
     // The router of routerProvider (made on the first call).
@@ -42,6 +47,8 @@ public:
     // The system's preferred languages (QLocale::uiLanguages); replaceable for tests.
     void setSystemLanguages(const QStringList &languages);
     void setSystemDark(bool dark);
+    // Whether the system asks for dark colours (from its palette).
+    static bool systemPrefersDark();
 
 signals:
     void themeChanged();
@@ -49,6 +56,7 @@ signals:
 
 private:
     void applyLocale();
+    void applyTheme(bool animate);
 
     ProviderContainer &m_container;
     QQmlEngine *m_engine;

@@ -40,6 +40,9 @@ AppSettings AppSettings::resolve(const QString &configFilePath, const QHash<QStr
         s.config.publishableKey =
             file.value(QStringLiteral("backend/publishable_key"), s.config.publishableKey).toString();
         s.updateServer = file.value(QStringLiteral("updates/server"), s.updateServer).toString();
+        auto m = [&file](const char *key) { return file.value(QStringLiteral("messaging/") + QLatin1String(key)).toString(); };
+        s.messaging = {m("api_key"),    m("app_id"),        m("messaging_sender_id"), m("project_id"),
+                       m("storage_bucket"), m("ios_client_id"), m("ios_bundle_id")};
     }
     auto pick = [&env](const char *name, QString &target) {
         const QString v = env.value(QString::fromLatin1(name));
@@ -49,6 +52,13 @@ AppSettings AppSettings::resolve(const QString &configFilePath, const QHash<QStr
     pick("KESTRIN_BACKEND_URL", s.config.backendUrl);
     pick("KESTRIN_PUBLISHABLE_KEY", s.config.publishableKey);
     pick("KESTRIN_UPDATE_SERVER", s.updateServer);
+    pick("KESTRIN_MESSAGING_API_KEY", s.messaging.apiKey);
+    pick("KESTRIN_MESSAGING_APP_ID", s.messaging.appId);
+    pick("KESTRIN_MESSAGING_SENDER_ID", s.messaging.messagingSenderId);
+    pick("KESTRIN_MESSAGING_PROJECT_ID", s.messaging.projectId);
+    pick("KESTRIN_MESSAGING_STORAGE_BUCKET", s.messaging.storageBucket);
+    pick("KESTRIN_MESSAGING_IOS_CLIENT_ID", s.messaging.iosClientId);
+    pick("KESTRIN_MESSAGING_IOS_BUNDLE_ID", s.messaging.iosBundleId);
     s.config.backendUrl = stripSlash(s.config.backendUrl);
     s.updateServer = stripSlash(s.updateServer);
     return s;

@@ -21,9 +21,23 @@ extern const Provider<KestrinConfig> kestrinConfigProvider;
 // the settings file (KESTRIN_CONFIG_FILE, else kestrin_staff.conf in the
 // user's configuration folder), then the environment (KESTRIN_BACKEND_URL,
 // KESTRIN_PUBLISHABLE_KEY, KESTRIN_UPDATE_SERVER).
+// The push-messaging project's identifiers (file group [messaging], or
+// KESTRIN_MESSAGING_<FIELD> in the environment); empty unless configured.
+struct MessagingSettings {
+    QString apiKey;
+    QString appId;
+    QString messagingSenderId;
+    QString projectId;
+    QString storageBucket;
+    QString iosClientId;
+    QString iosBundleId;
+    bool operator==(const MessagingSettings &) const = default;
+};
+
 struct AppSettings {
     KestrinConfig config;
     QString updateServer; // host of the update feed, e.g. https://updates.example.org
+    MessagingSettings messaging;
 
     static AppSettings load();
     // The same, from explicit sources (used by load and by tests).

@@ -1,0 +1,106 @@
+#include "app_startup.h"
+
+#include "desktop_bootstrap.h"
+#include "features/shell/kestrin_staff_app.h"
+#include "platform/platform_registry.h"
+#include "platform/platform_services.h"
+#include "state/async.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickStyle>
+
+#include <stdexcept>
+
+namespace kestrin {
+
+void prepareToolkit(QQmlEngine *engine) {
+    // The style is fixed once per process, before the first control loads.
+    static const bool styled = [] {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        return true;
+    }();
+    Q_UNUSED(styled);
+    QFont font(QStringLiteral("Quicksand"));
+    font.setPixelSize(14);
+    font.setWeight(QFont::Medium);
+    QGuiApplication::setFont(font);
+    if (engine)
+        engine->addImportPath(QStringLiteral("qrc:/"));
+}
+
+static BackendInitializer &processBackendInitializer() {
+    static BackendInitializer initializer;
+    return initializer;
+}
+
+void setBackendInitializer(BackendInitializer initializer) { processBackendInitializer() = std::move(initializer); }
+
+AppStartup::AppStartup(const KestrinHostContext &host, AppSettings settings, QObject *parent)
+    : QObject(parent), m_host(host), m_settings(std::move(settings)), m_chrome(std::make_shared<SystemChrome>()),
+      m_backend(processBackendInitializer()), m_rootUrl(QStringLiteral("qrc:/Kestrin/App/Main.qml")) {}
+
+AppStartup::~AppStartup() {
+    // The root view goes before the state it shows.
+    delete m_root.data();
+    if (KestrinStaffApp::instance() == m_app)
+        KestrinStaffApp::setInstance(nullptr);
+    delete m_app;
+    m_container.reset();
+}
+
+QCoro::Task<void> AppStartup::run() {
+    // 1. The toolkit, and the platform layers the host registered.
+    prepareToolkit(m_host.engine);
+    PlatformRegistry::setCurrent(m_host.platform);
+    DesktopBootstrap::setUpdateServer(m_settings.updateServer);
+
+    // 2. The desktop window and the updater.
+    co_await DesktopBootstrap::initialize();
+
+    // 3. and 4. Orientation and system UI (the latter not awaited).
+    QList<DeviceOrientation> portrait;
+    portrait << DeviceOrientation::PortraitUp << DeviceOrientation::PortraitDown;
+    co_await m_chrome->setPreferredOrientations(std::move(portrait));
+    fireAndForget(m_chrome->setEnabledSystemUiMode(SystemUiMode::EdgeToEdge));
+
+    // 5. The backend client.
+    if (m_backend) {
+        KestrinConfig config = m_settings.config;
+        co_await m_backend(std::move(config), m_host.platform);
+    }
+
+    // 6. The preferences store.
+    auto preferencesPlatform = m_host.platform ? m_host.platform->get<PreferencesPlatform>() : nullptr;
+    if (!preferencesPlatform)
+        throw std::runtime_error("no preferences store on this platform");
+    std::shared_ptr<SharedPreferences> preferences = co_await preferencesPlatform->open();
+
+    // 7. The root of the provider graph and the root view.
+    mountRoot(std::move(preferences));
+}
+
+void AppStartup::mountRoot(std::shared_ptr<SharedPreferences> preferences) {
+    m_container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        sharedPreferencesProvider.overrideWithValue(std::move(preferences)),
+        kestrinConfigProvider.overrideWithValue(m_settings.config),
+    });
+    m_app = new KestrinStaffApp(*m_container, m_host.engine);
+    KestrinStaffApp::setInstance(m_app);
+
+    if (!m_host.engine || !m_host.view)
+        throw std::runtime_error("the host gave no engine or view");
+    QQmlComponent component(m_host.engine, m_rootUrl);
+    QObject *object = component.isReady() ? component.beginCreate(m_host.engine->rootContext()) : nullptr;
+    auto *item = qobject_cast<QQuickItem *>(object);
+    if (!item) {
+        delete object;
+        throw std::runtime_error("the root view did not load: " + component.errorString().toStdString());
+    }
+    item->setParentItem(m_host.view);
+    component.completeCreate();
+    m_root = item;
+}
+
+} // namespace kestrin

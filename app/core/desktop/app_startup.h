@@ -1,0 +1,67 @@
+#pragma once
+
+#include "config/kestrin_config.h"
+#include "platform/host_context.h"
+#include "providers/shared_preferences.h"
+#include "system_chrome.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+
+#include <functional>
+#include <memory>
+
+class QQmlEngine;
+
+namespace kestrin {
+
+class KestrinStaffApp;
+class PlatformRegistry;
+class ProviderContainer;
+
+// Prepares the UI toolkit for the app: the controls style, the font, the
+// import path of the app's modules. Tests call it too, so both agree.
+void prepareToolkit(QQmlEngine *engine);
+
+// Initialises the process-wide backend client (the client registers itself
+// here; start-up awaits it with the configuration record).
+using BackendInitializer = std::function<QCoro::Task<void>(KestrinConfig config, PlatformRegistry *platform)>;
+void setBackendInitializer(BackendInitializer initializer);
+
+// The app's start-up, in its fixed order: toolkit, desktop bootstrap,
+// orientations, system UI mode (not awaited), backend client, preferences
+// store, then the root of the provider graph with its two overrides and the
+// root view in the host's content view.
+class AppStartup : public QObject {
+    Q_OBJECT
+public:
+    AppStartup(const KestrinHostContext &host, AppSettings settings, QObject *parent = nullptr);
+    ~AppStartup() override;
+
+    void setSystemChrome(std::shared_ptr<SystemChrome> chrome) { m_chrome = std::move(chrome); }
+    void setBackendInitializer(BackendInitializer initializer) { m_backend = std::move(initializer); }
+    // Where the root view comes from (the app's Main.qml unless a test says otherwise).
+    void setRootUrl(const QUrl &url) { m_rootUrl = url; }
+
+    QCoro::Task<void> run();
+
+    ProviderContainer *container() const { return m_container.get(); }
+    KestrinStaffApp *app() const { return m_app; }
+    QQuickItem *rootItem() const { return m_root; }
+
+private:
+    void mountRoot(std::shared_ptr<SharedPreferences> preferences);
+
+    KestrinHostContext m_host;
+    AppSettings m_settings;
+    std::shared_ptr<SystemChrome> m_chrome;
+    BackendInitializer m_backend;
+    QUrl m_rootUrl;
+    std::unique_ptr<ProviderContainer> m_container;
+    KestrinStaffApp *m_app = nullptr;
+    QPointer<QQuickItem> m_root;
+};
+
+} // namespace kestrin

@@ -1,0 +1,77 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrin.Shared
+import Kestrin.App
+
+// Fills a list that has no entries: an icon in a tinted circle, a title, an
+// explanation and, with both `actionLabel` and `action`, a button that adds
+// the first entry.
+Item {
+    id: root
+
+    property string icon          // a Material icon name, e.g. "class"
+    property string title
+    property string subtitle
+    property string actionLabel   // empty: no button
+    property var action: null     // a function; none: no button
+
+    readonly property bool showsAction: SharedViews.showsAction(actionLabel, action)
+
+    implicitWidth: column.implicitWidth + 64
+    implicitHeight: column.implicitHeight + 64
+
+    ColumnLayout {
+        id: column
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, Math.max(0, root.width - 64))
+        spacing: 0
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 72
+            implicitHeight: 72
+            radius: 36
+            color: KestrinTheme.withOpacity("#9DC49C", 0.08)
+            KestrinIcon {
+                anchors.centerIn: parent
+                name: root.icon
+                size: 32
+                color: KestrinTheme.adaptive.textMuted
+            }
+        }
+        Label {
+            objectName: "emptyStateTitle"
+            Layout.topMargin: 16
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.title
+            font.family: KestrinTheme.fontFamily
+            font.pixelSize: 16
+            font.weight: Font.Bold
+            color: KestrinTheme.adaptive.textPrimary
+        }
+        Label {
+            objectName: "emptyStateSubtitle"
+            Layout.topMargin: 6
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: root.subtitle
+            font.family: KestrinTheme.fontFamily
+            font.pixelSize: 13
+            font.weight: Font.Medium
+            color: KestrinTheme.adaptive.textSecondary
+        }
+        KestrinFilledButton {
+            objectName: "emptyStateAction"
+            Layout.topMargin: 20
+            Layout.alignment: Qt.AlignHCenter
+            visible: root.showsAction
+            iconName: "add"
+            text: root.actionLabel
+            onClicked: if (root.showsAction) root.action()
+        }
+    }
+}

@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrin.Shared
+import Kestrin.App
+
+// The auto-updater's messages: a newer version, "up to date", a failed check.
+Dialog {
+    id: dialog
+
+    objectName: "updateDialog"
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(440, (parent ? parent.width : 440) - 48)
+    modal: true
+    visible: UpdateNotice.open
+    title: UpdateNotice.title
+    onClosed: UpdateNotice.dismiss()
+
+    background: Rectangle {
+        color: KestrinTheme.card.color
+        radius: KestrinTheme.card.radius
+    }
+
+    Label {
+        width: parent.width
+        wrapMode: Text.Wrap
+        text: UpdateNotice.message
+        font: KestrinTheme.text.bodyMedium.font
+        color: KestrinTheme.adaptive.textSecondary
+    }
+
+    footer: DialogButtonBox {
+        background: null
+        Button {
+            flat: true
+            visible: UpdateNotice.hasReleaseNotes
+            text: qsTr("Release notes")
+            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+            onClicked: UpdateNotice.openReleaseNotes()
+        }
+        Button {
+            flat: true
+            text: qsTr("Close")
+            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+        }
+    }
+}

@@ -1,0 +1,85 @@
+#include "application_main.h"
+
+#include "main_window.h"
+#include "window_nib.h"
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#ifndef KESTRIN_APP_VERSION
+#define KESTRIN_APP_VERSION "0.0.0"
+#endif
+
+namespace kestrin {
+
+namespace {
+int s_signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] auto n = ::write(s_signalPipe[1], &byte, 1);
+}
+
+// A termination request from the session (logout, Ctrl+C) closes the window
+// as the user would.
+void closeOnTerminationSignals(MainWindow &window) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, s_signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(s_signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char byte = 0;
+        [[maybe_unused]] auto n = ::read(s_signalPipe[0], &byte, 1);
+        if (window.isVisible())
+            window.close();
+        else
+            QCoreApplication::exit(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+void fail(const QString &message) {
+    std::fprintf(stderr, "Kestrin_Staff: %s\n", qPrintable(message));
+    std::fflush(stderr);
+}
+} // namespace
+
+int applicationMain(int argc, char *argv[]) {
+    QGuiApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Kestrin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrin Staff"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTRIN_APP_VERSION));
+
+    WindowNib nib;
+    try {
+        nib = WindowNib::load(QStringLiteral(":/kestrin/host/MainWindow.nib.json"));
+    } catch (const std::exception &e) {
+        fail(QString::fromUtf8(e.what()));
+        return 2;
+    }
+
+    AppDelegate delegate;
+    app.setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
+
+    MainWindow window(nib.frame, nib.titleBarStyle);
+    window.setTitle(nib.title);
+    window.awakeFromNib();
+    QObject::connect(window.contentViewController(), &EngineViewController::launchFailed, &app,
+                     [](int exitCode, const QString &message) {
+                         fail(message);
+                         QCoreApplication::exit(exitCode);
+                     });
+    closeOnTerminationSignals(window);
+    return app.exec();
+}
+
+} // namespace kestrin

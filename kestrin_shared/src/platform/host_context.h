@@ -1,0 +1,24 @@
+#pragma once
+
+// What the host hands to the app's entry `kestrinAppMain`.
+
+class QQmlEngine;
+class QQuickItem;
+class QQuickWindow;
+
+namespace kestrin {
+class PlatformRegistry;
+}
+
+struct KestrinHostContext {
+    int version = 1;
+    QQmlEngine *engine = nullptr;       // the host's engine, one per process
+    QQuickWindow *window = nullptr;     // the main window (hidden until the app shows it)
+    QQuickItem *view = nullptr;         // the content view the app's root fills
+    kestrin::PlatformRegistry *platform = nullptr; // the layers the host's plugins published
+};
+
+// Answers 0 when the app started; any other value ends the launch with exit
+// code 1. A failure after the entry returned ends the event loop with 1.
+using KestrinAppEntry = int (*)(KestrinHostContext *context);
+inline constexpr const char *kKestrinAppEntryName = "kestrinAppMain";

@@ -1,0 +1,300 @@
+#include "kestrin_theme.h"
+
+#include <QPointer>
+
+namespace kestrin {
+
+static QColor argb(QRgb v) { return QColor::fromRgba(v); }
+static QColor withAlpha(QRgb v, qreal opacity) {
+    QColor c = argb(v);
+    c.setAlphaF(opacity);
+    return c;
+}
+
+// The type scale in the theme's two text colours; display small keeps the
+// toolkit's default size and weight.
+static QMap<QString, TextStyle> buildTextTheme(const QColor &primary, const QColor &secondary) {
+    auto s = [](qreal size, int weight, const QColor &c, std::optional<qreal> spacing = std::nullopt) {
+        return TextStyle{size, weight, c, spacing};
+    };
+    return {
+        {QStringLiteral("displayLarge"), s(32, 800, primary, -0.5)},
+        {QStringLiteral("displayMedium"), s(28, 700, primary)},
+        {QStringLiteral("displaySmall"), s(36, 400, primary)},
+        {QStringLiteral("headlineLarge"), s(24, 700, primary)},
+        {QStringLiteral("headlineMedium"), s(20, 700, primary)},
+        {QStringLiteral("headlineSmall"), s(18, 600, primary)},
+        {QStringLiteral("titleLarge"), s(16, 700, primary)},
+        {QStringLiteral("titleMedium"), s(14, 700, primary)},
+        {QStringLiteral("titleSmall"), s(12, 600, secondary)},
+        {QStringLiteral("bodyLarge"), s(16, 500, primary)},
+        {QStringLiteral("bodyMedium"), s(14, 500, primary)},
+        {QStringLiteral("bodySmall"), s(12, 500, secondary)},
+        {QStringLiteral("labelLarge"), s(14, 700, primary, 0.2)},
+        {QStringLiteral("labelMedium"), s(12, 600, secondary)},
+        {QStringLiteral("labelSmall"), s(10, 600, secondary, 0.5)},
+    };
+}
+
+static KestrinThemeData::Button elevatedButtonTheme() {
+    KestrinThemeData::Button b;
+    b.radius = 999;
+    b.label = TextStyle{15, 700, QColor(), std::nullopt};
+    return b;
+}
+
+static KestrinThemeData::Button filledButtonTheme() {
+    KestrinThemeData::Button b;
+    b.background = argb(0xFF9DC49C);
+    b.foreground = argb(0xFF1A3A1A);
+    b.radius = 999;
+    b.minimumWidth = 0;
+    b.minimumHeight = 48;
+    b.label = TextStyle{15, 700, argb(0xFF1A3A1A), std::nullopt};
+    return b;
+}
+
+static KestrinThemeData::Button textButtonTheme() {
+    KestrinThemeData::Button b;
+    b.foreground = argb(0xFF9DC49C);
+    b.paddingHorizontal = 16;
+    b.paddingVertical = 10;
+    b.radius = 20;
+    b.label = TextStyle{14, 700, argb(0xFF9DC49C), std::nullopt};
+    return b;
+}
+
+static KestrinThemeData::Button outlinedButtonTheme(QRgb foreground, QRgb side) {
+    KestrinThemeData::Button b;
+    b.foreground = argb(foreground);
+    b.sideColor = argb(side);
+    b.sideWidth = 1.5;
+    b.paddingHorizontal = 24;
+    b.paddingVertical = 14;
+    b.radius = 20;
+    b.minimumWidth = 0;
+    b.minimumHeight = 48;
+    b.label = TextStyle{15, 700, argb(foreground), std::nullopt};
+    return b;
+}
+
+static KestrinThemeData::Fab fabTheme() {
+    KestrinThemeData::Fab f;
+    f.background = withAlpha(0xFF9DC49C, 0.85);
+    f.foreground = argb(0xFF1A3A1A);
+    f.extendedLabel = TextStyle{14, 700, argb(0xFF1A3A1A), std::nullopt};
+    return f;
+}
+
+KestrinThemeData KestrinTheme::light() {
+    KestrinThemeData t;
+    t.dark = false;
+    auto &c = t.scheme;
+    c.dark = false;
+    c.primary = argb(0xFF9DC49C);
+    c.onPrimary = argb(0xFF1A3A1A);
+    c.primaryContainer = argb(0xFFE8F5E8);
+    c.onPrimaryContainer = argb(0xFF1A3A1A);
+    c.secondary = argb(0xFFF5C430);
+    c.onSecondary = argb(0xFF1A1200);
+    c.tertiary = argb(0xFFB8E0C8);
+    c.onTertiary = argb(0xFF00201A);
+    c.error = argb(0xFFE79A9A);
+    c.onError = argb(0xFF3A1010);
+    c.background = argb(0xFFFFFFFF);
+    c.onBackground = argb(0xFF000000);
+    c.surface = argb(0xFFFFFFFF);
+    c.onSurface = argb(0xFF2D3A2E);
+    c.surfaceContainerLow = argb(0xFFFAF8F4);
+    c.surfaceContainerHighest = argb(0xFFF2EFE9);
+    c.onSurfaceVariant = argb(0xFF6B7C6D);
+    c.outline = argb(0xFFD4CFC8);
+    c.outlineVariant = argb(0xFFE8E4DE);
+    c.shadow = argb(0xFF000000);
+    c.scrim = argb(0xFF000000);
+
+    t.scaffoldBackground = argb(0xFFFAF8F4);
+    t.iconSize = 24;
+    t.iconColor = argb(0xFF6B7C6D);
+    t.dividerColor = argb(0xFFE8E4DE);
+    t.dividerThickness = 1;
+    const QColor primaryText = argb(0xFF2D3A2E), secondaryText = argb(0xFF6B7C6D);
+    t.text = buildTextTheme(primaryText, secondaryText);
+
+    t.appBar.background = argb(0xFFFAF8F4);
+    t.appBar.foreground = argb(0xFF2D3A2E);
+    t.appBar.shadowColor = argb(0xFFE8E4DE);
+    t.appBar.iconColor = argb(0xFF6B7C6D);
+    t.appBar.titleStyle = TextStyle{20, 700, primaryText, std::nullopt};
+
+    t.card.color = argb(0xFFFFFFFF);
+
+    t.input.fill = argb(0xFFF2EFE9);
+    t.input.focusedBorderColor = argb(0xFF9DC49C);
+    t.input.errorBorderColor = argb(0xFFE79A9A);
+    t.input.labelStyle = TextStyle{14, 400, argb(0xFF6B7C6D), std::nullopt};
+    t.input.hintStyle = TextStyle{14, 400, argb(0xFF9EAB9F), std::nullopt};
+
+    t.chip.background = argb(0xFFF2EFE9);
+    t.chip.selected = argb(0xFFE8F5E8);
+    t.chip.label = TextStyle{12, 600, argb(0xFF2D3A2E), std::nullopt};
+    t.chip.secondaryLabel = TextStyle{12, 600, argb(0xFF9DC49C), std::nullopt};
+
+    t.navigationBar.background = argb(0xFFFFFFFF);
+    t.navigationBar.indicator = withAlpha(0xFF9DC49C, 0.85);
+    t.navigationBar.selectedIcon = argb(0xFF1A3A1A);
+    t.navigationBar.icon = argb(0xFF9EAB9F);
+    t.navigationBar.selectedLabel = TextStyle{11, 700, argb(0xFF6B9E6A), std::nullopt};
+    t.navigationBar.label = TextStyle{11, 500, argb(0xFF9EAB9F), std::nullopt};
+
+    t.outlinedButton = outlinedButtonTheme(0xFF2D3A2E, 0xFFD4CFC8);
+    t.elevatedButton = elevatedButtonTheme();
+    t.filledButton = filledButtonTheme();
+    t.textButton = textButtonTheme();
+    t.fab = fabTheme();
+    t.adaptive = KestrinAdaptiveColors::light();
+    return t;
+}
+
+KestrinThemeData KestrinTheme::dark() {
+    KestrinThemeData t;
+    t.dark = true;
+    auto &c = t.scheme;
+    c.dark = true;
+    c.primary = argb(0xFFC5DCC0);
+    c.onPrimary = argb(0xFF003A00);
+    c.primaryContainer = argb(0xFF2D4A2D);
+    c.onPrimaryContainer = argb(0xFFC5DCC0);
+    c.secondary = argb(0xFFF5C430);
+    c.onSecondary = argb(0xFF1A1200);
+    c.tertiary = argb(0xFFB8E0C8);
+    c.onTertiary = argb(0xFF00201A);
+    c.error = argb(0xFFFFB4AB);
+    c.onError = argb(0xFF690005);
+    c.background = argb(0xFF121212);
+    c.onBackground = argb(0xFFFFFFFF);
+    c.surface = argb(0xFF2A2A2A);
+    c.onSurface = argb(0xFFEDEDED);
+    c.surfaceContainerLow = argb(0xFF1A1A1A);
+    c.surfaceContainerHighest = argb(0xFF333333);
+    c.onSurfaceVariant = argb(0xFFB5B5B5);
+    c.outline = argb(0xFF3A3A3A);
+    c.outlineVariant = argb(0xFF2A2A2A);
+    c.shadow.reset();
+    c.scrim = argb(0xFF000000);
+
+    t.scaffoldBackground = argb(0xFF1A1A1A);
+    t.iconSize = 24;
+    t.iconColor = argb(0xFFB5B5B5);
+    t.dividerColor = argb(0xFF2A2A2A);
+    t.dividerThickness = 1;
+    const QColor primaryText = argb(0xFFEDEDED), secondaryText = argb(0xFFB5B5B5);
+    t.text = buildTextTheme(primaryText, secondaryText);
+
+    t.appBar.background = argb(0xFF1A1A1A);
+    t.appBar.foreground = argb(0xFFEDEDED);
+    t.appBar.shadowColor = QColor::fromRgba(0x73000000);
+    t.appBar.iconColor = argb(0xFFB5B5B5);
+    t.appBar.titleStyle = TextStyle{20, 700, primaryText, std::nullopt};
+
+    t.card.color = argb(0xFF2A2A2A);
+
+    t.input.fill = argb(0xFF333333);
+    t.input.focusedBorderColor = argb(0xFFC5DCC0);
+    t.input.errorBorderColor = argb(0xFFFFB4AB);
+    t.input.labelStyle = TextStyle{14, 400, argb(0xFFB5B5B5), std::nullopt};
+    t.input.hintStyle = TextStyle{14, 400, argb(0xFF7A7A7A), std::nullopt};
+
+    t.chip.background = argb(0xFF333333);
+    t.chip.selected = argb(0xFF2D4A2D);
+    t.chip.label = TextStyle{12, 600, argb(0xFFEDEDED), std::nullopt};
+    t.chip.secondaryLabel = TextStyle{12, 600, argb(0xFFC5DCC0), std::nullopt};
+
+    t.navigationBar.background = argb(0xFF2A2A2A);
+    t.navigationBar.indicator = withAlpha(0xFF9DC49C, 0.85);
+    t.navigationBar.selectedIcon = argb(0xFF1A3A1A);
+    t.navigationBar.icon = argb(0xFF7A7A7A);
+    t.navigationBar.selectedLabel = TextStyle{11, 700, argb(0xFF9DC49C), std::nullopt};
+    t.navigationBar.label = TextStyle{11, 500, argb(0xFF7A7A7A), std::nullopt};
+
+    t.outlinedButton = outlinedButtonTheme(0xFFEDEDED, 0xFF3A3A3A);
+    t.elevatedButton = elevatedButtonTheme();
+    t.filledButton = filledButtonTheme();
+    t.textButton = textButtonTheme();
+    t.fab = fabTheme();
+    t.adaptive = KestrinAdaptiveColors::dark();
+    return t;
+}
+
+static QPointer<KestrinTheme> s_instance;
+
+KestrinTheme *KestrinTheme::instance() {
+    if (!s_instance)
+        s_instance = new KestrinTheme(nullptr); // lives as long as the process
+    return s_instance;
+}
+
+KestrinTheme *KestrinTheme::create(QQmlEngine *, QJSEngine *) {
+    KestrinTheme *theme = instance();
+    QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
+    return theme;
+}
+
+KestrinTheme::KestrinTheme(QObject *parent) : QObject(parent), m_values(light().toVariantMap()) {
+    m_animation.setStartValue(0.0);
+    m_animation.setEndValue(1.0);
+    m_animation.setDuration(kAnimationMs);
+    m_animation.setEasingCurve(QEasingCurve::Linear);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
+        m_values = lerpThemeMaps(m_from, m_to, v.toDouble());
+        emit changed();
+    });
+    connect(&m_animation, &QVariantAnimation::finished, this, [this] {
+        m_values = m_to;
+        emit changed();
+    });
+}
+
+void KestrinTheme::setDark(bool dark, bool animate) {
+    if (dark == m_dark && !isAnimating())
+        return;
+    const bool brightnessChange = dark != m_dark;
+    m_dark = dark;
+    m_to = (dark ? KestrinTheme::dark() : KestrinTheme::light()).toVariantMap();
+    m_animation.stop();
+    if (animate) {
+        m_from = m_values;
+        m_animation.start();
+    } else {
+        m_values = m_to;
+    }
+    if (brightnessChange)
+        emit brightnessChanged();
+    emit changed();
+}
+
+KestrinAdaptiveColors KestrinTheme::adaptiveColors() const {
+    return KestrinAdaptiveColors{}.copyWith(adaptive());
+}
+
+QVariantMap KestrinTheme::radius() const {
+    return {
+        {QStringLiteral("card"), 24},    {QStringLiteral("field"), 20},   {QStringLiteral("chip"), 20},
+        {QStringLiteral("button"), 20},  {QStringLiteral("full"), 999},   {QStringLiteral("shimmer"), 14},
+    };
+}
+
+QVariantMap KestrinTheme::spacing() const {
+    return {
+        {QStringLiteral("xs"), 4},  {QStringLiteral("s"), 8},   {QStringLiteral("m"), 12},
+        {QStringLiteral("l"), 16},  {QStringLiteral("xl"), 24}, {QStringLiteral("xxl"), 32},
+    };
+}
+
+QColor KestrinTheme::withOpacity(const QColor &color, qreal opacity) const {
+    QColor c = color;
+    c.setAlphaF(std::clamp(opacity, 0.0, 1.0));
+    return c;
+}
+
+} // namespace kestrin

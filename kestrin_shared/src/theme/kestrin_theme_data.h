@@ -1,0 +1,113 @@
+#pragma once
+
+#include "kestrin_adaptive_colors.h"
+
+#include <QColor>
+#include <QFont>
+#include <QMap>
+#include <QString>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace kestrin {
+
+inline const QString kKestrinFontFamily = QStringLiteral("Quicksand");
+
+// A text style: Quicksand at a size and weight (100-900), in a colour.
+struct TextStyle {
+    qreal size = 14;
+    int weight = 400;
+    QColor color;
+    std::optional<qreal> letterSpacing;
+
+    // The font for this style. Where Quicksand lacks the weight, the nearest
+    // weight it has (the heavier one first for weights above 500).
+    QFont font() const;
+    QVariantMap toVariantMap() const;
+    bool operator==(const TextStyle &) const = default;
+};
+
+// The weight of Quicksand that stands in for `weight`.
+int nearestAvailableWeight(int weight, const QList<int> &available);
+// The weights of Quicksand that are installed (300, 400, 500, 700 in Debian's package).
+QList<int> availableFontWeights();
+
+// The colour roles of the material-design scheme the themes set.
+struct ColorSchemeData {
+    bool dark = false;
+    QColor primary, onPrimary, primaryContainer, onPrimaryContainer;
+    QColor secondary, onSecondary, tertiary, onTertiary;
+    QColor error, onError;
+    QColor background, onBackground; // the toolkit's defaults for the brightness
+    QColor surface, onSurface, surfaceContainerLow, surfaceContainerHighest, onSurfaceVariant;
+    QColor outline, outlineVariant;
+    std::optional<QColor> shadow; // set by the light theme only
+    QColor scrim;
+
+    QVariantMap toVariantMap() const;
+};
+
+struct KestrinThemeData {
+    bool dark = false;
+    ColorSchemeData scheme;
+    QColor scaffoldBackground;
+    qreal iconSize = 24;
+    QColor iconColor;
+    QColor dividerColor;
+    qreal dividerThickness = 1;
+    QMap<QString, TextStyle> text; // the fifteen roles of the type scale, by name
+
+    struct AppBar {
+        QColor background, foreground, shadowColor, iconColor;
+        qreal elevation = 0, scrolledUnderElevation = 0, iconSize = 24;
+        bool centerTitle = false;
+        TextStyle titleStyle;
+    } appBar;
+    struct Card {
+        QColor color;
+        qreal elevation = 0, margin = 0, radius = 24;
+    } card;
+    struct Input {
+        QColor fill;
+        qreal paddingHorizontal = 16, paddingVertical = 14, radius = 20;
+        QColor focusedBorderColor, errorBorderColor;
+        qreal focusedBorderWidth = 2.0, errorBorderWidth = 1.5, focusedErrorBorderWidth = 2.0;
+        TextStyle labelStyle, hintStyle;
+    } input;
+    struct Chip {
+        QColor background, selected;
+        qreal paddingHorizontal = 12, paddingVertical = 6, radius = 20;
+        TextStyle label, secondaryLabel;
+    } chip;
+    struct NavigationBar {
+        QColor background, indicator, selectedIcon, icon;
+        TextStyle selectedLabel, label;
+    } navigationBar;
+    struct Button {
+        std::optional<QColor> background, foreground, sideColor;
+        qreal sideWidth = 0;
+        std::optional<qreal> paddingHorizontal, paddingVertical, minimumWidth, minimumHeight;
+        qreal radius = 0;
+        TextStyle label;
+    } outlinedButton, elevatedButton, filledButton, textButton;
+    struct Fab {
+        QColor background, foreground;
+        qreal elevation = 0, highlightElevation = 0, radius = 999;
+        qreal extendedPaddingHorizontal = 20, extendedPaddingVertical = 0;
+        TextStyle extendedLabel;
+    } fab;
+
+    KestrinAdaptiveColors adaptive;
+
+    // Everything above as nested maps (colours as colours, fonts as fonts),
+    // the shape in which views read the theme.
+    QVariantMap toVariantMap() const;
+};
+
+// Interpolates two theme maps of the same shape: colours and numbers move
+// linearly, the adaptive colours by KestrinAdaptiveColors::lerp, every other
+// value switches at the midpoint.
+QVariantMap lerpThemeMaps(const QVariantMap &a, const QVariantMap &b, double t);
+
+} // namespace kestrin

@@ -1,0 +1,47 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrin.Shared
+
+// The filled button of the theme: sage green, fully rounded, bold label, with
+// an optional leading icon (a Material icon name).
+Button {
+    id: control
+
+    property string iconName
+    readonly property var style: KestrinTheme.filledButton
+
+    implicitHeight: Math.max(style.minimumHeight, implicitContentHeight + topPadding + bottomPadding)
+    leftPadding: 24
+    rightPadding: 24
+    topPadding: 12
+    bottomPadding: 12
+    font: style.label.font
+
+    contentItem: RowLayout {
+        spacing: 8
+        KestrinIcon {
+            visible: control.iconName !== ""
+            name: control.iconName
+            size: 18
+            color: control.style.foreground
+        }
+        Label {
+            text: control.text
+            font: control.font
+            color: control.style.foreground
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+        }
+    }
+
+    background: Rectangle {
+        implicitWidth: 64
+        implicitHeight: control.style.minimumHeight
+        radius: Math.min(control.style.radius, height / 2)
+        color: control.down ? Qt.darker(control.style.background, 1.08)
+                            : control.hovered ? Qt.lighter(control.style.background, 1.04)
+                                              : control.style.background
+        opacity: control.enabled ? 1 : 0.5
+    }
+}

@@ -1,0 +1,37 @@
+-- The demo school: Sunbird Preschool, a headmaster, a teacher of the
+-- Butterflies, a user without any school role (waiting@…), two classes and
+-- their children. The users themselves are created before this file runs.
+
+INSERT INTO schools (id, name, settings) VALUES
+    ('5c4f2a10-0000-4000-8000-000000000001', 'Sunbird Preschool',
+     '{"modules":{"billing":true,"messages":true,"supply_requests":true,"photos":true},"operating_days":[1,2,3,4,5]}');
+
+INSERT INTO user_profiles (id, full_name, email, preferred_language) VALUES
+    ('5c4f2a10-0000-4000-8000-0000000000a1', 'Hanna Venter', 'headmaster@demo.kestrin.test', 'en'),
+    ('5c4f2a10-0000-4000-8000-0000000000a2', 'Thandi Mokoena', 'teacher@demo.kestrin.test', 'en');
+
+INSERT INTO classes (id, school_id, name, color, age_group, capacity) VALUES
+    ('5c4f2a10-0000-4000-8000-0000000000c1', '5c4f2a10-0000-4000-8000-000000000001', 'Butterflies', '#F4A259', '2-3 years', 12),
+    ('5c4f2a10-0000-4000-8000-0000000000c2', '5c4f2a10-0000-4000-8000-000000000001', 'Little Lions', '#5B8E7D', '4-5 years', 15);
+
+INSERT INTO user_roles (id, user_id, school_id, role, class_id) VALUES
+    ('5c4f2a10-0000-4000-8000-0000000000b1', '5c4f2a10-0000-4000-8000-0000000000a1', '5c4f2a10-0000-4000-8000-000000000001', 'headmaster', NULL),
+    ('5c4f2a10-0000-4000-8000-0000000000b2', '5c4f2a10-0000-4000-8000-0000000000a2', '5c4f2a10-0000-4000-8000-000000000001', 'teacher', '5c4f2a10-0000-4000-8000-0000000000c1');
+
+INSERT INTO class_daily_log_config (class_id, school_id, track_mood, track_meals, track_sleep, track_nappy, track_milk) VALUES
+    ('5c4f2a10-0000-4000-8000-0000000000c1', '5c4f2a10-0000-4000-8000-000000000001', 1, 1, 1, 1, 1),
+    ('5c4f2a10-0000-4000-8000-0000000000c2', '5c4f2a10-0000-4000-8000-000000000001', 1, 1, 0, 0, 0);
+
+INSERT INTO children (id, school_id, class_id, first_name, last_name, date_of_birth, gender, photo_consent, enrollment_date) VALUES
+    ('5c4f2a10-0000-4000-8000-0000000000d1', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c1', 'Amahle', 'Dlamini', '2023-02-14', 'female', 1, '2024-01-15'),
+    ('5c4f2a10-0000-4000-8000-0000000000d2', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c1', 'Liam', 'O''Brien', '2022-11-03', 'male', 1, '2024-01-15'),
+    ('5c4f2a10-0000-4000-8000-0000000000d3', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c1', 'Zara', 'Naidoo', '2023-06-21', 'female', 0, '2024-07-01'),
+    ('5c4f2a10-0000-4000-8000-0000000000d4', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c2', 'Pieter', 'van Wyk', '2021-04-09', 'male', 1, '2023-01-16'),
+    ('5c4f2a10-0000-4000-8000-0000000000d5', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c2', 'Naledi', 'Khumalo', '2021-09-30', 'female', 1, '2023-01-16');
+
+INSERT INTO child_allergies (child_id, allergen, severity, reaction_description, action_required) VALUES
+    ('5c4f2a10-0000-4000-8000-0000000000d2', 'Peanuts', 'anaphylactic', 'Swelling and hives', 'Give the EpiPen and call the parents'),
+    ('5c4f2a10-0000-4000-8000-0000000000d4', 'Strawberries', 'mild', 'Rash around the mouth', NULL);
+
+INSERT INTO child_conditions (child_id, condition_name, description, medication, action_plan) VALUES
+    ('5c4f2a10-0000-4000-8000-0000000000d5', 'Asthma', 'Mild, exercise-induced', 'Asthavent inhaler', 'Two puffs, rest, call the parents if it persists');

@@ -1,0 +1,55 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+namespace kestrin::standin {
+
+class Store;
+
+// One request as it arrived on the wire.
+struct RecordedRequest {
+    QByteArray method;
+    QString path;                               // percent-decoded path
+    QString query;                              // raw, still percent-encoded, without '?'
+    QMap<QByteArray, QByteArray> headers;       // lower-case names; repeated headers joined with ", "
+    QByteArray body;
+    QByteArray header(const QByteArray &lowerName) const { return headers.value(lowerName); }
+};
+
+struct HttpResponse {
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    void setHeader(const QByteArray &name, const QByteArray &value) {
+        for (auto &h : headers)
+            if (h.first.compare(name, Qt::CaseInsensitive) == 0) {
+                h.second = value;
+                return;
+            }
+        headers.append({name, value});
+    }
+    static HttpResponse json(int status, const nlohmann::ordered_json &body,
+                             const QByteArray &contentType = "application/json; charset=utf-8") {
+        HttpResponse r;
+        r.status = status;
+        r.headers.append({"Content-Type", contentType});
+        r.body = QByteArray::fromStdString(body.dump());
+        return r;
+    }
+};
+
+// What a procedure or function sees of the caller.
+struct StandinContext {
+    Store &store;
+    std::optional<QString> userId;   // from the bearer token, if valid
+    QString role;                    // "anon" or "authenticated"
+};
+
+} // namespace kestrin::standin

@@ -1,0 +1,20 @@
+#include "procedures/procedures.h"
+
+#include "standin_server.h"
+
+namespace kestrin::standin {
+
+// Each area adds its registration function here, defined in its own file
+// under procedures/ (e.g. void registerStaffInviteProcedures(StandinServer &)).
+using Registration = void (*)(StandinServer &);
+
+static const Registration kRegistrations[] = {
+    nullptr, // placeholder so the list is never empty
+};
+
+void registerProjectProcedures(StandinServer &server) {
+    for (Registration r : kRegistrations)
+        if (r) r(server);
+}
+
+} // namespace kestrin::standin

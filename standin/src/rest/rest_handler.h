@@ -1,0 +1,89 @@
+#pragma once
+// The REST interface over the store: reads with embeds and filters, writes,
+// upserts and remote procedures, answering as the hosted backend does.
+
+#include "http/http_types.h"
+#include "rest/postgrest_query.h"
+#include "store.h"
+
+#include <functional>
+
+namespace kestrin::standin {
+
+using RpcHandler = std::function<nlohmann::ordered_json(StandinContext &ctx, const nlohmann::ordered_json &args)>;
+
+namespace rest {
+
+class RestHandler {
+public:
+    explicit RestHandler(Store &store) : m_store(store) {}
+    void registerRpc(const QString &name, RpcHandler handler) { m_rpcs.insert(name, std::move(handler)); }
+    bool hasRpc(const QString &name) const { return m_rpcs.contains(name); }
+
+    // path: the part after /rest/v1
+    HttpResponse handle(const RecordedRequest &req, const QString &path, StandinContext &ctx);
+
+    // The error body of the REST interface.
+    static HttpResponse errorResponse(const StandinError &e);
+
+private:
+    HttpResponse read(const RecordedRequest &req, const Table &table, bool head);
+    HttpResponse insert(const RecordedRequest &req, const Table &table);
+    HttpResponse update(const RecordedRequest &req, const Table &table);
+    HttpResponse remove(const RecordedRequest &req, const Table &table);
+    HttpResponse rpc(const RecordedRequest &req, const QString &name, StandinContext &ctx);
+    HttpResponse writeAnswer(const RecordedRequest &req, const Table &table, const ParsedQuery &q,
+                             const QList<nlohmann::ordered_json> &written, int statusWithBody, int statusMinimal);
+
+    Store &m_store;
+    QHash<QString, RpcHandler> m_rpcs;
+};
+
+// Shapes rows of a table by a select list (embeds resolved through the
+// catalog's foreign keys); used by reads and by written representations.
+class Shaper {
+public:
+    Shaper(Store &store, const ParsedQuery &q) : m_store(store), m_q(q) {}
+    // Rows of `table` matching the level's filters plus an extra condition.
+    QList<nlohmann::ordered_json> fetch(const Table &table, const QString &path, const QString &extraWhere,
+                                        const QList<nlohmann::ordered_json> &extraParams, bool withOrder = true);
+    // Shapes rows; drops rows whose inner embeds are empty and applies the
+    // level's embed-presence filters. Does not apply limit/offset.
+    QList<nlohmann::ordered_json> shape(const Table &table, const QList<nlohmann::ordered_json> &rows,
+                                        const QList<SelectItem> &items, const QString &path);
+    QString whereSql(const Table &table, const QList<Condition> &conds, QList<nlohmann::ordered_json> &params,
+                     const QString &alias, QList<Condition> *embedConds = nullptr);
+    QString orderSql(const Table &table, const QList<OrderTerm> &order, QList<nlohmann::ordered_json> &params,
+                     const QString &alias);
+    QStringList visitedPaths() const { return m_visited; }
+
+private:
+    QString conditionSql(const Table &table, const Condition &c, QList<nlohmann::ordered_json> &params,
+                         const QString &alias, QList<Condition> *embedConds, bool topLevel);
+    QString columnExpr(const Table &table, const QString &field, QList<nlohmann::ordered_json> &params,
+                       const QString &alias, const Column **colOut);
+    nlohmann::ordered_json filterValue(const Column *col, const QString &text);
+
+    Store &m_store;
+    const ParsedQuery &m_q;
+    QStringList m_visited;
+};
+
+struct Relationship {
+    enum Cardinality { ManyToOne, OneToMany, OneToOne, ManyToMany };
+    Cardinality cardinality = ManyToOne;
+    const Table *target = nullptr;
+    ForeignKey fk;              // the key that joins (for m2m: junction → parent)
+    bool fkOnParent = false;    // the parent holds the key
+    const Table *junction = nullptr;
+    ForeignKey junctionToTarget;
+    bool toOne() const { return cardinality == ManyToOne || cardinality == OneToOne; }
+};
+
+// Throws StandinError 400 PGRST200 (none) or 300 PGRST201 (several).
+Relationship resolveRelationship(Store &store, const Table &parent, const QString &name, const QString &hint);
+
+QString quoteIdent(const QString &name);
+
+} // namespace rest
+} // namespace kestrin::standin

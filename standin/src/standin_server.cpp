@@ -1,0 +1,365 @@
+#include "standin_server.h"
+
+#include "http/http_connection.h"
+#include "procedures/procedures.h"
+#include "realtime/realtime_hub.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+using json = nlohmann::ordered_json;
+
+namespace kestrin::standin {
+
+namespace {
+
+HttpResponse gatewayError(int status, const QString &message, const QString &hint = {}) {
+    json body = {{"message", message.toStdString()}};
+    if (!hint.isEmpty()) body["hint"] = hint.toStdString();
+    return HttpResponse::json(status, body);
+}
+
+QString queryParam(const QString &rawQuery, const QString &key) {
+    for (const QString &part : rawQuery.split('&', Qt::SkipEmptyParts))
+        if (part.section('=', 0, 0) == key) return QUrl::fromPercentEncoding(part.section('=', 1).toUtf8());
+    return {};
+}
+
+QByteArray bearer(const RecordedRequest &req) {
+    const QByteArray auth = req.header("authorization");
+    if (auth.size() > 7 && auth.left(7).compare("bearer ", Qt::CaseInsensitive) == 0) return auth.mid(7).trimmed();
+    return {};
+}
+
+} // namespace
+
+StandinServer::StandinServer(QObject *parent) : QObject(parent) { init({}); }
+
+StandinServer::StandinServer(const QString &databasePath, QObject *parent) : QObject(parent) { init(databasePath); }
+
+StandinServer::~StandinServer() {
+    stop();
+}
+
+void StandinServer::init(const QString &databasePath) {
+    m_store = std::make_unique<Store>(databasePath);
+    m_auth = std::make_unique<AuthService>(*m_store);
+    if (const QByteArray secret = qgetenv("KESTRIN_STANDIN_JWT_SECRET"); !secret.isEmpty()) m_auth->setJwtSecret(secret);
+    if (const QByteArray pw = qgetenv("KESTRIN_STANDIN_DEMO_PASSWORD"); !pw.isEmpty()) m_demoPassword = QString::fromUtf8(pw);
+    m_rest = std::make_unique<rest::RestHandler>(*m_store);
+    m_realtime = new RealtimeHub(
+        *m_store,
+        [this](const QString &token) -> QString {
+            if (token == m_publishableKey || token.startsWith("sb_")) return {};
+            const auto check = m_auth->checkAccessToken(token.toUtf8());
+            if (check.result == AuthService::TokenCheck::Expired) throw QString("InvalidJWTToken: Token has expired");
+            if (check.result != AuthService::TokenCheck::Ok) throw QString("InvalidJWTToken: The token provided is not a valid JWT");
+            return QString::fromStdString(check.claims.value("sub", std::string()));
+        },
+        this);
+    connect(&m_tcp, &QTcpServer::newConnection, this, &StandinServer::onNewConnection);
+    registerProjectProcedures(*this);
+}
+
+bool StandinServer::start(quint16 port) {
+    if (!m_tcp.listen(QHostAddress::LocalHost, port)) return false;
+    m_auth->setIssuer(baseUrl().toString() + "/auth/v1");
+    return true;
+}
+
+void StandinServer::stop() {
+    m_tcp.close();
+    const auto conns = m_connections;
+    for (HttpConnection *c : conns) c->drop();
+    if (m_realtime) m_realtime->dropAll();
+}
+
+quint16 StandinServer::port() const { return m_tcp.serverPort(); }
+
+QUrl StandinServer::baseUrl() const { return QUrl(QString("http://127.0.0.1:%1").arg(port())); }
+
+void StandinServer::setJwtSecret(const QByteArray &secret) { m_auth->setJwtSecret(secret); }
+QByteArray StandinServer::jwtSecret() const { return m_auth->jwtSecret(); }
+void StandinServer::setAccessTokenLifetime(int seconds) { m_auth->setAccessTokenLifetime(seconds); }
+void StandinServer::setAutoConfirm(bool on) { m_auth->setAutoConfirm(on); }
+void StandinServer::setFlowStateLifetime(int seconds) { m_auth->setFlowStateLifetime(seconds); }
+
+void StandinServer::injectFault(const QByteArray &method, const QString &pathPrefix, Fault fault) {
+    m_faults.append(FaultRule{method.toUpper(), pathPrefix, fault});
+}
+
+void StandinServer::setUnreachable(bool on) {
+    m_unreachable = on;
+    if (on) {
+        const auto conns = m_connections;
+        for (HttpConnection *c : conns) c->drop();
+        m_realtime->dropAll();
+    }
+}
+
+void StandinServer::dropRealtimeConnections() { m_realtime->dropAll(); }
+int StandinServer::realtimeConnectionCount() const { return m_realtime->connectionCount(); }
+
+QString StandinServer::createUser(const QString &email, const QString &password, const json &userMetadata) {
+    return m_auth->createUser(email, password, userMetadata);
+}
+
+json StandinServer::sessionFor(const QString &userId) { return m_auth->createSession(userId); }
+
+QList<QString> StandinServer::passwordRecoveryRequests() const { return m_auth->passwordRecoveryRequests(); }
+QList<SentEmail> StandinServer::sentEmails() const { return m_auth->sentEmails(); }
+
+void StandinServer::registerRpc(const QString &name, RpcHandler handler) { m_rest->registerRpc(name, std::move(handler)); }
+
+void StandinServer::registerFunction(const QString &name, FunctionHandler handler) {
+    m_functions.insert(name, std::move(handler));
+}
+
+// ---------------------------------------------------------------- connections
+
+void StandinServer::onNewConnection() {
+    while (QTcpSocket *socket = m_tcp.nextPendingConnection()) {
+        if (m_unreachable) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto *conn = new HttpConnection(socket, this);
+        socket->setParent(conn);
+        m_connections.insert(conn);
+        connect(conn, &HttpConnection::requestReceived, this, &StandinServer::onRequest);
+        connect(conn, &HttpConnection::upgradeRequested, this, &StandinServer::onUpgrade);
+        connect(conn, &HttpConnection::closed, this, [this](HttpConnection *c) {
+            m_connections.remove(c);
+            c->deleteLater();
+        });
+    }
+}
+
+std::optional<Fault> StandinServer::takeFault(const RecordedRequest &req) {
+    for (int i = 0; i < m_faults.size(); ++i) {
+        FaultRule &rule = m_faults[i];
+        if (!rule.method.isEmpty() && rule.method != req.method) continue;
+        if (!req.path.startsWith(rule.prefix)) continue;
+        Fault f = rule.fault;
+        if (rule.fault.times > 0 && --rule.fault.times == 0) m_faults.removeAt(i);
+        return f;
+    }
+    return std::nullopt;
+}
+
+void StandinServer::onRequest(HttpConnection *conn, const RecordedRequest &req) {
+    if (m_unreachable) {
+        conn->drop();
+        return;
+    }
+    m_requests.append(req);
+    std::optional<Fault> fault = takeFault(req);
+    if (fault && fault->delayMs > 0) {
+        QPointer<HttpConnection> guard(conn);
+        QTimer::singleShot(fault->delayMs, this, [this, guard, req, fault] {
+            if (!guard) return;
+            if (m_unreachable) {
+                guard->drop();
+                return;
+            }
+            answer(guard, req, fault);
+        });
+        return;
+    }
+    answer(conn, req, fault);
+}
+
+void StandinServer::answer(HttpConnection *conn, const RecordedRequest &req, std::optional<Fault> fault) {
+    if (fault) {
+        if (fault->dropConnection) {
+            conn->drop();
+            return;
+        }
+        if (fault->malformedJson) {
+            HttpResponse r;
+            r.status = fault->status > 0 ? fault->status : 200;
+            r.setHeader("Content-Type", "application/json; charset=utf-8");
+            r.body = fault->body.isEmpty() ? QByteArray(R"({"malformed": [1, 2,)") : fault->body;
+            conn->send(r);
+            return;
+        }
+        if (fault->status > 0) {
+            HttpResponse r;
+            r.status = fault->status;
+            if (!fault->body.isEmpty()) r.setHeader("Content-Type", "application/json; charset=utf-8");
+            r.body = fault->body;
+            conn->send(r, req.method == "HEAD");
+            return;
+        }
+    }
+    HttpResponse r;
+    try {
+        r = route(req);
+    } catch (const StandinError &e) {
+        r = rest::RestHandler::errorResponse(e);
+    } catch (const std::exception &e) {
+        r = HttpResponse::json(500, json{{"code", "XX000"}, {"details", nullptr}, {"hint", nullptr}, {"message", e.what()}});
+    }
+    conn->send(r, req.method == "HEAD");
+}
+
+std::optional<HttpResponse> StandinServer::checkApiKey(const RecordedRequest &req) const {
+    QString key = QString::fromUtf8(req.header("apikey"));
+    if (key.isEmpty()) key = QString::fromUtf8(req.header("x-api-key"));
+    if (key.isEmpty()) key = queryParam(req.query, "apikey");
+    if (key.isEmpty())
+        return gatewayError(401, "No API key found in request", "No `apikey` request header or url param was found.");
+    if (key != m_publishableKey)
+        return gatewayError(401, "Invalid API key", "Double check your Supabase `anon` or `service_role` API key.");
+    return std::nullopt;
+}
+
+HttpResponse StandinServer::route(const RecordedRequest &req) {
+    const QString &path = req.path;
+    const bool isRest = path == "/rest/v1" || path.startsWith("/rest/v1/");
+    const bool isAuth = path.startsWith("/auth/v1/");
+    const bool isFunction = path.startsWith("/functions/v1/");
+    if (!isRest && !isAuth && !isFunction) return gatewayError(404, "no Route matched with those values");
+    if (auto denied = checkApiKey(req)) return *denied;
+
+    if (isAuth) return m_auth->handle(req, path.mid(QString("/auth/v1").size()));
+
+    StandinContext ctx{*m_store, std::nullopt, "anon"};
+    const QByteArray token = bearer(req);
+    if (!token.isEmpty() && token != m_publishableKey.toUtf8()) {
+        const auto check = m_auth->checkAccessToken(token);
+        if (check.result == AuthService::TokenCheck::Ok) {
+            ctx.userId = QString::fromStdString(check.claims.value("sub", std::string()));
+            ctx.role = QString::fromStdString(check.claims.value("role", std::string("authenticated")));
+        } else if (isFunction) {
+            return HttpResponse::json(401, json{{"code", 401}, {"message", "Invalid JWT"}});
+        } else {
+            StandinError e;
+            e.status = 401;
+            if (check.result == AuthService::TokenCheck::Expired) {
+                e.code = "PGRST303";
+                e.message = "JWT expired";
+            } else if (check.result == AuthService::TokenCheck::Malformed) {
+                e.code = "PGRST301";
+                e.message = QString("Expected 3 parts in JWT; got %1").arg(token.count('.') + 1);
+            } else {
+                e.code = "PGRST301";
+                e.message = "JWSError JWSInvalidSignature";
+            }
+            HttpResponse r = rest::RestHandler::errorResponse(e);
+            r.setHeader("WWW-Authenticate",
+                        "Bearer error=\"invalid_token\", error_description=\"" + e.message.toUtf8() + "\"");
+            return r;
+        }
+    }
+
+    if (isRest) return m_rest->handle(req, path.mid(QString("/rest/v1").size()), ctx);
+
+    const QString name = path.mid(QString("/functions/v1/").size()).section('/', 0, 0);
+    auto it = m_functions.find(name);
+    if (it == m_functions.end())
+        return HttpResponse::json(404, json{{"code", "NOT_FOUND"}, {"message", "Requested function was not found"}});
+    json body = nullptr;
+    if (!req.body.isEmpty()) {
+        body = json::parse(req.body.constData(), req.body.constData() + req.body.size(), nullptr, false);
+        if (body.is_discarded()) body = req.body.toStdString();
+    }
+    try {
+        auto [status, out] = (*it)(ctx, body, req);
+        if (out.is_string() && !req.header("accept").contains("json")) {
+            HttpResponse r;
+            r.status = status;
+            r.setHeader("Content-Type", "text/plain; charset=utf-8");
+            r.body = QByteArray::fromStdString(out.get<std::string>());
+            return r;
+        }
+        return HttpResponse::json(status, out);
+    } catch (const StandinError &e) {
+        return HttpResponse::json(e.status, json{{"error", e.message.toStdString()}, {"code", e.code.toStdString()}});
+    }
+}
+
+void StandinServer::onUpgrade(HttpConnection *conn, const RecordedRequest &req) {
+    QTcpSocket *socket = conn->socket();
+    m_connections.remove(conn);
+    conn->deleteLater();
+    if (!socket) return;
+    if (m_unreachable) {
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    m_requests.append(req);
+    auto refuse = [socket](int status, const json &body) {
+        const QByteArray b = QByteArray::fromStdString(body.dump());
+        socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
+                      "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(b.size()) +
+                      "\r\nConnection: close\r\n\r\n" + b);
+        socket->disconnectFromHost();
+        QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    };
+    if (req.path != "/realtime/v1/websocket") {
+        refuse(404, json{{"message", "no Route matched with those values"}});
+        return;
+    }
+    if (auto fault = takeFault(req)) {
+        if (fault->dropConnection) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        if (fault->status > 0) {
+            refuse(fault->status, json{{"error", "injected fault"}});
+            return;
+        }
+    }
+    if (auto denied = checkApiKey(req)) {
+        refuse(401, json{{"error", "API key is missing or invalid"}});
+        return;
+    }
+    socket->setParent(nullptr);
+    m_realtime->accept(socket);
+}
+
+// ---------------------------------------------------------------- demo school
+
+void StandinServer::seedDemo() {
+    struct Person {
+        const char *id;
+        const char *email;
+        const char *name;
+        const char *role;
+    };
+    const Person people[] = {
+        {kDemoHeadmasterId, "headmaster@demo.kestrin.test", "Hanna Venter", "headmaster"},
+        {kDemoTeacherId, "teacher@demo.kestrin.test", "Thandi Mokoena", "teacher"},
+        {kDemoWaitingUserId, "waiting@demo.kestrin.test", "Wes Pretorius", "none"},
+    };
+    m_demoAccounts.clear();
+    for (const Person &p : people) {
+        const bool exists = !m_store->query("SELECT id FROM _auth_users WHERE id = ?", {QString(p.id)}).isEmpty();
+        if (!exists) m_auth->createUser(p.email, m_demoPassword, json{{"full_name", p.name}}, p.id);
+        m_demoAccounts.append(DemoAccount{p.email, p.role, p.id});
+    }
+    if (!m_store->query("SELECT id FROM schools WHERE id = ?", {QString(kDemoSchoolId)}).isEmpty()) return;
+
+    m_store->begin();
+    try {
+        QDir dir(":/kestrin_standin/seed");
+        for (const QString &f : dir.entryList({"*.sql"}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(f));
+            if (!file.open(QIODevice::ReadOnly)) throw SqlError(0, "cannot read seed file " + f);
+            m_store->execScript(QString::fromUtf8(file.readAll()));
+        }
+        m_store->commit();
+    } catch (...) {
+        m_store->rollback();
+        throw;
+    }
+}
+
+} // namespace kestrin::standin

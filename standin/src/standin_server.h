@@ -1,0 +1,138 @@
+#pragma once
+// The local stand-in of the hosted backend: REST (/rest/v1), sign-in
+// (/auth/v1), edge functions (/functions/v1) and realtime
+// (/realtime/v1/websocket) on one loopback port, over an embedded SQLite
+// store. Tests run it in-process; `kestrin_standin_server` runs it as a
+// program with the demo school.
+
+#include "auth/auth_service.h"
+#include "http/http_types.h"
+#include "rest/rest_handler.h"
+#include "store.h"
+
+#include <QHostAddress>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+namespace kestrin::standin {
+
+class HttpConnection;
+class RealtimeHub;
+
+// A fault injected on a route. Order of effect: delay, then drop / status / malformed JSON.
+struct Fault {
+    int status = 0;               // answer with this status (and body) instead of the real answer
+    QByteArray body;
+    bool dropConnection = false;  // close the connection without an answer
+    int delayMs = 0;              // wait before answering (alone: then answer normally)
+    bool malformedJson = false;   // answer a body that is not valid JSON (status, or 200)
+    int times = -1;               // -1: until cleared
+};
+
+using FunctionHandler = std::function<std::pair<int, nlohmann::ordered_json>(
+    StandinContext &ctx, const nlohmann::ordered_json &body, const RecordedRequest &req)>;
+
+// The demo school's accounts (what `--demo` prints).
+struct DemoAccount {
+    QString email;
+    QString role;        // headmaster, teacher, or "none"
+    QString userId;
+};
+
+class StandinServer : public QObject {
+    Q_OBJECT
+public:
+    // In-memory store created from standin/schema/*.sql (in file-name order).
+    explicit StandinServer(QObject *parent = nullptr);
+    // A store in a file (created and set up when new).
+    explicit StandinServer(const QString &databasePath, QObject *parent = nullptr);
+    ~StandinServer() override;
+
+    bool start(quint16 port = 0);           // listens on 127.0.0.1; 0 = random port
+    void stop();
+    quint16 port() const;
+    QUrl baseUrl() const;                   // http://127.0.0.1:<port>
+
+    QString publishableKey() const { return m_publishableKey; }
+    void setPublishableKey(const QString &key) { m_publishableKey = key; }
+    void setJwtSecret(const QByteArray &secret);
+    QByteArray jwtSecret() const;
+    void setAccessTokenLifetime(int seconds);
+    void setAutoConfirm(bool on);           // sign-ups confirmed at once (default) or by the e-mailed code
+    void setFlowStateLifetime(int seconds); // how long a PKCE code stays valid (default 300)
+
+    QList<RecordedRequest> requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+
+    void injectFault(const QByteArray &method /* "" = any */, const QString &pathPrefix, Fault fault);
+    void clearFaults() { m_faults.clear(); }
+    void setUnreachable(bool on);           // every connection is closed without an answer
+    bool isUnreachable() const { return m_unreachable; }
+    void dropRealtimeConnections();
+    int realtimeConnectionCount() const;
+
+    Store &store() { return *m_store; }
+
+    QString createUser(const QString &email, const QString &password, const nlohmann::ordered_json &userMetadata = {});
+    // A signed-in session for a user, as a password sign-in answers it (for tests).
+    nlohmann::ordered_json sessionFor(const QString &userId);
+    QList<QString> passwordRecoveryRequests() const;
+    QList<SentEmail> sentEmails() const;
+
+    void registerRpc(const QString &name, RpcHandler handler);             // POST /rest/v1/rpc/<name>
+    void registerFunction(const QString &name, FunctionHandler handler);   // /functions/v1/<name>
+
+    // The demo school: a headmaster, a teacher with a class, a user without a
+    // school role, classes and children; then every standin/seed/*.sql file.
+    void seedDemo();
+    QList<DemoAccount> demoAccounts() const { return m_demoAccounts; }
+    QString demoPassword() const { return m_demoPassword; }
+    void setDemoPassword(const QString &password) { m_demoPassword = password; }
+
+    // Fixed ids of the demo school, for seed files and tests.
+    static constexpr const char *kDemoSchoolId = "5c4f2a10-0000-4000-8000-000000000001";
+    static constexpr const char *kDemoHeadmasterId = "5c4f2a10-0000-4000-8000-0000000000a1";
+    static constexpr const char *kDemoTeacherId = "5c4f2a10-0000-4000-8000-0000000000a2";
+    static constexpr const char *kDemoWaitingUserId = "5c4f2a10-0000-4000-8000-0000000000a3";
+    static constexpr const char *kDemoClassId = "5c4f2a10-0000-4000-8000-0000000000c1";
+    static constexpr const char *kDemoSecondClassId = "5c4f2a10-0000-4000-8000-0000000000c2";
+
+private:
+    void init(const QString &databasePath);
+    void onNewConnection();
+    void onRequest(HttpConnection *connection, const RecordedRequest &request);
+    void onUpgrade(HttpConnection *connection, const RecordedRequest &request);
+    void answer(HttpConnection *connection, const RecordedRequest &request, std::optional<Fault> fault);
+    HttpResponse route(const RecordedRequest &request);
+    std::optional<Fault> takeFault(const RecordedRequest &request);
+    // The apikey check of the gateway; answers an error response when it fails.
+    std::optional<HttpResponse> checkApiKey(const RecordedRequest &request) const;
+
+    std::unique_ptr<Store> m_store;
+    std::unique_ptr<AuthService> m_auth;
+    std::unique_ptr<rest::RestHandler> m_rest;
+    RealtimeHub *m_realtime = nullptr;
+    QTcpServer m_tcp;
+    QSet<HttpConnection *> m_connections;
+    QString m_publishableKey = "sb_publishable_kestrin_local_standin_demo_key0";
+    QString m_demoPassword = "kestrin-demo-2024";
+    QList<RecordedRequest> m_requests;
+    struct FaultRule {
+        QByteArray method;
+        QString prefix;
+        Fault fault;
+    };
+    QList<FaultRule> m_faults;
+    bool m_unreachable = false;
+    QHash<QString, FunctionHandler> m_functions;
+    QList<DemoAccount> m_demoAccounts;
+};
+
+} // namespace kestrin::standin

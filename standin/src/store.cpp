@@ -1,0 +1,669 @@
+#include "store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <chrono>
+
+using json = nlohmann::ordered_json;
+
+namespace kestrin::standin {
+
+namespace {
+
+QString normaliseType(QString t) {
+    return t.trimmed().toLower().simplified();
+}
+
+void sqlNow(sqlite3_context *ctx, int, sqlite3_value **) {
+    const QByteArray s = Store::nowText().toUtf8();
+    sqlite3_result_text(ctx, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+}
+
+void sqlUuid(sqlite3_context *ctx, int, sqlite3_value **) {
+    const QByteArray s = Store::newUuid().toUtf8();
+    sqlite3_result_text(ctx, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+}
+
+// Unicode-aware lower(), so ilike folds more than ASCII.
+void sqlLower(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
+    const QByteArray s = QString::fromUtf8(text).toLower().toUtf8();
+    sqlite3_result_text(ctx, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+}
+
+// regexp(pattern, value) for "value REGEXP pattern"; the user-data flag makes it case-insensitive.
+void sqlRegexp(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const bool insensitive = sqlite3_user_data(ctx) != nullptr;
+    const QString pattern = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
+    const QString value = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])));
+    QRegularExpression re(pattern, insensitive ? QRegularExpression::CaseInsensitiveOption
+                                               : QRegularExpression::NoPatternOption);
+    if (!re.isValid()) {
+        sqlite3_result_error(ctx, "invalid regular expression", -1);
+        return;
+    }
+    sqlite3_result_int(ctx, re.match(value).hasMatch() ? 1 : 0);
+}
+
+QString quoteIdent(const QString &name) {
+    QString n = name;
+    n.replace('"', "\"\"");
+    return '"' + n + '"';
+}
+
+} // namespace
+
+QString Column::pgTypeName() const {
+    const QString t = declaredType;
+    if (t.endsWith("[]")) {
+        Column inner = *this;
+        inner.declaredType = t.left(t.size() - 2);
+        return '_' + inner.pgTypeName();
+    }
+    if (t == "integer" || t == "int" || t == "int4" || t == "serial") return "int4";
+    if (t == "bigint" || t == "int8" || t == "bigserial") return "int8";
+    if (t == "smallint" || t == "int2") return "int2";
+    if (t == "boolean" || t == "bool") return "bool";
+    if (t == "double precision" || t == "float8") return "float8";
+    if (t == "real" || t == "float4") return "float4";
+    if (t.startsWith("numeric") || t.startsWith("decimal")) return "numeric";
+    if (t == "timestamptz" || t == "timestamp with time zone") return "timestamptz";
+    if (t.startsWith("timestamp")) return "timestamp";
+    if (t.startsWith("varchar") || t.startsWith("character varying")) return "varchar";
+    return t; // uuid, text, date, jsonb, json, time…
+}
+
+ColumnKind kindForDeclaredType(const QString &declared) {
+    const QString t = normaliseType(declared);
+    if (t.endsWith("[]") || t.contains("json")) return ColumnKind::Json;
+    if (t.startsWith("bool")) return ColumnKind::Boolean;
+    if (t == "uuid") return ColumnKind::Uuid;
+    if (t.startsWith("timestamp")) return ColumnKind::Timestamp;
+    if (t == "date") return ColumnKind::Date;
+    if (t == "integer" || t == "int" || t.startsWith("int") || t == "bigint" || t == "smallint" || t.endsWith("serial"))
+        return ColumnKind::Integer;
+    if (t.startsWith("numeric") || t.startsWith("decimal") || t == "real" || t.startsWith("double") || t.startsWith("float"))
+        return ColumnKind::Real;
+    return ColumnKind::Text;
+}
+
+json variantToJson(const QVariant &v) {
+    if (v.isNull() || !v.isValid()) return nullptr;
+    switch (v.typeId()) {
+    case QMetaType::Bool: return v.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: return v.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float: return v.toDouble();
+    case QMetaType::QByteArray: return v.toByteArray().toStdString();
+    default: return v.toString().toStdString();
+    }
+}
+
+const Column *Table::column(const QString &n) const {
+    for (const Column &c : columns)
+        if (c.name == n) return &c;
+    return nullptr;
+}
+
+QStringList Table::primaryKey() const {
+    for (const UniqueKey &k : uniqueKeys)
+        if (k.primary) return k.columns;
+    return {};
+}
+
+bool Table::isUnique(const QStringList &cols) const {
+    QStringList want = cols;
+    want.sort();
+    for (const UniqueKey &k : uniqueKeys) {
+        QStringList have = k.columns;
+        have.sort();
+        if (have == want) return true;
+    }
+    return false;
+}
+
+Store::Store(const QString &path, QObject *parent) : QObject(parent) {
+    const QByteArray p = path.isEmpty() ? QByteArray(":memory:") : QFile::encodeName(path);
+    if (sqlite3_open_v2(p.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        throw SqlError(sqlite3_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+    sqlite3_extended_result_codes(m_db, 1);
+    prepareConnection();
+    const auto existing = query("SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' "
+                                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE '\\_%' ESCAPE '\\'");
+    m_isNew = existing.isEmpty() || existing.first()["n"].get<qint64>() == 0;
+    if (m_isNew) loadSchema();
+    loadCatalog();
+}
+
+Store::~Store() {
+    if (m_db) sqlite3_close_v2(m_db);
+}
+
+void Store::prepareConnection() {
+    sqlite3_create_function_v2(m_db, "now", 0, SQLITE_UTF8, nullptr, sqlNow, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "gen_random_uuid", 0, SQLITE_UTF8, nullptr, sqlUuid, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlLower, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "regexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlRegexp, nullptr, nullptr, nullptr);
+    static int insensitiveFlag = 1;
+    sqlite3_create_function_v2(m_db, "iregexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &insensitiveFlag, sqlRegexp,
+                               nullptr, nullptr, nullptr);
+    execScript("PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON;");
+}
+
+void Store::loadSchema() {
+    QDir dir(":/kestrin_standin/schema");
+    QStringList files = dir.entryList({"*.sql"}, QDir::Files, QDir::Name);
+    for (const QString &f : files) {
+        QFile file(dir.filePath(f));
+        if (!file.open(QIODevice::ReadOnly)) throw SqlError(SQLITE_CANTOPEN, "cannot read schema file " + f);
+        try {
+            execScript(QString::fromUtf8(file.readAll()));
+        } catch (const SqlError &e) {
+            throw SqlError(e.code, f + ": " + QString::fromUtf8(e.what()));
+        }
+    }
+}
+
+void Store::loadCatalog() {
+    m_tables.clear();
+    m_tableOrder.clear();
+    const auto tables = query("SELECT name, sql FROM sqlite_master WHERE type = 'table' "
+                              "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE '\\_%' ESCAPE '\\' ORDER BY rowid");
+    static const QRegularExpression fkRe(
+        R"re(CONSTRAINT\s+"?(\w+)"?\s+FOREIGN\s+KEY\s*\(([^)]*)\)\s*REFERENCES\s+"?(\w+)"?)re",
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression ukRe(R"re(CONSTRAINT\s+"?(\w+)"?\s+(UNIQUE|PRIMARY\s+KEY)\s*\(([^)]*)\))re",
+                                         QRegularExpression::CaseInsensitiveOption);
+    auto colsKey = [](const QString &list) {
+        QStringList cols;
+        for (QString c : list.split(',')) cols << c.trimmed().remove('"');
+        return cols.join(',');
+    };
+    for (const json &t : tables) {
+        Table table;
+        table.name = QString::fromStdString(t["name"].get<std::string>());
+        const QString ddl = QString::fromStdString(t["sql"].get<std::string>());
+        const QString qt = quoteIdent(table.name);
+
+        QList<QPair<int, QString>> pk;
+        for (const json &c : query("PRAGMA table_info(" + qt + ")")) {
+            Column col;
+            col.name = QString::fromStdString(c["name"].get<std::string>());
+            col.declaredType = normaliseType(QString::fromStdString(c["type"].get<std::string>()));
+            col.kind = kindForDeclaredType(col.declaredType);
+            col.notNull = c["notnull"].get<qint64>() != 0;
+            col.hasDefault = !c["dflt_value"].is_null();
+            const qint64 pkIndex = c["pk"].get<qint64>();
+            col.primaryKey = pkIndex > 0;
+            if (pkIndex > 0) pk.append({int(pkIndex), col.name});
+            table.columns.append(col);
+        }
+        std::sort(pk.begin(), pk.end());
+
+        QHash<QString, QString> fkNames, ukNames;
+        for (auto it = fkRe.globalMatch(ddl); it.hasNext();) {
+            auto m = it.next();
+            fkNames.insert(colsKey(m.captured(2)) + "->" + m.captured(3).toLower(), m.captured(1));
+        }
+        for (auto it = ukRe.globalMatch(ddl); it.hasNext();) {
+            auto m = it.next();
+            QStringList cols = colsKey(m.captured(3)).split(',');
+            cols.sort();
+            ukNames.insert(cols.join(','), m.captured(1));
+        }
+
+        if (!pk.isEmpty()) {
+            UniqueKey key;
+            key.primary = true;
+            for (const auto &p : pk) key.columns << p.second;
+            QStringList sorted = key.columns;
+            sorted.sort();
+            key.name = ukNames.value(sorted.join(','), table.name + "_pkey");
+            table.uniqueKeys.append(key);
+        }
+        for (const json &idx : query("PRAGMA index_list(" + qt + ")")) {
+            if (idx["unique"].get<qint64>() == 0) continue;
+            const QString origin = QString::fromStdString(idx["origin"].get<std::string>());
+            if (origin == "pk") continue;
+            const QString idxName = QString::fromStdString(idx["name"].get<std::string>());
+            if (idx.contains("partial") && idx["partial"].get<qint64>() != 0) continue;
+            UniqueKey key;
+            for (const json &ic : query("PRAGMA index_info(" + quoteIdent(idxName) + ")"))
+                if (!ic["name"].is_null()) key.columns << QString::fromStdString(ic["name"].get<std::string>());
+            QStringList sorted = key.columns;
+            sorted.sort();
+            if (origin == "c") key.name = idxName;
+            else key.name = ukNames.value(sorted.join(','), table.name + '_' + key.columns.join('_') + "_key");
+            table.uniqueKeys.append(key);
+        }
+
+        QMap<qint64, ForeignKey> fks;
+        for (const json &f : query("PRAGMA foreign_key_list(" + qt + ")")) {
+            ForeignKey &fk = fks[f["id"].get<qint64>()];
+            fk.table = table.name;
+            fk.refTable = QString::fromStdString(f["table"].get<std::string>());
+            fk.columns << QString::fromStdString(f["from"].get<std::string>());
+            if (!f["to"].is_null()) fk.refColumns << QString::fromStdString(f["to"].get<std::string>());
+        }
+        for (ForeignKey fk : fks) {
+            fk.name = fkNames.value(fk.columns.join(',') + "->" + fk.refTable.toLower(),
+                                    table.name + '_' + fk.columns.join('_') + "_fkey");
+            table.foreignKeys.append(fk);
+        }
+        m_tableOrder << table.name;
+        m_tables.insert(table.name, table);
+    }
+    // Foreign keys without target columns point at the referenced table's primary key.
+    for (auto &t : m_tables)
+        for (ForeignKey &fk : t.foreignKeys)
+            if (fk.refColumns.isEmpty() && m_tables.contains(fk.refTable)) fk.refColumns = m_tables[fk.refTable].primaryKey();
+    // SQLite reports the referenced table as written; keep the catalog's spelling.
+    for (auto &t : m_tables)
+        for (ForeignKey &fk : t.foreignKeys)
+            for (const QString &n : m_tableOrder)
+                if (n.compare(fk.refTable, Qt::CaseInsensitive) == 0) fk.refTable = n;
+    // Our insertion order via QMap above is by constraint id, which SQLite numbers in reverse.
+    for (auto &t : m_tables) std::reverse(t.foreignKeys.begin(), t.foreignKeys.end());
+}
+
+const Table *Store::table(const QString &name) const {
+    auto it = m_tables.constFind(name);
+    return it == m_tables.constEnd() ? nullptr : &*it;
+}
+
+QStringList Store::tableNames() const { return m_tableOrder; }
+
+sqlite3_stmt *Store::prepare(const QString &sql) {
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray s = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, s.constData(), int(s.size()), &stmt, nullptr) != SQLITE_OK)
+        throw SqlError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+    return stmt;
+}
+
+void Store::bind(sqlite3_stmt *stmt, int index, const json &value) {
+    if (value.is_null()) sqlite3_bind_null(stmt, index);
+    else if (value.is_boolean()) sqlite3_bind_int(stmt, index, value.get<bool>() ? 1 : 0);
+    else if (value.is_number_integer()) sqlite3_bind_int64(stmt, index, value.get<qint64>());
+    else if (value.is_number_float()) sqlite3_bind_double(stmt, index, value.get<double>());
+    else if (value.is_string()) {
+        const std::string &s = value.get_ref<const std::string &>();
+        sqlite3_bind_text(stmt, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
+    } else {
+        const std::string s = value.dump();
+        sqlite3_bind_text(stmt, index, s.data(), int(s.size()), SQLITE_TRANSIENT);
+    }
+}
+
+QList<json> Store::select(const QString &sql, const QList<json> &params, const Table *typedBy, QList<qint64> *rowids) {
+    sqlite3_stmt *stmt = prepare(sql);
+    for (int i = 0; i < params.size(); ++i) bind(stmt, i + 1, params[i]);
+    QList<json> rows;
+    int rc;
+    const int n = sqlite3_column_count(stmt);
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        json row = json::object();
+        for (int i = 0; i < n; ++i) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+            json v;
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER: v = qint64(sqlite3_column_int64(stmt, i)); break;
+            case SQLITE_FLOAT: v = sqlite3_column_double(stmt, i); break;
+            case SQLITE_NULL: v = nullptr; break;
+            default:
+                v = std::string(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)), sqlite3_column_bytes(stmt, i));
+            }
+            if (name == "__rowid") {
+                if (rowids) rowids->append(v.get<qint64>());
+                continue;
+            }
+            const Table *t = typedBy;
+            QString colName = name;
+            if (!t) {
+                const char *tn = sqlite3_column_table_name(stmt, i);
+                const char *on = sqlite3_column_origin_name(stmt, i);
+                if (tn && on) {
+                    t = table(QString::fromUtf8(tn));
+                    colName = QString::fromUtf8(on);
+                }
+            }
+            const Column *col = t ? t->column(colName) : nullptr;
+            row[name.toStdString()] = col ? fromStorage(*col, v) : v;
+        }
+        rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(m_db);
+        const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
+        sqlite3_finalize(stmt);
+        throw SqlError(code, msg);
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+QList<json> Store::query(const QString &sql, const QVariantList &params) {
+    QList<json> p;
+    for (const QVariant &v : params) p.append(variantToJson(v));
+    return select(sql, p);
+}
+
+void Store::exec(const QString &sql, const QVariantList &params) { query(sql, params); }
+
+void Store::execScript(const QString &sql) {
+    char *err = nullptr;
+    if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const QString msg = QString::fromUtf8(err ? err : "error");
+        sqlite3_free(err);
+        throw SqlError(sqlite3_extended_errcode(m_db), msg);
+    }
+}
+
+void Store::addSchema(const QString &ddl) {
+    execScript(ddl);
+    loadCatalog();
+}
+
+json Store::fromStorage(const Column &col, const json &v) const {
+    if (v.is_null()) return nullptr;
+    switch (col.kind) {
+    case ColumnKind::Boolean:
+        if (v.is_number()) return v.get<double>() != 0;
+        if (v.is_string()) {
+            const auto &s = v.get_ref<const std::string &>();
+            return s == "1" || s == "true" || s == "t";
+        }
+        return v;
+    case ColumnKind::Integer:
+        if (v.is_number_float()) return qint64(v.get<double>());
+        return v;
+    case ColumnKind::Real:
+        if (v.is_number()) return v.get<double>();
+        return v;
+    case ColumnKind::Json:
+        if (v.is_string()) {
+            json parsed = json::parse(v.get_ref<const std::string &>(), nullptr, false);
+            return parsed.is_discarded() ? v : parsed;
+        }
+        return v;
+    default:
+        if (v.is_number_integer()) return std::to_string(v.get<qint64>());
+        if (v.is_number_float()) return v.dump();
+        return v;
+    }
+}
+
+namespace {
+StandinError invalidInput(const QString &type, const json &value) {
+    const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
+                                           : QString::fromStdString(value.dump());
+    return StandinError{400, type.startsWith("date") || type.startsWith("timestamp") ? "22007" : "22P02",
+                        QString("invalid input syntax for type %1: \"%2\"").arg(type, text)};
+}
+} // namespace
+
+json Store::toStorage(const Column &col, const json &value) const {
+    if (value.is_null()) return nullptr;
+    switch (col.kind) {
+    case ColumnKind::Boolean:
+        if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+        if (value.is_number_integer() && (value.get<qint64>() == 0 || value.get<qint64>() == 1)) return value;
+        if (value.is_string()) {
+            const QString s = QString::fromStdString(value.get<std::string>()).trimmed().toLower();
+            if (s == "true" || s == "t" || s == "yes" || s == "y" || s == "on" || s == "1") return 1;
+            if (s == "false" || s == "f" || s == "no" || s == "n" || s == "off" || s == "0") return 0;
+        }
+        throw invalidInput("boolean", value);
+    case ColumnKind::Integer:
+        if (value.is_number_integer()) return value;
+        if (value.is_string()) {
+            bool ok = false;
+            const qint64 n = QString::fromStdString(value.get<std::string>()).trimmed().toLongLong(&ok);
+            if (ok) return n;
+        }
+        throw invalidInput(col.pgTypeName() == "int8" ? "bigint" : "integer", value);
+    case ColumnKind::Real:
+        if (value.is_number()) return value.get<double>();
+        if (value.is_string()) {
+            bool ok = false;
+            const double d = QString::fromStdString(value.get<std::string>()).trimmed().toDouble(&ok);
+            if (ok) return d;
+        }
+        throw invalidInput(col.declaredType, value);
+    case ColumnKind::Json:
+        if (col.declaredType.endsWith("[]") && !value.is_array()) throw invalidInput(col.declaredType, value);
+        return value.dump();
+    case ColumnKind::Uuid:
+        if (value.is_string() && isUuid(QString::fromStdString(value.get<std::string>())))
+            return QString::fromStdString(value.get<std::string>()).toLower().toStdString();
+        throw invalidInput("uuid", value);
+    case ColumnKind::Timestamp: {
+        bool ok = false;
+        const QString t = value.is_string() ? normaliseTimestamp(QString::fromStdString(value.get<std::string>()), &ok) : QString();
+        if (!ok) throw invalidInput("timestamp with time zone", value);
+        return t.toStdString();
+    }
+    case ColumnKind::Date: {
+        if (value.is_string()) {
+            const QString s = QString::fromStdString(value.get<std::string>()).trimmed();
+            const QDate d = QDate::fromString(s.left(10), "yyyy-MM-dd");
+            if (d.isValid() && (s.size() == 10 || s.at(10) == 'T' || s.at(10) == ' '))
+                return d.toString("yyyy-MM-dd").toStdString();
+        }
+        throw invalidInput("date", value);
+    }
+    case ColumnKind::Text:
+        if (value.is_string()) return value;
+        if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+        return value.dump();
+    }
+    return value;
+}
+
+void Store::begin() {
+    execScript(QString("SAVEPOINT sp%1").arg(m_txDepth));
+    ++m_txDepth;
+}
+
+void Store::commit() {
+    if (m_txDepth == 0) return;
+    --m_txDepth;
+    execScript(QString("RELEASE sp%1").arg(m_txDepth));
+    if (m_txDepth == 0) {
+        const QList<RowChange> pending = std::exchange(m_pending, {});
+        for (const RowChange &c : pending) emit changed(c);
+    }
+}
+
+void Store::rollback() {
+    if (m_txDepth == 0) return;
+    --m_txDepth;
+    execScript(QString("ROLLBACK TO sp%1; RELEASE sp%1").arg(m_txDepth));
+    if (m_txDepth == 0) m_pending.clear();
+}
+
+void Store::recordChange(RowChange change) {
+    if (m_txDepth > 0) m_pending.append(std::move(change));
+    else emit changed(change);
+}
+
+json Store::insertRow(const QString &tableName, const json &row) {
+    const Table *t = table(tableName);
+    if (!t) throw StandinError{404, "42P01", QString("relation \"public.%1\" does not exist").arg(tableName)};
+    QStringList cols, marks;
+    QList<json> params;
+    for (auto it = row.begin(); it != row.end(); ++it) {
+        const QString name = QString::fromStdString(it.key());
+        const Column *c = t->column(name);
+        if (!c)
+            throw StandinError{400, "PGRST204",
+                               QString("Could not find the '%1' column of '%2' in the schema cache").arg(name, tableName)};
+        cols << quoteIdent(c->name);
+        marks << "?";
+        params << toStorage(*c, it.value());
+    }
+    const QString sql = cols.isEmpty() ? QString("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(quoteIdent(t->name))
+                                       : QString("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
+                                             .arg(quoteIdent(t->name), cols.join(", "), marks.join(", "));
+    QList<json> out;
+    try {
+        out = select(sql, params, t);
+    } catch (const SqlError &e) {
+        throw translate(e, t, row);
+    }
+    const json stored = out.value(0);
+    recordChange(RowChange{t->name, "INSERT", stored, nullptr});
+    return stored;
+}
+
+StandinError Store::translate(const SqlError &e, const Table *t, const json &row) const {
+    const QString msg = QString::fromUtf8(e.what());
+    const QString tname = t ? t->name : QString();
+    auto valueText = [](const json &v) {
+        if (v.is_null()) return QString("null");
+        if (v.is_string()) return QString::fromStdString(v.get<std::string>());
+        return QString::fromStdString(v.dump());
+    };
+    switch (e.code) {
+    case SQLITE_CONSTRAINT_UNIQUE:
+    case SQLITE_CONSTRAINT_PRIMARYKEY: {
+        // "UNIQUE constraint failed: t.a, t.b"
+        QStringList cols;
+        const int colon = msg.indexOf(':');
+        for (const QString &part : msg.mid(colon + 1).split(',')) cols << part.trimmed().section('.', -1);
+        QString name = tname + "_pkey";
+        if (t)
+            for (const UniqueKey &k : t->uniqueKeys) {
+                QStringList a = k.columns, b = cols;
+                a.sort();
+                b.sort();
+                if (a == b) name = k.name;
+            }
+        QStringList vals;
+        for (const QString &c : cols) vals << (row.is_object() && row.contains(c.toStdString()) ? valueText(row[c.toStdString()]) : QString());
+        StandinError err{409, "23505", QString("duplicate key value violates unique constraint \"%1\"").arg(name)};
+        err.details = QString("Key (%1)=(%2) already exists.").arg(cols.join(", "), vals.join(", ")).toStdString();
+        return err;
+    }
+    case SQLITE_CONSTRAINT_NOTNULL: {
+        const QString col = msg.section('.', -1).trimmed();
+        StandinError err{400, "23502",
+                         QString("null value in column \"%1\" of relation \"%2\" violates not-null constraint").arg(col, tname)};
+        return err;
+    }
+    case SQLITE_CONSTRAINT_FOREIGNKEY: {
+        // SQLite does not say which key failed: find the one whose target row is missing.
+        if (t && row.is_object()) {
+            for (const ForeignKey &fk : t->foreignKeys) {
+                const Table *ref = table(fk.refTable);
+                if (!ref) continue;
+                QStringList where;
+                QList<json> params;
+                bool allPresent = true;
+                for (int i = 0; i < fk.columns.size(); ++i) {
+                    const std::string k = fk.columns[i].toStdString();
+                    if (!row.contains(k) || row[k].is_null()) {
+                        allPresent = false;
+                        break;
+                    }
+                    where << quoteIdent(fk.refColumns.value(i)) + " = ?";
+                    params << row[k];
+                }
+                if (!allPresent) continue;
+                auto found = const_cast<Store *>(this)->select(
+                    QString("SELECT 1 FROM %1 WHERE %2").arg(quoteIdent(ref->name), where.join(" AND ")), params);
+                if (found.isEmpty()) {
+                    StandinError err{409, "23503",
+                                     QString("insert or update on table \"%1\" violates foreign key constraint \"%2\"")
+                                         .arg(tname, fk.name)};
+                    QStringList vals;
+                    for (const QString &c : fk.columns) vals << valueText(row[c.toStdString()]);
+                    err.details = QString("Key (%1)=(%2) is not present in table \"%3\".")
+                                      .arg(fk.columns.join(", "), vals.join(", "), fk.refTable)
+                                      .toStdString();
+                    return err;
+                }
+            }
+        }
+        // Otherwise a row that others still point at was removed or changed.
+        if (t)
+            for (const QString &other : m_tableOrder)
+                for (const ForeignKey &fk : m_tables[other].foreignKeys)
+                    if (fk.refTable == t->name)
+                        return StandinError{409, "23503",
+                                            QString("update or delete on table \"%1\" violates foreign key constraint "
+                                                    "\"%2\" on table \"%3\"")
+                                                .arg(tname, fk.name, other)};
+        return StandinError{409, "23503", "foreign key violation"};
+    }
+    case SQLITE_CONSTRAINT_CHECK:
+        return StandinError{400, "23514",
+                            QString("new row for relation \"%1\" violates check constraint \"%2\"")
+                                .arg(tname, msg.section(':', -1).trimmed())};
+    default:
+        return StandinError{500, "XX000", msg};
+    }
+}
+
+QString Store::nowText() {
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const qint64 us = duration_cast<microseconds>(now.time_since_epoch()).count();
+    const QDateTime dt = QDateTime::fromMSecsSinceEpoch(us / 1000, Qt::UTC);
+    QString frac = QString::number(us % 1000000).rightJustified(6, '0');
+    while (frac.endsWith('0')) frac.chop(1);
+    return dt.toString("yyyy-MM-ddTHH:mm:ss") + (frac.isEmpty() ? QString() : '.' + frac) + "+00:00";
+}
+
+QString Store::normaliseTimestamp(const QString &text, bool *ok) {
+    static const QRegularExpression re(
+        R"(^\s*(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?\s*$)");
+    const auto m = re.match(text);
+    if (ok) *ok = false;
+    if (!m.hasMatch()) return {};
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
+    if (!date.isValid() || !time.isValid()) return {};
+    int offsetSecs = 0;
+    const QString zone = m.captured(8);
+    if (!zone.isEmpty() && zone.compare("z", Qt::CaseInsensitive) != 0) {
+        const int sign = zone.startsWith('-') ? -1 : 1;
+        QString digits = zone.mid(1);
+        digits.remove(':');
+        const int hours = digits.left(2).toInt();
+        const int minutes = digits.size() >= 4 ? digits.mid(2, 2).toInt() : 0;
+        offsetSecs = sign * (hours * 3600 + minutes * 60);
+    }
+    const QDateTime utc = QDateTime(date, time, Qt::UTC).addSecs(-offsetSecs);
+    QString frac = m.captured(7).left(6);
+    while (frac.endsWith('0')) frac.chop(1);
+    if (ok) *ok = true;
+    return utc.toString("yyyy-MM-ddTHH:mm:ss") + (frac.isEmpty() ? QString() : '.' + frac) + "+00:00";
+}
+
+QString Store::newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+bool Store::isUuid(const QString &text) {
+    static const QRegularExpression re(
+        "^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$");
+    return re.match(text).hasMatch();
+}
+
+} // namespace kestrin::standin

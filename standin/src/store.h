@@ -1,0 +1,152 @@
+#pragma once
+// The stand-in's embedded SQLite store: the tables of standin/schema/*.sql,
+// a catalog read back from them (columns, types, keys, named foreign keys),
+// conversion between SQLite values and the JSON the hosted backend answers,
+// and a change feed for realtime.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace kestrin::standin {
+
+// A failure that answers the request: HTTP status, a code (SQLSTATE, PGRST…,
+// or an auth error code) and a message.
+struct StandinError {
+    int status = 500;
+    QString code;
+    QString message;
+    nlohmann::ordered_json details = nullptr;
+    nlohmann::ordered_json hint = nullptr;
+};
+
+enum class ColumnKind { Text, Integer, Real, Boolean, Json, Uuid, Timestamp, Date };
+
+struct Column {
+    QString name;
+    QString declaredType;   // as written in the schema, lower case ("timestamptz", "text[]")
+    ColumnKind kind = ColumnKind::Text;
+    bool notNull = false;
+    bool hasDefault = false;
+    bool primaryKey = false;
+    QString pgTypeName() const; // the hosted database's short type name (uuid, int4, bool, _text…)
+};
+
+struct ForeignKey {
+    QString name;           // constraint name, e.g. user_roles_school_id_fkey
+    QString table;          // the table holding the key
+    QStringList columns;
+    QString refTable;
+    QStringList refColumns;
+};
+
+struct UniqueKey {
+    QString name;           // e.g. children_pkey, daily_logs_child_id_log_date_key
+    QStringList columns;
+    bool primary = false;
+};
+
+struct Table {
+    QString name;
+    QList<Column> columns;
+    QList<ForeignKey> foreignKeys;   // keys held by this table
+    QList<UniqueKey> uniqueKeys;     // primary key first
+    const Column *column(const QString &name) const;
+    QStringList primaryKey() const;
+    bool isUnique(const QStringList &cols) const; // cols (any order) cover exactly a unique key
+};
+
+// One row change made through the stand-in, for realtime.
+struct RowChange {
+    QString table;
+    QString type; // INSERT, UPDATE, DELETE
+    nlohmann::ordered_json record;     // new row (INSERT/UPDATE)
+    nlohmann::ordered_json oldRecord;  // old row (UPDATE/DELETE), all columns
+};
+
+// A SQLite failure, with the extended result code.
+struct SqlError : std::runtime_error {
+    SqlError(int code, const QString &message) : std::runtime_error(message.toStdString()), code(code) {}
+    int code;
+};
+
+class Store : public QObject {
+    Q_OBJECT
+public:
+    // path empty: in memory. Runs every schema file when the store is new.
+    explicit Store(const QString &path = {}, QObject *parent = nullptr);
+    ~Store() override;
+
+    bool isNew() const { return m_isNew; }
+
+    // Raw SQL for procedures and seeds; values bound from params. Rows come
+    // back as JSON objects, typed by the catalog where a column maps to a table column.
+    QList<nlohmann::ordered_json> query(const QString &sql, const QVariantList &params = {});
+    void exec(const QString &sql, const QVariantList &params = {});
+    void execScript(const QString &sql);
+    // Runs more DDL and reads the catalog again (tests add their own tables this way).
+    void addSchema(const QString &ddl);
+
+    // Inserts one row (defaults filled, realtime emitted); answers the stored row.
+    nlohmann::ordered_json insertRow(const QString &table, const nlohmann::ordered_json &row);
+
+    // The catalog of the public tables.
+    const Table *table(const QString &name) const;
+    QStringList tableNames() const;
+
+    // Statement helpers with JSON-typed parameters (used by the REST layer).
+    QList<nlohmann::ordered_json> select(const QString &sql, const QList<nlohmann::ordered_json> &params,
+                                         const Table *typedBy = nullptr, QList<qint64> *rowids = nullptr);
+    // Converts a JSON value for storage in a column (throws StandinError 22P02 on a bad value).
+    nlohmann::ordered_json toStorage(const Column &col, const nlohmann::ordered_json &value) const;
+    nlohmann::ordered_json fromStorage(const Column &col, const nlohmann::ordered_json &stored) const;
+
+    // Transactions; realtime changes are held until the outermost commit.
+    void begin();
+    void commit();
+    void rollback();
+    void recordChange(RowChange change);
+
+    // Maps a SQLite constraint failure on a table to the hosted database's error.
+    StandinError translate(const SqlError &e, const Table *table, const nlohmann::ordered_json &row = {}) const;
+
+    static QString nowText();                    // UTC, microseconds: 2025-03-04T09:15:00.123456+00:00
+    static QString normaliseTimestamp(const QString &text, bool *ok = nullptr);
+    static QString newUuid();
+    static bool isUuid(const QString &text);
+
+signals:
+    void changed(const kestrin::standin::RowChange &change);
+
+private:
+    void prepareConnection();
+    void loadSchema();
+    void loadCatalog();
+    sqlite3_stmt *prepare(const QString &sql);
+    void bind(sqlite3_stmt *stmt, int index, const nlohmann::ordered_json &value);
+
+    sqlite3 *m_db = nullptr;
+    bool m_isNew = true;
+    QHash<QString, Table> m_tables;
+    QStringList m_tableOrder;
+    int m_txDepth = 0;
+    QList<RowChange> m_pending;
+};
+
+ColumnKind kindForDeclaredType(const QString &declared);
+nlohmann::ordered_json variantToJson(const QVariant &v);
+
+} // namespace kestrin::standin

@@ -1,0 +1,358 @@
+#include "core/desktop/app_startup.h"
+#include "core/desktop/desktop_bootstrap.h"
+#include "core/desktop/messaging_background.h"
+#include "core/desktop/update_notice.h"
+#include "features/shell/kestrin_staff_app.h"
+#include "platform/auto_updater.h"
+#include "platform/platform_registry.h"
+#include "platform/platform_services.h"
+#include "platform/window_manager.h"
+#include "providers/theme_mode_provider.h"
+#include "state/async.h"
+#include "theme/kestrin_theme.h"
+
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace kestrin;
+
+namespace {
+
+QStringList *g_log = nullptr;
+void record(const QString &line) {
+    if (g_log)
+        *g_log << line;
+}
+
+class RecordingWindowManager : public WindowManager {
+public:
+    WindowOptions applied;
+    bool visible = false;
+    QCoro::Task<void> ensureInitialized() override {
+        record("window.ensureInitialized");
+        co_return;
+    }
+    QCoro::Task<void> waitUntilReadyToShow(WindowOptions options, std::function<void()> onReady) override {
+        applied = options;
+        record("window.waitUntilReadyToShow");
+        onReady();
+        co_return;
+    }
+    QCoro::Task<void> show() override {
+        record("window.show");
+        visible = true;
+        co_return;
+    }
+    QCoro::Task<void> focus() override {
+        record("window.focus");
+        co_return;
+    }
+    bool isVisible() const override { return visible; }
+};
+
+class RecordingUpdater : public AutoUpdater {
+public:
+    bool failSetup = false;
+    bool failCheck = false;
+    QCoro::Task<void> setFeedUrl(const QString &url) override {
+        record("updater.setFeedUrl " + url);
+        if (failSetup)
+            throw std::runtime_error("no updater here");
+        co_return;
+    }
+    QCoro::Task<void> setScheduledCheckInterval(int seconds) override {
+        record(QStringLiteral("updater.setScheduledCheckInterval %1").arg(seconds));
+        co_return;
+    }
+    QCoro::Task<void> checkForUpdates(bool inBackground) override {
+        record(QStringLiteral("updater.checkForUpdates %1").arg(inBackground ? "background" : "foreground"));
+        if (failCheck)
+            throw std::runtime_error("the check could not start");
+        co_return;
+    }
+};
+
+class RecordingChrome : public SystemChrome {
+public:
+    QCoro::Task<void> setPreferredOrientations(QList<DeviceOrientation> o) override {
+        record(QStringLiteral("chrome.orientations %1").arg(o.size()));
+        co_return;
+    }
+    QCoro::Task<void> setEnabledSystemUiMode(SystemUiMode) override {
+        record("chrome.systemUiMode");
+        co_return;
+    }
+};
+
+class RecordingPreferences : public PreferencesPlatform {
+public:
+    explicit RecordingPreferences(QString path) : store(FilePreferencesStore::open(path)) {}
+    std::shared_ptr<SharedPreferences> store;
+    QCoro::Task<std::shared_ptr<SharedPreferences>> open() override {
+        record("preferences.open");
+        std::shared_ptr<SharedPreferences> copy = store;
+        co_return copy;
+    }
+};
+
+class RecordingPushCore : public PushMessagingCore {
+public:
+    MessagingOptions received;
+    QCoro::Task<void> initializeApp(MessagingOptions options) override {
+        received = options;
+        record("push.initializeApp");
+        co_return;
+    }
+};
+
+// Collects the debug lines of the bootstrap.
+QStringList g_debug;
+QtMessageHandler g_previous = nullptr;
+void collect(QtMsgType type, const QMessageLogContext &ctx, const QString &msg) {
+    if (msg.startsWith(QLatin1String("[DesktopBootstrap]")))
+        g_debug << msg;
+    if (g_previous)
+        g_previous(type, ctx, msg);
+}
+
+template<class T>
+bool runToEnd(QCoro::Task<T> task, QString *error = nullptr) {
+    bool done = false, ok = false;
+    auto onError = [&](std::exception_ptr e) {
+        done = true;
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception &ex) {
+            if (error)
+                *error = QString::fromUtf8(ex.what());
+        }
+    };
+    if constexpr (std::is_void_v<T>)
+        whenDone(std::move(task), [&] { done = ok = true; }, onError);
+    else
+        whenDone(std::move(task), [&](T) { done = ok = true; }, onError);
+    QDeadlineTimer deadline(5000);
+    while (!done && !deadline.hasExpired())
+        QTest::qWait(5);
+    return ok;
+}
+
+} // namespace
+
+class TestDesktopStartup : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        QTemporaryDir dir;
+        PlatformRegistry platform;
+        std::shared_ptr<RecordingWindowManager> window = std::make_shared<RecordingWindowManager>();
+        std::shared_ptr<RecordingUpdater> updater = std::make_shared<RecordingUpdater>();
+        std::shared_ptr<RecordingPreferences> preferences;
+        QQmlEngine engine;
+        QQuickWindow quickWindow;
+        QQuickItem view;
+        Fixture() {
+            preferences = std::make_shared<RecordingPreferences>(dir.filePath("preferences.json"));
+            platform.publish<WindowManager>(window);
+            platform.publish<AutoUpdater>(updater);
+            platform.publish<PreferencesPlatform>(preferences);
+            view.setParentItem(quickWindow.contentItem());
+        }
+        KestrinHostContext host() { return {1, &engine, &quickWindow, &view, &platform}; }
+        AppSettings settings() {
+            AppSettings s;
+            s.config = {QStringLiteral("https://school.example.org"), QStringLiteral("sb_publishable_x")};
+            s.updateServer = QStringLiteral("https://updates.example.org");
+            return s;
+        }
+    };
+
+private slots:
+    void init() {
+        m_log.clear();
+        g_log = &m_log;
+        g_debug.clear();
+        g_previous = qInstallMessageHandler(collect);
+    }
+    void cleanup() {
+        qInstallMessageHandler(g_previous);
+        g_log = nullptr;
+        PlatformRegistry::setCurrent(nullptr);
+    }
+
+    void startupOrder() {
+        Fixture f;
+        AppStartup startup(f.host(), f.settings());
+        startup.setSystemChrome(std::make_shared<RecordingChrome>());
+        startup.setBackendInitializer([](KestrinConfig config, PlatformRegistry *) -> QCoro::Task<void> {
+            record("backend.initialize " + config.backendUrl);
+            co_return;
+        });
+        QVERIFY(runToEnd(startup.run()));
+        const QStringList expected{
+            "window.ensureInitialized",
+            "window.waitUntilReadyToShow",
+            "window.show",
+            "window.focus",
+            "updater.setFeedUrl https://updates.example.org/staff/macos/appcast.xml",
+            "updater.setScheduledCheckInterval 14400",
+            "updater.checkForUpdates background",
+            "chrome.orientations 2",
+            "chrome.systemUiMode",
+            "backend.initialize https://school.example.org",
+            "preferences.open",
+        };
+        QCOMPARE(m_log, expected);
+        QVERIFY(g_debug.isEmpty());
+
+        // The root: the two overrides, the root view in the host's view.
+        QVERIFY(startup.container());
+        QCOMPARE(startup.container()->read(sharedPreferencesProvider).get(), f.preferences->store.get());
+        QCOMPARE(startup.container()->read(kestrinConfigProvider).backendUrl, QStringLiteral("https://school.example.org"));
+        QVERIFY(startup.rootItem());
+        QCOMPARE(startup.rootItem()->parentItem(), &f.view);
+        QCOMPARE(startup.app()->initialRoute(), QStringLiteral("/splash"));
+        QCOMPARE(KestrinStaffApp::instance(), startup.app());
+    }
+
+    void windowOptions() {
+        Fixture f;
+        PlatformRegistry::setCurrent(&f.platform);
+        QVERIFY(runToEnd(DesktopBootstrap::initialize()));
+        const WindowOptions &o = f.window->applied;
+        QCOMPARE(o.title, QStringLiteral("Kestrin Staff"));
+        QCOMPARE(o.titleBarStyle, TitleBarStyle::Normal);
+        QCOMPARE(o.size, QSize(1280, 820));
+        QVERIFY(o.center);
+        QCOMPARE(o.minimumSize, QSize(720, 560));
+        QCOMPARE(o.backgroundColor->rgba(), 0xFFFAF8F4u);
+        QVERIFY(f.window->isVisible());
+    }
+
+    // A failing updater costs one debug line; the window opens and start-up ends.
+    void updaterFailureAtStartup_data() {
+        QTest::addColumn<bool>("withUpdater");
+        QTest::newRow("calls fail") << true;
+        QTest::newRow("no updater at all") << false;
+    }
+    void updaterFailureAtStartup() {
+        QFETCH(bool, withUpdater);
+        Fixture f;
+        f.updater->failSetup = true;
+        if (!withUpdater)
+            f.platform.publish<AutoUpdater>(std::shared_ptr<AutoUpdater>());
+        AppStartup startup(f.host(), f.settings());
+        QVERIFY(runToEnd(startup.run()));
+        QCOMPARE(g_debug.size(), 1);
+        QVERIFY(g_debug[0].startsWith("[DesktopBootstrap] auto-update setup failed: "));
+        QVERIFY(f.window->isVisible());
+        QVERIFY(startup.rootItem());
+    }
+
+    void manualCheck() {
+        Fixture f;
+        PlatformRegistry::setCurrent(&f.platform);
+        QVERIFY(runToEnd(DesktopBootstrap::checkForUpdatesNow()));
+        QCOMPARE(m_log, QStringList{"updater.checkForUpdates foreground"});
+        QVERIFY(g_debug.isEmpty());
+
+        f.updater->failCheck = true;
+        QVERIFY(runToEnd(DesktopBootstrap::checkForUpdatesNow()));
+        QCOMPARE(g_debug.size(), 1);
+        QCOMPARE(g_debug[0], QStringLiteral("[DesktopBootstrap] manual update check failed: the check could not start"));
+    }
+
+    void missingPreferencesFailsStartup() {
+        Fixture f;
+        f.platform.publish<PreferencesPlatform>(std::shared_ptr<PreferencesPlatform>());
+        AppStartup startup(f.host(), f.settings());
+        QString error;
+        QVERIFY(!runToEnd(startup.run(), &error));
+        QVERIFY(error.contains("preferences"));
+    }
+
+    void localeResolution_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QStringList>("system");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("explicit en") << "en" << QStringList{"fr"} << "en";
+        QTest::newRow("explicit af over English system") << "af" << QStringList{"en-GB"} << "af";
+        QTest::newRow("system fr") << "" << QStringList{"fr"} << "af";
+        QTest::newRow("system fr, en") << "" << QStringList{"fr", "en"} << "en";
+        QTest::newRow("system en-ZA") << "" << QStringList{"en-ZA"} << "en";
+        QTest::newRow("nothing") << "" << QStringList{} << "af";
+    }
+    void localeResolution() {
+        QFETCH(QString, stored);
+        QFETCH(QStringList, system);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        auto prefs = FilePreferencesStore::open(dir.filePath("p.json"));
+        if (!stored.isEmpty())
+            QVERIFY(runToEnd(prefs->setString(kLocaleKey, stored)));
+        ProviderContainer container({sharedPreferencesProvider.overrideWithValue(std::shared_ptr<SharedPreferences>(prefs))});
+        KestrinStaffApp app(container, nullptr);
+        app.setSystemLanguages(system);
+        QCOMPARE(app.localeName(), expected);
+        QCOMPARE(app.supportedLocales(), (QStringList{"af", "en"}));
+    }
+
+    // The stored mode picks the theme; a change animates over 200 ms.
+    void themeFollowsMode() {
+        QTemporaryDir dir;
+        auto prefs = FilePreferencesStore::open(dir.filePath("p.json"));
+        QVERIFY(runToEnd(prefs->setString(kThemeModeKey, "dark")));
+        ProviderContainer container({sharedPreferencesProvider.overrideWithValue(std::shared_ptr<SharedPreferences>(prefs))});
+        KestrinStaffApp app(container, nullptr);
+        KestrinTheme *theme = KestrinTheme::instance();
+        QVERIFY(theme->isDark());
+        QVERIFY(!theme->isAnimating());
+        QCOMPARE(theme->page().rgba(), 0xFF1A1A1Au);
+        QVERIFY(runToEnd(container.notifier(themeModeProvider).setMode(ThemeMode::Light)));
+        QVERIFY(!theme->isDark());
+        QVERIFY(theme->isAnimating());
+        QTRY_VERIFY_WITH_TIMEOUT(!theme->isAnimating(), 1000);
+        QCOMPARE(theme->page().rgba(), 0xFFFAF8F4u);
+    }
+
+    void updateNotice() {
+        auto updater = std::make_shared<RecordingUpdater>();
+        UpdateNotice notice(updater);
+        QVERIFY(!notice.isOpen());
+        emit updater->updateAvailable({"9.1.0", "9.1", QUrl("https://updates.example.org/notes/9.1.html")}, true);
+        QVERIFY(notice.isOpen());
+        QCOMPARE(notice.title(), QStringLiteral("Update available"));
+        QVERIFY(notice.message().contains("9.1"));
+        QVERIFY(notice.hasReleaseNotes());
+        notice.dismiss();
+        QVERIFY(!notice.isOpen());
+        emit updater->upToDate();
+        QCOMPARE(notice.title(), QStringLiteral("You're up to date"));
+        QVERIFY(!notice.hasReleaseNotes());
+        emit updater->checkFailed("timeout");
+        QCOMPARE(notice.title(), QStringLiteral("Update check failed"));
+    }
+
+    void messagingBackgroundEntry() {
+        PlatformRegistry platform;
+        MessagingSettings options{"key", "1:123:ios:abc", "123", "project", "bucket", "client", "org.kestrin.staff"};
+        QString error;
+        QVERIFY(!runToEnd(firebaseMessagingBackgroundHandler({}, options, &platform), &error));
+        QVERIFY(error.contains("not available on this platform"));
+
+        auto core = std::make_shared<RecordingPushCore>();
+        platform.publish<PushMessagingCore>(core);
+        QVERIFY(runToEnd(firebaseMessagingBackgroundHandler({{"data", "ignored"}}, options, &platform)));
+        QCOMPARE(core->received.projectId, QStringLiteral("project"));
+        QCOMPARE(core->received.iosBundleId, QStringLiteral("org.kestrin.staff"));
+    }
+
+private:
+    QStringList m_log;
+};
+
+QTEST_MAIN(TestDesktopStartup)
+#include "tst_desktop_startup.moc"

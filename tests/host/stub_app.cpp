@@ -1,0 +1,33 @@
+// Stand-ins for the App library, for the launch tests of the host.
+#include "platform/host_context.h"
+#include "platform/platform_registry.h"
+#include "platform/window_manager.h"
+#include "plugins/host_plugins.h"
+
+#include <QCoreApplication>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cstdio>
+
+extern "C" Q_DECL_EXPORT int kestrinAppMain(KestrinHostContext *context) {
+#if defined(KESTRIN_STUB_MODE_fail)
+    (void)context;
+    return 1;
+#else
+    // Report what the entry finds, then show the window and close it as a
+    // user would.
+    kestrin::PlatformRegistry *platform = context->platform;
+    const int services = platform ? platform->interfaces().size() : 0;
+    std::printf("entry: services=%d windowManager=%d visible=%d\n", services,
+                platform && platform->has<kestrin::WindowManager>() ? 1 : 0,
+                context->window && context->window->isVisible() ? 1 : 0);
+    std::fflush(stdout);
+    QQuickWindow *window = context->window;
+    QTimer::singleShot(0, window, [window] {
+        window->show();
+        QTimer::singleShot(100, window, [window] { window->close(); });
+    });
+    return 0;
+#endif
+}

@@ -1,0 +1,257 @@
+// Realtime over a websocket: joins with postgres_changes bindings, replies,
+// heartbeats, change events for writes, filters, access tokens and drops.
+#include "standin_client.h"
+
+#include <QSignalSpy>
+#include <QWebSocket>
+#include <QtTest>
+
+using namespace kestrin::standin;
+using namespace kestrin::standin::testing;
+
+namespace {
+
+class Socket {
+public:
+    explicit Socket(StandinServer &server, const QString &vsn = "1.0.0", const QString &key = {}) {
+        QObject::connect(&ws, &QWebSocket::textMessageReceived, [this](const QString &t) {
+            frames << json::parse(t.toStdString());
+        });
+        QUrl url(QString("ws://127.0.0.1:%1/realtime/v1/websocket?apikey=%2&vsn=%3")
+                     .arg(server.port())
+                     .arg(key.isEmpty() ? server.publishableKey() : key, vsn));
+        ws.open(url);
+    }
+    bool waitConnected(int timeoutMs = 5000) {
+        QSignalSpy spy(&ws, &QWebSocket::connected);
+        return ws.state() == QAbstractSocket::ConnectedState || spy.wait(timeoutMs);
+    }
+    void push(const json &frame) { ws.sendTextMessage(QString::fromStdString(frame.dump())); }
+    // Waits for a frame with this event (and topic), removing it from the queue.
+    json next(const QString &event, int timeoutMs = 3000) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            for (int i = 0; i < frames.size(); ++i) {
+                const json &f = frames[i];
+                const std::string e = f.is_array() ? f[3].get<std::string>() : f["event"].get<std::string>();
+                if (e == event.toStdString()) return frames.takeAt(i);
+            }
+            QTest::qWait(10);
+        }
+        return nullptr;
+    }
+    bool quietFor(const QString &event, int ms) { return next(event, ms).is_null(); }
+    json join(const QString &topic, const json &bindings, const QString &token, const QString &ref) {
+        push({{"topic", topic.toStdString()},
+              {"event", "phx_join"},
+              {"payload", {{"config", {{"broadcast", {{"ack", false}, {"self", false}}},
+                                       {"presence", {{"key", ""}, {"enabled", false}}},
+                                       {"postgres_changes", bindings},
+                                       {"private", false}}},
+                           {"access_token", token.toStdString()}}},
+              {"ref", ref.toStdString()},
+              {"join_ref", ref.toStdString()}});
+        return next("phx_reply");
+    }
+    QWebSocket ws;
+    QList<json> frames;
+};
+
+json binding(const char *event, const char *table, const QString &filter = {}) {
+    json b = {{"event", event}, {"schema", "public"}, {"table", table}};
+    if (!filter.isEmpty()) b["filter"] = filter.toStdString();
+    return b;
+}
+
+} // namespace
+
+class TestStandinRealtime : public QObject {
+    Q_OBJECT
+    std::unique_ptr<StandinServer> server;
+    std::unique_ptr<Client> http;
+    QString token;
+
+    void addChild(const QString &name, const QString &classId) {
+        const Reply r = http->post("/rest/v1/children", {{"school_id", kSchool.toStdString()}, {"class_id", classId.toStdString()},
+                                                         {"first_name", name.toStdString()}, {"last_name", "Test"},
+                                                         {"date_of_birth", "2022-02-02"}});
+        QCOMPARE(r.status, 201);
+    }
+
+private slots:
+    void init() {
+        server = std::make_unique<StandinServer>();
+        server->seedDemo();
+        QVERIFY(server->start());
+        http = std::make_unique<Client>(*server);
+        token = QString::fromStdString(server->sessionFor(StandinServer::kDemoTeacherId)["access_token"].get<std::string>());
+    }
+    void cleanup() {
+        http.reset();
+        server.reset();
+    }
+
+    void heartbeat() {
+        Socket s(*server);
+        QVERIFY(s.waitConnected());
+        s.push({{"topic", "phoenix"}, {"event", "heartbeat"}, {"payload", json::object()}, {"ref", "17"}});
+        const json reply = s.next("phx_reply");
+        QCOMPARE(reply.dump(), json({{"topic", "phoenix"}, {"event", "phx_reply"},
+                                     {"payload", {{"status", "ok"}, {"response", json::object()}}}, {"ref", "17"}}).dump());
+        QCOMPARE(server->realtimeConnectionCount(), 1);
+        const RecordedRequest upgrade = server->requests().last();
+        QCOMPARE(upgrade.path, "/realtime/v1/websocket");
+        QVERIFY(upgrade.query.contains("vsn=1.0.0"));
+    }
+
+    void subscriberReceivesInsertUpdateDelete() {
+        Socket s(*server);
+        QVERIFY(s.waitConnected());
+        const json reply = s.join("realtime:class-children",
+                                  json::array({binding("INSERT", "children", "class_id=eq." + kButterflies),
+                                               binding("*", "children")}),
+                                  token, "4");
+        QCOMPARE(reply["ref"], "4");
+        QCOMPARE(reply["payload"]["status"], "ok");
+        const json echoed = reply["payload"]["response"]["postgres_changes"];
+        QCOMPARE(echoed.size(), 2u);
+        QCOMPARE(echoed[0]["filter"], ("class_id=eq." + kButterflies).toStdString());
+        QCOMPARE(echoed[1]["event"], "*");
+        QVERIFY(!echoed[0].contains("select"));
+        const qint64 filteredId = echoed[0]["id"].get<qint64>(), allId = echoed[1]["id"].get<qint64>();
+        // The same binding gets the same id.
+        QCOMPARE(echoed[0]["id"], s.join("realtime:again", json::array({binding("INSERT", "children", "class_id=eq." + kButterflies)}),
+                                         token, "5")["payload"]["response"]["postgres_changes"][0]["id"]);
+        const json system = s.next("system");
+        QCOMPARE(system["payload"]["message"], "Subscribed to PostgreSQL");
+        QCOMPARE(system["payload"]["status"], "ok");
+        QVERIFY(system["ref"].is_null());
+
+        addChild("Kagiso", kButterflies);
+        // Both channels match; their events may come in either order.
+        json event = s.next("postgres_changes");
+        json other = s.next("postgres_changes");
+        if (event["topic"] != "realtime:class-children") std::swap(event, other);
+        QCOMPARE(other["topic"], "realtime:again");
+        QCOMPARE(event["topic"], "realtime:class-children");
+        QVERIFY(event["ref"].is_null());
+        QCOMPARE(event["payload"]["ids"], json::array({filteredId, allId}));
+        json data = event["payload"]["data"];
+        QCOMPARE(data["type"], "INSERT");
+        QCOMPARE(data["table"], "children");
+        QCOMPARE(data["record"]["first_name"], "Kagiso");
+        QCOMPARE(data["record"]["is_active"], true);
+        QVERIFY(!data.contains("old_record"));
+        QVERIFY(data["errors"].is_null());
+        QVERIFY(QString::fromStdString(data["commit_timestamp"].get<std::string>()).endsWith('Z'));
+        bool sawBool = false;
+        for (const json &c : data["columns"]) sawBool |= c["name"] == "is_active" && c["type"] == "bool";
+        QVERIFY(sawBool);
+
+        // Another class: only the unfiltered binding matches, and the other channel stays quiet.
+        s.push({{"topic", "realtime:again"}, {"event", "phx_leave"}, {"payload", json::object()}, {"ref", "9"}, {"join_ref", "5"}});
+        QCOMPARE(s.next("phx_close")["topic"], "realtime:again");
+        addChild("Lwazi", kLions);
+        event = s.next("postgres_changes");
+        QCOMPARE(event["payload"]["ids"], json::array({allId}));
+        QVERIFY(s.quietFor("postgres_changes", 150));
+
+        // Update: new record, old record cut to the key.
+        const QString id = "5c4f2a10-0000-4000-8000-0000000000d4";
+        QCOMPARE(http->patch("/rest/v1/children?id=eq." + id, {{"dietary_notes", "no pork"}}).status, 204);
+        data = s.next("postgres_changes")["payload"]["data"];
+        QCOMPARE(data["type"], "UPDATE");
+        QCOMPARE(data["record"]["dietary_notes"], "no pork");
+        QCOMPARE(data["old_record"].dump(), json({{"id", id.toStdString()}}).dump());
+        // Delete: old record only.
+        QCOMPARE(http->send("DELETE", "/rest/v1/children?first_name=eq.Lwazi").status, 204);
+        data = s.next("postgres_changes")["payload"]["data"];
+        QCOMPARE(data["type"], "DELETE");
+        QVERIFY(!data.contains("record"));
+        QVERIFY(data["old_record"].contains("id"));
+        // Writes that fail send nothing.
+        http->post("/rest/v1/children", {{"first_name", "NoSchool"}});
+        QVERIFY(s.quietFor("postgres_changes", 150));
+    }
+
+    void leaveAndAccessToken() {
+        Socket s(*server);
+        QVERIFY(s.waitConnected());
+        s.join("realtime:thread-1", json::array({binding("INSERT", "classes")}), token, "1");
+        // A valid token update gets no reply.
+        s.push({{"topic", "realtime:thread-1"}, {"event", "access_token"}, {"payload", {{"access_token", token.toStdString()}}},
+                {"ref", "2"}, {"join_ref", "1"}});
+        QVERIFY(s.quietFor("phx_reply", 150));
+        // An invalid one closes the channel.
+        s.push({{"topic", "realtime:thread-1"}, {"event", "access_token"}, {"payload", {{"access_token", "x.y.z"}}},
+                {"ref", "3"}, {"join_ref", "1"}});
+        json system = s.next("system");
+        while (!system.is_null() && system["payload"]["extension"] != "system") system = s.next("system");
+        QCOMPARE(system["payload"]["status"], "error");
+        QCOMPARE(s.next("phx_close")["ref"], "1");
+        // Leave: a reply, then phx_close with the join ref.
+        s.join("realtime:thread-2", json::array(), token, "6");
+        s.push({{"topic", "realtime:thread-2"}, {"event", "phx_leave"}, {"payload", json::object()}, {"ref", "7"}, {"join_ref", "6"}});
+        QCOMPARE(s.next("phx_reply")["ref"], "7");
+        QCOMPARE(s.next("phx_close")["ref"], "6");
+        http->post("/rest/v1/classes", {{"school_id", kSchool.toStdString()}, {"name", "Quiet"}});
+        QVERIFY(s.quietFor("postgres_changes", 150));
+    }
+
+    void joinErrors() {
+        server->setAccessTokenLifetime(0);
+        const QString expired = QString::fromStdString(server->sessionFor(StandinServer::kDemoTeacherId)["access_token"].get<std::string>());
+        Socket s(*server);
+        QVERIFY(s.waitConnected());
+        json reply = s.join("realtime:x", json::array({binding("INSERT", "classes")}), expired, "1");
+        QCOMPARE(reply["payload"]["status"], "error");
+        QVERIFY(QString::fromStdString(reply["payload"]["response"]["reason"].get<std::string>()).startsWith("InvalidJWTToken"));
+        reply = s.join("realtime:", json::array(), token, "2");
+        QCOMPARE(reply["payload"]["status"], "error");
+        // A bad filter joins but reports a system error.
+        reply = s.join("realtime:y", json::array({binding("INSERT", "classes", "name=fts.x")}), server->publishableKey(), "3");
+        QCOMPARE(reply["payload"]["status"], "ok");
+        const json system = s.next("system");
+        QCOMPARE(system["payload"]["status"], "error");
+        QVERIFY(QString::fromStdString(system["payload"]["message"].get<std::string>()).startsWith("Error parsing `filter` params"));
+        // A wrong key refuses the connection.
+        Socket refused(*server, "1.0.0", "sb_publishable_wrong");
+        QSignalSpy spy(&refused.ws, &QWebSocket::disconnected);
+        QVERIFY(spy.wait(3000) || refused.ws.state() == QAbstractSocket::UnconnectedState);
+        QCOMPARE(server->realtimeConnectionCount(), 1);
+    }
+
+    void arrayFramesAndDrops() {
+        Socket s(*server, "2.0.0");
+        QVERIFY(s.waitConnected());
+        s.ws.sendTextMessage(QString::fromStdString(
+            json::array({"1", "1", "realtime:v2", "phx_join",
+                         {{"config", {{"postgres_changes", json::array({binding("INSERT", "schools")})}}},
+                          {"access_token", token.toStdString()}}})
+                .dump()));
+        json reply = s.next("phx_reply");
+        QVERIFY(reply.is_array());
+        QCOMPARE(reply[1], "1");
+        QCOMPARE(reply[4]["status"], "ok");
+        server->store().insertRow("schools", {{"name", "Second school"}});
+        const json event = s.next("postgres_changes");
+        QCOMPARE(event[2], "realtime:v2");
+        QCOMPARE(event[4]["data"]["record"]["name"], "Second school");
+
+        QSignalSpy closed(&s.ws, &QWebSocket::disconnected);
+        server->dropRealtimeConnections();
+        QVERIFY(closed.wait(3000));
+        QTRY_COMPARE(server->realtimeConnectionCount(), 0);
+        // Unreachable: the handshake never completes.
+        server->setUnreachable(true);
+        Socket none(*server);
+        QVERIFY(!none.waitConnected(500));
+        server->setUnreachable(false);
+        Socket again(*server);
+        QVERIFY(again.waitConnected());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandinRealtime)
+#include "tst_standin_realtime.moc"
