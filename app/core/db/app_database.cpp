@@ -1,0 +1,392 @@
+#include "app_database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include <mutex>
+
+namespace kestrin {
+
+const QString AppDatabase::kFileName = QStringLiteral("kestrin_staff.sqlite");
+
+const Provider<std::shared_ptr<AppDatabase>> appDatabaseProvider("appDatabaseProvider", [](Ref ref) {
+    auto db = std::make_shared<AppDatabase>();
+    std::weak_ptr<AppDatabase> weak = db;
+    ref.onDispose([weak] {
+        if (auto live = weak.lock())
+            fireAndForget(live->close());
+    });
+    return db;
+});
+
+namespace {
+
+// How deep the current thread is inside the delivery of a completion. The
+// last holder of a database may let it go right there.
+thread_local int t_deliveryDepth = 0;
+
+void deliver(const std::function<void(std::exception_ptr)> &finish, std::exception_ptr error) {
+    ++t_deliveryDepth;
+    finish(error);
+    --t_deliveryDepth;
+}
+
+// SQLite's temporary directory is process-wide: it is set by the first
+// opening of the process and never asked for again, whether or not the
+// platform answered a path.
+void prepareTemporaryDirectory(const std::function<std::optional<QString>()> &provider) {
+    static std::mutex mutex;
+    static bool done = false;
+    std::lock_guard lock(mutex);
+    if (done)
+        return;
+    const std::optional<QString> dir = provider ? provider() : AppDatabase::defaultTemporaryDirectory();
+    if (dir && !dir->isEmpty())
+        sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(*dir).toUtf8().constData());
+    done = true;
+}
+
+// Brings the file to the current schema version. The steps and the version
+// write run in one transaction: an interrupted upgrade leaves the file at its
+// old version and shape, and the next opening upgrades it again.
+void migrate(sql::Connection &c, const std::function<void(const QString &)> &afterPart) {
+    const int from = c.userVersion();
+    if (from == AppDatabase::kSchemaVersion)
+        return;
+    auto finished = [&afterPart](const char *part) {
+        if (afterPart)
+            afterPart(QString::fromLatin1(part));
+    };
+    const DailyLogsCacheTable dailyLogs;
+    const PottyEntriesCacheTable potty;
+    const SleepEntriesCacheTable sleep;
+    const NappyEntriesCacheTable nappy;
+    const MilkEntriesCacheTable milk;
+    const IncidentsCacheTable incidents;
+    const EntityCacheTable entities;
+    const PendingOperationsTable outbox;
+
+    c.executeScript(QStringLiteral("BEGIN;"));
+    try {
+        if (from == 0) {
+            for (const sql::TableDescription *t : std::initializer_list<const sql::TableDescription *>{
+                     &dailyLogs, &potty, &sleep, &nappy, &milk, &incidents, &entities, &outbox})
+                c.executeScript(t->createStatement());
+            finished("create");
+        } else {
+            // Each part tests the old version only, never the present shape of the file.
+            if (from < 2) {
+                for (const sql::TableDescription *t :
+                     std::initializer_list<const sql::TableDescription *>{&potty, &sleep, &nappy, &milk})
+                    c.executeScript(t->createStatement());
+                finished("v2");
+            }
+            if (from < 3) {
+                c.executeScript(entities.createStatement());
+                finished("v3");
+            }
+            if (from < 4) {
+                c.executeScript(dailyLogs.addColumnStatement(QStringLiteral("payload_json")));
+                finished("v4");
+            }
+            if (from >= 2 && from <= 4) {
+                c.executeScript(milk.addColumnStatement(QStringLiteral("milk_source")));
+                finished("v5");
+            }
+        }
+        c.setUserVersion(AppDatabase::kSchemaVersion);
+        c.executeScript(QStringLiteral("COMMIT;"));
+    } catch (...) {
+        try {
+            c.executeScript(QStringLiteral("ROLLBACK;"));
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+} // namespace
+
+// The worker's side: the options and the connection, touched only on the worker.
+struct AppDatabase::Backend {
+    Options options;
+    std::unique_ptr<sql::Connection> connection;
+    bool closed = false;
+
+    void ensureOpen() {
+        if (connection)
+            return;
+        if (closed)
+            throw sql::DatabaseClosedError("The database is closed");
+        prepareTemporaryDirectory(options.temporaryDirectory);
+        QString path = options.filePath;
+        if (path.isEmpty()) {
+            const QString dir = options.documentsDirectory ? options.documentsDirectory() : defaultDataDirectory();
+            path = QDir(dir).filePath(kFileName);
+        }
+        auto c = sql::Connection::open(path);
+        migrate(*c, options.afterMigrationPart);
+        connection = std::move(c);
+    }
+};
+
+AppDatabase::AppDatabase() : AppDatabase(Options{}) {}
+
+AppDatabase::AppDatabase(Options options)
+    : m_backend(std::make_shared<Backend>()), m_link(std::make_shared<Link>()), m_relay(new QObject) {
+    m_backend->options = std::move(options);
+    m_link->db = this;
+}
+
+AppDatabase::~AppDatabase() {
+    m_link->db = nullptr;
+    for (auto &w : m_watches)
+        if (auto live = w.lock())
+            live->cancelled = true;
+    if (m_worker) {
+        m_worker->post([backend = m_backend] {
+            backend->connection.reset();
+            backend->closed = true;
+        });
+        m_worker->stopAndJoin();
+        m_worker.reset();
+    }
+    m_backend->connection.reset();
+    // The worker has ended: hand the completions it posted to their coroutines
+    // now (close() among them), so that none is left waiting forever. Inside a
+    // delivery, the relay goes later, after the completions queued before it.
+    if (t_deliveryDepth > 0) {
+        m_relay->deleteLater();
+        return;
+    }
+    if (QCoreApplication::instance())
+        QCoreApplication::sendPostedEvents(m_relay, QEvent::MetaCall);
+    delete m_relay;
+}
+
+QString AppDatabase::defaultDataDirectory() {
+    const QByteArray fromEnv = qgetenv("KESTRIN_DATA_DIR");
+    return fromEnv.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                             : QString::fromLocal8Bit(fromEnv);
+}
+
+std::optional<QString> AppDatabase::defaultTemporaryDirectory() {
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (base.isEmpty())
+        return std::nullopt;
+    const QString dir = QDir(base).filePath(QStringLiteral("tmp"));
+    if (!QDir().mkpath(dir))
+        return std::nullopt;
+    return dir;
+}
+
+// --- Tables -------------------------------------------------------------------
+
+template<class T>
+static const T &lazyTable(std::unique_ptr<T> &slot) {
+    if (!slot)
+        slot = std::make_unique<T>();
+    return *slot;
+}
+
+const DailyLogsCacheTable &AppDatabase::dailyLogsCache() const { return lazyTable(m_dailyLogsCache); }
+const PottyEntriesCacheTable &AppDatabase::pottyEntriesCache() const { return lazyTable(m_pottyEntriesCache); }
+const SleepEntriesCacheTable &AppDatabase::sleepEntriesCache() const { return lazyTable(m_sleepEntriesCache); }
+const NappyEntriesCacheTable &AppDatabase::nappyEntriesCache() const { return lazyTable(m_nappyEntriesCache); }
+const MilkEntriesCacheTable &AppDatabase::milkEntriesCache() const { return lazyTable(m_milkEntriesCache); }
+const IncidentsCacheTable &AppDatabase::incidentsCache() const { return lazyTable(m_incidentsCache); }
+const EntityCacheTable &AppDatabase::entityCache() const { return lazyTable(m_entityCache); }
+const PendingOperationsTable &AppDatabase::pendingOperations() const { return lazyTable(m_pendingOperations); }
+
+std::vector<const sql::TableDescription *> AppDatabase::allSchemaEntities() const {
+    return {&dailyLogsCache(),    &pottyEntriesCache(), &sleepEntriesCache(), &nappyEntriesCache(),
+            &milkEntriesCache(),  &incidentsCache(),    &entityCache(),       &pendingOperations()};
+}
+
+// --- Running statements ----------------------------------------------------------
+
+void AppDatabase::enqueue(std::function<void(sql::Connection *)> work, std::function<void(std::exception_ptr)> finish,
+                          bool withoutOpening) {
+    if (m_closed) {
+        auto error = std::make_exception_ptr(sql::DatabaseClosedError("The database is closed"));
+        QMetaObject::invokeMethod(
+            m_relay, [finish = std::move(finish), error] { deliver(finish, error); }, Qt::QueuedConnection);
+        return;
+    }
+    if (!m_worker)
+        m_worker = std::make_unique<sql::Worker>();
+    m_worker->post([backend = m_backend, work = std::move(work), finish = std::move(finish), relay = m_relay,
+                    withoutOpening]() {
+        std::exception_ptr error;
+        try {
+            if (!withoutOpening)
+                backend->ensureOpen();
+            work(backend->connection.get());
+        } catch (...) {
+            error = std::current_exception();
+        }
+        // The relay outlives the worker thread, so it is always there to receive this.
+        QMetaObject::invokeMethod(
+            relay, [finish, error] { deliver(finish, error); }, Qt::QueuedConnection);
+    });
+}
+
+void AppDatabase::announce(const QStringList &tables) {
+    emit tablesUpdated(tables);
+    const QSet<QString> changed(tables.begin(), tables.end());
+    std::vector<std::shared_ptr<sql::detail::WatchBase>> due;
+    auto it = m_watches.begin();
+    while (it != m_watches.end()) {
+        auto live = it->lock();
+        if (!live || live->cancelled) {
+            it = m_watches.erase(it);
+            continue;
+        }
+        if (live->tables.intersects(changed))
+            due.push_back(std::move(live));
+        ++it;
+    }
+    for (auto &w : due)
+        w->trigger();
+}
+
+void AppDatabase::addWatch(std::shared_ptr<sql::detail::WatchBase> watch) { m_watches.push_back(watch); }
+
+QCoro::Task<qint64> AppDatabase::runInsert(sql::Statement statement, QString table) {
+    std::function<qint64(sql::Connection &)> work = [statement](sql::Connection &c) {
+        c.run(statement);
+        return c.lastInsertRowId();
+    };
+    auto pending = post<qint64>(std::move(work), {table});
+    const qint64 id = co_await pending;
+    co_return id;
+}
+
+QCoro::Task<qint64> AppDatabase::runChange(sql::Statement statement, QString table) {
+    std::function<qint64(sql::Connection &)> work = [statement](sql::Connection &c) { return c.run(statement); };
+    auto pending = post<qint64>(std::move(work), {table});
+    const qint64 changed = co_await pending;
+    co_return changed;
+}
+
+QCoro::Task<qint64> AppDatabase::count(const sql::TableDescription &table, std::optional<sql::Expr> where) {
+    sql::Statement statement = sql::buildCount(table, where);
+    std::function<qint64(sql::Connection &)> work = [statement](sql::Connection &c) {
+        qint64 n = 0;
+        c.forEachRow(statement,
+                     [&n](const std::vector<sql::SqlValue> &cells) { n = sql::SqlTraits<qint64>::fromSql(cells.at(0)); });
+        return n;
+    };
+    auto pending = post<qint64>(std::move(work));
+    const qint64 n = co_await pending;
+    co_return n;
+}
+
+QCoro::Task<void> AppDatabase::batch(sql::Batch batch) {
+    if (batch.isEmpty())
+        co_return;
+    std::function<int(sql::Connection &)> work = [statements = batch.statements()](sql::Connection &c) {
+        c.run({QStringLiteral("BEGIN"), {}});
+        try {
+            for (const auto &s : statements)
+                c.run(s);
+            c.run({QStringLiteral("COMMIT"), {}});
+        } catch (...) {
+            try {
+                c.run({QStringLiteral("ROLLBACK"), {}});
+            } catch (...) {
+            }
+            throw;
+        }
+        return 0;
+    };
+    auto pending = post<int>(std::move(work), batch.updatedTables());
+    co_await pending;
+}
+
+QCoro::Task<qint64> AppDatabase::execute(QString sqlText, std::vector<sql::SqlValue> args, QStringList updates) {
+    std::function<qint64(sql::Connection &)> work = [statement = sql::Statement{sqlText, args}](sql::Connection &c) {
+        return c.run(statement);
+    };
+    auto pending = post<qint64>(std::move(work), updates);
+    const qint64 changed = co_await pending;
+    co_return changed;
+}
+
+QCoro::Task<std::vector<sql::ResultRow>> AppDatabase::selectRaw(QString sqlText, std::vector<sql::SqlValue> args) {
+    std::function<std::vector<sql::ResultRow>(sql::Connection &)> work =
+        [statement = sql::Statement{sqlText, args}](sql::Connection &c) { return c.select(statement); };
+    auto pending = post<std::vector<sql::ResultRow>>(std::move(work));
+    auto rows = co_await pending;
+    co_return rows;
+}
+
+sql::QueryWatch AppDatabase::watchCount(const sql::TableDescription &table, std::optional<sql::Expr> where,
+                                        std::function<void(qint64)> onData,
+                                        std::function<void(std::exception_ptr)> onError) {
+    const sql::TableDescription *t = &table;
+    std::function<QCoro::Task<qint64>()> run = [this, t, where]() { return count(*t, where); };
+    return watchQuery<qint64>({table.actualTableName()}, std::move(run), std::move(onData), std::move(onError));
+}
+
+QCoro::Task<void> AppDatabase::close() {
+    if (m_closed)
+        co_return;
+    m_closed = true;
+    for (auto &w : m_watches)
+        if (auto live = w.lock())
+            live->cancelled = true;
+    m_watches.clear();
+    if (!m_worker)
+        co_return; // never opened: nothing to close
+    auto state = std::make_shared<sql::detail::JobState<int>>();
+    auto work = [backend = m_backend, state](sql::Connection *) {
+        backend->connection.reset();
+        backend->closed = true;
+        state->value.emplace(0);
+    };
+    auto finish = [state](std::exception_ptr error) {
+        state->error = error;
+        state->done = true;
+        if (auto h = std::exchange(state->waiter, nullptr))
+            h.resume();
+    };
+    // Posted directly: enqueue() refuses work once the database is closed.
+    m_worker->post([work, finish, relay = m_relay] {
+        std::exception_ptr error;
+        try {
+            work(nullptr);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            relay, [finish, error] { deliver(finish, error); }, Qt::QueuedConnection);
+    });
+    m_worker->requestStop();
+    sql::detail::JobAwaiter<int> pending(state);
+    co_await pending;
+}
+
+// --- Batch ------------------------------------------------------------------------
+
+namespace sql {
+
+Batch &Batch::execute(QString sqlText, std::vector<SqlValue> args, QStringList updates) {
+    m_statements.push_back({std::move(sqlText), std::move(args)});
+    for (const auto &t : updates)
+        if (!m_updates.contains(t))
+            m_updates << t;
+    return *this;
+}
+
+void Batch::add(Statement s, const QString &table) {
+    m_statements.push_back(std::move(s));
+    if (!m_updates.contains(table))
+        m_updates << table;
+}
+
+} // namespace sql
+} // namespace kestrin

@@ -1,0 +1,63 @@
+#pragma once
+
+// Copies of backend rows kept in the local store, so that a list or a record
+// can still be shown when the backend cannot be reached. Rows are JSON
+// objects stored under a kind (usually the backend table), the row's id and
+// an optional scope key naming the list they were fetched for ("school:<id>",
+// "class:<id>", "family:<id>", "thread:<id>", or a bare user id).
+//
+//   auto cache = container.read(entityCacheServiceProvider);
+//   co_await cache->putMany("children", rows, idOf, QStringLiteral("school:") + schoolId);
+//   auto cached = co_await cache->list("children", QStringLiteral("school:") + schoolId);
+
+#include "app_database.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrin {
+
+class EntityCacheService {
+public:
+    using Json = nlohmann::ordered_json;
+    using IdOf = std::function<QString(const Json &)>;
+    using Clock = std::function<QDateTime()>;
+
+    // `now` gives the write time of each row (the current local time by default).
+    explicit EntityCacheService(std::shared_ptr<AppDatabase> db, Clock now = {});
+
+    // The stored object, or nothing when there is no row or its payload is not a JSON object.
+    QCoro::Task<std::optional<Json>> get(QString kind, QString rowId);
+    // Writes one row; a row that exists is replaced, scope included (no scope stores NULL).
+    QCoro::Task<void> put(QString kind, QString rowId, Json map, std::optional<QString> scopeKey = std::nullopt);
+    // The objects of a kind (of one scope when given), newest write first, at most `limit`.
+    QCoro::Task<std::vector<Json>> list(QString kind, std::optional<QString> scopeKey = std::nullopt,
+                                        std::optional<int> limit = std::nullopt);
+    // Writes every item in one transaction (all or none); an empty list runs nothing.
+    QCoro::Task<void> putMany(QString kind, std::vector<Json> items, IdOf idOf,
+                              std::optional<QString> scopeKey = std::nullopt);
+    // Removes every row of the kind, whatever its scope.
+    QCoro::Task<void> clear(QString kind);
+
+    // The id of a backend row: its "id" value as text.
+    static QString idOfRow(const Json &row);
+
+private:
+    EntityCacheCompanion companion(const QString &kind, const QString &rowId, const Json &map,
+                                   const std::optional<QString> &scopeKey, const QDateTime &now) const;
+
+    std::shared_ptr<AppDatabase> m_db;
+    Clock m_now;
+};
+
+extern const Provider<std::shared_ptr<EntityCacheService>> entityCacheServiceProvider;
+
+} // namespace kestrin
