@@ -8,8 +8,11 @@ namespace kestrin::standin {
 // under procedures/ (e.g. void registerStaffInviteProcedures(StandinServer &)).
 using Registration = void (*)(StandinServer &);
 
+void registerStaffInviteProcedures(StandinServer &server);
+
 static const Registration kRegistrations[] = {
     nullptr, // placeholder so the list is never empty
+    registerStaffInviteProcedures,
 };
 
 void registerProjectProcedures(StandinServer &server) {
