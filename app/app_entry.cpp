@@ -1,6 +1,9 @@
 #include "app_entry.h"
 
+#include "core/backend/supabase_client.h"
 #include "core/desktop/app_startup.h"
+#include "platform/platform_registry.h"
+#include "platform/platform_services.h"
 #include "state/async.h"
 
 #include <QCoreApplication>
@@ -9,11 +12,27 @@
 
 using namespace kestrin;
 
+namespace {
+// Start-up's backend step: the one client of the process, with the stored
+// session loaded before start-up goes on.
+QCoro::Task<void> initializeBackend(KestrinConfig config, PlatformRegistry *platform) {
+    SupabaseClientOptions options;
+    options.url = config.backendUrl;
+    options.publishableKey = config.publishableKey;
+    const auto directories = platform ? platform->get<AppDirectories>() : nullptr;
+    if (directories)
+        options.dataDirectory = directories->documentsDirectory();
+    auto started = SupabaseClient::initialize(std::move(options));
+    co_await started;
+}
+} // namespace
+
 extern "C" int kestrinAppMain(KestrinHostContext *context) {
     if (!context || !context->engine || !context->view || !context->platform) {
         qCritical().noquote() << "Kestrin Staff: the host gave an incomplete context";
         return 1;
     }
+    setBackendInitializer(&initializeBackend);
     try {
         // Lives as long as the engine that shows it.
         auto *startup = new AppStartup(*context, AppSettings::load(), context->engine);

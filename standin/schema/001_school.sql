@@ -62,7 +62,8 @@ CREATE TABLE children (
     created_at       timestamptz NOT NULL DEFAULT (now()),
     updated_at       timestamptz NOT NULL DEFAULT (now()),
     CONSTRAINT children_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id),
-    CONSTRAINT children_class_id_fkey FOREIGN KEY (class_id) REFERENCES classes(id)
+    CONSTRAINT children_class_id_fkey FOREIGN KEY (class_id) REFERENCES classes(id),
+    CONSTRAINT children_family_id_fkey FOREIGN KEY (family_id) REFERENCES families(id) ON DELETE SET NULL
 );
 
 CREATE TABLE child_allergies (

@@ -1,0 +1,214 @@
+#include "secret_store.h"
+
+#include <QCoroSignal>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <qt6keychain/keychain.h>
+
+namespace kestrin {
+
+// --- memory -----------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> MemorySecretStore::read(QString key) {
+    co_return value(key);
+}
+
+QCoro::Task<bool> MemorySecretStore::write(QString key, QString value) {
+    m_values.insert(key, value);
+    co_return true;
+}
+
+QCoro::Task<bool> MemorySecretStore::remove(QString key) {
+    m_values.remove(key);
+    co_return true;
+}
+
+std::optional<QString> MemorySecretStore::value(const QString &key) const {
+    auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+// --- file -------------------------------------------------------------------
+
+FileSecretStore::FileSecretStore(QString filePath) : m_path(std::move(filePath)) {}
+
+QHash<QString, QString> FileSecretStore::load() const {
+    QHash<QString, QString> values;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return values;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (it->isString())
+            values.insert(it.key(), it->toString());
+    return values;
+}
+
+bool FileSecretStore::save(const QHash<QString, QString> &values) const {
+    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QJsonObject object;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        object.insert(it.key(), it.value());
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    // Owner-only before any secret is written to the temporary file.
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return false;
+    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return file.commit();
+}
+
+QCoro::Task<std::optional<QString>> FileSecretStore::read(QString key) {
+    const auto values = load();
+    auto it = values.constFind(key);
+    if (it == values.constEnd())
+        co_return std::nullopt;
+    co_return *it;
+}
+
+QCoro::Task<bool> FileSecretStore::write(QString key, QString value) {
+    auto values = load();
+    values.insert(key, value);
+    co_return save(values);
+}
+
+QCoro::Task<bool> FileSecretStore::remove(QString key) {
+    auto values = load();
+    if (!values.remove(key) && !QFile::exists(m_path))
+        co_return true;
+    co_return save(values);
+}
+
+// --- keychain ---------------------------------------------------------------
+
+KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service)) {}
+
+namespace {
+bool backendMissing(QKeychain::Error error) {
+    return error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented ||
+           error == QKeychain::OtherError || error == QKeychain::AccessDenied;
+}
+} // namespace
+
+QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
+    auto *job = new QKeychain::ReadPasswordJob(m_service);
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    const QKeychain::Error error = job->error();
+    const QString text = job->textData();
+    const QString reason = job->errorString();
+    job->deleteLater();
+    if (error == QKeychain::NoError)
+        co_return text;
+    if (error == QKeychain::EntryNotFound)
+        co_return std::nullopt;
+    throw SecretStoreUnavailable(reason.toStdString());
+}
+
+QCoro::Task<bool> KeychainSecretStore::write(QString key, QString value) {
+    auto *job = new QKeychain::WritePasswordJob(m_service);
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->setTextData(value);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    const QKeychain::Error error = job->error();
+    const QString reason = job->errorString();
+    job->deleteLater();
+    if (error == QKeychain::NoError)
+        co_return true;
+    if (backendMissing(error))
+        throw SecretStoreUnavailable(reason.toStdString());
+    co_return false;
+}
+
+QCoro::Task<bool> KeychainSecretStore::remove(QString key) {
+    auto *job = new QKeychain::DeletePasswordJob(m_service);
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->start();
+    co_await qCoro(job, &QKeychain::Job::finished);
+    const QKeychain::Error error = job->error();
+    const QString reason = job->errorString();
+    job->deleteLater();
+    if (error == QKeychain::NoError || error == QKeychain::EntryNotFound)
+        co_return true;
+    if (backendMissing(error))
+        throw SecretStoreUnavailable(reason.toStdString());
+    co_return false;
+}
+
+// --- fallback ---------------------------------------------------------------
+
+FallbackSecretStore::FallbackSecretStore(std::shared_ptr<SecretStore> primary, std::shared_ptr<FileSecretStore> fallback)
+    : m_primary(std::move(primary)), m_fallback(std::move(fallback)) {}
+
+void FallbackSecretStore::switchToFallback(const char *reason) {
+    if (m_useFallback)
+        return;
+    m_useFallback = true;
+    qDebug().noquote() << QStringLiteral("[SecretStore] no system secret store available (%1); keeping secrets in an "
+                                         "owner-only file: %2")
+                              .arg(QString::fromUtf8(reason), m_fallback->filePath());
+}
+
+QCoro::Task<std::optional<QString>> FallbackSecretStore::read(QString key) {
+    if (!m_useFallback) {
+        std::string failure;
+        try {
+            co_return co_await m_primary->read(key);
+        } catch (const SecretStoreUnavailable &e) {
+            failure = e.what();
+        }
+        switchToFallback(failure.c_str());
+    }
+    co_return co_await m_fallback->read(key);
+}
+
+QCoro::Task<bool> FallbackSecretStore::write(QString key, QString value) {
+    if (!m_useFallback) {
+        std::string failure;
+        try {
+            co_return co_await m_primary->write(key, value);
+        } catch (const SecretStoreUnavailable &e) {
+            failure = e.what();
+        }
+        switchToFallback(failure.c_str());
+    }
+    co_return co_await m_fallback->write(key, value);
+}
+
+QCoro::Task<bool> FallbackSecretStore::remove(QString key) {
+    if (!m_useFallback) {
+        std::string failure;
+        try {
+            co_return co_await m_primary->remove(key);
+        } catch (const SecretStoreUnavailable &e) {
+            failure = e.what();
+        }
+        switchToFallback(failure.c_str());
+    }
+    co_return co_await m_fallback->remove(key);
+}
+
+std::shared_ptr<SecretStore> makeDefaultSecretStore(const QString &dataDirectory) {
+    return std::make_shared<FallbackSecretStore>(std::make_shared<KeychainSecretStore>(QStringLiteral("Kestrin Staff")),
+                                                 std::make_shared<FileSecretStore>(dataDirectory +
+                                                                                   QStringLiteral("/secrets.json")));
+}
+
+} // namespace kestrin

@@ -1,0 +1,100 @@
+#pragma once
+
+// Where the backend client keeps its secrets (the session and the PKCE
+// verifier): the platform's secret store, or, where none answers, an
+// owner-only file in the app's data directory.
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace kestrin {
+
+// Thrown by a store that cannot work at all on this machine (no secret
+// service); a missing entry is not an error.
+class SecretStoreUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class SecretStore {
+public:
+    virtual ~SecretStore() = default;
+    // The value under key, or nothing when there is none.
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    // Each answers whether the store saved the change.
+    virtual QCoro::Task<bool> write(QString key, QString value) = 0;
+    virtual QCoro::Task<bool> remove(QString key) = 0;
+};
+
+// Kept in memory only (tests, and clients that must not persist).
+class MemorySecretStore : public SecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<bool> write(QString key, QString value) override;
+    QCoro::Task<bool> remove(QString key) override;
+
+    // Synchronous access for tests.
+    std::optional<QString> value(const QString &key) const;
+    void setValue(const QString &key, const QString &value) { m_values.insert(key, value); }
+    int size() const { return int(m_values.size()); }
+
+private:
+    QHash<QString, QString> m_values;
+};
+
+// One JSON file readable and writable only by the user (mode 0600), replaced
+// atomically on every change.
+class FileSecretStore : public SecretStore {
+public:
+    explicit FileSecretStore(QString filePath);
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<bool> write(QString key, QString value) override;
+    QCoro::Task<bool> remove(QString key) override;
+    const QString &filePath() const { return m_path; }
+
+private:
+    QHash<QString, QString> load() const;
+    bool save(const QHash<QString, QString> &values) const;
+    QString m_path;
+};
+
+// The platform's secret store through QtKeychain, one entry per key under the
+// given service name. Throws SecretStoreUnavailable when no store answers.
+class KeychainSecretStore : public SecretStore {
+public:
+    explicit KeychainSecretStore(QString service);
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<bool> write(QString key, QString value) override;
+    QCoro::Task<bool> remove(QString key) override;
+
+private:
+    QString m_service;
+};
+
+// Uses `primary` until it proves unavailable, then `fallback` for the rest of
+// the process, and says so once in the log.
+class FallbackSecretStore : public SecretStore {
+public:
+    FallbackSecretStore(std::shared_ptr<SecretStore> primary, std::shared_ptr<FileSecretStore> fallback);
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<bool> write(QString key, QString value) override;
+    QCoro::Task<bool> remove(QString key) override;
+    bool usingFallback() const { return m_useFallback; }
+
+private:
+    void switchToFallback(const char *reason);
+    std::shared_ptr<SecretStore> m_primary;
+    std::shared_ptr<FileSecretStore> m_fallback;
+    bool m_useFallback = false;
+};
+
+// The store of a desktop installation: the platform's secret store, falling
+// back to `<dataDirectory>/secrets.json`.
+std::shared_ptr<SecretStore> makeDefaultSecretStore(const QString &dataDirectory);
+
+} // namespace kestrin

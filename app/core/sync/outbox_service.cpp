@@ -1,0 +1,173 @@
+#include "outbox_service.h"
+
+#include <QDateTime>
+#include <QDebug>
+
+namespace kestrin {
+
+using Json = nlohmann::ordered_json;
+
+OutboxService::OutboxService(std::shared_ptr<AppDatabase> db) : m_db(std::move(db)) {}
+
+QCoro::Task<qint64> OutboxService::enqueue(QString entity, QString operation, QString rowId,
+                                           std::optional<Json> payload) {
+    PendingOperationsCompanion rest;
+    if (payload)
+        rest.payloadJson = QString::fromStdString(payload->dump());
+    const auto &ops = m_db->pendingOperations();
+    auto pending = m_db->insert(ops, PendingOperationsCompanion::insert(entity, operation, rowId, std::move(rest)));
+    const qint64 id = co_await pending;
+    qDebug().noquote() << QStringLiteral("[Outbox] enqueued %1/%2 rowId=%3").arg(entity, operation, rowId);
+    co_return id;
+}
+
+QCoro::Task<void> OutboxService::markFailed(qint64 id, QString error, qint64 attemptCount) {
+    const auto &ops = m_db->pendingOperations();
+    const qint64 attempts = attemptCount + 1;
+    PendingOperationsCompanion values;
+    values.attemptCount = attempts;
+    values.lastError = error;
+    values.lastAttemptAt = QDateTime::currentDateTime();
+    values.deadLettered = attempts >= kMaxAttempts;
+    auto pending = m_db->update(ops, ops.id.equals(id), std::move(values));
+    co_await pending;
+}
+
+QCoro::Task<void> OutboxService::markDeferred(qint64 id, QString error) {
+    const auto &ops = m_db->pendingOperations();
+    PendingOperationsCompanion values;
+    values.lastError = error;
+    values.lastAttemptAt = QDateTime::currentDateTime();
+    auto pending = m_db->update(ops, ops.id.equals(id), std::move(values));
+    co_await pending;
+}
+
+QCoro::Task<void> OutboxService::markSuccess(qint64 id) {
+    const auto &ops = m_db->pendingOperations();
+    auto pending = m_db->deleteWhere(ops, ops.id.equals(id));
+    co_await pending;
+}
+
+QCoro::Task<std::optional<PendingOperation>> OutboxService::nextPending() {
+    const auto &ops = m_db->pendingOperations();
+    sql::Query query;
+    query.where = ops.deadLettered.equals(false);
+    query.orderBy = {ops.createdAt.asc(), ops.id.asc()};
+    query.limit = 1;
+    auto pending = m_db->selectSingleOrNull(ops, std::move(query));
+    std::optional<PendingOperation> next = co_await pending;
+    co_return next;
+}
+
+namespace {
+std::optional<Json> decodeObject(const std::optional<QString> &text) {
+    if (!text)
+        return std::nullopt;
+    Json parsed = Json::parse(text->toStdString(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return std::nullopt;
+    return parsed;
+}
+} // namespace
+
+QCoro::Task<void> OutboxService::remapDailyLogId(QString localId, QString backendId,
+                                                 std::optional<qint64> completedOperation) {
+    const auto &ops = m_db->pendingOperations();
+    sql::Batch batch;
+    if (localId != backendId && !backendId.isEmpty()) {
+        const auto &logs = m_db->dailyLogsCache();
+        sql::Query byLocal;
+        byLocal.where = logs.id.equals(localId);
+        auto readLocal = m_db->selectSingleOrNull(logs, byLocal);
+        const std::optional<DailyLogsCacheData> local = co_await readLocal;
+        sql::Query byBackend;
+        byBackend.where = logs.id.equals(backendId);
+        auto readBackend = m_db->selectSingleOrNull(logs, byBackend);
+        const std::optional<DailyLogsCacheData> known = co_await readBackend;
+
+        if (local) {
+            // The local row holds the writes made on this machine, so its
+            // values win over what was cached from the backend before.
+            Json merged = decodeObject(known ? known->payloadJson : std::nullopt).value_or(Json::object());
+            const std::optional<Json> localPayload = decodeObject(local->payloadJson);
+            if (localPayload)
+                for (auto it = localPayload->begin(); it != localPayload->end(); ++it)
+                    merged[it.key()] = it.value();
+            if (merged.contains("id") || (known && known->payloadJson))
+                merged["id"] = backendId.toStdString();
+
+            DailyLogsCacheCompanion row;
+            row.id = backendId;
+            row.childId = local->childId;
+            row.schoolId = local->schoolId;
+            row.classId = local->classId;
+            row.logDate = local->logDate;
+            row.isPresent = local->isPresent;
+            row.absenceReason = local->absenceReason;
+            row.arrivalTime = local->arrivalTime;
+            row.arrivalMood = local->arrivalMood;
+            row.notes = local->notes;
+            if (localPayload || known)
+                row.payloadJson = QString::fromStdString(merged.dump());
+            else
+                row.payloadJson = local->payloadJson;
+            row.updatedAt = QDateTime::currentDateTime();
+            batch.deleteWhere(logs, logs.id.equals(localId));
+            batch.insertOrUpdate(logs, std::move(row));
+        }
+        for (const char *table : {"potty_entries_cache", "sleep_entries_cache", "nappy_entries_cache",
+                                  "milk_entries_cache"}) {
+            const QString name = QString::fromLatin1(table);
+            batch.execute(QStringLiteral("UPDATE \"%1\" SET \"daily_log_id\" = ? WHERE \"daily_log_id\" = ?").arg(name),
+                          {backendId, localId}, {name});
+        }
+        batch.execute(QStringLiteral("UPDATE \"pending_operations\" SET \"payload_json\" = "
+                                     "json_set(\"payload_json\", '$.daily_log_id', ?) "
+                                     "WHERE json_valid(\"payload_json\") "
+                                     "AND json_extract(\"payload_json\", '$.daily_log_id') = ?"),
+                      {backendId, localId}, {QStringLiteral("pending_operations")});
+        batch.execute(QStringLiteral("UPDATE \"pending_operations\" SET \"row_id\" = ? "
+                                     "WHERE \"entity\" = 'daily_log' AND \"row_id\" = ?"),
+                      {backendId, localId}, {QStringLiteral("pending_operations")});
+    }
+    if (completedOperation)
+        batch.deleteWhere(ops, ops.id.equals(*completedOperation));
+    if (!batch.isEmpty()) {
+        auto pending = m_db->batch(std::move(batch));
+        co_await pending;
+    }
+    if (localId != backendId && !backendId.isEmpty()) {
+        for (auto it = m_movedLogs.begin(); it != m_movedLogs.end(); ++it)
+            if (it.value() == localId)
+                it.value() = backendId;
+        m_movedLogs.insert(localId, backendId);
+    }
+}
+
+QCoro::Task<bool> OutboxService::hasPending(QString entity, QString rowId) {
+    const auto &ops = m_db->pendingOperations();
+    auto pending =
+        m_db->count(ops, ops.entity.equals(entity) && ops.rowId.equals(rowId) && ops.deadLettered.equals(false));
+    const qint64 n = co_await pending;
+    co_return n > 0;
+}
+
+QString OutboxService::currentDailyLogId(const QString &id) const { return m_movedLogs.value(id, id); }
+
+// ---------------------------------------------------------------------------
+
+const Provider<std::shared_ptr<OutboxService>> outboxServiceProvider(
+    "outboxServiceProvider",
+    [](Ref ref) { return std::make_shared<OutboxService>(ref.watch(appDatabaseProvider)); });
+
+const StreamProvider<int> outboxPendingCountProvider(
+    "outboxPendingCountProvider", [](Ref ref, StreamSink<int> sink) {
+        const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+        const auto &ops = db->pendingOperations();
+        auto watch = std::make_shared<sql::QueryWatch>(db->watchCount(
+            ops, ops.deadLettered.equals(false), [sink](qint64 count) { sink.add(int(count)); },
+            [sink](std::exception_ptr error) { sink.addError(error); }));
+        ref.onDispose([watch] { watch->cancel(); });
+    });
+
+} // namespace kestrin

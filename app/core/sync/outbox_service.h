@@ -1,0 +1,92 @@
+#pragma once
+
+// The outbox: writes that could not reach the backend, queued in the local
+// table `pending_operations` and replayed by the SyncWorker, oldest first.
+//
+//   auto outbox = container.read(outboxServiceProvider);
+//   co_await outbox->enqueue("sleep_entry", "insert", entryId, payload);
+//
+// Entities and operations (what each replays to is the SyncWorker's):
+//   daily_log      upsert                  payload: mark values or a log's upsert map, no id
+//   milk_entry     insert, delete          row id: the entry's id
+//   nappy_entry    insert, delete
+//   sleep_entry    insert, delete
+//   incident       insert
+//   incident_child insert
+//   potty_entry    insert, update, delete  (accepted on replay; nothing queues it)
+
+#include "core/db/app_database.h"
+
+#include "state/provider.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+
+namespace kestrin {
+
+class OutboxService {
+public:
+    using Json = nlohmann::ordered_json;
+
+    // A failed replay dead-letters the operation when it reaches this many
+    // counted attempts.
+    static constexpr int kMaxAttempts = 5;
+
+    explicit OutboxService(std::shared_ptr<AppDatabase> db);
+
+    const std::shared_ptr<AppDatabase> &database() const { return m_db; }
+
+    // Appends an operation (payload: a JSON object, or none) and answers its id.
+    QCoro::Task<qint64> enqueue(QString entity, QString operation, QString rowId,
+                                std::optional<Json> payload = std::nullopt);
+    // A replay that the backend refused (or that could not be dispatched):
+    // attempt_count becomes attemptCount + 1 (attemptCount as read for the
+    // replay), the error and time are kept, and the fifth refusal
+    // dead-letters the operation.
+    QCoro::Task<void> markFailed(qint64 id, QString error, qint64 attemptCount);
+    // A replay that could not reach the backend: the error and time are kept,
+    // the attempt is not counted.
+    QCoro::Task<void> markDeferred(qint64 id, QString error);
+    // A replayed operation: removed.
+    QCoro::Task<void> markSuccess(qint64 id);
+
+    // The next operation to replay: not dead-lettered, oldest first, ties in
+    // enqueue order.
+    QCoro::Task<std::optional<PendingOperation>> nextPending();
+
+    // Moves a care log known locally as `localId` to the backend's id, in one
+    // transaction: the local cache row (merged into a row already cached
+    // under the backend's id), the entries cached under it, the
+    // `daily_log_id` of every queued payload and the row id of later queued
+    // log writes. When `completedOperation` is given, that operation is
+    // removed in the same transaction. Nothing but the removal happens when
+    // the two ids are equal.
+    QCoro::Task<void> remapDailyLogId(QString localId, QString backendId,
+                                      std::optional<qint64> completedOperation = std::nullopt);
+
+    // Whether an operation on this row still waits (not dead-lettered).
+    QCoro::Task<bool> hasPending(QString entity, QString rowId);
+
+    // The id under which a care log is known now: the backend's id when this
+    // process has moved the log from `id` to it, else `id` itself.
+    QString currentDailyLogId(const QString &id) const;
+
+private:
+    std::shared_ptr<AppDatabase> m_db;
+    QHash<QString, QString> m_movedLogs; // local id → backend id
+};
+
+// The outbox service over the container's database.
+extern const Provider<std::shared_ptr<OutboxService>> outboxServiceProvider;
+
+// The number of operations that are not dead-lettered, again after every
+// change of the outbox.
+extern const StreamProvider<int> outboxPendingCountProvider;
+
+} // namespace kestrin

@@ -1,0 +1,277 @@
+#include "sync_worker.h"
+
+#include <QDebug>
+#include <QPointer>
+#include <QTimer>
+
+#include <execinfo.h>
+
+namespace kestrin {
+
+using Json = nlohmann::ordered_json;
+
+ReplayFailureKind classifyReplayFailure(int status, const QString &code, bool insert) {
+    if (status == 0 || status == 408 || status == 429 || status >= 500)
+        return ReplayFailureKind::unreachable;
+    if (insert && code == QLatin1String("23505"))
+        return ReplayFailureKind::duplicate;
+    return ReplayFailureKind::refused;
+}
+
+ReplayFailureKind classifyReplayFailure(const std::exception_ptr &error, bool insert) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkException &) {
+        return ReplayFailureKind::unreachable;
+    } catch (const BackendException &e) {
+        return classifyReplayFailure(e.status(), e.code(), insert);
+    } catch (...) {
+        return ReplayFailureKind::refused;
+    }
+}
+
+namespace {
+const QString kDispatchRefused = QStringLiteral("dispatch returned false");
+
+QString stackTrace() {
+    void *frames[16];
+    const int n = backtrace(frames, 16);
+    char **symbols = backtrace_symbols(frames, n);
+    QStringList lines;
+    for (int i = 0; i < n; ++i)
+        lines << QString::fromLocal8Bit(symbols ? symbols[i] : "?");
+    free(symbols);
+    return lines.join(QLatin1Char('\n'));
+}
+
+Json decodePayload(const std::optional<QString> &text) {
+    if (!text)
+        return Json::object();
+    Json payload = Json::parse(text->toStdString());
+    if (!payload.is_object())
+        throw std::runtime_error("payload is not a JSON object");
+    return payload;
+}
+} // namespace
+
+SyncWorker::SyncWorker(std::shared_ptr<AppDatabase> db, std::shared_ptr<OutboxService> outbox,
+                       SupabaseClient *client, std::shared_ptr<ReachabilityMonitor> monitor)
+    : m_db(std::move(db)), m_outbox(std::move(outbox)), m_client(client), m_monitor(std::move(monitor)) {}
+
+SyncWorker::~SyncWorker() { stop(); }
+
+void SyncWorker::start() {
+    std::weak_ptr<SyncWorker> weak = weak_from_this();
+    QTimer::singleShot(0, this, [weak] {
+        if (auto self = weak.lock())
+            fireAndForget(self->drain());
+    });
+    if (m_monitor && !m_subscription) {
+        m_subscription = connect(m_monitor.get(), &ReachabilityMonitor::kindsChanged, this,
+                                 [this](const NetworkKinds &kinds) {
+                                     if (!isOnline(kinds))
+                                         return;
+                                     qDebug().noquote() << QStringLiteral("[Sync] connectivity restored — draining");
+                                     fireAndForget(drain());
+                                 });
+    }
+}
+
+void SyncWorker::stop() {
+    if (m_subscription) {
+        disconnect(m_subscription);
+        m_subscription = {};
+    }
+}
+
+QCoro::Task<void> SyncWorker::drain() {
+    if (m_draining)
+        co_return;
+    m_draining = true;
+    // Keeps the worker alive until the drain has ended.
+    std::shared_ptr<SyncWorker> self = weak_from_this().lock();
+    auto run = runDrain();
+    co_await run;
+    m_draining = false;
+    emit drainFinished();
+}
+
+QCoro::Task<void> SyncWorker::runDrain() {
+    std::exception_ptr crash;
+    try {
+        while (true) {
+            auto next = m_outbox->nextPending();
+            std::optional<PendingOperation> op = co_await next;
+            if (!op)
+                break;
+            auto replaying = dispatch(*op);
+            const Replay replay = co_await replaying;
+            if (replay.status == Replay::Status::done) {
+                if (replay.backendLogId) {
+                    auto remap = m_outbox->remapDailyLogId(op->rowId, *replay.backendLogId, op->id);
+                    co_await remap;
+                } else {
+                    auto remove = m_outbox->markSuccess(op->id);
+                    co_await remove;
+                }
+                continue;
+            }
+            if (replay.status == Replay::Status::refused) {
+                auto mark = m_outbox->markFailed(op->id, replay.error, op->attemptCount);
+                co_await mark;
+            } else {
+                auto mark = m_outbox->markDeferred(op->id, replay.error);
+                co_await mark;
+            }
+            break;
+        }
+    } catch (...) {
+        crash = std::current_exception();
+    }
+    if (crash)
+        qDebug().noquote() << QStringLiteral("[Sync] drain crashed: ") + errorMessage(crash) + QLatin1Char('\n') +
+                                  stackTrace();
+}
+
+QCoro::Task<SyncWorker::Replay> SyncWorker::dispatch(PendingOperation op) {
+    Replay out;
+    Json payload;
+    try {
+        payload = decodePayload(op.payloadJson);
+    } catch (const std::exception &e) {
+        const QString error = QString::fromUtf8(e.what());
+        qDebug().noquote() << QStringLiteral("[Sync] dispatch exception for op %1: %2").arg(op.id).arg(error);
+        out.status = Replay::Status::refused;
+        out.error = error;
+        co_return out;
+    }
+
+    // An entry queued for a log that has since taken the backend's id.
+    if (auto it = payload.find("daily_log_id"); it != payload.end() && it->is_string()) {
+        const QString logId = QString::fromStdString(it->get<std::string>());
+        const QString current = m_outbox->currentDailyLogId(logId);
+        if (current != logId)
+            *it = current.toStdString();
+    }
+
+    static const QHash<QString, QString> nestedTables = {
+        {QStringLiteral("potty_entry"), QStringLiteral("potty_entries")},
+        {QStringLiteral("sleep_entry"), QStringLiteral("sleep_entries")},
+        {QStringLiteral("nappy_entry"), QStringLiteral("nappy_entries")},
+        {QStringLiteral("milk_entry"), QStringLiteral("milk_entries")},
+        {QStringLiteral("incident_child"), QStringLiteral("incident_children")},
+    };
+    const bool insert = op.operation == QLatin1String("insert");
+    bool ok = false;
+    std::exception_ptr error;
+    try {
+        if (op.entity == QLatin1String("daily_log")) {
+            auto call = syncDailyLog(op, payload, out);
+            ok = co_await call;
+        } else if (op.entity == QLatin1String("incident")) {
+            auto call = syncIncident(op, payload);
+            ok = co_await call;
+        } else if (nestedTables.contains(op.entity)) {
+            auto call = syncNestedEntry(op, payload, nestedTables.value(op.entity));
+            ok = co_await call;
+        } else {
+            qDebug().noquote() << QStringLiteral("[Sync] unknown entity: ") + op.entity;
+            ok = false;
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+
+    if (error) {
+        switch (classifyReplayFailure(error, insert)) {
+        case ReplayFailureKind::duplicate:
+            qDebug().noquote() << QStringLiteral("[Sync] %1 %2 already applied (opId=%3)")
+                                      .arg(nestedTables.value(op.entity, QStringLiteral("incidents")), op.operation)
+                                      .arg(op.id);
+            out.status = Replay::Status::done;
+            break;
+        case ReplayFailureKind::unreachable:
+            out.status = Replay::Status::unreachable;
+            out.error = errorMessage(error);
+            break;
+        case ReplayFailureKind::refused:
+            out.status = Replay::Status::refused;
+            out.error = errorMessage(error);
+            break;
+        }
+        co_return out;
+    }
+    if (!ok) {
+        out.status = Replay::Status::refused;
+        out.error = kDispatchRefused;
+        co_return out;
+    }
+    out.status = Replay::Status::done;
+    co_return out;
+}
+
+QCoro::Task<bool> SyncWorker::syncDailyLog(PendingOperation op, Json payload, Replay &out) {
+    if (op.operation != QLatin1String("upsert")) {
+        qDebug().noquote() << QStringLiteral("[Sync] unsupported daily_log op: ") + op.operation;
+        co_return false;
+    }
+    // The written row comes back, so that a log made on this machine can take
+    // the id the backend gave it.
+    auto call =
+        m_client->from(QStringLiteral("daily_logs")).upsert(payload, QStringLiteral("child_id,log_date")).select(QStringLiteral("id")).single().execute();
+    const Json row = co_await call;
+    if (row.is_object() && row.contains("id") && row["id"].is_string())
+        out.backendLogId = QString::fromStdString(row["id"].get<std::string>());
+    qDebug().noquote() << QStringLiteral("[Sync] daily_log upsert ok (opId=%1)").arg(op.id);
+    co_return true;
+}
+
+QCoro::Task<bool> SyncWorker::syncIncident(PendingOperation op, Json payload) {
+    if (op.operation != QLatin1String("insert")) {
+        qDebug().noquote() << QStringLiteral("[Sync] unsupported incident op: ") + op.operation;
+        co_return false;
+    }
+    auto call = m_client->from(QStringLiteral("incidents")).insert(payload).execute();
+    co_await call;
+    qDebug().noquote() << QStringLiteral("[Sync] incident insert ok (opId=%1)").arg(op.id);
+    co_return true;
+}
+
+QCoro::Task<bool> SyncWorker::syncNestedEntry(PendingOperation op, Json payload, QString table) {
+    if (op.operation == QLatin1String("insert")) {
+        auto call = m_client->from(table).insert(payload).execute();
+        co_await call;
+    } else if (op.operation == QLatin1String("update")) {
+        auto call = m_client->from(table).update(payload).eq(QStringLiteral("id"), op.rowId).execute();
+        co_await call;
+    } else if (op.operation == QLatin1String("delete")) {
+        auto call = m_client->from(table).remove().eq(QStringLiteral("id"), op.rowId).execute();
+        co_await call;
+    } else {
+        qDebug().noquote() << QStringLiteral("[Sync] unsupported %1 op: %2").arg(table, op.operation);
+        co_return false;
+    }
+    qDebug().noquote() << QStringLiteral("[Sync] %1 %2 ok (opId=%3)").arg(table, op.operation).arg(op.id);
+    co_return true;
+}
+
+// ---------------------------------------------------------------------------
+
+const Provider<SupabaseClient *> syncBackendClientProvider("syncBackendClientProvider", [](Ref) {
+    return &SupabaseClient::instance();
+});
+
+const Provider<std::shared_ptr<SyncWorker>> syncWorkerProvider("syncWorkerProvider", [](Ref ref) {
+    auto worker = std::make_shared<SyncWorker>(ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
+                                               ref.read(syncBackendClientProvider),
+                                               ref.read(reachabilityMonitorProvider));
+    worker->start();
+    std::weak_ptr<SyncWorker> weak = worker;
+    ref.onDispose([weak] {
+        if (auto w = weak.lock())
+            w->stop();
+    });
+    return worker;
+});
+
+} // namespace kestrin

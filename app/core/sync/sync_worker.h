@@ -1,0 +1,99 @@
+#pragma once
+
+// Replays the outbox against the backend, one operation at a time, oldest
+// first. A drain starts when the worker starts, on every connectivity report
+// that brings wifi, mobile or ethernet, and when the sync banner is tapped;
+// there is no timer. One drain runs at a time.
+//
+// A replay ends one of three ways:
+//  - done: the operation is removed (an insert whose row the backend already
+//    holds counts as done);
+//  - refused: the backend answered with a refusal, the payload could not be
+//    decoded, or the entity or operation is unknown. The attempt is counted
+//    and the fifth refusal dead-letters the operation;
+//  - unreachable: no answer, a timeout, 408, 429 or 5xx. The error is kept,
+//    the attempt is not counted.
+// Anything but done stops the drain; later operations wait for the next one.
+
+#include "outbox_service.h"
+#include "reachability.h"
+
+#include "core/backend/supabase_client.h"
+#include "core/db/app_database.h"
+
+#include "state/provider.h"
+
+#include <QCoroTask>
+#include <QMetaObject>
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+namespace kestrin {
+
+// How a failed backend call of a replay counts.
+enum class ReplayFailureKind {
+    unreachable, // try again on the next drain, without counting the attempt
+    duplicate,   // an insert whose row is already there: it reached the backend
+    refused,     // counted; the fifth one dead-letters the operation
+};
+
+// status: the HTTP status (0 when no answer came); code: the backend's error
+// code (a SQLSTATE such as 23505); insert: whether the replay inserts.
+ReplayFailureKind classifyReplayFailure(int status, const QString &code, bool insert);
+// The same for a thrown error (BackendException and its kinds; anything
+// else is a refusal).
+ReplayFailureKind classifyReplayFailure(const std::exception_ptr &error, bool insert);
+
+class SyncWorker : public QObject, public std::enable_shared_from_this<SyncWorker> {
+    Q_OBJECT
+public:
+    SyncWorker(std::shared_ptr<AppDatabase> db, std::shared_ptr<OutboxService> outbox, SupabaseClient *client,
+               std::shared_ptr<ReachabilityMonitor> monitor);
+    ~SyncWorker() override;
+
+    // Schedules the first drain for the next turn of the event loop and
+    // subscribes to the monitor's change reports.
+    void start();
+    // Ends the subscription; a drain that runs goes on.
+    void stop();
+    // Replays the outbox until it is empty or a replay fails. Returns at once
+    // while another drain runs. Never fails.
+    QCoro::Task<void> drain();
+    bool isDraining() const { return m_draining; }
+
+signals:
+    void drainFinished();
+
+private:
+    struct Replay {
+        enum class Status { done, refused, unreachable };
+        Status status = Status::done;
+        QString error;
+        std::optional<QString> backendLogId; // daily_log upserts: the backend's id of the log
+    };
+
+    QCoro::Task<void> runDrain();
+    QCoro::Task<Replay> dispatch(PendingOperation op);
+    QCoro::Task<bool> syncDailyLog(PendingOperation op, nlohmann::ordered_json payload, Replay &out);
+    QCoro::Task<bool> syncIncident(PendingOperation op, nlohmann::ordered_json payload);
+    QCoro::Task<bool> syncNestedEntry(PendingOperation op, nlohmann::ordered_json payload, QString table);
+
+    std::shared_ptr<AppDatabase> m_db;
+    std::shared_ptr<OutboxService> m_outbox;
+    SupabaseClient *m_client;
+    std::shared_ptr<ReachabilityMonitor> m_monitor;
+    QMetaObject::Connection m_subscription;
+    bool m_draining = false;
+};
+
+// The backend client the sync worker and the care-log repository use: the
+// one initialised at start-up unless a test puts its own in place.
+extern const Provider<SupabaseClient *> syncBackendClientProvider;
+
+// The one sync worker: made (and started) when first watched, stopped when
+// the provider is disposed.
+extern const Provider<std::shared_ptr<SyncWorker>> syncWorkerProvider;
+
+} // namespace kestrin

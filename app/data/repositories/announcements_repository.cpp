@@ -1,0 +1,71 @@
+#include "data/repositories/announcements_repository.h"
+
+#include "data/repositories/repository_support.h"
+
+namespace kestrin {
+
+const QString AnnouncementsRepository::kSelect = QStringLiteral(
+    "id, school_id, class_id, title, body, is_urgent, scheduled_at, sent_at, created_by, created_at, photo_keys");
+
+namespace {
+const QString kKind = QStringLiteral("announcements");
+}
+
+AnnouncementsRepository::AnnouncementsRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache,
+                                                 Clock now)
+    : m_client(client), m_cache(std::move(cache)),
+      m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })) {}
+
+QCoro::Task<QList<Announcement>> AnnouncementsRepository::getAnnouncements(QString schoolId) {
+    const QString scope = repo::schoolScope(schoolId);
+    std::exception_ptr failure;
+    try {
+        auto query = m_client.from(kKind);
+        query.select(kSelect).eq("school_id", schoolId).order("created_at").limit(kLimit);
+        const Json answer = co_await query.execute();
+        const std::vector<Json> rows = repo::rowsOf(answer);
+        co_await m_cache->putMany(kKind, rows, repo::idOf, scope);
+        co_return repo::buildAll<Announcement>(rows);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    repo::logFailure(QStringLiteral("[Announcements] offline → cache: "), failure);
+    const std::vector<Json> cached = co_await m_cache->list(kKind, scope, kLimit);
+    co_return repo::buildAll<Announcement>(cached);
+}
+
+Json AnnouncementsRepository::newAnnouncementRow(const NewAnnouncement &a) const {
+    Json m = Json::object();
+    m["school_id"] = a.schoolId.toStdString();
+    m["class_id"] = row::toJson(a.classId);
+    m["title"] = a.title.toStdString();
+    m["body"] = a.body.toStdString();
+    m["is_urgent"] = a.isUrgent;
+    m["scheduled_at"] = nullptr;
+    m["created_by"] = a.createdBy.toStdString();
+    m["sent_at"] = row::localTimestamp(m_now()).toStdString();
+    if (a.photoKeys && !a.photoKeys->isEmpty())
+        m["photo_keys"] = row::toJson(*a.photoKeys);
+    return m;
+}
+
+QCoro::Task<Announcement> AnnouncementsRepository::createAnnouncement(NewAnnouncement announcement) {
+    auto query = m_client.from(kKind);
+    query.insert(newAnnouncementRow(announcement)).select().single();
+    const Json row = co_await query.execute();
+    co_return Announcement::fromMap(row);
+}
+
+QCoro::Task<void> AnnouncementsRepository::deleteAnnouncement(QString id) {
+    auto query = m_client.from(kKind);
+    query.remove().eq("id", id);
+    co_await query.execute();
+}
+
+const Provider<std::shared_ptr<AnnouncementsRepository>> announcementsRepositoryProvider(
+    "announcementsRepositoryProvider", [](Ref ref) {
+        return std::make_shared<AnnouncementsRepository>(SupabaseClient::instance(),
+                                                         ref.watch(entityCacheServiceProvider));
+    });
+
+} // namespace kestrin

@@ -1,0 +1,144 @@
+#pragma once
+
+// The client's gateway to a school's billing data: families and their
+// parents, invoice lines and payments, fee templates, billing settings,
+// sibling discount rules and the generation of a month's invoices.
+//
+// List reads of families, a family's children and parents, and invoice lines
+// write through to the entity cache and answer from it when the backend
+// cannot be reached. Writes go straight to the backend and throw its errors.
+
+#include "data/models/billing_records.h"
+#include "state/provider.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrin {
+class SupabaseClient;
+class EntityCacheService;
+struct Child;
+} // namespace kestrin
+
+namespace kestrin::billing {
+
+// The answer of a read that falls back on a default (an empty list, the
+// default settings) when the backend fails. `failed` tells the caller that
+// `value` is that fallback and not what is stored, so it is never saved back.
+template<class T>
+struct BillingRead {
+    T value;
+    bool failed = false;
+    QString error = {}; // why the read failed; empty otherwise
+
+    bool operator==(const BillingRead &) const = default;
+};
+
+struct ParentRecordInput {
+    std::optional<QString> email;
+    QString familyId;
+    QString fullName;
+    bool isEmergencyContact = false;
+    std::optional<QString> phone;
+    QString relationship = QStringLiteral("guardian");
+    QString schoolId;
+};
+
+struct FeeTemplateInput {
+    bool applySiblingDiscount = false;
+    double baseAmount = 0;
+    FeeCategory category = FeeCategory::Tuition;
+    std::optional<QString> classId; // none: every class
+    QString name;
+    QString schoolId;   // used when creating
+    FeeType type = FeeType::Recurring;
+    bool isActive = true; // used when updating; a new template is always active
+};
+
+struct PaymentInput {
+    double amount = 0;
+    QString assignmentId;
+    double finalAmount = 0; // the line's final amount as the caller holds it
+    PaymentMethod method = PaymentMethod::Eft;
+    std::optional<QString> notes;
+    std::optional<QString> reference;
+};
+
+class BillingRepository {
+public:
+    // The client must outlive the repository.
+    BillingRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache);
+
+    // --- Families and parents
+    QCoro::Task<std::vector<Family>> getFamilies(QString schoolId) const;
+    QCoro::Task<Family> createFamily(QString displayName, QString schoolId,
+                                     std::optional<QString> notes = std::nullopt) const;
+    QCoro::Task<Family> updateFamily(QString displayName, QString familyId, std::optional<QString> notes) const;
+    QCoro::Task<void> assignChildToFamily(QString childId, QString familyId) const;
+    QCoro::Task<std::vector<Child>> getChildrenForFamily(QString familyId) const;
+    QCoro::Task<std::vector<ParentRecord>> getParentRecords(QString familyId) const;
+    // Always marked primary and billing contact.
+    QCoro::Task<ParentRecord> createParentRecord(ParentRecordInput input) const;
+
+    // --- Invoice lines and payments
+    QCoro::Task<std::vector<FeeAssignmentWithDetails>>
+    getFeeAssignments(QString schoolId, std::optional<FeeAssignmentStatus> status = std::nullopt) const;
+    QCoro::Task<std::vector<FeeAssignmentWithDetails>> getAssignmentsForFamily(QString familyId) const;
+    QCoro::Task<BillingRead<std::vector<FeeAssignmentWithDetails>>> getOverdueAssignments(QString schoolId) const;
+    QCoro::Task<BillingSummary> getBillingSummary(QString schoolId) const;
+    QCoro::Task<void> updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status) const;
+    // Records the payment (to the cent) and marks the line paid or partial.
+    QCoro::Task<Payment> recordPayment(PaymentInput input) const;
+    QCoro::Task<std::vector<Payment>> getPaymentsForAssignment(QString assignmentId) const;
+
+    // --- Fee templates
+    QCoro::Task<BillingRead<std::vector<FeeTemplate>>> getFeeTemplates(QString schoolId) const;
+    QCoro::Task<FeeTemplate> createFeeTemplate(FeeTemplateInput input) const;
+    QCoro::Task<FeeTemplate> updateFeeTemplate(QString id, FeeTemplateInput input) const;
+    QCoro::Task<void> deleteFeeTemplate(QString templateId) const;
+
+    // --- Settings and sibling discounts
+    QCoro::Task<BillingRead<BillingSettings>> getBillingSettings(QString schoolId) const;
+    QCoro::Task<BillingSettings> upsertBillingSettings(BillingSettings settings) const;
+    // Highest rank first.
+    QCoro::Task<BillingRead<std::vector<SiblingDiscountRule>>> getSiblingDiscountRules(QString schoolId) const;
+    // The school's rules become exactly `rules`; when the new rules cannot be
+    // written, the previous ones are put back and the error is thrown.
+    QCoro::Task<void> upsertSiblingDiscountRules(std::vector<SiblingDiscountRuleInput> rules, QString schoolId) const;
+
+    // --- Invoice generation
+    // One fee per template for the month of `billingMonth` and one line per
+    // child it applies to; answers the number of lines created. A month
+    // already billed for a template is skipped, unless its lines were never
+    // written, in which case they are written now.
+    QCoro::Task<int> generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
+                                      std::vector<FeeTemplate> templates) const;
+
+private:
+    QCoro::Task<std::vector<QString>> feeIdsForSchool(QString schoolId) const;
+    QCoro::Task<std::vector<SiblingDiscountRule>> readRules(QString schoolId) const;
+    QCoro::Task<void> cacheRows(QString kind, std::vector<BillingRow> rows, QString scopeKey) const;
+    QCoro::Task<std::vector<BillingRow>> cachedRows(QString kind, QString scopeKey) const;
+    std::optional<QString> sessionUserId() const;
+
+    SupabaseClient &m_client;
+    std::shared_ptr<EntityCacheService> m_cache;
+};
+
+} // namespace kestrin::billing
+
+namespace kestrin {
+
+using billing::BillingRepository;
+
+// The repository over the process-wide backend client and the entity cache.
+// Both build it the same way; the family screens read the second.
+extern const Provider<std::shared_ptr<BillingRepository>> billingRepositoryProvider;
+extern const Provider<std::shared_ptr<BillingRepository>> familiesRepositoryProvider;
+
+} // namespace kestrin

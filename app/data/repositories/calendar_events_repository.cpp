@@ -1,0 +1,146 @@
+#include "data/repositories/calendar_events_repository.h"
+
+#include "data/repositories/repository_support.h"
+
+#include <QHash>
+
+namespace kestrin {
+
+namespace {
+const QString kKind = QStringLiteral("calendar_events");
+const QString kTable = QStringLiteral("calendar_events");
+} // namespace
+
+CalendarEventsRepository::CalendarEventsRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache)
+    : m_client(client), m_cache(std::move(cache)) {}
+
+QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchEventsForSchool(QString from, QString schoolId,
+                                                                                QString to) {
+    const QString scope = repo::schoolScope(schoolId);
+    std::exception_ptr failure;
+    try {
+        auto query = m_client.from(kTable);
+        query.select().eq("school_id", schoolId).lte("start_date", to).gte("end_date", from).order("start_date");
+        const Json answer = co_await query.execute();
+        const std::vector<Json> rows = repo::rowsOf(answer);
+        co_await m_cache->putMany(kKind, rows, repo::idOf, scope);
+        co_return repo::buildAll<CalendarEvent>(rows);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    repo::logFailure(QStringLiteral("[Calendar] fetchEventsForSchool offline → cache: "), failure);
+    const std::vector<Json> cached = co_await m_cache->list(kKind, scope);
+    co_return repo::buildAll<CalendarEvent>(cached);
+}
+
+QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchYearlyEvents(QString schoolId) {
+    std::exception_ptr failure;
+    try {
+        auto query = m_client.from(kTable);
+        query.select().eq("school_id", schoolId).eq("is_yearly", true).order("start_date");
+        const Json answer = co_await query.execute();
+        co_return repo::buildAll<CalendarEvent>(repo::rowsOf(answer));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    repo::logFailure(QStringLiteral("[Calendar] fetchYearlyEvents offline → cache: "), failure);
+    const std::vector<Json> cached = co_await m_cache->list(kKind, repo::schoolScope(schoolId));
+    QList<CalendarEvent> yearly;
+    for (const CalendarEvent &e : repo::buildAll<CalendarEvent>(cached))
+        if (e.isYearly)
+            yearly << e;
+    co_return yearly;
+}
+
+QCoro::Task<QList<ChildBirthday>> CalendarEventsRepository::fetchBirthdaysForClass(QString classId) {
+    std::exception_ptr failure;
+    try {
+        auto query = m_client.from(QStringLiteral("children"));
+        query.select(QStringLiteral("id, first_name, photo_url, class_id, date_of_birth"))
+            .eq("class_id", classId)
+            .eq("is_active", true)
+            .notIsNull("date_of_birth")
+            .order("date_of_birth");
+        const Json answer = co_await query.execute();
+        co_return repo::buildAll<ChildBirthday>(repo::rowsOf(answer));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    repo::logFailure(QStringLiteral("[Calendar] fetchBirthdaysForClass offline: "), failure);
+    co_return QList<ChildBirthday>{};
+}
+
+QCoro::Task<QList<StaffBirthday>> CalendarEventsRepository::fetchStaffBirthdays(QString schoolId) {
+    if (schoolId.isEmpty())
+        co_return QList<StaffBirthday>{};
+    std::exception_ptr failure;
+    try {
+        auto rolesQuery = m_client.from(QStringLiteral("user_roles"));
+        rolesQuery.select(QStringLiteral("user_id, role, class_id"))
+            .eq("school_id", schoolId)
+            .eq("is_active", true)
+            .neq("role", "parent");
+        const Json rolesAnswer = co_await rolesQuery.execute();
+        const std::vector<Json> roles = repo::rowsOf(rolesAnswer);
+        if (roles.empty())
+            co_return QList<StaffBirthday>{};
+        QList<FilterValue> userIds;
+        for (const Json &r : roles)
+            userIds << FilterValue(row::requireText(r, "user_id"));
+        auto profilesQuery = m_client.from(QStringLiteral("user_profiles"));
+        profilesQuery.select(QStringLiteral("id, full_name, date_of_birth"))
+            .inFilter("id", userIds)
+            .notIsNull("date_of_birth");
+        const Json profilesAnswer = co_await profilesQuery.execute();
+        const std::vector<Json> profiles = repo::rowsOf(profilesAnswer);
+        QHash<QString, Json> byId;
+        for (const Json &p : profiles)
+            byId.insert(row::requireText(p, "id"), p);
+        QList<StaffBirthday> out;
+        for (const Json &r : roles) {
+            auto it = byId.constFind(row::requireText(r, "user_id"));
+            if (it == byId.constEnd())
+                continue;
+            Json joined = Json::object();
+            joined["user_id"] = r.value("user_id", Json());
+            joined["role"] = r.value("role", Json());
+            joined["class_id"] = r.value("class_id", Json());
+            joined["full_name"] = it->value("full_name", Json());
+            joined["date_of_birth"] = it->value("date_of_birth", Json());
+            out << StaffBirthday::fromMap(joined);
+        }
+        co_return out;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    repo::logFailure(QStringLiteral("[Calendar] fetchStaffBirthdays offline: "), failure);
+    co_return QList<StaffBirthday>{};
+}
+
+QCoro::Task<CalendarEvent> CalendarEventsRepository::createEvent(CalendarEvent event) {
+    auto query = m_client.from(kTable);
+    query.insert(event.toInsertMap()).select().single();
+    const Json row = co_await query.execute();
+    co_return CalendarEvent::fromMap(row);
+}
+
+QCoro::Task<CalendarEvent> CalendarEventsRepository::updateEvent(CalendarEvent event) {
+    auto query = m_client.from(kTable);
+    query.update(event.toInsertMap()).eq("id", event.id).select().single();
+    const Json row = co_await query.execute();
+    co_return CalendarEvent::fromMap(row);
+}
+
+QCoro::Task<void> CalendarEventsRepository::deleteEvent(QString id) {
+    auto query = m_client.from(kTable);
+    query.remove().eq("id", id);
+    co_await query.execute();
+}
+
+const Provider<std::shared_ptr<CalendarEventsRepository>> calendarEventsRepositoryProvider(
+    "calendarEventsRepositoryProvider", [](Ref ref) {
+        return std::make_shared<CalendarEventsRepository>(SupabaseClient::instance(),
+                                                          ref.watch(entityCacheServiceProvider));
+    });
+
+} // namespace kestrin

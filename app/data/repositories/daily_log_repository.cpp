@@ -1,0 +1,592 @@
+#include "daily_log_repository.h"
+
+#include "core/sync/sync_worker.h"
+
+#include <QDebug>
+#include <QSet>
+#include <QUuid>
+
+namespace kestrin {
+
+using namespace daily_log_row;
+using Json = nlohmann::ordered_json;
+
+namespace {
+const QString kLogSelect = QString::fromLatin1(kDailyLogSelect);
+
+std::optional<QString> jsonText(const Json &object, const char *key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+QString requiredText(const Json &object, const char *key) {
+    auto text = jsonText(object, key);
+    if (!text)
+        throw RowFormatError(QStringLiteral("\"%1\" must be a text").arg(QString::fromLatin1(key)).toStdString());
+    return *text;
+}
+
+std::optional<bool> jsonBool(const Json &object, const char *key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_boolean())
+        return std::nullopt;
+    return it->get<bool>();
+}
+
+// A time text of the cache, read without a time-zone conversion.
+std::optional<QDateTime> cachedTime(const std::optional<QString> &text) {
+    if (!text)
+        return std::nullopt;
+    return parseIso(*text);
+}
+
+std::optional<Json> decodeObject(const std::optional<QString> &text) {
+    if (!text)
+        return std::nullopt;
+    Json parsed = Json::parse(text->toStdString(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return std::nullopt;
+    return parsed;
+}
+
+QString errorText(const std::exception_ptr &e) { return errorMessage(e); }
+} // namespace
+
+DailyLogRepository::DailyLogRepository(SupabaseClient *client, std::shared_ptr<AppDatabase> db,
+                                       std::shared_ptr<OutboxService> outbox, UuidGenerator uuid)
+    : m_client(client), m_db(std::move(db)), m_outbox(std::move(outbox)),
+      m_uuid(uuid ? std::move(uuid) : UuidGenerator(&DailyLogRepository::newUuid)) {}
+
+QString DailyLogRepository::newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// ---------------------------------------------------------------------------
+// Reading a class's day
+
+QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId, QDate date) {
+    std::exception_ptr failure;
+    QList<DailyLog> logs;
+    try {
+        auto online = readLogsFromBackend(classId, date);
+        logs = co_await online;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return logs;
+    qDebug().noquote() << QStringLiteral("[DailyLog] getLogsForClass offline → cache: ") + errorText(failure);
+    auto offline = readLogsFromCache(classId, date);
+    QList<DailyLog> cached = co_await offline;
+    co_return cached;
+}
+
+QCoro::Task<QList<DailyLog>> DailyLogRepository::readLogsFromBackend(QString classId, QDate date) {
+    auto call = m_client->from(QStringLiteral("daily_logs"))
+                    .select(kLogSelect)
+                    .eq(QStringLiteral("class_id"), classId)
+                    .eq(QStringLiteral("log_date"), dateText(date))
+                    .execute();
+    const Json rows = co_await call;
+    if (!rows.is_array())
+        throw RowFormatError("daily_logs: expected a list of rows");
+    QList<DailyLog> logs;
+    for (const Json &row : rows)
+        logs.append(DailyLog::fromMap(row));
+    for (const DailyLog &log : logs) {
+        // A log written on this machine before its id was known moves to the backend's id.
+        const auto &t = m_db->dailyLogsCache();
+        sql::Query sameDay;
+        sameDay.where = t.childId.equals(log.childId) && t.logDate.equals(dateText(log.logDate)) &&
+                        t.id.notEquals(log.id);
+        auto others = m_db->select(t, std::move(sameDay));
+        const std::vector<DailyLogsCacheData> localRows = co_await others;
+        for (const DailyLogsCacheData &row : localRows) {
+            auto remap = m_outbox->remapDailyLogId(row.id, log.id);
+            co_await remap;
+        }
+        auto write = cacheDailyLog(log);
+        co_await write;
+    }
+    QList<DailyLog> merged;
+    for (const DailyLog &log : logs) {
+        auto merge = mergePendingEntries(log);
+        merged.append(co_await merge);
+    }
+    co_return merged;
+}
+
+QCoro::Task<void> DailyLogRepository::cacheDailyLog(DailyLog log) {
+    Json payload = log.toUpsertMap();
+    payload["id"] = log.id.toStdString();
+    DailyLogsCacheCompanion row;
+    row.id = log.id;
+    row.childId = log.childId;
+    row.schoolId = log.schoolId;
+    row.classId = log.classId.value_or(QString(QLatin1String("")));
+    row.logDate = dateText(log.logDate);
+    row.isPresent = log.isPresent;
+    row.absenceReason = log.absenceReason;
+    row.arrivalTime = log.arrivalTime ? std::optional<QString>(localIsoText(*log.arrivalTime)) : std::nullopt;
+    row.arrivalMood = log.arrivalMood ? std::optional<QString>(ArrivalMoodX::value(*log.arrivalMood)) : std::nullopt;
+    row.notes = log.teacherNote;
+    row.payloadJson = QString::fromStdString(payload.dump());
+    row.updatedAt = QDateTime::currentDateTime();
+    auto write = m_db->insertOrUpdate(m_db->dailyLogsCache(), std::move(row));
+    co_await write;
+}
+
+QCoro::Task<QList<DailyLog>> DailyLogRepository::readLogsFromCache(QString classId, QDate date) {
+    const auto &t = m_db->dailyLogsCache();
+    sql::Query query;
+    query.where = t.classId.equals(classId) && t.logDate.equals(dateText(date));
+    query.orderBy = {t.logDate.desc()};
+    auto select = m_db->select(t, std::move(query));
+    const std::vector<DailyLogsCacheData> rows = co_await select;
+    QList<DailyLog> logs;
+    for (const DailyLogsCacheData &row : rows) {
+        DailyLog log;
+        bool built = false;
+        if (auto payload = decodeObject(row.payloadJson)) {
+            (*payload)["id"] = row.id.toStdString();
+            try {
+                log = DailyLog::fromMap(*payload);
+                built = true;
+            } catch (const std::exception &) {
+            }
+        }
+        if (!built)
+            log = shallowLogFromRow(row);
+        auto merge = mergePendingEntries(log);
+        logs.append(co_await merge);
+    }
+    co_return logs;
+}
+
+DailyLog DailyLogRepository::shallowLogFromRow(const DailyLogsCacheData &row) {
+    DailyLog log;
+    log.id = row.id;
+    log.childId = row.childId;
+    log.schoolId = row.schoolId;
+    if (!row.classId.isEmpty())
+        log.classId = row.classId;
+    if (auto day = parseIso(row.logDate))
+        log.logDate = day->date();
+    log.isPresent = row.isPresent.value_or(true);
+    log.absenceReason = row.absenceReason;
+    log.arrivalTime = cachedTime(row.arrivalTime);
+    log.arrivalMood = ArrivalMoodX::fromString(row.arrivalMood);
+    log.teacherNote = row.notes;
+    return log;
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::mergePendingEntries(DailyLog log) {
+    QSet<QString> potty, sleep, nappy, milk;
+    for (const auto &e : log.pottyEntries) potty.insert(e.id);
+    for (const auto &e : log.sleepEntries) sleep.insert(e.id);
+    for (const auto &e : log.nappyEntries) nappy.insert(e.id);
+    for (const auto &e : log.milkEntries) milk.insert(e.id);
+
+    const auto &pt = m_db->pottyEntriesCache();
+    const auto &st = m_db->sleepEntriesCache();
+    const auto &nt = m_db->nappyEntriesCache();
+    const auto &mt = m_db->milkEntriesCache();
+    auto readPotty = m_db->select(pt, {.where = pt.dailyLogId.equals(log.id)});
+    const auto pottyRows = co_await readPotty;
+    auto readSleep = m_db->select(st, {.where = st.dailyLogId.equals(log.id)});
+    const auto sleepRows = co_await readSleep;
+    auto readNappy = m_db->select(nt, {.where = nt.dailyLogId.equals(log.id)});
+    const auto nappyRows = co_await readNappy;
+    auto readMilk = m_db->select(mt, {.where = mt.dailyLogId.equals(log.id)});
+    const auto milkRows = co_await readMilk;
+
+    bool added = false;
+    for (const auto &r : pottyRows) {
+        if (potty.contains(r.id))
+            continue;
+        log.pottyEntries.append({r.id, r.childId, r.dailyLogId, cachedTime(r.entryTime).value_or(QDateTime()),
+                                 PottyTypeX::fromString(r.pottyType), r.notes});
+        added = true;
+    }
+    for (const auto &r : sleepRows) {
+        if (sleep.contains(r.id))
+            continue;
+        log.sleepEntries.append({r.id, r.childId, r.dailyLogId, cachedTime(r.sleepStart).value_or(QDateTime()),
+                                 cachedTime(r.sleepEnd), std::nullopt});
+        added = true;
+    }
+    for (const auto &r : nappyRows) {
+        if (nappy.contains(r.id))
+            continue;
+        log.nappyEntries.append({r.id, r.childId, r.dailyLogId, cachedTime(r.entryTime).value_or(QDateTime()),
+                                 NappyTypeX::fromString(r.nappyType), r.notes});
+        added = true;
+    }
+    for (const auto &r : milkRows) {
+        if (milk.contains(r.id))
+            continue;
+        log.milkEntries.append({r.id, r.childId, r.dailyLogId, cachedTime(r.entryTime).value_or(QDateTime()),
+                                r.amountMl, MilkTypeX::fromString(r.milkType), MilkSourceX::fromString(r.milkSource),
+                                r.notes});
+        added = true;
+    }
+    Q_UNUSED(added);
+    co_return log;
+}
+
+// ---------------------------------------------------------------------------
+// Log writes
+
+QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString classId, QDate date,
+                                                      std::optional<ArrivalMood> arrivalMood, QString schoolId) {
+    Json values = Json::object();
+    values["child_id"] = text(childId);
+    values["school_id"] = text(schoolId);
+    values["class_id"] = text(classId);
+    values["log_date"] = text(dateText(date));
+    values["is_present"] = true;
+    values["arrival_time"] = text(localIsoText(QDateTime::currentDateTime()));
+    values["arrival_mood"] = arrivalMood ? text(ArrivalMoodX::value(*arrivalMood)) : Json(nullptr);
+    auto write = upsertWithFallback(childId, date, std::move(values));
+    DailyLog log = co_await write;
+    co_return log;
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::markAbsent(QString childId, QString classId, QDate date, QString schoolId) {
+    Json values = Json::object();
+    values["child_id"] = text(childId);
+    values["school_id"] = text(schoolId);
+    values["class_id"] = text(classId);
+    values["log_date"] = text(dateText(date));
+    values["is_present"] = false;
+    values["absence_reason"] = nullptr;
+    auto write = upsertWithFallback(childId, date, std::move(values));
+    DailyLog log = co_await write;
+    co_return log;
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QDate date, Json values) {
+    auto find = findCacheIdByChildDate(childId, date);
+    std::optional<QString> cached = co_await find;
+    const QString id = cached ? *cached : m_uuid();
+    auto local = upsertCacheRow(id, values);
+    co_await local;
+
+    std::exception_ptr failure;
+    DailyLog answer;
+    try {
+        auto send = sendLog(id, values);
+        answer = co_await send;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return answer;
+    qDebug().noquote() << QStringLiteral("[DailyLog] offline mark → outbox: ") + errorText(failure);
+    auto queue = m_outbox->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), id, values);
+    co_await queue;
+    co_return buildLogFromCache(id, values);
+}
+
+// Upserts the values on the backend, moves the local row to the backend's id
+// of the log and caches the answer.
+QCoro::Task<DailyLog> DailyLogRepository::sendLog(QString cacheId, Json values) {
+    auto call = m_client->from(QStringLiteral("daily_logs"))
+                    .upsert(values, QStringLiteral("child_id,log_date"))
+                    .select(kLogSelect)
+                    .single()
+                    .execute();
+    const Json row = co_await call;
+    DailyLog log = DailyLog::fromMap(row);
+    if (log.id != cacheId) {
+        auto remap = m_outbox->remapDailyLogId(cacheId, log.id);
+        co_await remap;
+    }
+    auto write = cacheDailyLog(log);
+    co_await write;
+    co_return log;
+}
+
+QCoro::Task<std::optional<QString>> DailyLogRepository::findCacheIdByChildDate(QString childId, QDate date) {
+    const auto &t = m_db->dailyLogsCache();
+    sql::Query query;
+    query.where = t.childId.equals(childId) && t.logDate.equals(dateText(date));
+    query.limit = 1;
+    auto select = m_db->select(t, std::move(query));
+    const std::vector<DailyLogsCacheData> rows = co_await select;
+    std::optional<QString> id;
+    if (!rows.empty())
+        id = rows.front().id;
+    co_return id;
+}
+
+QCoro::Task<void> DailyLogRepository::upsertCacheRow(QString id, Json values) {
+    const auto &t = m_db->dailyLogsCache();
+    auto read = m_db->select(t, {.where = t.id.equals(id), .limit = 1});
+    const std::vector<DailyLogsCacheData> rows = co_await read;
+    Json merged = Json::object();
+    if (!rows.empty())
+        merged = decodeObject(rows.front().payloadJson).value_or(Json::object());
+    for (auto it = values.begin(); it != values.end(); ++it)
+        merged[it.key()] = it.value();
+
+    DailyLogsCacheCompanion row;
+    row.id = id;
+    row.childId = requiredText(merged, "child_id");
+    row.schoolId = requiredText(merged, "school_id");
+    row.logDate = requiredText(merged, "log_date");
+    row.classId = jsonText(merged, "class_id").value_or(QString(QLatin1String("")));
+    row.isPresent = jsonBool(merged, "is_present");
+    row.absenceReason = jsonText(merged, "absence_reason");
+    row.arrivalTime = jsonText(merged, "arrival_time");
+    row.arrivalMood = jsonText(merged, "arrival_mood");
+    row.notes = jsonText(merged, "teacher_note");
+    row.payloadJson = QString::fromStdString(merged.dump());
+    row.updatedAt = QDateTime::currentDateTime();
+    auto write = m_db->insertOrUpdate(t, std::move(row));
+    co_await write;
+}
+
+DailyLog DailyLogRepository::buildLogFromCache(const QString &id, const Json &values) {
+    DailyLog log;
+    log.id = id;
+    log.childId = jsonText(values, "child_id").value_or(QString());
+    log.schoolId = jsonText(values, "school_id").value_or(QString());
+    log.classId = jsonText(values, "class_id");
+    if (auto day = parseIso(jsonText(values, "log_date").value_or(QString())))
+        log.logDate = day->date();
+    log.isPresent = jsonBool(values, "is_present").value_or(true);
+    log.absenceReason = jsonText(values, "absence_reason");
+    log.arrivalTime = cachedTime(jsonText(values, "arrival_time"));
+    log.arrivalMood = ArrivalMoodX::fromString(jsonText(values, "arrival_mood"));
+    return log;
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log) {
+    const Json values = log.toUpsertMap();
+    auto find = findCacheIdByChildDate(log.childId, log.logDate);
+    std::optional<QString> cached = co_await find;
+    QString id = cached ? *cached : log.id;
+    if (id.isEmpty())
+        id = m_uuid();
+    auto local = upsertCacheRow(id, values);
+    co_await local;
+
+    std::exception_ptr failure;
+    DailyLog answer;
+    try {
+        auto send = sendLog(id, values);
+        answer = co_await send;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return answer;
+    qDebug().noquote() << QStringLiteral("[DailyLog] upsertLog offline → outbox: ") + errorText(failure);
+    auto queue = m_outbox->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), id, values);
+    co_await queue;
+    log.id = id;
+    co_return log;
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(std::optional<qint64> amountMl, QString childId,
+                                                        QString dailyLogId, QDateTime entryTime,
+                                                        MilkSource milkSource, std::optional<QString> notes) {
+    dailyLogId = m_outbox->currentDailyLogId(dailyLogId);
+    const QString id = m_uuid();
+    const QString time = localIsoText(entryTime);
+    Json values = Json::object();
+    values["id"] = text(id);
+    values["child_id"] = text(childId);
+    values["daily_log_id"] = text(dailyLogId);
+    values["entry_time"] = text(time);
+    values["milk_type"] = "bottle";
+    values["milk_source"] = text(MilkSourceX::value(milkSource));
+    values["amount_ml"] = amountMl ? Json(*amountMl) : Json(nullptr);
+    values["notes"] = textOrNull(notes);
+
+    MilkEntriesCacheCompanion rest;
+    rest.milkSource = MilkSourceX::value(milkSource);
+    rest.amountMl = amountMl;
+    rest.notes = notes;
+    auto local = m_db->insertOrUpdate(
+        m_db->milkEntriesCache(),
+        MilkEntriesCacheCompanion::insert(id, childId, dailyLogId, time, QStringLiteral("bottle"), std::move(rest)));
+    co_await local;
+
+    std::exception_ptr failure;
+    MilkEntry answer;
+    try {
+        auto call = m_client->from(QStringLiteral("milk_entries")).insert(values).select().single().execute();
+        const Json row = co_await call;
+        answer = MilkEntry::fromMap(row);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return answer;
+    qDebug().noquote() << QStringLiteral("[DailyLog] addMilkEntry offline → outbox: ") + errorText(failure);
+    auto queue = m_outbox->enqueue(QStringLiteral("milk_entry"), QStringLiteral("insert"), id, values);
+    co_await queue;
+    co_return MilkEntry{id, childId, dailyLogId, entryTime, amountMl, MilkType::bottle, milkSource, notes};
+}
+
+QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QString dailyLogId, QDateTime entryTime,
+                                                          NappyType nappyType, std::optional<QString> notes) {
+    dailyLogId = m_outbox->currentDailyLogId(dailyLogId);
+    const QString id = m_uuid();
+    const QString time = localIsoText(entryTime);
+    Json values = Json::object();
+    values["id"] = text(id);
+    values["child_id"] = text(childId);
+    values["daily_log_id"] = text(dailyLogId);
+    values["entry_time"] = text(time);
+    values["nappy_type"] = text(NappyTypeX::value(nappyType));
+    values["notes"] = textOrNull(notes);
+
+    NappyEntriesCacheCompanion rest;
+    rest.notes = notes;
+    auto local = m_db->insertOrUpdate(m_db->nappyEntriesCache(),
+                                      NappyEntriesCacheCompanion::insert(id, childId, dailyLogId, time,
+                                                                         NappyTypeX::value(nappyType), std::move(rest)));
+    co_await local;
+
+    std::exception_ptr failure;
+    NappyEntry answer;
+    try {
+        auto call = m_client->from(QStringLiteral("nappy_entries")).insert(values).select().single().execute();
+        const Json row = co_await call;
+        answer = NappyEntry::fromMap(row);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return answer;
+    qDebug().noquote() << QStringLiteral("[DailyLog] addNappyEntry offline → outbox: ") + errorText(failure);
+    auto queue = m_outbox->enqueue(QStringLiteral("nappy_entry"), QStringLiteral("insert"), id, values);
+    co_await queue;
+    co_return NappyEntry{id, childId, dailyLogId, entryTime, nappyType, notes};
+}
+
+QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QString dailyLogId,
+                                                             std::optional<QString> notes, QDateTime sleepEnd,
+                                                             QDateTime sleepStart) {
+    dailyLogId = m_outbox->currentDailyLogId(dailyLogId);
+    const QString id = m_uuid();
+    const QString start = localIsoText(sleepStart);
+    const QString end = localIsoText(sleepEnd);
+    Json values = Json::object();
+    values["id"] = text(id);
+    values["child_id"] = text(childId);
+    values["daily_log_id"] = text(dailyLogId);
+    values["sleep_start"] = text(start);
+    values["sleep_end"] = text(end);
+    if (notes)
+        values["notes"] = text(*notes);
+
+    SleepEntriesCacheCompanion rest;
+    rest.sleepEnd = end;
+    auto local = m_db->insertOrUpdate(m_db->sleepEntriesCache(),
+                                      SleepEntriesCacheCompanion::insert(id, childId, dailyLogId, start, std::move(rest)));
+    co_await local;
+
+    std::exception_ptr failure;
+    SleepEntry answer;
+    try {
+        auto call = m_client->from(QStringLiteral("sleep_entries")).insert(values).select().single().execute();
+        const Json row = co_await call;
+        answer = SleepEntry::fromMap(row);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return answer;
+    qDebug().noquote() << QStringLiteral("[DailyLog] startSleepAtTime offline → outbox: ") + errorText(failure);
+    auto queue = m_outbox->enqueue(QStringLiteral("sleep_entry"), QStringLiteral("insert"), id, values);
+    co_await queue;
+    co_return SleepEntry{id, childId, dailyLogId, sleepStart, sleepEnd, notes};
+}
+
+QCoro::Task<void> DailyLogRepository::deleteMilkEntry(QString id) {
+    auto run = deleteEntry(EntryKind::milk, id);
+    co_await run;
+}
+
+QCoro::Task<void> DailyLogRepository::deleteNappyEntry(QString id) {
+    auto run = deleteEntry(EntryKind::nappy, id);
+    co_await run;
+}
+
+QCoro::Task<void> DailyLogRepository::deleteSleepEntry(QString id) {
+    auto run = deleteEntry(EntryKind::sleep, id);
+    co_await run;
+}
+
+QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id) {
+    QString table, entity, name;
+    switch (kind) {
+    case EntryKind::milk: {
+        const auto &t = m_db->milkEntriesCache();
+        auto local = m_db->deleteWhere(t, t.id.equals(id));
+        co_await local;
+        table = QStringLiteral("milk_entries");
+        entity = QStringLiteral("milk_entry");
+        name = QStringLiteral("deleteMilkEntry");
+        break;
+    }
+    case EntryKind::nappy: {
+        const auto &t = m_db->nappyEntriesCache();
+        auto local = m_db->deleteWhere(t, t.id.equals(id));
+        co_await local;
+        table = QStringLiteral("nappy_entries");
+        entity = QStringLiteral("nappy_entry");
+        name = QStringLiteral("deleteNappyEntry");
+        break;
+    }
+    case EntryKind::sleep: {
+        const auto &t = m_db->sleepEntriesCache();
+        auto local = m_db->deleteWhere(t, t.id.equals(id));
+        co_await local;
+        table = QStringLiteral("sleep_entries");
+        entity = QStringLiteral("sleep_entry");
+        name = QStringLiteral("deleteSleepEntry");
+        break;
+    }
+    }
+
+    std::exception_ptr failure;
+    try {
+        auto call = m_client->from(table).remove().eq(QStringLiteral("id"), id).execute();
+        co_await call;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        qDebug().noquote() << QStringLiteral("[DailyLog] %1 offline → outbox: ").arg(name) + errorText(failure);
+        auto queue = m_outbox->enqueue(entity, QStringLiteral("delete"), id);
+        co_await queue;
+        co_return;
+    }
+    // An insert of this entry still waiting in the outbox would bring the row
+    // back when it is replayed: the delete follows it.
+    auto waiting = m_outbox->hasPending(entity, id);
+    const bool queued = co_await waiting;
+    if (queued) {
+        auto queue = m_outbox->enqueue(entity, QStringLiteral("delete"), id);
+        co_await queue;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+const Provider<std::shared_ptr<DailyLogRepository>> dailyLogRepositoryProvider(
+    "dailyLogRepositoryProvider", [](Ref ref) {
+        return std::make_shared<DailyLogRepository>(ref.read(syncBackendClientProvider),
+                                                    ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
+                                                    &DailyLogRepository::newUuid);
+    });
+
+} // namespace kestrin

@@ -1,0 +1,93 @@
+#pragma once
+
+// The daily care log's only gateway to its data.
+//
+// Reads go to the backend first and write every log they receive through to
+// the local care-log cache; the entries recorded on this machine that the
+// backend does not have yet are added to the answer. Without the backend the
+// class's day is answered from the cache.
+//
+// Writes are local first: the cache is written, then the backend; when the
+// backend cannot be reached the write is queued in the outbox and answered
+// from what was written locally. The backend keeps one log per child and day
+// (upserts on "child_id,log_date"); once its id for a log is known, the local
+// cache and the queued writes use it too.
+
+#include "data/models/daily_log.h"
+
+#include "core/backend/supabase_client.h"
+#include "core/db/app_database.h"
+#include "core/sync/outbox_service.h"
+
+#include "state/provider.h"
+
+#include <QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kestrin {
+
+class DailyLogRepository {
+public:
+    using Json = nlohmann::ordered_json;
+    using UuidGenerator = std::function<QString()>;
+
+    DailyLogRepository(SupabaseClient *client, std::shared_ptr<AppDatabase> db, std::shared_ptr<OutboxService> outbox,
+                       UuidGenerator uuid);
+
+    // The logs of the class for the day, each with its entries.
+    QCoro::Task<QList<DailyLog>> getLogsForClass(QString classId, QDate date);
+
+    QCoro::Task<DailyLog> markPresent(QString childId, QString classId, QDate date,
+                                      std::optional<ArrivalMood> arrivalMood, QString schoolId);
+    QCoro::Task<DailyLog> markAbsent(QString childId, QString classId, QDate date, QString schoolId);
+    QCoro::Task<DailyLog> upsertLog(DailyLog log);
+
+    QCoro::Task<MilkEntry> addMilkEntry(std::optional<qint64> amountMl, QString childId, QString dailyLogId,
+                                        QDateTime entryTime, MilkSource milkSource,
+                                        std::optional<QString> notes = std::nullopt);
+    QCoro::Task<NappyEntry> addNappyEntry(QString childId, QString dailyLogId, QDateTime entryTime,
+                                          NappyType nappyType, std::optional<QString> notes = std::nullopt);
+    QCoro::Task<SleepEntry> startSleepAtTime(QString childId, QString dailyLogId, std::optional<QString> notes,
+                                             QDateTime sleepEnd, QDateTime sleepStart);
+
+    QCoro::Task<void> deleteMilkEntry(QString id);
+    QCoro::Task<void> deleteNappyEntry(QString id);
+    QCoro::Task<void> deleteSleepEntry(QString id);
+
+    // A new version-4 UUID, as text without braces.
+    static QString newUuid();
+
+private:
+    enum class EntryKind { milk, nappy, sleep };
+
+    QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, Json values);
+    QCoro::Task<std::optional<QString>> findCacheIdByChildDate(QString childId, QDate date);
+    QCoro::Task<void> upsertCacheRow(QString id, Json values);
+    QCoro::Task<DailyLog> sendLog(QString cacheId, Json values);
+    QCoro::Task<void> cacheDailyLog(DailyLog log);
+    QCoro::Task<DailyLog> mergePendingEntries(DailyLog log);
+    QCoro::Task<QList<DailyLog>> readLogsFromCache(QString classId, QDate date);
+    QCoro::Task<QList<DailyLog>> readLogsFromBackend(QString classId, QDate date);
+    QCoro::Task<void> deleteEntry(EntryKind kind, QString id);
+
+    static DailyLog buildLogFromCache(const QString &id, const Json &values);
+    static DailyLog shallowLogFromRow(const DailyLogsCacheData &row);
+
+    SupabaseClient *m_client;
+    std::shared_ptr<AppDatabase> m_db;
+    std::shared_ptr<OutboxService> m_outbox;
+    UuidGenerator m_uuid;
+};
+
+// The one repository of the container, over the backend client, the
+// database and the outbox.
+extern const Provider<std::shared_ptr<DailyLogRepository>> dailyLogRepositoryProvider;
+
+} // namespace kestrin

@@ -1,0 +1,77 @@
+#pragma once
+
+// Incident reports: written offline-first (local incident cache, entity
+// cache, then the backend, queued in the outbox when the backend cannot be
+// reached) and listed with the entity cache as fallback.
+
+#include "data/models/incident.h"
+
+#include "core/backend/supabase_client.h"
+#include "core/db/app_database.h"
+#include "core/db/entity_cache_service.h"
+#include "core/sync/outbox_service.h"
+#include "state/provider.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kestrin {
+
+struct NewIncident {
+    QString childId;
+    QString schoolId;
+    std::optional<QString> classId;
+    QString severity;
+    QDateTime occurredAt; // local time, sent without offset
+    QString description;
+    std::optional<QString> bodyLocation;
+    QString actionTaken;
+    bool firstAidGiven = false;
+    std::optional<QString> witnessedBy;
+    QString reportedBy;
+};
+
+class IncidentsRepository {
+public:
+    using UuidGenerator = std::function<QString()>;
+    using Clock = std::function<QDateTime()>;
+
+    IncidentsRepository(SupabaseClient &client, std::shared_ptr<AppDatabase> db, std::shared_ptr<OutboxService> outbox,
+                        std::shared_ptr<EntityCacheService> cache, UuidGenerator uuid = {}, Clock now = {});
+
+    // Answers the new incident (its id made here) whether or not the backend
+    // was reached; the report is kept locally first and queued when the
+    // insert cannot be made.
+    QCoro::Task<Incident> createIncident(NewIncident incident);
+    // The 50 latest by occurrence; offline the 50 most recently cached of the school.
+    QCoro::Task<QList<Incident>> getIncidents(QString schoolId);
+
+    // The twelve-key incidents row (also the outbox payload).
+    static Json incidentRow(const QString &id, const NewIncident &incident);
+    static QString adminKind(const QString &schoolId);  // "incidents_admin_<school>"
+    static QString childKind(const QString &childId);   // "child_incidents_<child>"
+    static const QString kSelect;                       // "*, children(first_name, last_name)"
+    static constexpr int kLimit = 50;
+
+private:
+    QCoro::Task<void> cacheIncident(Json row);
+
+    SupabaseClient &m_client;
+    std::shared_ptr<AppDatabase> m_db;
+    std::shared_ptr<OutboxService> m_outbox;
+    std::shared_ptr<EntityCacheService> m_cache;
+    UuidGenerator m_uuid;
+    Clock m_now;
+};
+
+// A random version-4 UUID in its 36-character text form.
+QString newUuidV4();
+
+extern const Provider<std::shared_ptr<IncidentsRepository>> incidentsRepositoryProvider;
+
+} // namespace kestrin

@@ -1,0 +1,324 @@
+#include "data/repositories/message_repository.h"
+
+#include "data/repositories/repository_support.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace kestrin {
+
+const QString MessageRepository::kThreadSelect =
+    QStringLiteral("*, messages(id, thread_id, sender_id, body, read_at, created_at)");
+const QString MessageRepository::kMessageSelect = QStringLiteral("id, thread_id, sender_id, body, read_at, created_at");
+
+namespace {
+const QString kThreadKind = QStringLiteral("message_threads");
+const QString kMessageKind = QStringLiteral("messages");
+const char *kChildName = "__child_name";
+const char *kSenderName = "__sender_name";
+
+void addOnce(QStringList &list, QSet<QString> &seen, const QString &value) {
+    if (!seen.contains(value)) {
+        seen.insert(value);
+        list << value;
+    }
+}
+
+QList<FilterValue> filterValues(const QStringList &texts) {
+    QList<FilterValue> out;
+    for (const QString &t : texts)
+        out << FilterValue(t);
+    return out;
+}
+
+std::optional<QString> nameIn(const QHash<QString, QString> &names, const QString &id) {
+    auto it = names.constFind(id);
+    if (it == names.constEnd())
+        return std::nullopt;
+    return *it;
+}
+} // namespace
+
+MessageRepository::MessageRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache, Clock now)
+    : m_client(client), m_cache(std::move(cache)),
+      m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })) {}
+
+QCoro::Task<QHash<QString, QString>> MessageRepository::resolveNames(QStringList userIds) {
+    QHash<QString, QString> names;
+    if (userIds.isEmpty())
+        co_return names;
+    try {
+        auto query = m_client.from(QStringLiteral("user_profiles"));
+        query.select(QStringLiteral("id, full_name")).inFilter("id", filterValues(userIds));
+        const Json answer = co_await query.execute();
+        for (const Json &p : repo::rowsOf(answer))
+            names.insert(row::requireText(p, "id"), row::optText(p, "full_name").value_or(QStringLiteral("User")));
+    } catch (...) {
+        names.clear(); // a failed lookup names no one
+    }
+    co_return names;
+}
+
+QCoro::Task<QHash<QString, QString>> MessageRepository::resolveChildNames(QStringList childIds) {
+    QHash<QString, QString> names;
+    if (childIds.isEmpty())
+        co_return names;
+    try {
+        auto query = m_client.from(QStringLiteral("children"));
+        query.select(QStringLiteral("id, first_name, last_name")).inFilter("id", filterValues(childIds));
+        const Json answer = co_await query.execute();
+        for (const Json &c : repo::rowsOf(answer))
+            names.insert(row::requireText(c, "id"),
+                         row::requireText(c, "first_name") + QLatin1Char(' ') + row::requireText(c, "last_name"));
+    } catch (...) {
+        names.clear();
+    }
+    co_return names;
+}
+
+QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreads(QString schoolId, QString userId,
+                                                                  std::optional<QString> classId) {
+    std::exception_ptr failure;
+    try {
+        co_return co_await fetchThreadsNetwork(schoolId, userId, classId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    repo::logFailure(QStringLiteral("[Messages] fetchThreads offline → cache: "), failure);
+    co_return co_await fetchThreadsFromCache(schoolId, userId, classId);
+}
+
+QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreadsNetwork(QString schoolId, QString userId,
+                                                                         std::optional<QString> classId) {
+    auto query = m_client.from(QStringLiteral("message_threads"));
+    query.select(kThreadSelect).eq("school_id", schoolId);
+    if (classId) {
+        auto childrenQuery = m_client.from(QStringLiteral("children"));
+        childrenQuery.select(QStringLiteral("id")).eq("class_id", *classId).eq("is_active", true);
+        const Json children = co_await childrenQuery.execute();
+        QStringList ids;
+        for (const Json &c : repo::rowsOf(children))
+            ids << repo::idOf(c);
+        if (ids.isEmpty())
+            query.orFilter({FilterCondition::isNull(QStringLiteral("child_id"))});
+        else
+            query.orFilter({FilterCondition::in(QStringLiteral("child_id"), filterValues(ids)),
+                            FilterCondition::isNull(QStringLiteral("child_id"))});
+    }
+    query.order("created_at").limit(kThreadLimit);
+    const Json answer = co_await query.execute();
+    const std::vector<Json> rows = repo::rowsOf(answer);
+
+    QStringList senders, children;
+    QSet<QString> seenSenders, seenChildren;
+    for (const Json &t : rows) {
+        for (const Json *m : row::optObjectArray(t, "messages"))
+            if (auto s = row::optText(*m, "sender_id"))
+                addOnce(senders, seenSenders, *s);
+        if (auto c = row::optText(t, "child_id"))
+            addOnce(children, seenChildren, *c);
+    }
+    const QHash<QString, QString> senderNames = co_await resolveNames(senders);
+    const QHash<QString, QString> childNames = co_await resolveChildNames(children);
+
+    std::vector<Json> payloads;
+    payloads.reserve(rows.size());
+    for (const Json &t : rows) {
+        Json p = t;
+        if (auto c = row::optText(t, "child_id"))
+            p[kChildName] = row::toJson(nameIn(childNames, *c));
+        payloads.push_back(std::move(p));
+    }
+    co_await m_cache->putMany(kThreadKind, payloads, repo::idOf, repo::schoolScope(schoolId));
+
+    QList<MessageThread> threads;
+    for (const Json &t : rows) {
+        const auto child = row::optText(t, "child_id");
+        threads << MessageThread::fromRow(t, userId, senderNames, child ? nameIn(childNames, *child) : std::nullopt);
+    }
+    co_return threads;
+}
+
+QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreadsFromCache(QString schoolId, QString userId,
+                                                                           std::optional<QString> classId) {
+    const std::vector<Json> cached = co_await m_cache->list(kThreadKind, repo::schoolScope(schoolId));
+    // Class-scoped staff see only their class's threads, offline too. The
+    // class's children are known from the cached children rows; a child not
+    // cached as active in the class keeps its threads hidden.
+    std::optional<QSet<QString>> allowedChildren;
+    if (classId) {
+        allowedChildren.emplace();
+        const std::vector<Json> children = co_await m_cache->list(QStringLiteral("children"));
+        for (const Json &c : children) {
+            const Json *cls = row::find(c, "class_id");
+            const Json *active = row::find(c, "is_active");
+            const bool inClass = cls && cls->is_string() && QString::fromStdString(cls->get<std::string>()) == *classId;
+            const bool inactive = active && active->is_boolean() && !active->get<bool>();
+            const Json *id = row::find(c, "id");
+            if (inClass && !inactive && id && id->is_string())
+                allowedChildren->insert(QString::fromStdString(id->get<std::string>()));
+        }
+    }
+    QList<MessageThread> threads;
+    for (const Json &t : cached) {
+        const auto child = row::optText(t, "child_id");
+        if (allowedChildren && child && !allowedChildren->contains(*child))
+            continue;
+        threads << MessageThread::fromRow(t, userId, {}, row::optText(t, kChildName));
+    }
+    co_return threads;
+}
+
+QCoro::Task<QList<Message>> MessageRepository::fetchMessages(QString threadId) {
+    const QString scope = repo::threadScope(threadId);
+    std::exception_ptr failure;
+    try {
+        // The newest messages, turned back into time order: a long thread
+        // shows its latest 500, not its first.
+        auto query = m_client.from(QStringLiteral("messages"));
+        query.select(kMessageSelect).eq("thread_id", threadId).order("created_at").limit(kMessageLimit);
+        const Json answer = co_await query.execute();
+        std::vector<Json> rows = repo::rowsOf(answer);
+        std::reverse(rows.begin(), rows.end());
+
+        QStringList senders;
+        QSet<QString> seen;
+        for (const Json &m : rows)
+            if (auto s = row::optText(m, "sender_id"))
+                addOnce(senders, seen, *s);
+        const QHash<QString, QString> names = co_await resolveNames(senders);
+
+        std::vector<Json> payloads;
+        payloads.reserve(rows.size());
+        for (const Json &m : rows) {
+            Json p = m;
+            const auto sender = row::optText(m, "sender_id");
+            p[kSenderName] = row::toJson(sender ? nameIn(names, *sender) : std::nullopt);
+            payloads.push_back(std::move(p));
+        }
+        co_await m_cache->putMany(kMessageKind, payloads, repo::idOf, scope);
+
+        QList<Message> messages;
+        for (const Json &m : rows)
+            messages << Message::fromRow(m, names);
+        co_return messages;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    repo::logFailure(QStringLiteral("[Messages] fetchMessages offline → cache: "), failure);
+    const std::vector<Json> cached = co_await m_cache->list(kMessageKind, scope);
+    std::vector<std::pair<QDateTime, const Json *>> dated;
+    QHash<QString, QString> names;
+    for (const Json &m : cached) {
+        dated.emplace_back(row::requireDateTime(m, "created_at"), &m);
+        const Json *name = row::find(m, kSenderName);
+        if (name && name->is_string())
+            names.insert(row::requireText(m, "sender_id"), QString::fromStdString(name->get<std::string>()));
+    }
+    std::stable_sort(dated.begin(), dated.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<Message> messages;
+    for (const auto &[at, m] : dated)
+        messages << Message::fromRow(*m, names);
+    co_return messages;
+}
+
+QCoro::Task<Message> MessageRepository::sendMessage(QString body, QString senderId, QString threadId) {
+    Json row = Json::object();
+    row["thread_id"] = threadId.toStdString();
+    row["sender_id"] = senderId.toStdString();
+    row["body"] = body.toStdString();
+    auto query = m_client.from(QStringLiteral("messages"));
+    query.insert(row).select(kMessageSelect).single();
+    const Json stored = co_await query.execute();
+    const QStringList sender{row::requireText(stored, "sender_id")};
+    const QHash<QString, QString> names = co_await resolveNames(sender);
+    co_return Message::fromRow(stored, names);
+}
+
+QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::optional<QString> childId,
+                                                           QString schoolId, QString senderId, QString subject) {
+    Json threadRow = Json::object();
+    threadRow["school_id"] = schoolId.toStdString();
+    threadRow["subject"] = subject.toStdString();
+    threadRow["child_id"] = row::toJson(childId);
+    auto threadQuery = m_client.from(QStringLiteral("message_threads"));
+    threadQuery.insert(threadRow).select().single();
+    const Json thread = co_await threadQuery.execute();
+    const QString threadId = repo::idOf(thread);
+
+    Json sender = Json::object();
+    sender["thread_id"] = threadId.toStdString();
+    sender["user_id"] = senderId.toStdString();
+    auto senderQuery = m_client.from(QStringLiteral("message_thread_participants"));
+    senderQuery.insert(sender);
+    co_await senderQuery.execute();
+
+    if (childId) {
+        auto linksQuery = m_client.from(QStringLiteral("child_guardian_links"));
+        linksQuery.select(QStringLiteral("user_id")).eq("child_id", *childId);
+        const Json links = co_await linksQuery.execute();
+        QStringList guardians;
+        QSet<QString> seen{senderId};
+        for (const Json &l : repo::rowsOf(links))
+            if (auto u = row::optText(l, "user_id"))
+                addOnce(guardians, seen, *u);
+        if (!guardians.isEmpty()) {
+            Json participants = Json::array();
+            for (const QString &g : guardians)
+                participants.push_back(Json{{"thread_id", threadId.toStdString()}, {"user_id", g.toStdString()}});
+            auto participantsQuery = m_client.from(QStringLiteral("message_thread_participants"));
+            participantsQuery.insert(participants);
+            co_await participantsQuery.execute();
+        }
+    }
+
+    Json first = Json::object();
+    first["thread_id"] = threadId.toStdString();
+    first["sender_id"] = senderId.toStdString();
+    first["body"] = body.toStdString();
+    auto messageQuery = m_client.from(QStringLiteral("messages"));
+    messageQuery.insert(first);
+    co_await messageQuery.execute();
+
+    MessageThread t;
+    t.id = threadId;
+    t.subject = subject;
+    if (childId) {
+        const QStringList child{*childId};
+        const QHash<QString, QString> names = co_await resolveChildNames(child);
+        t.childName = nameIn(names, *childId);
+    }
+    co_return t;
+}
+
+QCoro::Task<void> MessageRepository::markThreadRead(QString threadId, QString userId) {
+    Json values = Json::object();
+    values["read_at"] = row::utcTimestamp(m_now()).toStdString();
+    auto query = m_client.from(QStringLiteral("messages"));
+    query.update(values).eq("thread_id", threadId).neq("sender_id", userId).isNull("read_at");
+    co_await query.execute();
+}
+
+QCoro::Task<void> MessageRepository::setClosed(QString threadId, bool closed) {
+    Json values = Json::object();
+    values["is_closed"] = closed;
+    auto query = m_client.from(QStringLiteral("message_threads"));
+    query.update(values).eq("id", threadId);
+    co_await query.execute();
+}
+
+QCoro::Task<void> MessageRepository::closeThread(QString threadId) {
+    co_await setClosed(threadId, true);
+}
+
+QCoro::Task<void> MessageRepository::reopenThread(QString threadId) {
+    co_await setClosed(threadId, false);
+}
+
+const Provider<std::shared_ptr<MessageRepository>> messageRepositoryProvider(
+    "messageRepositoryProvider", [](Ref ref) {
+        return std::make_shared<MessageRepository>(SupabaseClient::instance(), ref.watch(entityCacheServiceProvider));
+    });
+
+} // namespace kestrin

@@ -1,0 +1,66 @@
+#pragma once
+
+// Conversations between staff and parents: thread lists and a thread's
+// messages (with the entity cache as fallback), thread creation, sending,
+// read marking, closing and reopening.
+
+#include "data/models/message.h"
+
+#include "core/backend/supabase_client.h"
+#include "core/db/entity_cache_service.h"
+#include "state/provider.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kestrin {
+
+class MessageRepository {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    MessageRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache, Clock now = {});
+
+    // The school's 100 most recently created threads; with a class id only
+    // those about the class's active children and those about no child, online
+    // and offline alike.
+    QCoro::Task<QList<MessageThread>> fetchThreads(QString schoolId, QString userId,
+                                                   std::optional<QString> classId = std::nullopt);
+    // The thread's newest 500 messages, oldest first, with sender names.
+    QCoro::Task<QList<Message>> fetchMessages(QString threadId);
+    QCoro::Task<Message> sendMessage(QString body, QString senderId, QString threadId);
+    QCoro::Task<MessageThread> createThread(QString body, std::optional<QString> childId, QString schoolId,
+                                            QString senderId, QString subject);
+    // Marks the messages of others that are still unread as read now (UTC).
+    QCoro::Task<void> markThreadRead(QString threadId, QString userId);
+    QCoro::Task<void> closeThread(QString threadId);
+    QCoro::Task<void> reopenThread(QString threadId);
+
+    static const QString kThreadSelect;
+    static const QString kMessageSelect;
+    static constexpr int kThreadLimit = 100;
+    static constexpr int kMessageLimit = 500;
+
+private:
+    QCoro::Task<QList<MessageThread>> fetchThreadsNetwork(QString schoolId, QString userId,
+                                                          std::optional<QString> classId);
+    QCoro::Task<QList<MessageThread>> fetchThreadsFromCache(QString schoolId, QString userId,
+                                                            std::optional<QString> classId);
+    QCoro::Task<QHash<QString, QString>> resolveNames(QStringList userIds);
+    QCoro::Task<QHash<QString, QString>> resolveChildNames(QStringList childIds);
+    QCoro::Task<void> setClosed(QString threadId, bool closed);
+
+    SupabaseClient &m_client;
+    std::shared_ptr<EntityCacheService> m_cache;
+    Clock m_now;
+};
+
+extern const Provider<std::shared_ptr<MessageRepository>> messageRepositoryProvider;
+
+} // namespace kestrin

@@ -1,0 +1,135 @@
+-- Billing: families with their parents and guardian links, fee templates,
+-- the fees of a month and their invoice lines, payments, each school's
+-- billing settings and its sibling discount ladder.
+
+CREATE TABLE families (
+    id            uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
+    school_id     uuid        NOT NULL,
+    display_name  text        NOT NULL,
+    notes         text,
+    invite_code   text,
+    debtor_code   text,
+    created_at    timestamptz NOT NULL DEFAULT (now()),
+    updated_at    timestamptz NOT NULL DEFAULT (now()),
+    CONSTRAINT families_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id),
+    CONSTRAINT families_invite_code_key UNIQUE (invite_code)
+);
+
+CREATE TABLE parent_records (
+    id                    uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
+    school_id             uuid        NOT NULL,
+    family_id             uuid        NOT NULL,
+    full_name             text        NOT NULL,
+    email                 text,
+    phone                 text,
+    relationship          text        NOT NULL DEFAULT ('guardian'),
+    is_primary_contact    boolean     NOT NULL DEFAULT (false),
+    is_billing_contact    boolean     NOT NULL DEFAULT (false),
+    is_emergency_contact  boolean     NOT NULL DEFAULT (false),
+    user_id               uuid,
+    invite_code           text,
+    created_at            timestamptz NOT NULL DEFAULT (now()),
+    CONSTRAINT parent_records_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id),
+    CONSTRAINT parent_records_family_id_fkey FOREIGN KEY (family_id) REFERENCES families(id) ON DELETE CASCADE
+);
+
+CREATE TABLE child_guardian_links (
+    id                uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
+    child_id          uuid        NOT NULL,
+    user_id           uuid        NOT NULL,
+    parent_record_id  uuid,
+    created_at        timestamptz NOT NULL DEFAULT (now()),
+    CONSTRAINT child_guardian_links_child_id_user_id_key UNIQUE (child_id, user_id),
+    CONSTRAINT child_guardian_links_child_id_fkey FOREIGN KEY (child_id) REFERENCES children(id) ON DELETE CASCADE,
+    CONSTRAINT child_guardian_links_parent_record_id_fkey FOREIGN KEY (parent_record_id)
+        REFERENCES parent_records(id) ON DELETE SET NULL
+);
+
+CREATE TABLE fee_templates (
+    id                      uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
+    school_id               uuid        NOT NULL,
+    class_id                uuid,
+    name                    text        NOT NULL,
+    base_amount             numeric     NOT NULL,
+    type                    text        NOT NULL DEFAULT ('recurring'),
+    category                text        NOT NULL DEFAULT ('tuition'),
+    apply_sibling_discount  boolean     NOT NULL DEFAULT (false),
+    is_active               boolean     NOT NULL DEFAULT (true),
+    created_at              timestamptz NOT NULL DEFAULT (now()),
+    CONSTRAINT fee_templates_type_check CHECK (type IN ('recurring', 'once_off')),
+    CONSTRAINT fee_templates_category_check CHECK (category IN ('tuition', 'extra', 'once_off')),
+    CONSTRAINT fee_templates_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id),
+    CONSTRAINT fee_templates_class_id_fkey FOREIGN KEY (class_id) REFERENCES classes(id) ON DELETE SET NULL
+);
+
+-- One fee per template and month; deleting a template leaves its fees.
+CREATE TABLE fees (
+    id                    uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
+    school_id             uuid        NOT NULL,
+    template_id           uuid,
+    name                  text        NOT NULL,
+    due_date              date        NOT NULL,
+    billing_period_start  date,
+    billing_period_end    date,
+    created_by            uuid,
+    created_at            timestamptz NOT NULL DEFAULT (now()),
+    CONSTRAINT fees_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id),
+    CONSTRAINT fees_template_id_fkey FOREIGN KEY (template_id) REFERENCES fee_templates(id) ON DELETE SET NULL
+);
+
+-- An invoice line: one fee charged to one child.
+CREATE TABLE fee_assignments (
+    id            uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
+    fee_id        uuid        NOT NULL,
+    child_id      uuid        NOT NULL,
+    base_amount   numeric     NOT NULL,
+    discount_pct  numeric     NOT NULL DEFAULT (0),
+    final_amount  numeric     NOT NULL,
+    status        text        NOT NULL DEFAULT ('pending'),
+    notes         text,
+    created_at    timestamptz NOT NULL DEFAULT (now()),
+    CONSTRAINT fee_assignments_status_check
+        CHECK (status IN ('pending', 'paid', 'partial', 'overdue', 'cancelled')),
+    CONSTRAINT fee_assignments_fee_id_fkey FOREIGN KEY (fee_id) REFERENCES fees(id) ON DELETE CASCADE,
+    CONSTRAINT fee_assignments_child_id_fkey FOREIGN KEY (child_id) REFERENCES children(id)
+);
+
+CREATE TABLE payments (
+    id                 uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
+    fee_assignment_id  uuid        NOT NULL,
+    amount             numeric     NOT NULL,
+    method             text        NOT NULL DEFAULT ('eft'),
+    reference          text,
+    notes              text,
+    paid_at            timestamptz NOT NULL DEFAULT (now()),
+    recorded_by        uuid,
+    created_at         timestamptz NOT NULL DEFAULT (now()),
+    CONSTRAINT payments_method_check CHECK (method IN ('cash', 'eft', 'payfast', 'other')),
+    CONSTRAINT payments_fee_assignment_id_fkey FOREIGN KEY (fee_assignment_id)
+        REFERENCES fee_assignments(id) ON DELETE CASCADE
+);
+
+-- One row per school: the school is the key an upsert resolves on.
+CREATE TABLE billing_settings (
+    school_id                 uuid        NOT NULL PRIMARY KEY,
+    due_day                   integer     NOT NULL DEFAULT (7),
+    grace_period_days         integer     NOT NULL DEFAULT (3),
+    auto_generate             boolean     NOT NULL DEFAULT (false),
+    bank_name                 text,
+    bank_account_holder       text,
+    bank_account_number       text,
+    bank_branch_code          text,
+    payment_reference_prefix  text        NOT NULL DEFAULT ('SCH'),
+    updated_at                timestamptz NOT NULL DEFAULT (now()),
+    CONSTRAINT billing_settings_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id)
+);
+
+CREATE TABLE sibling_discount_rules (
+    id            uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
+    school_id     uuid        NOT NULL,
+    sibling_rank  integer     NOT NULL,
+    discount_pct  numeric     NOT NULL,
+    created_at    timestamptz NOT NULL DEFAULT (now()),
+    CONSTRAINT sibling_discount_rules_school_id_sibling_rank_key UNIQUE (school_id, sibling_rank),
+    CONSTRAINT sibling_discount_rules_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id)
+);

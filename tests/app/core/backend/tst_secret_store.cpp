@@ -1,0 +1,133 @@
+#include "core/backend/secret_store.h"
+#include "task_wait.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace kestrin;
+using testing::await;
+
+namespace {
+// A platform store that is not there, as on a headless machine.
+class MissingStore : public SecretStore {
+public:
+    int calls = 0;
+    QCoro::Task<std::optional<QString>> read(QString) override {
+        ++calls;
+        throw SecretStoreUnavailable("no secret service");
+        co_return std::nullopt;
+    }
+    QCoro::Task<bool> write(QString, QString) override {
+        ++calls;
+        throw SecretStoreUnavailable("no secret service");
+        co_return false;
+    }
+    QCoro::Task<bool> remove(QString) override {
+        ++calls;
+        throw SecretStoreUnavailable("no secret service");
+        co_return false;
+    }
+};
+
+int fileMode(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+} // namespace
+
+class TestSecretStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fileStoreKeepsValuesOwnerOnly() {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/nested/secrets.json";
+        FileSecretStore store(path);
+        QCOMPARE(await(store.read("sb-127-auth-token")), std::nullopt);
+        QVERIFY(await(store.write("sb-127-auth-token", R"({"access_token":"a"})")));
+        QVERIFY(await(store.write("supabase.auth.token-code-verifier", "v/passwordRecovery")));
+        QCOMPARE(fileMode(path), 0600);
+
+        // A second store over the same file sees the values (a restart).
+        FileSecretStore reopened(path);
+        QCOMPARE(await(reopened.read("sb-127-auth-token")), std::optional<QString>(R"({"access_token":"a"})"));
+        QVERIFY(await(reopened.remove("supabase.auth.token-code-verifier")));
+        QCOMPARE(await(store.read("supabase.auth.token-code-verifier")), std::nullopt);
+        QCOMPARE(fileMode(path), 0600);
+    }
+
+    void fileStoreTightensAnExistingLooseFile() {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/secrets.json";
+        QFile loose(path);
+        QVERIFY(loose.open(QIODevice::WriteOnly));
+        loose.write("{}");
+        loose.close();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                                        QFileDevice::ReadGroup);
+        FileSecretStore store(path);
+        QVERIFY(await(store.write("k", "secret")));
+        QCOMPARE(fileMode(path), 0600);
+    }
+
+    void fileStoreReadsACorruptFileAsEmpty() {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/secrets.json";
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{not json");
+        file.close();
+        FileSecretStore store(path);
+        QCOMPARE(await(store.read("k")), std::nullopt);
+        QVERIFY(await(store.write("k", "v")));
+        QCOMPARE(await(store.read("k")), std::optional<QString>("v"));
+    }
+
+    void fallbackSwitchesOnceAndSaysSoOnce() {
+        QTemporaryDir dir;
+        auto missing = std::make_shared<MissingStore>();
+        auto file = std::make_shared<FileSecretStore>(dir.path() + "/secrets.json");
+        FallbackSecretStore store(missing, file);
+
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[SecretStore\\] no system secret store available"));
+        QCOMPARE(await(store.read("k")), std::nullopt);
+        QVERIFY(store.usingFallback());
+        QVERIFY(await(store.write("k", "token-value")));
+        QCOMPARE(await(store.read("k")), std::optional<QString>("token-value"));
+        QVERIFY(await(store.remove("k")));
+        QCOMPARE(missing->calls, 1); // asked once, then left alone
+        QCOMPARE(fileMode(file->filePath()), 0600);
+        // The value never reached the log: only the one line above was written
+        // (an unexpected message would fail the test under -maxwarnings).
+    }
+
+    // The store a desktop installation gets: the platform's secret store, or
+    // (on a machine without one) the owner-only file. Either way a value
+    // written can be read back and removed.
+    void defaultStoreWorksOnThisMachine() {
+        QTemporaryDir dir;
+        auto store = makeDefaultSecretStore(dir.path());
+        const QString key = "kestrin-test-" + QString::number(QCoreApplication::applicationPid());
+        QVERIFY(await(store->write(key, "value")));
+        QCOMPARE(await(store->read(key)), std::optional<QString>("value"));
+        QVERIFY(await(store->remove(key)));
+        QCOMPARE(await(store->read(key)), std::nullopt);
+    }
+
+    void memoryStoreRoundTrip() {
+        MemorySecretStore store;
+        QVERIFY(await(store.write("a", "1")));
+        QCOMPARE(store.value("a"), std::optional<QString>("1"));
+        QVERIFY(await(store.remove("a")));
+        QCOMPARE(await(store.read("a")), std::nullopt);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSecretStore)
+#include "tst_secret_store.moc"

@@ -1,0 +1,413 @@
+// The sign-in client against the stand-in backend: sign-in, the stored
+// session across restarts, refresh, sign-out, sign-up and the PKCE flow.
+#include "standin_fixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kestrin;
+using json = nlohmann::ordered_json;
+using testing::await;
+
+namespace {
+const QString kEmail = "lead@example.org";
+const QString kPassword = "correct horse";
+const QString kSessionKey = "sb-127-auth-token";
+
+// Every auth event a client announces, in order.
+struct EventLog {
+    QList<AuthState> states;
+    explicit EventLog(AuthClient &auth) {
+        QObject::connect(&auth, &AuthClient::authStateChanged, &auth, [this](const AuthState &s) { states.append(s); });
+    }
+    QList<AuthChangeEvent> events() const {
+        QList<AuthChangeEvent> out;
+        for (const auto &s : states)
+            out.append(s.event);
+        return out;
+    }
+};
+
+[[maybe_unused]] json storedSession(const MemorySecretStore &store) {
+    const auto value = store.value(kSessionKey);
+    return value ? json::parse(value->toStdString(), nullptr, false) : json(nullptr);
+}
+} // namespace
+
+class TestSupabaseAuth : public QObject {
+    Q_OBJECT
+
+#if KESTRIN_HAVE_STANDIN
+    std::unique_ptr<testing::StandinServer> m_server;
+    std::shared_ptr<MemorySecretStore> m_store;
+
+    std::unique_ptr<SupabaseClient> makeClient(bool autoRefresh = false) {
+        auto options = testing::clientOptions(*m_server, m_store);
+        options.auth.autoRefreshToken = autoRefresh;
+        options.auth.autoRefreshTickMs = 50;
+        return std::make_unique<SupabaseClient>(options);
+    }
+    std::unique_ptr<SupabaseClient> signedInClient() {
+        auto client = makeClient();
+        await(client->start());
+        await(client->auth().signInWithPassword(kEmail, kPassword));
+        m_server->clearRequests();
+        return client;
+    }
+#endif
+
+private slots:
+    void init() {
+        REQUIRE_STANDIN();
+#if KESTRIN_HAVE_STANDIN
+        m_server = std::make_unique<testing::StandinServer>();
+        QVERIFY(m_server->start());
+        m_server->createUser(kEmail, kPassword, json{{"full_name", "Jo Lead"}});
+        m_store = std::make_shared<MemorySecretStore>();
+#endif
+    }
+
+    void cleanup() {
+#if KESTRIN_HAVE_STANDIN
+        m_server.reset();
+        m_store.reset();
+#endif
+    }
+
+    void passwordSignInStoresTheSessionAndAnnouncesIt() {
+#if KESTRIN_HAVE_STANDIN
+        auto client = makeClient();
+        QCOMPARE(client->sessionStorageKey(), kSessionKey);
+        EventLog log(client->auth());
+        await(client->start());
+        const AuthResponse response = await(client->auth().signInWithPassword(kEmail, kPassword));
+        QVERIFY(response.session);
+        QCOMPARE(response.user->email(), kEmail);
+
+        QCOMPARE(log.events(), (QList<AuthChangeEvent>{AuthChangeEvent::InitialSession, AuthChangeEvent::SignedIn}));
+        QVERIFY(!log.states[0].session);
+        QCOMPARE(log.states[1].session->accessToken, response.session->accessToken);
+        const json stored = storedSession(*m_store);
+        QCOMPARE(QString::fromStdString(stored.value("access_token", std::string())), response.session->accessToken);
+        QCOMPARE(QString::fromStdString(stored.value("refresh_token", std::string())), response.session->refreshToken);
+        QVERIFY(stored["expires_at"].get<qint64>() > QDateTime::currentSecsSinceEpoch());
+
+        const auto token = testing::recorded(*m_server, "/auth/v1/token").first();
+        QCOMPARE(token.query, QString("grant_type=password"));
+        QCOMPARE(token.headers.value("apikey"), m_server->publishableKey().toUtf8());
+        QCOMPARE(token.headers.value("authorization"), "Bearer " + m_server->publishableKey().toUtf8());
+        QCOMPARE(token.headers.value("x-supabase-api-version"), QByteArray("2024-01-01"));
+
+        // REST requests now carry the access token.
+        await(client->from("schools").select("id").execute());
+        QCOMPARE(testing::recorded(*m_server, "/rest/v1/schools").last().headers.value("authorization"),
+                 "Bearer " + response.session->accessToken.toUtf8());
+#endif
+    }
+
+    void wrongPasswordIsRefused() {
+#if KESTRIN_HAVE_STANDIN
+        auto client = makeClient();
+        await(client->start());
+        EventLog log(client->auth());
+        try {
+            await(client->auth().signInWithPassword(kEmail, "wrong"));
+            QFAIL("no exception");
+        } catch (const AuthException &e) {
+            QCOMPARE(e.code(), QString("invalid_credentials"));
+            QCOMPARE(e.status(), 400);
+            QVERIFY(!e.message().isEmpty());
+        }
+        QVERIFY(log.states.isEmpty());
+        QVERIFY(!client->auth().currentSession());
+        QCOMPARE(m_store->value(kSessionKey), std::nullopt);
+#endif
+    }
+
+    void restartRestoresTheStoredSession() {
+#if KESTRIN_HAVE_STANDIN
+        QString accessToken;
+        {
+            auto first = signedInClient();
+            accessToken = first->auth().currentSession()->accessToken;
+        }
+        auto second = makeClient();
+        EventLog log(second->auth());
+        await(second->start());
+        QCOMPARE(log.events(), QList<AuthChangeEvent>{AuthChangeEvent::InitialSession});
+        QVERIFY(log.states[0].session);
+        QCOMPARE(log.states[0].session->accessToken, accessToken);
+        QCOMPARE(second->auth().currentUser()->email(), kEmail);
+        QCOMPARE(second->realtime().accessToken(), accessToken);
+        await(second->from("schools").select("id").execute());
+        QCOMPARE(m_server->requests().last().headers.value("authorization"), "Bearer " + accessToken.toUtf8());
+#endif
+    }
+
+    void withoutASessionTheBearerIsThePublishableKey() {
+#if KESTRIN_HAVE_STANDIN
+        auto client = makeClient();
+        EventLog log(client->auth());
+        await(client->start());
+        QCOMPARE(log.events(), QList<AuthChangeEvent>{AuthChangeEvent::InitialSession});
+        QVERIFY(!log.states[0].session);
+        await(client->from("schools").select("id").execute());
+        QCOMPARE(m_server->requests().last().headers.value("authorization"), "Bearer " + m_server->publishableKey().toUtf8());
+#endif
+    }
+
+    void unusableStoredSessions_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("not JSON") << "{not json" << false;
+        QTest::newRow("no access token") << "{\"refresh_token\":\"r\",\"user\":{\"id\":\"u\"}}" << true;
+        QTest::newRow("no user") << "{\"access_token\":\"a\"}" << true;
+    }
+    void unusableStoredSessions() {
+#if KESTRIN_HAVE_STANDIN
+        QFETCH(QString, stored);
+        QFETCH(bool, signedOut);
+        m_store->setValue(kSessionKey, stored);
+        auto client = makeClient();
+        EventLog log(client->auth());
+        await(client->start());
+        QCOMPARE(log.states.first().event, AuthChangeEvent::InitialSession);
+        QVERIFY(!log.states.first().session);
+        QCOMPARE(log.events().contains(AuthChangeEvent::SignedOut), signedOut);
+        QVERIFY(!client->auth().currentSession());
+        if (signedOut)
+            QCOMPARE(m_store->value(kSessionKey), std::nullopt);
+#endif
+    }
+
+    void refreshRotatesTheTokensAndAnnouncesIt() {
+#if KESTRIN_HAVE_STANDIN
+        auto client = signedInClient();
+        const Session before = *client->auth().currentSession();
+        EventLog log(client->auth());
+        const Session after = await(client->auth().refreshSession());
+        QVERIFY(after.refreshToken != before.refreshToken);
+        QCOMPARE(log.events(), QList<AuthChangeEvent>{AuthChangeEvent::TokenRefreshed});
+        QCOMPARE(QString::fromStdString(storedSession(*m_store)["refresh_token"].get<std::string>()), after.refreshToken);
+        QCOMPARE(client->realtime().accessToken(), after.accessToken);
+        const auto r = testing::recorded(*m_server, "/auth/v1/token").last();
+        QCOMPARE(r.query, QString("grant_type=refresh_token"));
+        QCOMPARE_JSON(json::parse(r.body.toStdString()), json({{"refresh_token", before.refreshToken.toStdString()}}));
+#endif
+    }
+
+    void concurrentRefreshesShareOneRequest() {
+#if KESTRIN_HAVE_STANDIN
+        auto client = signedInClient();
+        auto first = client->auth().refreshSession();
+        auto second = client->auth().refreshSession();
+        const Session a = await(std::move(first));
+        const Session b = await(std::move(second));
+        QCOMPARE(a.accessToken, b.accessToken);
+        QCOMPARE(testing::recorded(*m_server, "/auth/v1/token").size(), 1);
+#endif
+    }
+
+    void refusedRefreshSignsOut() {
+#if KESTRIN_HAVE_STANDIN
+        auto client = signedInClient();
+        EventLog log(client->auth());
+        kestrin::standin::Fault fault;
+        fault.status = 400;
+        fault.body = "{\"code\":\"refresh_token_not_found\",\"message\":\"Invalid Refresh Token: Refresh Token Not Found\"}";
+        m_server->injectFault("POST", "/auth/v1/token", fault);
+        try {
+            await(client->auth().refreshSession());
+            QFAIL("no exception");
+        } catch (const AuthException &e) {
+            QCOMPARE(e.code(), QString("refresh_token_not_found"));
+        }
+        QCOMPARE(log.events(), QList<AuthChangeEvent>{AuthChangeEvent::SignedOut});
+        QVERIFY(!client->auth().currentSession());
+        QCOMPARE(m_store->value(kSessionKey), std::nullopt);
+        QCOMPARE(client->realtime().accessToken(), m_server->publishableKey());
+#endif
+    }
+
+    void unreachableServerKeepsTheSession() {
+#if KESTRIN_HAVE_STANDIN
+        auto client = signedInClient();
+        const auto storedBefore = m_store->value(kSessionKey);
+        EventLog log(client->auth());
+        m_server->setUnreachable(true);
+        QVERIFY_THROWS_EXCEPTION(NetworkException, await(client->auth().refreshSession()));
+        m_server->setUnreachable(false);
+        QVERIFY(log.states.isEmpty());
+        QVERIFY(client->auth().currentSession());
+        QCOMPARE(m_store->value(kSessionKey), storedBefore);
+#endif
+    }
+
+    void serverFailuresAreRetried() {
+#if KESTRIN_HAVE_STANDIN
+        auto client = signedInClient();
+        kestrin::standin::Fault fault;
+        fault.status = 503;
+        fault.body = "{\"message\":\"try later\"}";
+        fault.times = 2;
+        m_server->injectFault("POST", "/auth/v1/token", fault);
+        EventLog log(client->auth());
+        await(client->auth().refreshSession());
+        QCOMPARE(log.events(), QList<AuthChangeEvent>{AuthChangeEvent::TokenRefreshed});
+        QCOMPARE(testing::recorded(*m_server, "/auth/v1/token").size(), 3);
+#endif
+    }
+
+    void sessionsAreRefreshedBeforeTheyExpire() {
+#if KESTRIN_HAVE_STANDIN
+        m_server->setAccessTokenLifetime(20); // inside the 40 s threshold from the start
+        auto client = makeClient(true);
+        await(client->start());
+        EventLog log(client->auth());
+        await(client->auth().signInWithPassword(kEmail, kPassword));
+        QVERIFY(testing::waitUntil([&] { return log.events().contains(AuthChangeEvent::TokenRefreshed); }));
+        client->auth().stopAutoRefresh();
+#endif
+    }
+
+    void anExpiringTokenIsRefreshedBeforeARequest() {
+#if KESTRIN_HAVE_STANDIN
+        m_server->setAccessTokenLifetime(20); // inside the 30 s expiry margin
+        auto client = signedInClient();
+        QVERIFY(client->auth().isSessionExpired());
+        await(client->from("schools").select("id").execute());
+        const auto requests = m_server->requests();
+        QCOMPARE(requests.size(), 2);
+        QCOMPARE(requests[0].path, QString("/auth/v1/token"));
+        QCOMPARE(requests[1].headers.value("authorization"),
+                 "Bearer " + client->auth().currentSession()->accessToken.toUtf8());
+#endif
+    }
+
+    void signOutEndsTheSessionEvenWhenUnreachable_data() {
+        QTest::addColumn<bool>("unreachable");
+        QTest::newRow("server reachable") << false;
+        QTest::newRow("server unreachable") << true;
+    }
+    void signOutEndsTheSessionEvenWhenUnreachable() {
+#if KESTRIN_HAVE_STANDIN
+        QFETCH(bool, unreachable);
+        auto client = signedInClient();
+        const QString token = client->auth().currentSession()->accessToken;
+        EventLog log(client->auth());
+        m_server->setUnreachable(unreachable);
+        await(client->auth().signOut());
+        m_server->setUnreachable(false);
+        QCOMPARE(log.events(), QList<AuthChangeEvent>{AuthChangeEvent::SignedOut});
+        QVERIFY(!client->auth().currentSession());
+        QCOMPARE(m_store->value(kSessionKey), std::nullopt);
+        if (!unreachable) {
+            const auto logout = testing::recorded(*m_server, "/auth/v1/logout");
+            QCOMPARE(logout.size(), 1);
+            QCOMPARE(logout[0].query, QString("scope=local"));
+            QCOMPARE(logout[0].headers.value("authorization"), "Bearer " + token.toUtf8());
+        }
+        // Signed out for good: a new client finds nothing.
+        auto next = makeClient();
+        await(next->start());
+        QVERIFY(!next->auth().currentSession());
+#endif
+    }
+
+    void signUpWithAndWithoutASession_data() {
+        QTest::addColumn<bool>("autoConfirm");
+        QTest::newRow("confirmed at once") << true;
+        QTest::newRow("confirmation pending") << false;
+    }
+    void signUpWithAndWithoutASession() {
+#if KESTRIN_HAVE_STANDIN
+        QFETCH(bool, autoConfirm);
+        m_server->setAutoConfirm(autoConfirm);
+        auto client = makeClient();
+        await(client->start());
+        EventLog log(client->auth());
+        const AuthResponse response =
+            await(client->auth().signUp("new@example.org", "a long passphrase", json{{"full_name", "Sam New"}}));
+        QVERIFY(response.user);
+        QCOMPARE(response.user->email(), QString("new@example.org"));
+        QCOMPARE(QString::fromStdString(response.user->userMetadata().value("full_name", std::string())), QString("Sam New"));
+
+        const auto signup = testing::recorded(*m_server, "/auth/v1/signup").first();
+        const json body = json::parse(signup.body.toStdString());
+        QCOMPARE_JSON(body["data"], json({{"full_name", "Sam New"}}));
+        QCOMPARE_JSON(body["code_challenge_method"], json("s256"));
+
+        if (autoConfirm) {
+            QVERIFY(response.session);
+            QCOMPARE(log.events(), QList<AuthChangeEvent>{AuthChangeEvent::SignedIn});
+            QVERIFY(m_store->value(kSessionKey));
+            QCOMPARE(m_store->value(AuthClient::codeVerifierKey()), std::nullopt);
+        } else {
+            QVERIFY(!response.session);
+            QVERIFY(log.states.isEmpty());
+            QCOMPARE(m_store->value(kSessionKey), std::nullopt);
+            // The flow is under way: its verifier is kept, and the challenge sent is its hash.
+            const auto verifier = m_store->value(AuthClient::codeVerifierKey());
+            QVERIFY(verifier);
+            QVERIFY(verifier->size() >= 43 && verifier->size() <= 128);
+            QCOMPARE(QString::fromStdString(body["code_challenge"].get<std::string>()), AuthClient::codeChallenge(*verifier));
+        }
+#endif
+    }
+
+    void pkceFlowEndsWithTheCodeExchange_data() {
+        QTest::addColumn<bool>("recovery");
+        QTest::newRow("sign-up confirmation") << false;
+        QTest::newRow("password recovery") << true;
+    }
+    void pkceFlowEndsWithTheCodeExchange() {
+#if KESTRIN_HAVE_STANDIN
+        QFETCH(bool, recovery);
+        auto client = makeClient();
+        await(client->start());
+        QString email = kEmail;
+        if (recovery) {
+            await(client->auth().resetPasswordForEmail(kEmail));
+            QCOMPARE(m_server->passwordRecoveryRequests(), QList<QString>{kEmail});
+            QVERIFY(m_store->value(AuthClient::codeVerifierKey())->endsWith("/passwordRecovery"));
+        } else {
+            m_server->setAutoConfirm(false);
+            email = "new@example.org";
+            await(client->auth().signUp(email, "a long passphrase"));
+            QVERIFY(m_store->value(AuthClient::codeVerifierKey()));
+        }
+        const auto mails = m_server->sentEmails();
+        QVERIFY(!mails.isEmpty());
+        const QString code = mails.last().authCode;
+        QVERIFY(!code.isEmpty());
+
+        EventLog log(client->auth());
+        const AuthResponse response = await(client->auth().getSessionFromUrl(QUrl("kestrin://auth-callback?code=" + code)));
+        QVERIFY(response.session);
+        QCOMPARE(response.user->email(), email);
+        QCOMPARE(log.events(), QList<AuthChangeEvent>{recovery ? AuthChangeEvent::PasswordRecovery : AuthChangeEvent::SignedIn});
+        QCOMPARE(m_store->value(AuthClient::codeVerifierKey()), std::nullopt);
+        QVERIFY(m_store->value(kSessionKey));
+        const auto exchange = testing::recorded(*m_server, "/auth/v1/token").last();
+        QCOMPARE(exchange.query, QString("grant_type=pkce"));
+
+        // A second use of the code is refused and needs a new flow.
+        QVERIFY_THROWS_EXCEPTION(AuthException, await(client->auth().exchangeCodeForSession(code)));
+#endif
+    }
+
+    void updateUserAnnouncesTheChange() {
+#if KESTRIN_HAVE_STANDIN
+        auto client = signedInClient();
+        EventLog log(client->auth());
+        const AuthUser user = await(client->auth().updateUser(json{{"data", {{"full_name", "Jo Renamed"}}}}));
+        QCOMPARE(QString::fromStdString(user.userMetadata()["full_name"].get<std::string>()), QString("Jo Renamed"));
+        QCOMPARE(log.events(), QList<AuthChangeEvent>{AuthChangeEvent::UserUpdated});
+        QCOMPARE_JSON(client->auth().currentUser()->userMetadata()["full_name"], json("Jo Renamed"));
+        QCOMPARE(m_server->requests().last().method, QByteArray("PUT"));
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSupabaseAuth)
+#include "tst_supabase_auth.moc"

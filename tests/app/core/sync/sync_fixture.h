@@ -1,0 +1,136 @@
+#pragma once
+
+// A stand-in backend with the demo school, a backend client talking to it, a
+// fresh local database and a fake reachability monitor, wired into a
+// provider container the way the app wires them.
+
+#include "core/backend/supabase_client.h"
+#include "core/db/app_database.h"
+#include "core/sync/outbox_service.h"
+#include "core/sync/reachability.h"
+#include "core/sync/sync_worker.h"
+
+#include "standin_server.h"
+
+#include "state/provider.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+
+namespace kestrin::testing {
+
+using Json = nlohmann::ordered_json;
+
+// Runs a task to its end on the event loop and answers its value (rethrows its error).
+template<class T>
+T await(QCoro::Task<T> task, int timeoutMs = 10000) {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+    whenDone<T>(
+        std::move(task),
+        [&](T v) {
+            value.emplace(std::move(v));
+            done = true;
+        },
+        [&](std::exception_ptr e) {
+            error = e;
+            done = true;
+        });
+    if (!QTest::qWaitFor([&] { return done; }, timeoutMs))
+        throw std::runtime_error("task did not finish in time");
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*value);
+}
+
+inline void await(QCoro::Task<void> task, int timeoutMs = 10000) {
+    std::exception_ptr error;
+    bool done = false;
+    whenDone<void>(
+        std::move(task), [&] { done = true; },
+        [&](std::exception_ptr e) {
+            error = e;
+            done = true;
+        });
+    if (!QTest::qWaitFor([&] { return done; }, timeoutMs))
+        throw std::runtime_error("task did not finish in time");
+    if (error)
+        std::rethrow_exception(error);
+}
+
+struct SyncFixture {
+    QTemporaryDir dir;
+    standin::StandinServer server;
+    std::unique_ptr<SupabaseClient> client;
+    std::shared_ptr<AppDatabase> db;
+    std::shared_ptr<FakeReachabilityMonitor> monitor;
+    std::unique_ptr<ProviderContainer> container;
+
+    explicit SyncFixture(NetworkKinds initialKinds = {NetworkKind::wifi}, const QString &databasePath = {}) {
+        server.seedDemo();
+        if (!server.start())
+            throw std::runtime_error("stand-in did not start");
+        SupabaseClientOptions options;
+        options.url = server.baseUrl().toString();
+        options.publishableKey = server.publishableKey();
+        options.secretStore = std::make_shared<MemorySecretStore>();
+        options.dataDirectory = dir.path();
+        options.requestTimeoutMs = 5000;
+        client = std::make_unique<SupabaseClient>(options);
+        await(client->start());
+
+        AppDatabase::Options dbOptions;
+        dbOptions.filePath = databasePath.isEmpty() ? dir.filePath(QStringLiteral("kestrin_staff.sqlite")) : databasePath;
+        db = std::make_shared<AppDatabase>(dbOptions);
+        monitor = std::make_shared<FakeReachabilityMonitor>(initialKinds);
+        std::shared_ptr<ReachabilityMonitor> baseMonitor = monitor;
+        container = std::make_unique<ProviderContainer>(std::vector<Override>{
+            appDatabaseProvider.overrideWithValue(db),
+            syncBackendClientProvider.overrideWithValue(client.get()),
+            reachabilityMonitorProvider.overrideWithValue(baseMonitor),
+        });
+    }
+
+    ~SyncFixture() {
+        container.reset();
+        if (db && !db->isClosed())
+            await(db->close());
+    }
+
+    std::shared_ptr<OutboxService> outbox() { return container->read(outboxServiceProvider); }
+
+    // The outbox rows, in id order.
+    std::vector<PendingOperation> operations() {
+        const auto &ops = db->pendingOperations();
+        return await(db->select(ops, {.orderBy = {ops.id.asc()}}));
+    }
+
+    // Rows of a stand-in table.
+    QList<Json> backendRows(const QString &table, const QString &where = QStringLiteral("1"),
+                            const QVariantList &params = {}) {
+        return server.store().query(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, where), params);
+    }
+
+    // The requests to the REST interface (method and path), in arrival order.
+    QStringList restCalls() const {
+        QStringList out;
+        for (const auto &r : server.requests())
+            if (r.path.startsWith(QLatin1String("/rest/v1/")))
+                out << QString::fromLatin1(r.method) + QLatin1Char(' ') + r.path.mid(9);
+        return out;
+    }
+};
+
+// A demo child of the stand-in's demo class (the third has no care log yet today).
+inline QString demoChildId(standin::StandinServer &server, int index = 2) {
+    const auto rows = server.store().query(QStringLiteral("SELECT id FROM children WHERE class_id = ? ORDER BY id"),
+                                           {QString::fromLatin1(standin::StandinServer::kDemoClassId)});
+    return QString::fromStdString(rows.at(index)["id"].get<std::string>());
+}
+
+} // namespace kestrin::testing

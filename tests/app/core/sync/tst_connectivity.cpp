@@ -1,0 +1,205 @@
+#include "core/sync/connectivity_providers.h"
+#include "core/sync/reachability.h"
+
+#include "platform/connectivity.h"
+#include "platform/platform_registry.h"
+
+#include "log_capture.h"
+
+#include <QMetaMethod>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kestrin;
+using kestrin::testing::LogCapture;
+using K = NetworkKind;
+using R = QNetworkInformation::Reachability;
+using M = QNetworkInformation::TransportMedium;
+
+Q_DECLARE_METATYPE(QList<kestrin::NetworkKinds>)
+Q_DECLARE_METATYPE(QList<int>)
+Q_DECLARE_METATYPE(QList<bool>)
+
+namespace {
+struct Fixture {
+    std::shared_ptr<FakeReachabilityMonitor> monitor;
+    std::unique_ptr<ProviderContainer> container;
+
+    explicit Fixture(NetworkKinds initial) {
+        monitor = std::make_shared<FakeReachabilityMonitor>(initial);
+        std::shared_ptr<ReachabilityMonitor> base = monitor;
+        container = std::make_unique<ProviderContainer>(
+            std::vector<Override>{reachabilityMonitorProvider.overrideWithValue(base)});
+    }
+};
+} // namespace
+
+class TestConnectivity : public QObject {
+    Q_OBJECT
+
+private slots:
+    void onlineMeansWifiMobileOrEthernet_data() {
+        QTest::addColumn<NetworkKinds>("kinds");
+        QTest::addColumn<bool>("online");
+        QTest::newRow("wifi") << NetworkKinds{K::wifi} << true;
+        QTest::newRow("mobile") << NetworkKinds{K::mobile} << true;
+        QTest::newRow("ethernet") << NetworkKinds{K::ethernet} << true;
+        QTest::newRow("wifi and vpn") << NetworkKinds{K::vpn, K::wifi} << true;
+        QTest::newRow("vpn only") << NetworkKinds{K::vpn} << false;
+        QTest::newRow("bluetooth") << NetworkKinds{K::bluetooth} << false;
+        QTest::newRow("satellite") << NetworkKinds{K::satellite} << false;
+        QTest::newRow("other") << NetworkKinds{K::other} << false;
+        QTest::newRow("none") << NetworkKinds{K::none} << false;
+        QTest::newRow("empty") << NetworkKinds{} << false;
+    }
+    void onlineMeansWifiMobileOrEthernet() {
+        QFETCH(NetworkKinds, kinds);
+        QFETCH(bool, online);
+        QCOMPARE(isOnline(kinds), online);
+    }
+
+    void systemKindsFromReachabilityAndMedium_data() {
+        QTest::addColumn<R>("reachability");
+        QTest::addColumn<M>("medium");
+        QTest::addColumn<NetworkKinds>("kinds");
+        QTest::newRow("disconnected wifi") << R::Disconnected << M::WiFi << NetworkKinds{K::none};
+        QTest::newRow("online wifi") << R::Online << M::WiFi << NetworkKinds{K::wifi};
+        QTest::newRow("online ethernet") << R::Online << M::Ethernet << NetworkKinds{K::ethernet};
+        QTest::newRow("online cellular") << R::Online << M::Cellular << NetworkKinds{K::mobile};
+        QTest::newRow("online bluetooth") << R::Online << M::Bluetooth << NetworkKinds{K::bluetooth};
+        QTest::newRow("online, unknown medium") << R::Online << M::Unknown << NetworkKinds{K::ethernet};
+        QTest::newRow("unknown reachability and medium") << R::Unknown << M::Unknown << NetworkKinds{K::ethernet};
+        QTest::newRow("local network, unknown medium") << R::Local << M::Unknown << NetworkKinds{K::other};
+        QTest::newRow("site network over wifi") << R::Site << M::WiFi << NetworkKinds{K::wifi};
+    }
+    void systemKindsFromReachabilityAndMedium() {
+        QFETCH(R, reachability);
+        QFETCH(M, medium);
+        QFETCH(NetworkKinds, kinds);
+        QCOMPARE(SystemReachabilityMonitor::kindsFor(reachability, medium), kinds);
+    }
+
+    void systemMonitorAnswersKinds() {
+        auto monitor = processReachabilityMonitor();
+        QCOMPARE(processReachabilityMonitor().get(), monitor.get()); // one per process
+        NetworkKinds kinds;
+        bool done = false;
+        whenDone<NetworkKinds>(monitor->checkKinds(), [&](NetworkKinds k) { kinds = k; done = true; },
+                               [&](std::exception_ptr) { done = true; });
+        QTRY_VERIFY(done);
+        QCOMPARE(kinds.size(), 1);
+    }
+
+    void hostPluginIsUsedWhenPublished() {
+        auto platform = std::make_shared<ScriptedConnectivityMonitor>(ConnectionKinds{ConnectionKind::Vpn});
+        PlatformReachabilityMonitor monitor(platform);
+        QSignalSpy spy(&monitor, &ReachabilityMonitor::kindsChanged);
+        NetworkKinds first;
+        whenDone<NetworkKinds>(monitor.checkKinds(), [&](NetworkKinds k) { first = k; }, [](std::exception_ptr) {});
+        QTRY_COMPARE(first, NetworkKinds{K::vpn});
+        platform->setKinds({ConnectionKind::Wifi, ConnectionKind::Vpn});
+        platform->setKinds({ConnectionKind::Wifi, ConnectionKind::Vpn}); // the same again: not delivered
+        platform->setKinds({});
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(0).at(0).value<NetworkKinds>(), (NetworkKinds{K::wifi, K::vpn}));
+        QCOMPARE(spy.at(1).at(0).value<NetworkKinds>(), NetworkKinds{K::none});
+
+        PlatformRegistry registry;
+        registry.publish<ConnectivityMonitor>(platform);
+        PlatformRegistry *previous = PlatformRegistry::current();
+        PlatformRegistry::setCurrent(&registry);
+        auto process = processReachabilityMonitor();
+        PlatformRegistry::setCurrent(previous);
+        QVERIFY(dynamic_cast<PlatformReachabilityMonitor *>(process.get()));
+    }
+
+    void equalConsecutiveReportsAreNotDelivered() {
+        FakeReachabilityMonitor monitor;
+        QSignalSpy spy(&monitor, &ReachabilityMonitor::kindsChanged);
+        monitor.push({K::wifi});
+        monitor.push({K::wifi});
+        monitor.push({K::wifi, K::vpn});
+        monitor.push({K::vpn, K::wifi}); // same kinds, other order: delivered
+        monitor.push({K::vpn, K::wifi});
+        monitor.push({K::wifi});
+        QCOMPARE(spy.count(), 4);
+    }
+
+    // Online flag and refresh tick over a sequence of change reports.
+    void watchers_data() {
+        QTest::addColumn<NetworkKinds>("initial");
+        QTest::addColumn<QList<NetworkKinds>>("reports");
+        QTest::addColumn<QList<bool>>("flags");    // values of the online flag, in order
+        QTest::addColumn<QList<int>>("ticks");     // values of the refresh tick, in order
+
+        QTest::newRow("start online, no reports") << NetworkKinds{K::wifi} << QList<NetworkKinds>{}
+                                                  << QList<bool>{true} << QList<int>{};
+        QTest::newRow("offline then online, twice")
+            << NetworkKinds{K::wifi}
+            << QList<NetworkKinds>{{K::none}, {K::wifi}, {K::none}, {K::ethernet}}
+            << QList<bool>{true, false, true, false, true} << QList<int>{1, 2};
+        QTest::newRow("wifi then wifi and ethernet") << NetworkKinds{K::wifi}
+                                                     << QList<NetworkKinds>{{K::wifi}, {K::wifi, K::ethernet}}
+                                                     << QList<bool>{true} << QList<int>{};
+        QTest::newRow("none, vpn, then wifi") << NetworkKinds{K::none}
+                                              << QList<NetworkKinds>{{K::none}, {K::vpn}, {K::wifi}}
+                                              << QList<bool>{false, true} << QList<int>{1};
+        QTest::newRow("first report online after an offline start")
+            << NetworkKinds{K::none} << QList<NetworkKinds>{{K::mobile}} << QList<bool>{false, true}
+            << QList<int>{};
+    }
+    void watchers() {
+        QFETCH(NetworkKinds, initial);
+        QFETCH(QList<NetworkKinds>, reports);
+        QFETCH(QList<bool>, flags);
+        QFETCH(QList<int>, ticks);
+
+        LogCapture log;
+        Fixture f(initial);
+        QList<bool> seenFlags;
+        QList<int> seenTicks;
+        auto s1 = f.container->listen(
+            connectivityOnlineProvider,
+            [&](const AsyncValue<bool> *, const AsyncValue<bool> &v) {
+                if (v.isData())
+                    seenFlags << v.value();
+            },
+            true);
+        auto s2 = f.container->listen(connectivityRefreshProvider,
+                                      [&](const AsyncValue<int> *, const AsyncValue<int> &v) {
+                                          if (v.isData())
+                                              seenTicks << v.value();
+                                      });
+        QTRY_COMPARE(seenFlags.size(), 1); // the answer to the first question
+        for (const NetworkKinds &r : reports)
+            f.monitor->push(r);
+        QCOMPARE(seenFlags, flags);
+        QCOMPARE(seenTicks, ticks);
+        QStringList expectedLines;
+        for (int t : ticks)
+            expectedLines << QStringLiteral("[Connectivity] restored — tick=%1").arg(t);
+        QCOMPARE(log.startingWith("[Connectivity]"), expectedLines);
+        QVERIFY(!f.container->read(connectivityRefreshProvider).hasValue() || !ticks.isEmpty());
+    }
+
+    void disposalEndsTheSubscriptions() {
+        Fixture f({K::wifi});
+        {
+            QList<bool> seen;
+            auto sub = f.container->listen(connectivityOnlineProvider,
+                                           [&](const AsyncValue<bool> *, const AsyncValue<bool> &v) {
+                                               if (v.isData())
+                                                   seen << v.value();
+                                           },
+                                           true);
+            QTRY_COMPARE(seen.size(), 1);
+        }
+        QCOMPARE(f.monitor->listenerCount(), 1);
+        f.container.reset();
+        f.monitor->push({K::none}); // nobody listens any more; nothing crashes
+        QCOMPARE(f.monitor->listenerCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnectivity)
+#include "tst_connectivity.moc"

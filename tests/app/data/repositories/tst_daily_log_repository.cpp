@@ -1,0 +1,539 @@
+#include "data/repositories/daily_log_repository.h"
+
+#include "log_capture.h"
+#include "../../core/sync/sync_fixture.h"
+
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace kestrin;
+using namespace kestrin::testing;
+using standin::Fault;
+using standin::StandinServer;
+using K = NetworkKind;
+
+namespace {
+const QString kSchool = QString::fromLatin1(StandinServer::kDemoSchoolId);
+const QString kClass = QString::fromLatin1(StandinServer::kDemoClassId);
+const QString kSecondClass = QString::fromLatin1(StandinServer::kDemoSecondClassId);
+const QString kAmahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
+const QString kLiam = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d2");
+const QString kZara = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d3");
+const QString kAmahleLog = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000e1");
+const QString kAmahleNappy = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000f2");
+
+// Version-4 UUIDs numbered 1, 2, 3, … so that tests can name them.
+struct NumberedUuids {
+    std::shared_ptr<int> next = std::make_shared<int>(0);
+    DailyLogRepository::UuidGenerator generator() const {
+        auto n = next;
+        return [n] { return id(++*n); };
+    }
+    static QString id(int n) { return QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')); }
+};
+
+struct RepoFixture : SyncFixture {
+    NumberedUuids uuids;
+    std::shared_ptr<DailyLogRepository> repo;
+    explicit RepoFixture(NetworkKinds kinds = {K::wifi}) : SyncFixture(kinds) {
+        repo = std::make_shared<DailyLogRepository>(client.get(), db, outbox(), uuids.generator());
+    }
+
+    std::vector<DailyLogsCacheData> cachedLogs() {
+        const auto &t = db->dailyLogsCache();
+        return await(db->select(t, {.orderBy = {t.id.asc()}}));
+    }
+    Json payloadOf(const PendingOperation &op) { return op.payloadJson ? Json::parse(op.payloadJson->toStdString()) : Json(); }
+    Json lastBody() { return Json::parse(server.requests().last().body.toStdString()); }
+};
+
+QStringList keysOf(const Json &object) {
+    QStringList keys;
+    for (auto it = object.begin(); it != object.end(); ++it)
+        keys << QString::fromStdString(it.key());
+    return keys;
+}
+
+QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+} // namespace
+
+class TestDailyLogRepository : public QObject {
+    Q_OBJECT
+
+private slots:
+    // --- Reading a class's day ------------------------------------------------
+
+    void onlineReadCachesEveryLog() {
+        RepoFixture f;
+        const QList<DailyLog> logs = await(f.repo->getLogsForClass(kClass, QDate::currentDate()));
+        QCOMPARE(logs.size(), 2);
+        const auto req = f.server.requests().last();
+        QCOMPARE(req.method, QByteArray("GET"));
+        QCOMPARE(req.path, "/rest/v1/daily_logs");
+        const QUrlQuery q(req.query);
+        QCOMPARE(q.queryItemValue("select", QUrl::FullyDecoded),
+                 "*,potty_entries(*),sleep_entries(*),nappy_entries(*),milk_entries(*)"); // blanks dropped by the client
+        QCOMPARE(q.queryItemValue("class_id", QUrl::FullyDecoded), "eq." + kClass);
+        QCOMPARE(q.queryItemValue("log_date", QUrl::FullyDecoded), "eq." + today());
+
+        const DailyLog &amahle = logs[0].childId == kAmahle ? logs[0] : logs[1];
+        QCOMPARE(amahle.id, kAmahleLog);
+        QCOMPARE(amahle.sleepEntries.size(), 1);
+        QCOMPARE(amahle.nappyEntries.size(), 1);
+        QCOMPARE(*amahle.arrivalMood, ArrivalMood::happy);
+        QCOMPARE(amahle.arrivalTime->time(), QTime(7, 40));
+
+        const auto rows = f.cachedLogs();
+        QCOMPARE(rows.size(), size_t(2));
+        const auto &row = rows[0].id == kAmahleLog ? rows[0] : rows[1];
+        QCOMPARE(row.childId, kAmahle);
+        QCOMPARE(row.classId, kClass);
+        QCOMPARE(row.logDate, today());
+        QCOMPARE(*row.isPresent, true);
+        QCOMPARE(*row.arrivalMood, "happy");
+        QCOMPARE(*row.notes, "Painted a sunflower for mom.");
+        QVERIFY(row.arrivalTime->endsWith("T07:40:00.000"));
+        QVERIFY(!row.departureTime && !row.mealsJson);
+        const Json payload = Json::parse(row.payloadJson->toStdString());
+        QCOMPARE(payload.size(), size_t(28));
+        QVERIFY(payload["id"] == kAmahleLog.toStdString());
+        QVERIFY(!payload.contains("arrival_time"));
+    }
+
+    void onlineReadMergesOnlyEntriesTheBackendLacks() {
+        RepoFixture f;
+        const QString local = NumberedUuids::id(99);
+        for (const QString &id : {kAmahleNappy, local})
+            await(f.db->insertOrUpdate(f.db->nappyEntriesCache(),
+                                       NappyEntriesCacheCompanion::insert(id, kAmahle, kAmahleLog,
+                                                                          "2025-03-04T15:00:00.000", "dirty")));
+        const QList<DailyLog> logs = await(f.repo->getLogsForClass(kClass, QDate::currentDate()));
+        const DailyLog &amahle = logs[0].childId == kAmahle ? logs[0] : logs[1];
+        QCOMPARE(amahle.nappyEntries.size(), 2);
+        QCOMPARE(amahle.nappyEntries[0].id, kAmahleNappy);
+        QCOMPARE(amahle.nappyEntries[0].nappyType, NappyType::wet); // the backend's, not the cached copy
+        QCOMPARE(amahle.nappyEntries[1].id, local);
+        QCOMPARE(amahle.nappyEntries[1].entryTime, QDateTime(QDate(2025, 3, 4), QTime(15, 0), Qt::LocalTime));
+        const DailyLog &liam = logs[0].childId == kLiam ? logs[0] : logs[1];
+        QVERIFY(liam.nappyEntries.isEmpty()); // nothing local: as the backend answered it
+        QVERIFY(!liam.isPresent);
+        QCOMPARE(*liam.absenceReason, "Has a cold");
+    }
+
+    void classWithoutLogsCachesNothing() {
+        RepoFixture f;
+        QVERIFY(await(f.repo->getLogsForClass(kSecondClass, QDate::currentDate())).isEmpty());
+        QVERIFY(f.cachedLogs().empty());
+    }
+
+    void offlineReadFromPayloadAndColumns() {
+        RepoFixture f;
+        await(f.repo->getLogsForClass(kClass, QDate::currentDate()));
+        // Liam's cached payload is spoilt: his log comes from the columns.
+        await(f.db->execute("UPDATE daily_logs_cache SET payload_json = '{oops' WHERE child_id = ?", {kLiam},
+                            {"daily_logs_cache"}));
+        const QString local = NumberedUuids::id(77);
+        await(f.db->insertOrUpdate(f.db->sleepEntriesCache(),
+                                   SleepEntriesCacheCompanion::insert(local, kAmahle, kAmahleLog, "2025-03-04T14:00:00.000",
+                                                                      {.sleepEnd = QString("2025-03-04T14:30:00.000")})));
+        f.server.setUnreachable(true);
+        LogCapture log;
+        const QList<DailyLog> logs = await(f.repo->getLogsForClass(kClass, QDate::currentDate()));
+        QCOMPARE(log.startingWith("[DailyLog] getLogsForClass offline → cache: ").size(), 1);
+        QCOMPARE(logs.size(), 2);
+        const DailyLog &amahle = logs[0].childId == kAmahle ? logs[0] : logs[1];
+        QVERIFY(!amahle.arrivalTime); // the payload is the upsert map: no arrival time
+        QCOMPARE(*amahle.breakfast, MealStatus::ateWell);
+        QCOMPARE(amahle.sleepEntries.size(), 1); // only the one recorded on this machine
+        QCOMPARE(amahle.sleepEntries[0].id, local);
+        QCOMPARE(*amahle.sleepEntries[0].sleepEnd, QDateTime(QDate(2025, 3, 4), QTime(14, 30), Qt::LocalTime));
+        QVERIFY(amahle.nappyEntries.isEmpty());
+        const DailyLog &liam = logs[0].childId == kLiam ? logs[0] : logs[1];
+        QVERIFY(!liam.isPresent);
+        QCOMPARE(*liam.absenceReason, "Has a cold");
+        QCOMPARE(*liam.classId, kClass);
+    }
+
+    void malformedBackendRowFallsBackToTheCache() {
+        RepoFixture f;
+        await(f.repo->getLogsForClass(kClass, QDate::currentDate()));
+        f.server.injectFault("GET", "/rest/v1/daily_logs",
+                             Fault{.status = 200, .body = R"([{"id":"x","child_id":"c","school_id":"s"}])", .times = 1});
+        LogCapture log;
+        const QList<DailyLog> logs = await(f.repo->getLogsForClass(kClass, QDate::currentDate()));
+        QCOMPARE(logs.size(), 2);
+        QCOMPARE(log.startingWith("[DailyLog] getLogsForClass offline → cache: ").size(), 1);
+    }
+
+    // --- Writes -----------------------------------------------------------------
+
+    void markPresentOnlineKeepsOneLogPerChildAndDay() {
+        RepoFixture f;
+        const DailyLog log = await(f.repo->markPresent(kZara, kClass, QDate::currentDate(), ArrivalMood::tired, kSchool));
+        const Json body = f.lastBody();
+        QCOMPARE(keysOf(body), (QStringList{"child_id", "school_id", "class_id", "log_date", "is_present",
+                                            "arrival_time", "arrival_mood"}));
+        QVERIFY(body["arrival_mood"] == "tired");
+        QVERIFY(body["is_present"] == true);
+        const auto req = f.server.requests().last();
+        QCOMPARE(QUrlQuery(req.query).queryItemValue("on_conflict", QUrl::FullyDecoded), "child_id,log_date");
+        const auto backend = f.backendRows("daily_logs", "child_id = ?", {kZara});
+        QCOMPARE(backend.size(), 1);
+        QCOMPARE(log.id.toStdString(), backend[0]["id"].get<std::string>());
+        QVERIFY(log.isPresent);
+        // One cached row, under the backend's id.
+        const auto rows = f.cachedLogs();
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0].id, log.id);
+        QVERIFY(f.operations().empty());
+
+        // A second mark updates the same log.
+        const DailyLog again = await(f.repo->markAbsent(kZara, kClass, QDate::currentDate(), kSchool));
+        QCOMPARE(again.id, log.id);
+        QVERIFY(!again.isPresent);
+        QCOMPARE(f.cachedLogs().size(), size_t(1));
+        QVERIFY(f.backendRows("daily_logs", "child_id = ?", {kZara})[0]["is_present"] == false);
+    }
+
+    void markWritesOfflineQueueTheMarkValues_data() {
+        QTest::addColumn<bool>("present");
+        QTest::newRow("present") << true;
+        QTest::newRow("absent") << false;
+    }
+    void markWritesOfflineQueueTheMarkValues() {
+        QFETCH(bool, present);
+        RepoFixture f;
+        f.server.setUnreachable(true);
+        LogCapture log;
+        const DailyLog answer = present ? await(f.repo->markPresent(kZara, kClass, QDate::currentDate(), std::nullopt, kSchool))
+                                        : await(f.repo->markAbsent(kZara, kClass, QDate::currentDate(), kSchool));
+        QCOMPARE(log.startingWith("[DailyLog] offline mark → outbox: ").size(), 1);
+        QVERIFY(log.contains("[Outbox] enqueued daily_log/upsert rowId=" + NumberedUuids::id(1)));
+        const auto ops = f.operations();
+        QCOMPARE(ops.size(), size_t(1));
+        QCOMPARE(ops[0].entity, "daily_log");
+        QCOMPARE(ops[0].operation, "upsert");
+        QCOMPARE(ops[0].rowId, NumberedUuids::id(1));
+        const Json payload = f.payloadOf(ops[0]);
+        if (present) {
+            QCOMPARE(keysOf(payload), (QStringList{"child_id", "school_id", "class_id", "log_date", "is_present",
+                                                   "arrival_time", "arrival_mood"}));
+            QVERIFY(payload["arrival_mood"].is_null());
+            QVERIFY(daily_log_row::parseIso(QString::fromStdString(payload["arrival_time"].get<std::string>())));
+        } else {
+            QCOMPARE(keysOf(payload), (QStringList{"child_id", "school_id", "class_id", "log_date", "is_present",
+                                                   "absence_reason"}));
+            QVERIFY(payload["absence_reason"].is_null());
+        }
+        QVERIFY(!payload.contains("id"));
+        QCOMPARE(answer.id, NumberedUuids::id(1));
+        QCOMPARE(answer.isPresent, present);
+        QCOMPARE(answer.logDate, QDate::currentDate());
+        QCOMPARE(*answer.classId, kClass);
+        const auto rows = f.cachedLogs();
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(rows[0].id, NumberedUuids::id(1));
+        QCOMPARE(*rows[0].isPresent, present);
+    }
+
+    void offlineMarkKeepsEarlierValuesInTheCacheOnly() {
+        RepoFixture f;
+        DailyLog log;
+        log.id = QString();
+        log.childId = kZara;
+        log.schoolId = kSchool;
+        log.classId = kClass;
+        log.logDate = QDate::currentDate();
+        log.lunch = MealStatus::ateSome;
+        log.teacherNote = "Sang a song";
+        f.server.setUnreachable(true);
+        LogCapture capture;
+        const DailyLog stored = await(f.repo->upsertLog(log));
+        QCOMPARE(capture.startingWith("[DailyLog] upsertLog offline → outbox: ").size(), 1);
+        QCOMPARE(stored.id, NumberedUuids::id(1)); // empty id, no cached row: a new UUID
+        QCOMPARE(*stored.teacherNote, "Sang a song");
+        QVERIFY(f.payloadOf(f.operations().at(0)) == log.toUpsertMap());
+
+        const DailyLog marked = await(f.repo->markPresent(kZara, kClass, QDate::currentDate(), ArrivalMood::happy, kSchool));
+        QCOMPARE(marked.id, stored.id);
+        QVERIFY(!marked.teacherNote && !marked.lunch); // the answer holds only the mark
+        const auto rows = f.cachedLogs();
+        QCOMPARE(rows.size(), size_t(1));
+        QCOMPARE(*rows[0].notes, "Sang a song"); // the cached row keeps them
+        const Json cached = Json::parse(rows[0].payloadJson->toStdString());
+        QVERIFY(cached["lunch_status"] == "ate_some");
+        QVERIFY(cached["arrival_mood"] == "happy");
+        QCOMPARE(keysOf(f.payloadOf(f.operations().at(1))).size(), 7); // only the mark is queued
+    }
+
+    void upsertLogOnlineSendsTheUpsertMap() {
+        RepoFixture f;
+        DailyLog log = await(f.repo->getLogsForClass(kClass, QDate::currentDate()))[0];
+        log = log.copyWith({.lunch = MealStatus::ateNone, .sunscreenApplied = true});
+        const DailyLog stored = await(f.repo->upsertLog(log));
+        QVERIFY(f.lastBody() == log.toUpsertMap());
+        QCOMPARE(stored.id, log.id);
+        QCOMPARE(*stored.lunch, MealStatus::ateNone);
+        QVERIFY(stored.sunscreenApplied);
+        QCOMPARE(stored.sleepEntries.size(), log.sleepEntries.size());
+        QCOMPARE(f.cachedLogs().size(), size_t(2));
+        QVERIFY(f.operations().empty());
+    }
+
+    void entryWrites_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("online");
+        for (const char *kind : {"milk", "nappy", "sleep"}) {
+            QTest::addRow("%s online", kind) << QString(kind) << true;
+            QTest::addRow("%s offline", kind) << QString(kind) << false;
+        }
+    }
+    void entryWrites() {
+        QFETCH(QString, kind);
+        QFETCH(bool, online);
+        RepoFixture f;
+        if (!online)
+            f.server.setUnreachable(true);
+        LogCapture log;
+        const QDateTime t1(QDate(2025, 3, 4), QTime(9, 30, 0, 250), Qt::LocalTime);
+        const QDateTime t2(QDate(2025, 3, 4), QTime(10, 45), Qt::LocalTime);
+        const QString id = NumberedUuids::id(1);
+        QString table, entity, line;
+        QStringList keys;
+        Json expected;
+        if (kind == "milk") {
+            const MilkEntry e = await(f.repo->addMilkEntry(150, kAmahle, kAmahleLog, t1, MilkSource::formula, std::nullopt));
+            QCOMPARE(e.id, id);
+            QCOMPARE(*e.amountMl, 150);
+            QCOMPARE(e.milkSource, MilkSource::formula);
+            QCOMPARE(e.entryTime, t1);
+            table = "milk_entries"; entity = "milk_entry"; line = "[DailyLog] addMilkEntry offline → outbox: ";
+            keys = {"id", "child_id", "daily_log_id", "entry_time", "milk_type", "milk_source", "amount_ml", "notes"};
+            const auto cached = await(f.db->select(f.db->milkEntriesCache(), {}));
+            QCOMPARE(cached.size(), size_t(1));
+            QCOMPARE(cached[0].milkType, "bottle");
+            QCOMPARE(cached[0].milkSource, "formula");
+            QCOMPARE(*cached[0].amountMl, 150);
+            QCOMPARE(cached[0].entryTime, "2025-03-04T09:30:00.250");
+        } else if (kind == "nappy") {
+            const NappyEntry e = await(f.repo->addNappyEntry(kAmahle, kAmahleLog, t1, NappyType::both, QString("rash")));
+            QCOMPARE(e.id, id);
+            QCOMPARE(e.nappyType, NappyType::both);
+            QCOMPARE(*e.notes, "rash");
+            table = "nappy_entries"; entity = "nappy_entry"; line = "[DailyLog] addNappyEntry offline → outbox: ";
+            keys = {"id", "child_id", "daily_log_id", "entry_time", "nappy_type", "notes"};
+            const auto cached = await(f.db->select(f.db->nappyEntriesCache(), {}));
+            QCOMPARE(cached.size(), size_t(1));
+            QCOMPARE(cached[0].nappyType, "both");
+            QCOMPARE(*cached[0].notes, "rash");
+        } else {
+            const SleepEntry e = await(f.repo->startSleepAtTime(kAmahle, kAmahleLog, std::nullopt, t2, t1));
+            QCOMPARE(e.id, id);
+            QCOMPARE(e.sleepStart, t1);
+            QCOMPARE(*e.sleepEnd, t2);
+            table = "sleep_entries"; entity = "sleep_entry"; line = "[DailyLog] startSleepAtTime offline → outbox: ";
+            keys = {"id", "child_id", "daily_log_id", "sleep_start", "sleep_end"}; // no note: no "notes"
+            const auto cached = await(f.db->select(f.db->sleepEntriesCache(), {}));
+            QCOMPARE(cached.size(), size_t(1));
+            QCOMPARE(*cached[0].sleepEnd, "2025-03-04T10:45:00.000");
+        }
+        if (online) {
+            const auto req = f.server.requests().last();
+            QCOMPARE(req.method, QByteArray("POST"));
+            QCOMPARE(req.path, "/rest/v1/" + table);
+            QCOMPARE(keysOf(f.lastBody()), keys);
+            QCOMPARE(f.backendRows(table, "id = ?", {id}).size(), 1);
+            QVERIFY(f.operations().empty());
+            QVERIFY(log.startingWith("[DailyLog]").isEmpty());
+        } else {
+            QCOMPARE(log.startingWith(line).size(), 1);
+            const auto ops = f.operations();
+            QCOMPARE(ops.size(), size_t(1));
+            QCOMPARE(ops[0].entity, entity);
+            QCOMPARE(ops[0].operation, "insert");
+            QCOMPARE(ops[0].rowId, id);
+            const Json payload = f.payloadOf(ops[0]);
+            QCOMPARE(keysOf(payload), keys);
+            QVERIFY(payload["daily_log_id"] == kAmahleLog.toStdString());
+            if (kind == "milk") {
+                QVERIFY(payload["milk_type"] == "bottle");
+                QVERIFY(payload["entry_time"] == "2025-03-04T09:30:00.250");
+                QVERIFY(payload["notes"].is_null());
+            }
+        }
+    }
+
+    void sleepNoteIsSentButNotCached() {
+        RepoFixture f;
+        const QDateTime t1 = QDateTime::currentDateTime().addSecs(-3600), t2 = QDateTime::currentDateTime();
+        await(f.repo->startSleepAtTime(kAmahle, kAmahleLog, QString("restless"), t2, t1));
+        QVERIFY(f.lastBody()["notes"] == "restless");
+        QVERIFY(f.backendRows("sleep_entries", "notes = 'restless'").size() == 1);
+    }
+
+    void deletes_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("online");
+        for (const char *kind : {"milk", "nappy", "sleep"}) {
+            QTest::addRow("%s online", kind) << QString(kind) << true;
+            QTest::addRow("%s offline", kind) << QString(kind) << false;
+        }
+    }
+    void deletes() {
+        QFETCH(QString, kind);
+        QFETCH(bool, online);
+        RepoFixture f;
+        const QDateTime t = QDateTime::currentDateTime();
+        QString id, table, entity, line;
+        if (kind == "milk") {
+            id = await(f.repo->addMilkEntry(std::nullopt, kAmahle, kAmahleLog, t, MilkSource::breast)).id;
+            table = "milk_entries"; entity = "milk_entry"; line = "[DailyLog] deleteMilkEntry offline → outbox: ";
+        } else if (kind == "nappy") {
+            id = await(f.repo->addNappyEntry(kAmahle, kAmahleLog, t, NappyType::dry)).id;
+            table = "nappy_entries"; entity = "nappy_entry"; line = "[DailyLog] deleteNappyEntry offline → outbox: ";
+        } else {
+            id = await(f.repo->startSleepAtTime(kAmahle, kAmahleLog, std::nullopt, t, t.addSecs(-600))).id;
+            table = "sleep_entries"; entity = "sleep_entry"; line = "[DailyLog] deleteSleepEntry offline → outbox: ";
+        }
+        if (!online)
+            f.server.setUnreachable(true);
+        LogCapture log;
+        if (kind == "milk") await(f.repo->deleteMilkEntry(id));
+        else if (kind == "nappy") await(f.repo->deleteNappyEntry(id));
+        else await(f.repo->deleteSleepEntry(id));
+        QCOMPARE(await(f.db->selectRaw(QStringLiteral("SELECT id FROM %1_cache").arg(table))).size(), size_t(0));
+        if (online) {
+            const auto req = f.server.requests().last();
+            QCOMPARE(req.method, QByteArray("DELETE"));
+            QCOMPARE(req.query, "id=eq." + id);
+            QVERIFY(f.backendRows(table, "id = ?", {id}).isEmpty());
+            QVERIFY(f.operations().empty());
+        } else {
+            QCOMPARE(log.startingWith(line).size(), 1);
+            const auto ops = f.operations();
+            QCOMPARE(ops.size(), size_t(1));
+            QCOMPARE(ops[0].entity, entity);
+            QCOMPARE(ops[0].operation, "delete");
+            QCOMPARE(ops[0].rowId, id);
+            QVERIFY(!ops[0].payloadJson);
+        }
+    }
+
+    void onlineDeleteFollowsAQueuedInsert() {
+        RepoFixture f;
+        f.server.setUnreachable(true);
+        const QString id = await(f.repo->addNappyEntry(kAmahle, kAmahleLog, QDateTime::currentDateTime(), NappyType::wet)).id;
+        f.server.setUnreachable(false);
+        await(f.repo->deleteNappyEntry(id)); // the backend has nothing to delete yet
+        const auto ops = f.operations();
+        QCOMPARE(ops.size(), size_t(2));
+        QCOMPARE(ops[1].operation, "delete");
+        auto worker = std::make_shared<SyncWorker>(f.db, f.outbox(), f.client.get(), f.monitor);
+        await(worker->drain());
+        QVERIFY(f.backendRows("nappy_entries", "id = ?", {id}).isEmpty()); // not brought back
+        QVERIFY(f.operations().empty());
+    }
+
+    void localFailureFailsBeforeTheBackend() {
+        RepoFixture f;
+        await(f.db->close());
+        f.server.clearRequests();
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 await(f.repo->markPresent(kZara, kClass, QDate::currentDate(), std::nullopt, kSchool)));
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 await(f.repo->addNappyEntry(kZara, kAmahleLog, QDateTime::currentDateTime(), NappyType::wet)));
+        QVERIFY(f.restCalls().isEmpty());
+    }
+
+    // --- Offline and back -----------------------------------------------------
+
+    void offlineLogAndEntriesReachTheBackendTogether() {
+        RepoFixture f({K::none});
+        QList<int> counts;
+        auto sub = f.container->listen(
+            outboxPendingCountProvider,
+            [&](const AsyncValue<int> *, const AsyncValue<int> &v) {
+                if (v.isData())
+                    counts << v.value();
+            },
+            true);
+        const QList<DailyLog> before = await(f.repo->getLogsForClass(kClass, QDate::currentDate()));
+        QCOMPARE(before.size(), 2);
+
+        auto worker = f.container->read(syncWorkerProvider);
+        f.monitor->push({K::none});
+        f.server.setUnreachable(true);
+        const DailyLog log = await(f.repo->markPresent(kZara, kClass, QDate::currentDate(), ArrivalMood::happy, kSchool));
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-1800);
+        const SleepEntry nap = await(f.repo->startSleepAtTime(kZara, log.id, std::nullopt, QDateTime::currentDateTime(), start));
+        QTRY_COMPARE(counts.last(), 2);
+        // Offline, the class's day shows the new log with its nap.
+        const QList<DailyLog> offline = await(f.repo->getLogsForClass(kClass, QDate::currentDate()));
+        QCOMPARE(offline.size(), 3);
+        for (const DailyLog &l : offline)
+            if (l.childId == kZara)
+                QCOMPARE(l.sleepEntries.size(), 1);
+
+        f.server.setUnreachable(false);
+        f.monitor->push({K::wifi});
+        QTRY_VERIFY(f.operations().empty());
+        QTRY_COMPARE(counts.last(), 0);
+        const auto logs = f.backendRows("daily_logs", "child_id = ?", {kZara});
+        QCOMPARE(logs.size(), 1);
+        const std::string backendId = logs[0]["id"].get<std::string>();
+        QVERIFY(f.backendRows("sleep_entries", "id = ?", {nap.id})[0]["daily_log_id"] == backendId);
+
+        // Back online, one log per child and day, under the backend's id.
+        const QList<DailyLog> after = await(f.repo->getLogsForClass(kClass, QDate::currentDate()));
+        QCOMPARE(after.size(), 3);
+        int zaras = 0;
+        for (const DailyLog &l : after)
+            if (l.childId == kZara) {
+                ++zaras;
+                QCOMPARE(l.id.toStdString(), backendId);
+                QCOMPARE(l.sleepEntries.size(), 1);
+            }
+        QCOMPARE(zaras, 1);
+        QCOMPARE(f.cachedLogs().size(), size_t(3));
+    }
+
+    void readUnifiesALogWrittenOfflineWithTheBackendsLog() {
+        RepoFixture f;
+        f.server.setUnreachable(true);
+        const DailyLog local = await(f.repo->markPresent(kAmahle, kClass, QDate::currentDate(), std::nullopt, kSchool));
+        const QString napId = await(f.repo->addNappyEntry(kAmahle, local.id, QDateTime::currentDateTime(), NappyType::dry)).id;
+        QCOMPARE(local.id, NumberedUuids::id(1));
+        f.server.setUnreachable(false);
+        // Another device had already written Amahle's log: the read reveals its id.
+        const QList<DailyLog> logs = await(f.repo->getLogsForClass(kClass, QDate::currentDate()));
+        QCOMPARE(f.cachedLogs().size(), size_t(2));
+        const auto ops = f.operations();
+        QCOMPARE(ops[0].rowId, kAmahleLog);
+        QVERIFY(f.payloadOf(ops[1])["daily_log_id"] == kAmahleLog.toStdString());
+        const DailyLog &amahle = logs[0].childId == kAmahle ? logs[0] : logs[1];
+        QCOMPARE(amahle.nappyEntries.size(), 2); // the backend's and the one queued here
+        auto worker = std::make_shared<SyncWorker>(f.db, f.outbox(), f.client.get(), f.monitor);
+        await(worker->drain());
+        QVERIFY(f.operations().empty());
+        QVERIFY(f.backendRows("nappy_entries", "id = ?", {napId})[0]["daily_log_id"] == kAmahleLog.toStdString());
+
+        // A screen that still holds the log under its old id writes to the backend's log.
+        const MilkEntry milk = await(f.repo->addMilkEntry(90, kAmahle, local.id, QDateTime::currentDateTime(),
+                                                          MilkSource::breast));
+        QCOMPARE(milk.dailyLogId, kAmahleLog);
+        QVERIFY(f.backendRows("milk_entries", "id = ?", {milk.id})[0]["daily_log_id"] == kAmahleLog.toStdString());
+    }
+
+    void providerBuildsTheRepositoryOverTheContainersStore() {
+        RepoFixture f;
+        auto repo = f.container->read(dailyLogRepositoryProvider);
+        QVERIFY(repo);
+        QCOMPARE(f.container->read(dailyLogRepositoryProvider).get(), repo.get());
+        f.server.setUnreachable(true);
+        await(repo->markAbsent(kZara, kClass, QDate::currentDate(), kSchool));
+        QCOMPARE(f.operations().size(), size_t(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDailyLogRepository)
+#include "tst_daily_log_repository.moc"

@@ -1,0 +1,212 @@
+#include "data_fixture.h"
+
+#include "data/repositories/announcements_repository.h"
+#include "data/repositories/incidents_repository.h"
+
+#include <QTest>
+
+using namespace kestrin;
+using namespace kestrin::testing;
+
+namespace {
+const QString kSchoolScope = QStringLiteral("school:") + DataFixture::kSchool;
+const QString kLiam = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d2");
+
+NewIncident report() {
+    NewIncident i;
+    i.childId = kLiam;
+    i.schoolId = DataFixture::kSchool;
+    i.classId = QString(DataFixture::kButterflies);
+    i.severity = "minor";
+    i.occurredAt = QDateTime(QDate(2025, 3, 4), QTime(10, 15, 30, 250));
+    i.description = "Scraped a knee";
+    i.actionTaken = "Cleaned and plastered";
+    i.firstAidGiven = true;
+    i.reportedBy = DataFixture::kTeacher;
+    return i;
+}
+
+// The incidents repository over the fixture, with its own outbox.
+struct IncidentsSetup {
+    DataFixture &f;
+    std::shared_ptr<OutboxService> outbox = std::make_shared<OutboxService>(f.db);
+    QString nextId = QStringLiteral("0b5e6a1c-7d7e-4c11-9a0e-3f2d1c4b5a69");
+    IncidentsRepository repo{*f.client, f.db, outbox, f.cache, [this] { return nextId; }};
+
+    std::vector<PendingOperation> pending() {
+        return run(f.db->select(f.db->pendingOperations()));
+    }
+};
+} // namespace
+
+class TestIncidentsRepository : public QObject {
+    Q_OBJECT
+
+private slots:
+    void announcementsOnlineOfflineAndLimit() {
+        DataFixture f;
+        for (int i = 0; i < 55; ++i)
+            f.server.store().exec(
+                "INSERT INTO announcements (school_id, title, body, created_by, created_at) VALUES (?, ?, 'b', ?, ?)",
+                {f.kSchool, QStringLiteral("Old %1").arg(i), f.kHeadmaster,
+                 QStringLiteral("2020-01-%1T08:00:00+00:00").arg(i % 28 + 1, 2, 10, QLatin1Char('0'))});
+        AnnouncementsRepository repo(*f.client, f.cache);
+        const auto list = run(repo.getAnnouncements(f.kSchool));
+        QCOMPARE(list.size(), 50);
+        QCOMPARE(list.first().title, QStringLiteral("Water outage on Friday")); // newest first
+        QVERIFY(list.first().isUrgent);
+        QVERIFY(!list.first().createdByName); // not selected
+        for (int i = 1; i < list.size(); ++i)
+            QVERIFY(list[i - 1].createdAt >= list[i].createdAt);
+        const auto art = std::find_if(list.begin(), list.end(), [](const Announcement &a) { return a.classId; });
+        QVERIFY(art != list.end());
+        QVERIFY(art->hasPhotos());
+        QCOMPARE(paramsText(f.requestsTo("announcements").first()),
+                 QStringLiteral("select=id,school_id,class_id,title,body,is_urgent,scheduled_at,sent_at,created_by,"
+                                "created_at,photo_keys&school_id=eq.%1&order=created_at.desc.nullslast&limit=50")
+                     .arg(f.kSchool));
+        QCOMPARE(run(f.cache->list("announcements", kSchoolScope)).size(), size_t(50));
+
+        f.server.setUnreachable(true);
+        LogCapture log;
+        QCOMPARE(run(repo.getAnnouncements(f.kSchool)).size(), 50);
+        QCOMPARE(log.startingWith("[Announcements] offline → cache: ").size(), 1);
+    }
+
+    void createAndDeleteAnnouncement() {
+        const QDateTime now(QDate(2025, 3, 4), QTime(8, 9, 10, 11));
+        DataFixture f;
+        AnnouncementsRepository repo(*f.client, f.cache, [now] { return now; });
+        NewAnnouncement n{f.kSchool, std::nullopt, "Hats", "Bring hats", true, f.kHeadmaster, QStringList{}};
+        const Announcement a = run(repo.createAnnouncement(n));
+        QCOMPARE(QString::fromUtf8(f.requestsTo("announcements", "POST").last().body),
+                 QStringLiteral(R"({"school_id":"%1","class_id":null,"title":"Hats","body":"Bring hats",)"
+                                R"("is_urgent":true,"scheduled_at":null,"created_by":"%2",)"
+                                R"("sent_at":"2025-03-04T08:09:10.011"})")
+                     .arg(f.kSchool, f.kHeadmaster));
+        QVERIFY(!a.hasPhotos());
+        QCOMPARE(a.sentAt, std::optional<QDateTime>(now));
+
+        n.photoKeys = QStringList{"p1", "p2"};
+        const Announcement withPhotos = run(repo.createAnnouncement(n));
+        QCOMPARE(withPhotos.photoKeys, (QStringList{"p1", "p2"}));
+        QVERIFY(f.requestsTo("announcements", "POST").last().body.endsWith(R"("photo_keys":["p1","p2"]})"));
+
+        run(repo.deleteAnnouncement(a.id));
+        QCOMPARE(f.count("SELECT count(*) AS n FROM announcements WHERE id = ?", {a.id}), 0);
+        f.server.setUnreachable(true);
+        QVERIFY_THROWS_EXCEPTION(BackendException, run(repo.deleteAnnouncement(withPhotos.id)));
+    }
+
+    void incidentsList() {
+        DataFixture f;
+        IncidentsSetup s{f};
+        const auto list = run(s.repo.getIncidents(f.kSchool));
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first().id, QStringLiteral("5c4f2a10-0000-4000-8000-000000003101"));
+        QCOMPARE(paramsText(f.requestsTo("incidents").first()),
+                 QStringLiteral("select=*,children(first_name,last_name)&school_id=eq.%1"
+                                "&order=occurred_at.desc.nullslast&limit=50")
+                     .arg(f.kSchool));
+        const auto cached = run(f.cache->list("incidents", kSchoolScope));
+        QCOMPARE(cached.size(), size_t(1));
+        QVERIFY(cached.front()["children"]["first_name"] == Json("Liam"));
+        f.server.setUnreachable(true);
+        LogCapture log;
+        QCOMPARE(run(s.repo.getIncidents(f.kSchool)), list);
+        QCOMPARE(log.startingWith("[Incidents] offline → cache: ").size(), 1);
+    }
+
+    void createIncidentOnline() {
+        DataFixture f;
+        IncidentsSetup s{f};
+        const Incident i = run(s.repo.createIncident(report()));
+        QCOMPARE(i.id, s.nextId);
+        const auto post = f.requestsTo("incidents", "POST");
+        QCOMPARE(post.size(), 1);
+        QCOMPARE(QString::fromUtf8(post[0].body),
+                 QStringLiteral(R"({"id":"%1","child_id":"%2","school_id":"%3","class_id":"%4","severity":"minor",)"
+                                R"("occurred_at":"2025-03-04T10:15:30.250","description":"Scraped a knee",)"
+                                R"("body_location":null,"action_taken":"Cleaned and plastered","first_aid_given":true,)"
+                                R"("witnessed_by":null,"reported_by":"%5"})")
+                     .arg(s.nextId, kLiam, f.kSchool, f.kButterflies, f.kTeacher));
+        QCOMPARE(paramsText(post[0]), QStringLiteral("select=*,children(first_name,last_name)"));
+        // Both kinds hold the stored row (with the child's names); no outbox.
+        for (const QString &kind : {IncidentsRepository::adminKind(f.kSchool), IncidentsRepository::childKind(kLiam)}) {
+            const auto row = run(f.cache->get(kind, s.nextId));
+            QVERIFY(row);
+            QVERIFY((*row)["children"]["last_name"] == Json("O'Brien"));
+        }
+        QVERIFY(s.pending().empty());
+        const auto local = run(f.db->select(f.db->incidentsCache()));
+        QCOMPARE(local.size(), size_t(1));
+        QCOMPARE(local[0].occurredAt, QStringLiteral("2025-03-04T10:15:30.250"));
+        QCOMPARE(local[0].firstAidGiven, true);
+        QVERIFY(!local[0].parentNotifiedAt);
+    }
+
+    void createIncidentOfflineIsQueuedAndReplayedWithTheSameId() {
+        DataFixture f;
+        IncidentsSetup s{f};
+        f.server.setUnreachable(true);
+        LogCapture log;
+        const Incident i = run(s.repo.createIncident(report()));
+        QCOMPARE(i.id, s.nextId);
+        QCOMPARE(log.startingWith("[Incident] create offline → outbox: ").size(), 1);
+        const auto ops = s.pending();
+        QCOMPARE(ops.size(), size_t(1));
+        QCOMPARE(ops[0].entity, QStringLiteral("incident"));
+        QCOMPARE(ops[0].operation, QStringLiteral("insert"));
+        QCOMPARE(ops[0].rowId, s.nextId);
+        QVERIFY(Json::parse(ops[0].payloadJson->toStdString()) == IncidentsRepository::incidentRow(s.nextId, report()));
+        // The local copies show the report at once.
+        QCOMPARE(run(f.cache->list(IncidentsRepository::adminKind(f.kSchool))).size(), size_t(1));
+        QVERIFY(run(f.cache->list(IncidentsRepository::childKind(kLiam))).front()["description"] == Json("Scraped a knee"));
+
+        // Replaying the queued payload creates the incident under the client's id.
+        f.server.setUnreachable(false);
+        auto replay = f.client->from("incidents");
+        replay.insert(Json::parse(ops[0].payloadJson->toStdString()));
+        run(replay.execute());
+        QCOMPARE(f.count("SELECT count(*) AS n FROM incidents WHERE id = ?", {s.nextId}), 1);
+    }
+
+    void createIncidentStoredThenLocalRefreshFails() {
+        DataFixture f;
+        // The entity cache lives in its own file here, so that it can fail
+        // while the incident cache and the outbox keep working.
+        AppDatabase::Options o;
+        o.filePath = f.dir.filePath("cache-only.sqlite");
+        auto cacheDb = std::make_shared<AppDatabase>(o);
+        auto cache = std::make_shared<EntityCacheService>(cacheDb);
+        auto outbox = std::make_shared<OutboxService>(f.db);
+        const QString id = QStringLiteral("6f1d2c3b-4a59-4687-b8a9-0c1d2e3f4a5b");
+        IncidentsRepository repo(*f.client, f.db, outbox, cache, [id] { return id; });
+
+        f.server.injectFault("POST", "/rest/v1/incidents", standin::Fault{.delayMs = 300, .times = 1});
+        std::optional<Incident> answer;
+        std::exception_ptr error;
+        whenDone(
+            repo.createIncident(report()), [&](Incident i) { answer = i; }, [&](std::exception_ptr e) { error = e; });
+        QTRY_VERIFY(!f.requestsTo("incidents", "POST").isEmpty());
+        run(cacheDb->close()); // the insert goes through; writing its answer locally fails
+        QTRY_VERIFY(answer || error);
+        QVERIFY2(!error, qPrintable(errorMessage(error)));
+        QCOMPARE(answer->id, id);
+        QCOMPARE(f.count("SELECT count(*) AS n FROM incidents WHERE id = ?", {id}), 1);
+        // Not queued again: the backend has it, and a second insert could never succeed.
+        QVERIFY(run(f.db->select(f.db->pendingOperations())).empty());
+        QCOMPARE(run(f.db->select(f.db->incidentsCache())).size(), size_t(1));
+    }
+
+    void createIncidentLocalFailureReachesCaller() {
+        DataFixture f;
+        IncidentsSetup s{f};
+        run(f.db->close());
+        QVERIFY_THROWS_EXCEPTION(std::exception, run(s.repo.createIncident(report())));
+        QVERIFY(f.requestsTo("incidents", "POST").isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIncidentsRepository)
+#include "tst_incidents_repository.moc"
