@@ -96,6 +96,7 @@ void AuthNotifier::clearUser() { settle(std::nullopt); }
 
 QCoro::Task<void> AuthNotifier::reload() {
     const std::shared_ptr<AuthRepository> repo = repository();
+    const Ref alive = ref();
     setState(AsyncValue<MaybeUser>::loading().withPrevious(state()));
     std::exception_ptr error;
     MaybeUser user;
@@ -104,6 +105,9 @@ QCoro::Task<void> AuthNotifier::reload() {
     } catch (...) {
         error = std::current_exception();
     }
+    // The notifier may be gone with its container while the operation ran.
+    if (!alive.mounted())
+        co_return;
     if (error)
         fail(error);
     else
@@ -112,6 +116,7 @@ QCoro::Task<void> AuthNotifier::reload() {
 
 QCoro::Task<void> AuthNotifier::signInWithEmail(QString email, QString password) {
     const std::shared_ptr<AuthRepository> repo = repository();
+    const Ref alive = ref();
     setState(AsyncValue<MaybeUser>::loading().withPrevious(state()));
     std::exception_ptr error;
     MaybeUser user;
@@ -120,6 +125,9 @@ QCoro::Task<void> AuthNotifier::signInWithEmail(QString email, QString password)
     } catch (...) {
         error = std::current_exception();
     }
+    // The notifier may be gone with its container while the operation ran.
+    if (!alive.mounted())
+        co_return;
     if (error)
         fail(error);
     else
@@ -133,13 +141,16 @@ QCoro::Task<void> AuthNotifier::sendPasswordReset(QString email) {
 
 QCoro::Task<void> AuthNotifier::signOut() {
     const std::shared_ptr<AuthRepository> repo = repository();
+    const Ref alive = ref();
     co_await repo->signOut();
-    settle(std::nullopt);
+    if (alive.mounted())
+        settle(std::nullopt);
 }
 
 QCoro::Task<void> AuthNotifier::signUpWithInvite(QString email, QString firstName, QString inviteCode,
                                                  QString lastName, QString password) {
     const std::shared_ptr<AuthRepository> repo = repository();
+    const Ref alive = ref();
     setState(AsyncValue<MaybeUser>::loading().withPrevious(state()));
     std::exception_ptr error;
     MaybeUser user;
@@ -148,6 +159,9 @@ QCoro::Task<void> AuthNotifier::signUpWithInvite(QString email, QString firstNam
     } catch (...) {
         error = std::current_exception();
     }
+    // The notifier may be gone with its container while the operation ran.
+    if (!alive.mounted())
+        co_return;
     if (error)
         fail(error);
     else

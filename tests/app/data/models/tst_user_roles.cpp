@@ -1,3 +1,4 @@
+#include "data/models/app_user.h"
 #include "data/models/kestrin_role.h"
 #include "data/models/user_school_role.h"
 
@@ -82,6 +83,44 @@ private slots:
     void unreadableRowsFail() {
         QFETCH(QString, row);
         QVERIFY_THROWS_EXCEPTION(RecordFormatError, UserSchoolRole::fromMap(json::parse(row.toStdString())));
+    }
+
+    // Everything the rest of the client reads comes from the first membership.
+    void derivedMembers_data() {
+        QTest::addColumn<QStringList>("roles"); // "role/class" per membership, class may be empty
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("classId");
+        QTest::addColumn<bool>("classScoped");
+        QTest::newRow("no membership") << QStringList{} << "" << "" << false;
+        QTest::newRow("relief teacher first, admin second") << QStringList{"temp_teacher/c1", "admin/"} << "temp_teacher" << "c1" << true;
+        QTest::newRow("admin first") << QStringList{"admin/", "teacher/c2"} << "admin" << "" << false;
+        QTest::newRow("teacher without class") << QStringList{"teacher/"} << "teacher" << "" << true;
+        QTest::newRow("capitalised word reads as teacher") << QStringList{"Admin/"} << "teacher" << "" << true;
+        QTest::newRow("parent") << QStringList{"parent/"} << "parent" << "" << false;
+        QTest::newRow("headmaster") << QStringList{"headmaster/"} << "headmaster" << "" << false;
+    }
+    void derivedMembers() {
+        QFETCH(QStringList, roles);
+        QFETCH(QString, role);
+        QFETCH(QString, classId);
+        QFETCH(bool, classScoped);
+        AppUser user;
+        int n = 0;
+        for (const QString &r : roles) {
+            const QString cls = r.section('/', 1);
+            json row{{"id", "r" + std::to_string(n)}, {"school_id", "s" + std::to_string(n)}, {"role", r.section('/', 0, 0).toStdString()},
+                     {"class_id", cls.isEmpty() ? json(nullptr) : json(cls.toStdString())}};
+            user.roles.append(UserSchoolRole::fromMap(row));
+            ++n;
+        }
+        QCOMPARE(user.primaryRole() != nullptr, !roles.isEmpty());
+        QCOMPARE(user.role().has_value(), !roles.isEmpty());
+        if (user.role())
+            QCOMPARE(kestrinRoleValue(*user.role()), role);
+        QCOMPARE(user.schoolId().value_or(QString()), roles.isEmpty() ? QString() : QStringLiteral("s0"));
+        QCOMPARE(user.classId().value_or(QString()), classId);
+        QCOMPARE(user.classId().has_value(), !classId.isEmpty());
+        QCOMPARE(user.isClassScopedOnly(), classScoped);
     }
 };
 
