@@ -92,7 +92,8 @@ static QCoro::Task<SchoolModules> loadModules(Ref ref) {
     ref.watch(currentUserProvider); // loads again whenever the user is read again
     try {
         const MaybeUser user = co_await ref.future(currentUserProvider);
-        if (!user || !user->schoolId())
+        // A newer build took over when the user settled: it reads instead.
+        if (!ref.mounted() || !user || !user->schoolId())
             co_return SchoolModules::defaults();
         SupabaseClient *client = ref.read(supabaseClientProvider);
         const Json row = co_await client->from(QStringLiteral("schools"))
@@ -113,7 +114,7 @@ static QCoro::Task<QSet<QString>> loadHolidays(Ref ref) {
     ref.watch(currentUserProvider);
     try {
         const MaybeUser user = co_await ref.future(currentUserProvider);
-        if (!user || !user->schoolId())
+        if (!ref.mounted() || !user || !user->schoolId())
             co_return QSet<QString>{};
         const int year = QDate::currentDate().year();
         SupabaseClient *client = ref.read(supabaseClientProvider);
