@@ -13,6 +13,137 @@
     </message>
 </context>
 <context>
+    <name>AppRoutes</name>
+    <message>
+        <source>Family</source>
+        <translation>Gesin</translation>
+    </message>
+    <message>
+        <source>Billing</source>
+        <translation>Fakturering</translation>
+    </message>
+    <message>
+        <source>Fee templates</source>
+        <translation>Fooisjablone</translation>
+    </message>
+    <message>
+        <source>Billing settings</source>
+        <translation>Faktureringsinstellings</translation>
+    </message>
+    <message>
+        <source>Invoices</source>
+        <translation>Fakture</translation>
+    </message>
+    <message>
+        <source>Invoice</source>
+        <translation>Faktuur</translation>
+    </message>
+    <message>
+        <source>Overdue accounts</source>
+        <translation>Agterstallige rekeninge</translation>
+    </message>
+    <message>
+        <source>Generate invoices</source>
+        <translation>Genereer fakture</translation>
+    </message>
+    <message>
+        <source>Child profile</source>
+        <translation>Kindprofiel</translation>
+    </message>
+    <message>
+        <source>Daily log</source>
+        <translation>Daaglikse logboek</translation>
+    </message>
+    <message>
+        <source>Weekly content</source>
+        <translation>Weeklikse inhoud</translation>
+    </message>
+    <message>
+        <source>Incidents</source>
+        <translation>Voorvalle</translation>
+    </message>
+    <message>
+        <source>Report incident</source>
+        <translation>Rapporteer voorval</translation>
+    </message>
+    <message>
+        <source>Add child</source>
+        <translation>Voeg kind by</translation>
+    </message>
+    <message>
+        <source>Photos</source>
+        <translation>Foto&apos;s</translation>
+    </message>
+    <message>
+        <source>Upload photos</source>
+        <translation>Laai foto&apos;s op</translation>
+    </message>
+    <message>
+        <source>Staff</source>
+        <translation>Personeel</translation>
+    </message>
+    <message>
+        <source>Manage children</source>
+        <translation>Bestuur kinders</translation>
+    </message>
+    <message>
+        <source>Invite codes</source>
+        <translation>Uitnodigingskodes</translation>
+    </message>
+    <message>
+        <source>Audit log</source>
+        <translation>Ouditlog</translation>
+    </message>
+    <message>
+        <source>School settings</source>
+        <translation>Skoolinstellings</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Boodskap</translation>
+    </message>
+    <message>
+        <source>Manage classes</source>
+        <translation>Bestuur klasse</translation>
+    </message>
+    <message>
+        <source>Class</source>
+        <translation>Klas</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Tuis</translation>
+    </message>
+    <message>
+        <source>Classes</source>
+        <translation>Klasse</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Kalender</translation>
+    </message>
+    <message>
+        <source>Families</source>
+        <translation>Families</translation>
+    </message>
+    <message>
+        <source>Notices</source>
+        <translation>Kennis</translation>
+    </message>
+    <message>
+        <source>Chat</source>
+        <translation>Chat</translation>
+    </message>
+    <message>
+        <source>Admin</source>
+        <translation>Admin</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profiel</translation>
+    </message>
+</context>
+<context>
     <name>AuthForms</name>
     <message>
         <source>Required</source>
@@ -37,6 +168,13 @@
     <message>
         <source>Code should be XXXX-XXXX format</source>
         <translation>Kode moet XXXX-XXXX formaat wees</translation>
+    </message>
+</context>
+<context>
+    <name>ComingSoonScreen</name>
+    <message>
+        <source>This screen is coming soon.</source>
+        <translation>Hierdie skerm kom binnekort.</translation>
     </message>
 </context>
 <context>
@@ -75,6 +213,69 @@
     <message>
         <source>Have an invite code?</source>
         <translation>Het jy &apos;n uitnodigingskode?</translation>
+    </message>
+</context>
+<context>
+    <name>MainShell</name>
+    <message>
+        <source>Home</source>
+        <translation>Tuis</translation>
+    </message>
+    <message>
+        <source>Classes</source>
+        <translation>Klasse</translation>
+    </message>
+    <message>
+        <source>My Class</source>
+        <translation>My Klas</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Kalender</translation>
+    </message>
+    <message>
+        <source>Notices</source>
+        <translation>Kennis</translation>
+    </message>
+    <message>
+        <source>Photos</source>
+        <translation>Foto&apos;s</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profiel</translation>
+    </message>
+    <message>
+        <source>change</source>
+        <translation>verandering</translation>
+    </message>
+    <message>
+        <source>changes</source>
+        <translation>veranderinge</translation>
+    </message>
+    <message>
+        <source>1 change pending sync</source>
+        <translation>1 verandering wag vir sinkronisering</translation>
+    </message>
+    <message>
+        <source> changes pending sync</source>
+        <translation> veranderinge wag vir sinkronisering</translation>
+    </message>
+    <message>
+        <source>Tap to retry</source>
+        <translation>Tik om weer te probeer</translation>
+    </message>
+    <message>
+        <source>You&apos;re offline — showing cached content</source>
+        <translation>Jy is vanlyn — wys gekaste inhoud</translation>
+    </message>
+    <message>
+        <source>You&apos;re offline — </source>
+        <translation>Jy is vanlyn — </translation>
+    </message>
+    <message>
+        <source> queued</source>
+        <translation> in wagry</translation>
     </message>
 </context>
 <context>

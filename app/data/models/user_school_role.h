@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestrin_role.h"
+#include "row_reader.h" // RecordFormatError
 
 #include <QString>
 
@@ -10,13 +11,6 @@
 #include <stdexcept>
 
 namespace kestrin {
-
-// A row that a record cannot be built from (a required column missing, null
-// or of another type).
-class RecordFormatError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 // One membership of a school: a user_roles row with its school's name embedded.
 struct UserSchoolRole {
