@@ -14,6 +14,7 @@ Page {
     background: Rectangle { color: KestrinTheme.page }
 
     header: ToolBar {
+        implicitHeight: 56
         background: Rectangle { color: KestrinTheme.appBar.background }
         RowLayout {
             anchors.fill: parent

@@ -131,14 +131,31 @@ void MainShellViewModel::attach() {
             invalidateOnReconnect(*m_container);
         }
     }));
-    m_subs.push_back(c.listen(authNotifierProvider, [this](const AsyncValue<MaybeUser> *, const AsyncValue<MaybeUser> &) {
+    // Listeners take the value they are given: a provider may be mid-build.
+    auto roleOf = [](const AsyncValue<MaybeUser> &auth) -> std::optional<KestrinRole> {
+        const MaybeUser *held = auth.valueOrNull();
+        return held && held->has_value() ? (*held)->role() : std::nullopt;
+    };
+    m_subs.push_back(c.listen(authNotifierProvider, [this, roleOf](const AsyncValue<MaybeUser> *, const AsyncValue<MaybeUser> &next) {
+        m_role = roleOf(next);
         rebuildDestinations();
     }));
-    m_subs.push_back(c.listen(schoolModulesProvider, [this](const AsyncValue<SchoolModules> *, const AsyncValue<SchoolModules> &) {
+    m_subs.push_back(c.listen(schoolModulesProvider, [this](const AsyncValue<SchoolModules> *, const AsyncValue<SchoolModules> &next) {
+        m_modules = next.valueOr(SchoolModules::defaults());
         rebuildDestinations();
     }));
-    m_subs.push_back(c.listen(outboxPendingCountProvider, [this](const AsyncValue<int> *, const AsyncValue<int> &) { rebuildBanner(); }));
-    m_subs.push_back(c.listen(connectivityOnlineProvider, [this](const AsyncValue<bool> *, const AsyncValue<bool> &) { rebuildBanner(); }));
+    m_subs.push_back(c.listen(outboxPendingCountProvider, [this](const AsyncValue<int> *, const AsyncValue<int> &next) {
+        m_pending = next.valueOr(0);
+        rebuildBanner();
+    }));
+    m_subs.push_back(c.listen(connectivityOnlineProvider, [this](const AsyncValue<bool> *, const AsyncValue<bool> &next) {
+        m_online = next.valueOr(true);
+        rebuildBanner();
+    }));
+    m_role = roleOf(c.read(authNotifierProvider));
+    m_modules = c.read(schoolModulesProvider).valueOr(SchoolModules::defaults());
+    m_pending = c.read(outboxPendingCountProvider).valueOr(0);
+    m_online = c.read(connectivityOnlineProvider).valueOr(true);
     rebuildDestinations();
     rebuildBanner();
 }
@@ -157,24 +174,13 @@ void MainShellViewModel::setNavigationShell(QObject *shell) {
 }
 
 void MainShellViewModel::rebuildDestinations() {
-    if (!m_container)
-        return;
-    const AsyncValue<MaybeUser> auth = m_container->read(authNotifierProvider);
-    const MaybeUser *held = auth.valueOrNull();
-    const std::optional<KestrinRole> role = held && held->has_value() ? (*held)->role() : std::nullopt;
-    const AsyncValue<SchoolModules> modules = m_container->read(schoolModulesProvider);
-    const SchoolModules *m = modules.valueOrNull();
-    m_destinations = shellDestinations(role, m ? *m : SchoolModules::defaults());
+    m_destinations = shellDestinations(m_role, m_modules);
     emit destinationsChanged();
     emit selectionChanged();
 }
 
 void MainShellViewModel::rebuildBanner() {
-    if (!m_container)
-        return;
-    const AsyncValue<int> count = m_container->read(outboxPendingCountProvider);
-    const AsyncValue<bool> online = m_container->read(connectivityOnlineProvider);
-    m_banner = syncBannerState(count.valueOr(0), online.valueOr(true));
+    m_banner = syncBannerState(m_pending, m_online);
     emit bannerChanged();
 }
 

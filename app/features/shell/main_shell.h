@@ -6,6 +6,7 @@
 // the machine comes back online.
 
 #include "core/router/router.h"
+#include "data/models/kestrin_role.h"
 #include "features/school/school_modules.h"
 #include "state/provider.h"
 
@@ -19,7 +20,7 @@
 
 namespace kestrin {
 
-enum class KestrinRole;
+
 
 struct ShellDestination {
     int branch = 0;
@@ -104,6 +105,10 @@ private:
     QPointer<ShellNavigation> m_shell;
     QList<ShellDestination> m_destinations;
     SyncBannerState m_banner;
+    std::optional<KestrinRole> m_role;
+    SchoolModules m_modules;
+    int m_pending = 0;
+    bool m_online = true;
     int m_reconnectPasses = 0;
     std::vector<Subscription> m_subs;
 };

@@ -25,7 +25,7 @@ inline const QString kWaiting = QStringLiteral("waiting@demo.kestrin.test");
 
 class AuthFixture {
 public:
-    AuthFixture() {
+    explicit AuthFixture(std::vector<kestrin::Override> extra = {}) {
         server.seedDemo();
         if (!server.start())
             throw std::runtime_error("the stand-in did not start");
@@ -34,10 +34,13 @@ public:
         options.filePath = dir.filePath(QStringLiteral("local.sqlite"));
         db = std::make_shared<kestrin::AppDatabase>(options);
         cache = std::make_shared<kestrin::EntityCacheService>(db);
-        container = std::make_unique<kestrin::ProviderContainer>(std::vector<kestrin::Override>{
+        std::vector<kestrin::Override> overrides{
             kestrin::supabaseClientProvider.overrideWithValue(client.get()),
             kestrin::appDatabaseProvider.overrideWithValue(db),
-        });
+        };
+        for (auto &o : extra)
+            overrides.push_back(std::move(o));
+        container = std::make_unique<kestrin::ProviderContainer>(std::move(overrides));
     }
     ~AuthFixture() {
         container.reset();
