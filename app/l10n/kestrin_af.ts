@@ -185,6 +185,25 @@
     </message>
 </context>
 <context>
+    <name>KestrinAvatar</name>
+    <message>
+        <source>Take Photo</source>
+        <translation>Take Photo</translation>
+    </message>
+    <message>
+        <source>Choose from Gallery</source>
+        <translation>Choose from Gallery</translation>
+    </message>
+    <message>
+        <source>Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)</source>
+        <translation>Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)</translation>
+    </message>
+    <message>
+        <source>Position photo</source>
+        <translation>Position photo</translation>
+    </message>
+</context>
+<context>
     <name>LoginScreen</name>
     <message>
         <source>Kestrin Staff</source>
@@ -363,6 +382,17 @@
     <message>
         <source>Sign out</source>
         <translation>Teken uit</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::KestrinAvatarController</name>
+    <message>
+        <source>Profile photo updated</source>
+        <translation>Profile photo updated</translation>
+    </message>
+    <message>
+        <source>Failed to upload photo</source>
+        <translation>Failed to upload photo</translation>
     </message>
 </context>
 <context>

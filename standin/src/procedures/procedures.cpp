@@ -6,6 +6,8 @@ namespace kestrin::standin {
 
 // Each area adds its registration function here, defined in its own file
 // under procedures/ (e.g. void registerStaffInviteProcedures(StandinServer &)).
+void registerPhotosFunction(StandinServer &server);
+
 using Registration = void (*)(StandinServer &);
 
 void registerStaffInviteProcedures(StandinServer &server);
@@ -13,6 +15,7 @@ void registerStaffInviteProcedures(StandinServer &server);
 static const Registration kRegistrations[] = {
     nullptr, // placeholder so the list is never empty
     registerStaffInviteProcedures,
+    registerPhotosFunction,
 };
 
 void registerProjectProcedures(StandinServer &server) {

@@ -1,0 +1,339 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Kestrin.Shared
+
+// A person's round picture: the photo when one is stored, the initials
+// otherwise. With `editable`, a camera badge is drawn and a tap replaces the
+// photo: choose a source, crop the picture square, upload it.
+Item {
+    id: avatar
+
+    property string avatarUrl
+    property string initials
+    property real radius: 20
+    property bool editable: false
+    property string uploadType
+    property string targetId
+    signal uploaded()
+
+    readonly property alias controller: logic
+    readonly property alias shownUrl: logic.shownUrl
+    readonly property alias uploading: logic.uploading
+
+    implicitWidth: radius * 2
+    implicitHeight: radius * 2
+
+    KestrinAvatarController {
+        id: logic
+        avatarUrl: avatar.avatarUrl
+        editable: avatar.editable
+        uploadType: avatar.uploadType
+        targetId: avatar.targetId
+        onUploaded: avatar.uploaded()
+        onMessage: (text, failure) => snack.showText(text, failure)
+        onCameraPhotoTaken: file => cropDialog.openOn(file)
+    }
+
+    Rectangle {
+        id: circle
+        objectName: "avatarCircle"
+        anchors.fill: parent
+        radius: width / 2
+        color: Qt.rgba(logic.tint.r, logic.tint.g, logic.tint.b, 0.12)
+
+        Image {
+            id: photo
+            objectName: "avatarPhoto"
+            anchors.fill: parent
+            visible: logic.imageSource.toString() !== ""
+            source: logic.imageSource
+            fillMode: Image.PreserveAspectCrop
+            sourceSize: Qt.size(avatar.radius * 4, avatar.radius * 4)
+            asynchronous: true
+            smooth: true
+        }
+
+        BusyIndicator {
+            objectName: "avatarProgress"
+            anchors.centerIn: parent
+            width: avatar.radius * 0.8
+            height: width
+            running: visible
+            visible: !photo.visible && logic.uploading
+            Material.accent: logic.tint
+        }
+
+        Label {
+            objectName: "avatarInitials"
+            anchors.centerIn: parent
+            visible: !photo.visible && !logic.uploading
+            text: avatar.initials
+            color: logic.tint
+            font.family: KestrinTheme.fontFamily
+            font.pixelSize: Math.max(1, avatar.radius * 0.55)
+            font.weight: Font.Bold
+        }
+    }
+
+    Rectangle {
+        id: badge
+        objectName: "avatarBadge"
+        visible: avatar.editable
+        readonly property real iconSize: avatar.radius * 0.35
+        width: iconSize + 8 + 4
+        height: width
+        radius: width / 2
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        color: logic.tint
+        border.color: "white"
+        border.width: 2
+        KestrinIcon {
+            anchors.centerIn: parent
+            name: "photo_camera"
+            size: badge.iconSize
+            color: "white"
+        }
+    }
+
+    MouseArea {
+        objectName: "avatarTapArea"
+        anchors.fill: parent
+        enabled: avatar.editable
+        cursorShape: avatar.editable ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: {
+            if (logic.tap())
+                sourceSheet.open();
+        }
+    }
+
+    // The source sheet: camera (where there is one) or the picture files.
+    Popup {
+        id: sourceSheet
+        objectName: "avatarSourceSheet"
+        parent: Overlay.overlay
+        modal: true
+        width: parent ? Math.min(parent.width, 560) : 360
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? parent.height - height : 0
+        padding: 0
+        topPadding: 12
+        bottomPadding: 12
+        background: Rectangle {
+            color: KestrinTheme.scheme.surface
+            radius: 16
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 16
+                color: parent.color
+            }
+        }
+        contentItem: ColumnLayout {
+            spacing: 0
+            ItemDelegate {
+                objectName: "avatarTakePhoto"
+                visible: logic.hasCamera
+                Layout.fillWidth: true
+                contentItem: RowLayout {
+                    spacing: 16
+                    KestrinIcon { name: "photo_camera" }
+                    Label {
+                        text: qsTr("Take Photo")
+                        font: KestrinTheme.text.bodyLarge.font
+                        color: KestrinTheme.text.bodyLarge.color
+                        Layout.fillWidth: true
+                    }
+                }
+                onClicked: {
+                    sourceSheet.close();
+                    logic.takePhoto();
+                }
+            }
+            ItemDelegate {
+                objectName: "avatarChooseFromGallery"
+                Layout.fillWidth: true
+                contentItem: RowLayout {
+                    spacing: 16
+                    KestrinIcon { name: "photo_library" }
+                    Label {
+                        text: qsTr("Choose from Gallery")
+                        font: KestrinTheme.text.bodyLarge.font
+                        color: KestrinTheme.text.bodyLarge.color
+                        Layout.fillWidth: true
+                    }
+                }
+                onClicked: {
+                    sourceSheet.close();
+                    fileDialog.open();
+                }
+            }
+        }
+    }
+
+    FileDialog {
+        id: fileDialog
+        title: qsTr("Choose from Gallery")
+        fileMode: FileDialog.OpenFile
+        nameFilters: [qsTr("Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)")]
+        onAccepted: cropDialog.openOn(selectedFile)
+    }
+
+    // The square crop step.
+    Dialog {
+        id: cropDialog
+        objectName: "avatarCropDialog"
+        parent: Overlay.overlay
+        modal: true
+        title: qsTr("Position photo")
+        anchors.centerIn: parent
+        width: Math.min(parent ? parent.width - 48 : 420, 420)
+        padding: 16
+        standardButtons: Dialog.Cancel | Dialog.Ok
+        Material.accent: logic.tint
+        Material.background: KestrinTheme.scheme.surface
+        Material.foreground: KestrinTheme.scheme.onSurface
+        // The square frame: as wide as the dialog, short enough for the window.
+        readonly property real frameSide: Math.max(120, Math.min(availableWidth,
+                                                                 (parent ? parent.height : 600) - 200))
+
+        background: Rectangle {
+            color: KestrinTheme.scheme.surface
+            radius: 16
+        }
+
+        function openOn(file) {
+            const local = logic.imageForCrop(file);
+            if (local.toString() === "")
+                return;
+            cropper.source = "";
+            cropper.source = local;
+            if (cropper.ready)
+                open();
+        }
+
+        header: Rectangle {
+            color: logic.tint
+            implicitHeight: 52
+            radius: 16
+            Rectangle {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: 16
+                color: parent.color
+            }
+            Label {
+                anchors.verticalCenter: parent.verticalCenter
+                anchors.left: parent.left
+                anchors.leftMargin: 16
+                text: cropDialog.title
+                color: "white"
+                font: KestrinTheme.text.titleMedium.font
+            }
+        }
+
+        contentItem: ColumnLayout {
+            spacing: 12
+            Item {
+                id: frame
+                objectName: "avatarCropFrame"
+                Layout.preferredWidth: cropDialog.frameSide
+                Layout.preferredHeight: cropDialog.frameSide
+                Layout.alignment: Qt.AlignHCenter
+                clip: true
+                onWidthChanged: cropper.frameSize = width
+
+                AvatarCropper {
+                    id: cropper
+                }
+
+                Image {
+                    source: cropper.source
+                    autoTransform: true
+                    x: cropper.offsetX
+                    y: cropper.offsetY
+                    width: cropper.imageWidth * cropper.scale
+                    height: cropper.imageHeight * cropper.scale
+                    fillMode: Image.Stretch
+                    asynchronous: true
+                    sourceSize: Qt.size(cropper.imageWidth, cropper.imageHeight)
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    color: "transparent"
+                    border.color: logic.tint
+                    border.width: 2
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    property point last
+                    cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
+                    onPressed: mouse => last = Qt.point(mouse.x, mouse.y)
+                    onPositionChanged: mouse => {
+                        cropper.pan(mouse.x - last.x, mouse.y - last.y);
+                        last = Qt.point(mouse.x, mouse.y);
+                    }
+                    onWheel: wheel => cropper.zoomAt(Math.pow(1.0015, wheel.angleDelta.y), wheel.x, wheel.y)
+                }
+            }
+            Slider {
+                objectName: "avatarCropZoom"
+                Layout.fillWidth: true
+                from: 1
+                to: 4
+                value: cropper.zoom
+                onMoved: cropper.zoom = value
+                Material.accent: logic.tint
+            }
+        }
+
+        onAccepted: {
+            const bytes = cropper.croppedJpeg();
+            cropper.source = "";
+            if (bytes.byteLength > 0)
+                logic.upload(bytes);
+        }
+        onRejected: cropper.source = ""
+    }
+
+    // A floating snack bar above the window's content.
+    Popup {
+        id: snack
+        objectName: "avatarSnackBar"
+        parent: Overlay.overlay
+        property string text
+        property bool failure: false
+        function showText(message, isFailure) {
+            text = message;
+            failure = isFailure;
+            open();
+            hideTimer.restart();
+        }
+        x: parent ? (parent.width - width) / 2 : 0
+        y: parent ? parent.height - height - 24 : 0
+        width: parent ? Math.min(parent.width - 32, 480) : 320
+        closePolicy: Popup.NoAutoClose
+        padding: 14
+        background: Rectangle {
+            radius: 8
+            color: snack.failure ? logic.failureColor : KestrinTheme.scheme.onSurface
+        }
+        contentItem: Label {
+            objectName: "avatarSnackText"
+            text: snack.text
+            wrapMode: Text.Wrap
+            color: snack.failure ? logic.failureTextColor : KestrinTheme.scheme.surface
+            font: KestrinTheme.text.bodyMedium.font
+        }
+        Timer {
+            id: hideTimer
+            interval: 4000
+            onTriggered: snack.close()
+        }
+    }
+}

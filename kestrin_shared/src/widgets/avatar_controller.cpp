@@ -1,0 +1,262 @@
+#include "avatar_controller.h"
+
+#include "network_image_cache.h"
+#include "photos_function.h"
+#include "platform/platform_registry.h"
+#include "state/async.h"
+
+#include <QDebug>
+#include <QImageReader>
+#include <QMutex>
+#include <QTimer>
+
+#include <QCoroTimer>
+
+namespace kestrin {
+
+namespace {
+
+QMutex backendMutex;
+
+AvatarBackend &backendSlot() {
+    static AvatarBackend backend;
+    return backend;
+}
+
+// One client for every avatar: a request outlives the view that sent it.
+PhotosFunctionClient &functionClient() {
+    static PhotosFunctionClient *client = new PhotosFunctionClient;
+    return *client;
+}
+
+QString errorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+KestrinConfig readConfig(const AvatarBackend &backend) {
+    if (!backend.config)
+        throw std::runtime_error("the avatar has no configuration record");
+    return backend.config();
+}
+
+int uploadTimeoutMs = photos_function::kUploadTimeoutMs;
+int requestTimeoutMs = photos_function::kRequestTimeoutMs;
+
+QString readToken(const AvatarBackend &backend) { return backend.accessToken ? backend.accessToken() : QString(); }
+
+QCoro::Task<void> pause(int ms) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+} // namespace
+
+void setAvatarBackend(AvatarBackend backend) {
+    QMutexLocker lock(&backendMutex);
+    backendSlot() = std::move(backend);
+}
+
+AvatarBackend avatarBackend() {
+    QMutexLocker lock(&backendMutex);
+    return backendSlot();
+}
+
+void KestrinAvatarController::setTimeouts(int uploadMs, int requestMs) {
+    uploadTimeoutMs = uploadMs;
+    requestTimeoutMs = requestMs;
+}
+
+KestrinAvatarController::KestrinAvatarController(QObject *parent) : QObject(parent) {}
+
+KestrinAvatarController::~KestrinAvatarController() { *m_alive = false; }
+
+void KestrinAvatarController::setAvatarUrl(const QString &url) {
+    if (url == m_avatarUrl)
+        return;
+    m_avatarUrl = url;
+    emit avatarUrlChanged();
+    if (m_complete)
+        loadUrl();
+}
+
+void KestrinAvatarController::setEditable(bool on) {
+    if (on == m_editable)
+        return;
+    m_editable = on;
+    emit settingsChanged();
+}
+
+void KestrinAvatarController::setUploadType(const QString &type) {
+    if (type == m_uploadType)
+        return;
+    m_uploadType = type;
+    emit settingsChanged();
+}
+
+void KestrinAvatarController::setTargetId(const QString &id) {
+    if (id == m_targetId)
+        return;
+    m_targetId = id;
+    emit settingsChanged();
+}
+
+bool KestrinAvatarController::hasCamera() const {
+    PlatformRegistry *platform = PlatformRegistry::current();
+    auto picker = platform ? platform->get<ImagePicker>() : nullptr;
+    return picker && picker->hasCamera();
+}
+
+void KestrinAvatarController::componentComplete() {
+    m_complete = true;
+    NetworkImageCache::installOn(qmlEngine(this));
+    loadUrl();
+}
+
+void KestrinAvatarController::loadUrl() {
+    // An absent value keeps whatever picture the view already shows.
+    if (m_avatarUrl.isEmpty())
+        return;
+    if (m_avatarUrl.startsWith(QLatin1String("http"))) {
+        show(QUrl(m_avatarUrl));
+        return;
+    }
+    fireAndForget(loadUrlForKey(m_avatarUrl));
+}
+
+void KestrinAvatarController::show(const QUrl &url) {
+    const quint64 generation = ++m_showGeneration;
+    if (url != m_shownUrl) {
+        m_shownUrl = url;
+        emit shownChanged();
+    }
+    if (url.isEmpty()) {
+        if (!m_imageSource.isEmpty()) {
+            m_imageSource.clear();
+            emit shownChanged();
+        }
+        return;
+    }
+    auto alive = m_alive;
+    auto fetched = [this, alive, generation, url](bool ok) {
+        if (!*alive || generation != m_showGeneration || !ok)
+            return;
+        m_imageSource = NetworkImageCache::sourceFor(url, true);
+        emit shownChanged();
+    };
+    whenDone<bool>(NetworkImageCache::instance().fetch(url), std::move(fetched),
+                   [](std::exception_ptr) {});
+}
+
+QCoro::Task<void> KestrinAvatarController::loadUrlForKey(QString key) {
+    auto alive = m_alive;
+    std::exception_ptr failure;
+    try {
+        const AvatarBackend backend = avatarBackend();
+        const KestrinConfig config = readConfig(backend);
+        const QString token = readToken(backend);
+        const PhotosFunctionReply reply = co_await functionClient().post(
+            config, photos_function::avatarUrlBody(key, token), requestTimeoutMs);
+        if (reply.status != 200)
+            co_return;
+        const auto body = photos_function::replyObject(reply.body);
+        const std::optional<QString> url = photos_function::textField(body, "url");
+        if (*alive)
+            show(url ? QUrl(*url) : QUrl());
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    qDebug().noquote() << QStringLiteral("Avatar URL error: ") + errorText(failure);
+}
+
+QUrl KestrinAvatarController::imageForCrop(const QUrl &picked) const {
+    const QString path = picked.isLocalFile() ? picked.toLocalFile() : picked.toString();
+    QImageReader reader(path);
+    if (path.isEmpty() || !reader.canRead())
+        return {};
+    return QUrl::fromLocalFile(path);
+}
+
+void KestrinAvatarController::takePhoto() {
+    PlatformRegistry *platform = PlatformRegistry::current();
+    auto picker = platform ? platform->get<ImagePicker>() : nullptr;
+    if (!picker || !picker->hasCamera())
+        return;
+    // A failing camera ends the flow quietly.
+    whenDoneFor<std::optional<QString>>(
+        this, picker->takePhoto(),
+        [this](std::optional<QString> file) {
+            if (file)
+                emit cameraPhotoTaken(QUrl::fromLocalFile(*file));
+        },
+        [](std::exception_ptr) {});
+}
+
+void KestrinAvatarController::upload(const QByteArray &bytes) { fireAndForget(uploadBytes(bytes)); }
+
+void KestrinAvatarController::setUploading(bool on) {
+    if (on == m_uploading)
+        return;
+    m_uploading = on;
+    emit uploadingChanged();
+}
+
+QCoro::Task<void> KestrinAvatarController::uploadBytes(QByteArray bytes) {
+    auto alive = m_alive;
+    const QString type = m_uploadType;
+    const QString targetId = m_targetId;
+    setUploading(true);
+
+    bool failed = false;
+    std::exception_ptr failure;
+    try {
+        const AvatarBackend backend = avatarBackend();
+        const KestrinConfig config = readConfig(backend);
+        const QString token = readToken(backend);
+        const PhotosFunctionReply reply = co_await functionClient().post(
+            config, photos_function::avatarUploadBody(bytes, type, targetId, token), uploadTimeoutMs);
+        if (reply.status == 200) {
+            const auto body = photos_function::replyObject(reply.body);
+            const auto success = body.find("success");
+            const bool succeeded = success != body.end() && success->is_boolean() && success->get<bool>();
+            const std::optional<QString> key = photos_function::textField(body, "r2_key");
+            if (succeeded && key) {
+                co_await pause(kSettleMs);
+                if (*alive) {
+                    co_await loadUrlForKey(*key);
+                    if (*alive) {
+                        emit uploaded();
+                        emit message(tr("Profile photo updated"), false);
+                    }
+                }
+            } else {
+                qDebug().noquote() << QStringLiteral("Avatar upload refused: ") + QString::fromUtf8(reply.body);
+                failed = true;
+            }
+        } else {
+            qDebug().noquote() << QStringLiteral("Avatar upload failed: ") + QString::fromUtf8(reply.body);
+            failed = true;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        qDebug().noquote() << QStringLiteral("Avatar upload error: ") + errorText(failure);
+        failed = true;
+    }
+    if (*alive) {
+        if (failed)
+            emit message(tr("Failed to upload photo"), true);
+        setUploading(false);
+    }
+}
+
+} // namespace kestrin

@@ -1,0 +1,130 @@
+#pragma once
+
+// The logic of KestrinAvatar: which picture it shows (a URL as is, a storage
+// key through the photos function's avatar_url), and the upload of a new
+// photo (avatar_upload) with its messages.
+
+#include "config/kestrin_config.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace kestrin {
+
+// What the avatar reads of the app: the configuration record and the signed-in
+// session's access token ("" without one). The app sets it at start-up.
+struct AvatarBackend {
+    std::function<KestrinConfig()> config;  // may throw when there is none
+    std::function<QString()> accessToken;
+};
+void setAvatarBackend(AvatarBackend backend);
+AvatarBackend avatarBackend();
+
+// The camera of the image picker, where the platform has one.
+class ImagePicker {
+public:
+    static constexpr const char *kInterfaceId = "kestrin.ImagePicker";
+    virtual ~ImagePicker() = default;
+    virtual bool hasCamera() const = 0;
+    // A photo taken with the camera (a local file), or absent when cancelled.
+    virtual QCoro::Task<std::optional<QString>> takePhoto() = 0;
+};
+
+class KestrinAvatarController : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QString avatarUrl READ avatarUrl WRITE setAvatarUrl NOTIFY avatarUrlChanged)
+    Q_PROPERTY(bool editable READ editable WRITE setEditable NOTIFY settingsChanged)
+    Q_PROPERTY(QString uploadType READ uploadType WRITE setUploadType NOTIFY settingsChanged)
+    Q_PROPERTY(QString targetId READ targetId WRITE setTargetId NOTIFY settingsChanged)
+    Q_PROPERTY(bool canUpload READ canUpload NOTIFY settingsChanged)
+    Q_PROPERTY(QUrl shownUrl READ shownUrl NOTIFY shownChanged)
+    Q_PROPERTY(QUrl imageSource READ imageSource NOTIFY shownChanged)
+    Q_PROPERTY(bool uploading READ uploading NOTIFY uploadingChanged)
+    Q_PROPERTY(bool hasCamera READ hasCamera CONSTANT)
+    Q_PROPERTY(QColor tint READ tint CONSTANT)
+    Q_PROPERTY(QColor failureColor READ failureColor CONSTANT)
+    Q_PROPERTY(QColor failureTextColor READ failureTextColor CONSTANT)
+
+public:
+    explicit KestrinAvatarController(QObject *parent = nullptr);
+    ~KestrinAvatarController() override;
+
+    QString avatarUrl() const { return m_avatarUrl; }
+    void setAvatarUrl(const QString &url);
+    bool editable() const { return m_editable; }
+    void setEditable(bool on);
+    QString uploadType() const { return m_uploadType; }
+    void setUploadType(const QString &type);
+    QString targetId() const { return m_targetId; }
+    void setTargetId(const QString &id);
+    bool canUpload() const { return m_editable && !m_uploadType.isEmpty() && !m_targetId.isEmpty(); }
+
+    QUrl shownUrl() const { return m_shownUrl; }
+    // The shown picture through the network image cache (empty until loaded).
+    QUrl imageSource() const { return m_imageSource; }
+    bool uploading() const { return m_uploading; }
+    bool hasCamera() const;
+    // The avatar's own colours, the same in both themes.
+    static QColor tint() { return QColor::fromRgba(0xFF9DC49C); }
+    static QColor failureColor() { return QColor::fromRgba(0xFFE79A9A); }
+    static QColor failureTextColor() { return QColor::fromRgba(0xFF3A1010); }
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    // A tap on the avatar: true when the upload flow starts (the sheet opens).
+    Q_INVOKABLE bool tap() const { return canUpload(); }
+    // Loads a picked or taken image for the crop step: the local file, or ""
+    // when it cannot be read as an image.
+    Q_INVOKABLE QUrl imageForCrop(const QUrl &picked) const;
+    // Takes a photo with the camera; answers through cameraPhotoTaken.
+    Q_INVOKABLE void takePhoto();
+    // Uploads the cropped picture (JPEG bytes).
+    Q_INVOKABLE void upload(const QByteArray &bytes);
+
+    // Resolves a storage key (as after an upload); for tests and owners.
+    QCoro::Task<void> loadUrlForKey(QString key);
+    QCoro::Task<void> uploadBytes(QByteArray bytes);
+
+    static constexpr int kSettleMs = 300;
+    // Time limits of the function's requests for every avatar (uploads, and the others).
+    static void setTimeouts(int uploadMs, int requestMs);
+
+signals:
+    void avatarUrlChanged();
+    void settingsChanged();
+    void shownChanged();
+    void uploadingChanged();
+    void uploaded();
+    // A floating snack bar: its text, and whether it reports a failure.
+    void message(const QString &text, bool failure);
+    void cameraPhotoTaken(const QUrl &file);
+
+private:
+    void loadUrl();
+    void show(const QUrl &url);
+    void setUploading(bool on);
+
+    QString m_avatarUrl;
+    bool m_editable = false;
+    QString m_uploadType;
+    QString m_targetId;
+    QUrl m_shownUrl;
+    QUrl m_imageSource;
+    bool m_uploading = false;
+    bool m_complete = false;
+    quint64 m_showGeneration = 0;
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+} // namespace kestrin

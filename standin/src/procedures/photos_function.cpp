@@ -1,0 +1,182 @@
+// The `photos` edge function: stores uploaded photos and avatars and answers
+// signed URLs that this server serves itself:
+//   POST {action: upload | url | avatar_upload | avatar_url, user_token, ...}
+//   GET  /functions/v1/photos/object/<key>?expires=<epoch>&sig=<hmac>&apikey=<key>
+// Every POST needs a valid user_token (the caller's access token).
+
+#include "procedures/procedures.h"
+
+#include "auth/jwt.h"
+#include "standin_server.h"
+#include "store.h"
+
+#include <QDateTime>
+#include <QMessageAuthenticationCode>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace kestrin::standin {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr qint64 kSignedUrlSeconds = 3600;
+const QString kObjectPath = QStringLiteral("/functions/v1/photos/object/");
+
+json failure(const char *message) { return json{{"success", false}, {"error", message}}; }
+
+QString text(const json &body, const char *key) {
+    const auto it = body.find(key);
+    return it != body.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+QByteArray signature(const QByteArray &secret, const QString &key, qint64 expires) {
+    return QMessageAuthenticationCode::hash((key + '|' + QString::number(expires)).toUtf8(), secret,
+                                            QCryptographicHash::Sha256)
+        .toHex();
+}
+
+bool hasRoleIn(Store &store, const QString &userId, const QString &schoolId) {
+    return !store
+                .query("SELECT id FROM user_roles WHERE user_id = ? AND school_id = ? AND is_active = 1",
+                       {userId, schoolId})
+                .isEmpty();
+}
+
+QStringList schoolsOf(Store &store, const QString &userId) {
+    QStringList out;
+    for (const auto &row : store.query("SELECT school_id FROM user_roles WHERE user_id = ? AND is_active = 1", {userId}))
+        out << QString::fromStdString(row["school_id"].get<std::string>());
+    return out;
+}
+
+bool storeObject(Store &store, const QString &key, const QString &contentType, const QString &base64) {
+    const QByteArray bytes = QByteArray::fromBase64(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (base64.isEmpty() || bytes.isEmpty())
+        return false;
+    store.exec("INSERT INTO storage_objects (key, content_type, data_base64) VALUES (?, ?, ?) "
+               "ON CONFLICT(key) DO UPDATE SET content_type = excluded.content_type, "
+               "data_base64 = excluded.data_base64",
+               {key, contentType, QString::fromLatin1(bytes.toBase64())});
+    return true;
+}
+
+} // namespace
+
+void registerPhotosFunction(StandinServer &server) {
+    StandinServer *self = &server;
+    server.registerFunction("photos", [self](StandinContext &ctx, const json &body,
+                                             const RecordedRequest &req) -> std::pair<int, json> {
+        Store &store = ctx.store;
+        const QByteArray secret = self->jwtSecret();
+        const QString base = QStringLiteral("http://") + QString::fromUtf8(req.header("host"));
+
+        auto signedUrl = [&](const QString &key) {
+            const qint64 expires = QDateTime::currentSecsSinceEpoch() + kSignedUrlSeconds;
+            QUrl url(base + kObjectPath + key);
+            QUrlQuery query;
+            query.addQueryItem("expires", QString::number(expires));
+            query.addQueryItem("sig", QString::fromLatin1(signature(secret, key, expires)));
+            query.addQueryItem("apikey", self->publishableKey());
+            url.setQuery(query);
+            return url.toString(QUrl::FullyEncoded).toStdString();
+        };
+
+        // A signed URL: the stored picture itself.
+        if (req.method == "GET" && req.path.startsWith(kObjectPath)) {
+            const QString key = req.path.mid(kObjectPath.size());
+            const QUrlQuery query(req.query);
+            const qint64 expires = query.queryItemValue("expires").toLongLong();
+            const QByteArray sig = query.queryItemValue("sig").toLatin1();
+            if (expires < QDateTime::currentSecsSinceEpoch() || sig.isEmpty() ||
+                sig != signature(secret, key, expires))
+                return {403, json{{"error", "invalid or expired signature"}}};
+            const auto rows = store.query("SELECT data_base64 FROM storage_objects WHERE key = ?", {key});
+            if (rows.isEmpty())
+                return {404, json{{"error", "object not found"}}};
+            // A text reply is sent as is: the picture's bytes.
+            const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(rows[0]["data_base64"].get<std::string>()));
+            return {200, json(bytes.toStdString())};
+        }
+        if (req.method != "POST" || !body.is_object())
+            return {400, failure("expected a JSON object")};
+
+        // The caller: the access token in the body.
+        json claims;
+        const QByteArray token = QByteArray::fromStdString(text(body, "user_token").toStdString());
+        if (token.isEmpty() ||
+            jwt::verify(token, secret, QDateTime::currentSecsSinceEpoch(), &claims) != jwt::Check::Ok)
+            return {401, failure("invalid user token")};
+        const QString userId = QString::fromStdString(claims.value("sub", std::string()));
+        const QString action = text(body, "action");
+
+        if (action == "url" || action == "avatar_url") {
+            const QString key = text(body, "key");
+            if (key.isEmpty())
+                return {400, failure("key is required")};
+            if (store.query("SELECT key FROM storage_objects WHERE key = ?", {key}).isEmpty())
+                return {404, failure("object not found")};
+            return {200, json{{"url", signedUrl(key)}}};
+        }
+
+        if (action == "upload") {
+            const QString schoolId = text(body, "school_id");
+            if (schoolId.isEmpty() || !hasRoleIn(store, userId, schoolId))
+                return {403, failure("not a member of this school")};
+            QString ext = text(body, "file_ext").toLower();
+            if (ext.isEmpty() || ext.contains('/') || ext.contains('.') || ext.size() > 8)
+                return {400, failure("invalid file extension")};
+            const QString photoId = Store::newUuid();
+            const QString key = QStringLiteral("photos/%1/%2.%3").arg(schoolId, photoId, ext);
+            const QString contentType = text(body, "content_type").isEmpty() ? "image/jpeg" : text(body, "content_type");
+            if (!storeObject(store, key, contentType, text(body, "file_base64")))
+                return {400, failure("file_base64 is not an image")};
+            json row = json::object();
+            row["id"] = photoId.toStdString();
+            row["school_id"] = schoolId.toStdString();
+            row["class_id"] = body.contains("class_id") ? body["class_id"] : json(nullptr);
+            row["uploaded_by"] = userId.toStdString();
+            row["r2_key"] = key.toStdString();
+            row["caption"] = body.contains("caption") ? body["caption"] : json(nullptr);
+            row["content_type"] = contentType.toStdString();
+            row["is_class_photo"] = body.value("is_class_photo", false);
+            row["taken_at"] = Store::nowText().toStdString();
+            store.insertRow("photos", row);
+            if (body.contains("child_ids") && body["child_ids"].is_array())
+                for (const auto &child : body["child_ids"])
+                    if (child.is_string())
+                        store.insertRow("photo_child_tags", json{{"photo_id", photoId.toStdString()}, {"child_id", child}});
+            return {200, json{{"success", true}, {"photo_id", photoId.toStdString()}, {"r2_key", key.toStdString()}}};
+        }
+
+        if (action == "avatar_upload") {
+            const QString type = text(body, "type");
+            const QString targetId = text(body, "target_id");
+            if (type == "user") {
+                if (targetId != userId)
+                    return {403, failure("only your own avatar")};
+            } else if (type == "child") {
+                const auto child = store.query("SELECT school_id FROM children WHERE id = ?", {targetId});
+                if (child.isEmpty())
+                    return {404, failure("child not found")};
+                if (!schoolsOf(store, userId).contains(QString::fromStdString(child[0]["school_id"].get<std::string>())))
+                    return {403, failure("not a member of the child's school")};
+            } else {
+                return {400, failure("type must be user or child")};
+            }
+            const QString key = QStringLiteral("avatars/%1/%2.jpg").arg(type, targetId);
+            if (!storeObject(store, key, "image/jpeg", text(body, "file_base64")))
+                return {400, failure("file_base64 is not an image")};
+            if (type == "user")
+                store.exec("UPDATE user_profiles SET avatar_url = ? WHERE id = ?", {key, targetId});
+            else
+                store.exec("UPDATE children SET photo_url = ? WHERE id = ?", {key, targetId});
+            return {200, json{{"success", true}, {"r2_key", key.toStdString()}}};
+        }
+
+        return {400, failure("unknown action")};
+    });
+}
+
+} // namespace kestrin::standin
