@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kestrin.Shared
 import Kestrin.App
@@ -35,6 +36,7 @@ Rectangle {
         BusyIndicator {
             visible: !banner.offline
             running: visible
+            Material.accent: banner.foreground
             implicitWidth: 18
             implicitHeight: 18
             padding: 0
