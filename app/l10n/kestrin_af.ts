@@ -13,6 +13,178 @@
     </message>
 </context>
 <context>
+    <name>AppRoutes</name>
+    <message>
+        <source>Family</source>
+        <translation>Gesin</translation>
+    </message>
+    <message>
+        <source>Billing</source>
+        <translation>Fakturering</translation>
+    </message>
+    <message>
+        <source>Fee templates</source>
+        <translation>Fooisjablone</translation>
+    </message>
+    <message>
+        <source>Billing settings</source>
+        <translation>Faktureringsinstellings</translation>
+    </message>
+    <message>
+        <source>Invoices</source>
+        <translation>Fakture</translation>
+    </message>
+    <message>
+        <source>Invoice</source>
+        <translation>Faktuur</translation>
+    </message>
+    <message>
+        <source>Overdue accounts</source>
+        <translation>Agterstallige rekeninge</translation>
+    </message>
+    <message>
+        <source>Generate invoices</source>
+        <translation>Genereer fakture</translation>
+    </message>
+    <message>
+        <source>Child profile</source>
+        <translation>Kindprofiel</translation>
+    </message>
+    <message>
+        <source>Daily log</source>
+        <translation>Daaglikse logboek</translation>
+    </message>
+    <message>
+        <source>Weekly content</source>
+        <translation>Weeklikse inhoud</translation>
+    </message>
+    <message>
+        <source>Incidents</source>
+        <translation>Voorvalle</translation>
+    </message>
+    <message>
+        <source>Report incident</source>
+        <translation>Rapporteer voorval</translation>
+    </message>
+    <message>
+        <source>Add child</source>
+        <translation>Voeg kind by</translation>
+    </message>
+    <message>
+        <source>Photos</source>
+        <translation>Foto&apos;s</translation>
+    </message>
+    <message>
+        <source>Upload photos</source>
+        <translation>Laai foto&apos;s op</translation>
+    </message>
+    <message>
+        <source>Staff</source>
+        <translation>Personeel</translation>
+    </message>
+    <message>
+        <source>Manage children</source>
+        <translation>Bestuur kinders</translation>
+    </message>
+    <message>
+        <source>Invite codes</source>
+        <translation>Uitnodigingskodes</translation>
+    </message>
+    <message>
+        <source>Audit log</source>
+        <translation>Ouditlog</translation>
+    </message>
+    <message>
+        <source>School settings</source>
+        <translation>Skoolinstellings</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Boodskap</translation>
+    </message>
+    <message>
+        <source>Manage classes</source>
+        <translation>Bestuur klasse</translation>
+    </message>
+    <message>
+        <source>Class</source>
+        <translation>Klas</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Tuis</translation>
+    </message>
+    <message>
+        <source>Classes</source>
+        <translation>Klasse</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Kalender</translation>
+    </message>
+    <message>
+        <source>Families</source>
+        <translation>Families</translation>
+    </message>
+    <message>
+        <source>Notices</source>
+        <translation>Kennis</translation>
+    </message>
+    <message>
+        <source>Chat</source>
+        <translation>Chat</translation>
+    </message>
+    <message>
+        <source>Admin</source>
+        <translation>Admin</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profiel</translation>
+    </message>
+</context>
+<context>
+    <name>AuthForms</name>
+    <message>
+        <source>Required</source>
+        <translation>Verpligtend</translation>
+    </message>
+    <message>
+        <source>Enter a valid email</source>
+        <translation>Voer &apos;n geldige e-pos in</translation>
+    </message>
+    <message>
+        <source>Too short</source>
+        <translation>Te kort</translation>
+    </message>
+    <message>
+        <source>At least 8 characters</source>
+        <translation>Ten minste 8 karakters</translation>
+    </message>
+    <message>
+        <source>Enter your invite code</source>
+        <translation>Voer jou uitnodigingskode in</translation>
+    </message>
+    <message>
+        <source>Code should be XXXX-XXXX format</source>
+        <translation>Kode moet XXXX-XXXX formaat wees</translation>
+    </message>
+</context>
+<context>
+    <name>ComingSoonScreen</name>
+    <message>
+        <source>This screen is coming soon.</source>
+        <translation>Hierdie skerm kom binnekort.</translation>
+    </message>
+</context>
+<context>
+    <name>HomePlaceholder</name>
+    <message>
+        <source>Home</source>
+        <translation>Tuis</translation>
+    </message>
+</context>
+<context>
     <name>KestrinAvatar</name>
     <message>
         <source>Take Photo</source>
@@ -32,10 +204,146 @@
     </message>
 </context>
 <context>
-    <name>SplashPlaceholder</name>
+    <name>LoginScreen</name>
     <message>
-        <source>Getting your school day ready…</source>
-        <translation>Jou skooldag word voorberei…</translation>
+        <source>Kestrin Staff</source>
+        <translation>Kestrin Personeel</translation>
+    </message>
+    <message>
+        <source>Sign in to your school account</source>
+        <translation>Teken in by jou skool se rekening</translation>
+    </message>
+    <message>
+        <source>Email address</source>
+        <translation>E-posadres</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Wagwoord</translation>
+    </message>
+    <message>
+        <source>Forgot password?</source>
+        <translation>Wagwoord vergeet?</translation>
+    </message>
+    <message>
+        <source>Sign In</source>
+        <translation>Teken in</translation>
+    </message>
+    <message>
+        <source>Have an invite code?</source>
+        <translation>Het jy &apos;n uitnodigingskode?</translation>
+    </message>
+</context>
+<context>
+    <name>MainShell</name>
+    <message>
+        <source>Home</source>
+        <translation>Tuis</translation>
+    </message>
+    <message>
+        <source>Classes</source>
+        <translation>Klasse</translation>
+    </message>
+    <message>
+        <source>My Class</source>
+        <translation>My Klas</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Kalender</translation>
+    </message>
+    <message>
+        <source>Notices</source>
+        <translation>Kennis</translation>
+    </message>
+    <message>
+        <source>Photos</source>
+        <translation>Foto&apos;s</translation>
+    </message>
+    <message>
+        <source>Profile</source>
+        <translation>Profiel</translation>
+    </message>
+    <message>
+        <source>change</source>
+        <translation>verandering</translation>
+    </message>
+    <message>
+        <source>changes</source>
+        <translation>veranderinge</translation>
+    </message>
+    <message>
+        <source>1 change pending sync</source>
+        <translation>1 verandering wag vir sinkronisering</translation>
+    </message>
+    <message>
+        <source> changes pending sync</source>
+        <translation> veranderinge wag vir sinkronisering</translation>
+    </message>
+    <message>
+        <source>Tap to retry</source>
+        <translation>Tik om weer te probeer</translation>
+    </message>
+    <message>
+        <source>You&apos;re offline — showing cached content</source>
+        <translation>Jy is vanlyn — wys gekaste inhoud</translation>
+    </message>
+    <message>
+        <source>You&apos;re offline — </source>
+        <translation>Jy is vanlyn — </translation>
+    </message>
+    <message>
+        <source> queued</source>
+        <translation> in wagry</translation>
+    </message>
+</context>
+<context>
+    <name>RouterErrorPage</name>
+    <message>
+        <source>Page Not Found</source>
+        <translation>Bladsy nie gevind nie</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Tuis</translation>
+    </message>
+</context>
+<context>
+    <name>SignUpScreen</name>
+    <message>
+        <source>Join your school</source>
+        <translation>Sluit aan by jou skool</translation>
+    </message>
+    <message>
+        <source>Enter the invite code your admin gave you</source>
+        <translation>Voer die uitnodigingskode in wat jou admin aan jou gegee het</translation>
+    </message>
+    <message>
+        <source>Invite Code</source>
+        <translation>Uitnodigingskode</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Naam</translation>
+    </message>
+    <message>
+        <source>Surname</source>
+        <translation>Van</translation>
+    </message>
+    <message>
+        <source>Create Account</source>
+        <translation>Skep rekening</translation>
+    </message>
+</context>
+<context>
+    <name>SplashScreen</name>
+    <message>
+        <source>Kestrin Staff</source>
+        <translation>Kestrin Personeel</translation>
+    </message>
+    <message>
+        <source>Every day, beautifully tracked</source>
+        <translation>Elke dag, mooi vasgelê</translation>
     </message>
 </context>
 <context>
@@ -50,6 +358,33 @@
     </message>
 </context>
 <context>
+    <name>WaitingAccessScreen</name>
+    <message>
+        <source>Almost there!</source>
+        <translation>Amper daar!</translation>
+    </message>
+    <message>
+        <source>Your account has been created, but you haven&apos;t been added to a school yet.</source>
+        <translation>Jou rekening is geskep, maar jy is nog nie by &apos;n skool gevoeg nie.</translation>
+    </message>
+    <message>
+        <source>Ask your school administrator to add your email address to the school.</source>
+        <translation>Vra jou skool-administrateur om jou e-posadres by die skool te voeg.</translation>
+    </message>
+    <message>
+        <source>Your registered email</source>
+        <translation>Jou geregistreerde e-pos</translation>
+    </message>
+    <message>
+        <source>Check again</source>
+        <translation>Kyk weer</translation>
+    </message>
+    <message>
+        <source>Sign out</source>
+        <translation>Teken uit</translation>
+    </message>
+</context>
+<context>
     <name>kestrin::KestrinAvatarController</name>
     <message>
         <source>Profile photo updated</source>
@@ -58,6 +393,25 @@
     <message>
         <source>Failed to upload photo</source>
         <translation>Failed to upload photo</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::LoginViewModel</name>
+    <message>
+        <source>Invalid email or password.</source>
+        <translation>Ongeldige e-pos of wagwoord.</translation>
+    </message>
+    <message>
+        <source>Something went wrong. Please try again.</source>
+        <translation>Iets het fout gegaan. Probeer weer.</translation>
+    </message>
+    <message>
+        <source>Enter your email address first.</source>
+        <translation>Voer eers jou e-posadres in.</translation>
+    </message>
+    <message>
+        <source>Password reset email sent.</source>
+        <translation>Wagwoord-terugstel-e-pos gestuur.</translation>
     </message>
 </context>
 <context>

@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import Kestrin.Shared
 import Kestrin.App
 
-// The root view: the theme in force, the language, and the first route.
+// The root view: the theme in force, the language, and the router's pages.
 Page {
     id: root
 
@@ -19,10 +19,10 @@ Page {
 
     background: Rectangle { color: KestrinTheme.page }
 
-    // Routes arrive with the router; until then the first one is the splash.
-    SplashPlaceholder {
+    RouterView {
+        objectName: "rootRouterView"
         anchors.fill: parent
-        visible: KestrinStaffApp.initialRoute === "/splash"
+        pageStack: KestrinStaffApp.router ? KestrinStaffApp.router.stack : null
     }
 
     UpdateDialog {}

@@ -1,5 +1,5 @@
 // Runs the app like Kestrin_Staff and saves a picture of its window:
-//   kestrin_screenshot <out.png> [delay ms]
+//   kestrin_screenshot <out.png> [delay ms] [width]
 // The theme and language come from the preferences in KESTRIN_DATA_DIR.
 #include "shell/main_window.h"
 #include "shell/window_nib.h"
@@ -30,6 +30,11 @@ int main(int argc, char *argv[]) {
                          std::fprintf(stderr, "%s\n", qPrintable(message));
                          QCoreApplication::exit(code);
                      });
+    if (argc > 3) {
+        // A narrower or wider window than the standard one (at least the minimum width).
+        const int width = std::atoi(argv[3]);
+        QTimer::singleShot(0, &app, [&window, width] { window.resize(width, window.height()); });
+    }
     QTimer::singleShot(delay, &app, [&] {
         const bool ok = window.grabWindow().save(out);
         std::printf("%s %s\n", ok ? "saved" : "could not save", qPrintable(out));

@@ -1,5 +1,7 @@
 #include "kestrin_staff_app.h"
 
+#include "core/router/app_router.h"
+#include "features/auth/auth_providers.h"
 #include "theme/kestrin_theme.h"
 
 #include <QCoreApplication>
@@ -42,6 +44,17 @@ KestrinStaffApp::~KestrinStaffApp() {
         QCoreApplication::removeTranslator(m_localizations->translator());
     if (s_instance == this)
         s_instance = nullptr;
+}
+
+Router *KestrinStaffApp::router() {
+    if (!m_router) {
+#ifdef KESTRIN_HAS_AUTH_BACKEND
+        // Keeps the auth events and the signed-in user in step from the first frame.
+        m_container.read(authStreamSyncProvider);
+#endif
+        m_router = m_container.read(routerProvider);
+    }
+    return m_router.get();
 }
 
 bool KestrinStaffApp::isDark() const {

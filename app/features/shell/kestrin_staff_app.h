@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/router/router.h"
 #include "l10n/app_localizations.h"
 #include "providers/theme_mode_provider.h"
 #include "state/provider.h"
@@ -22,6 +23,7 @@ class KestrinStaffApp : public QObject {
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(QString initialRoute READ initialRoute CONSTANT)
     Q_PROPERTY(QStringList supportedLocales READ supportedLocales CONSTANT)
+    Q_PROPERTY(kestrin::Router *router READ router CONSTANT)
 
 public:
     KestrinStaffApp(ProviderContainer &container, QQmlEngine *engine, QObject *parent = nullptr);
@@ -39,6 +41,8 @@ public:
     QStringList supportedLocales() const { return AppLocalizations::supportedLocales(); }
     const AppLocalizations &localizations() const { return *m_localizations; }
     ProviderContainer &container() const { return m_container; }
+    // The router of routerProvider (made on the first call).
+    Router *router();
 
     // The system's preferred languages (QLocale::uiLanguages); replaceable for tests.
     void setSystemLanguages(const QStringList &languages);
@@ -63,6 +67,7 @@ private:
     std::unique_ptr<AppLocalizations> m_localizations;
     Subscription m_themeSub;
     Subscription m_localeSub;
+    std::shared_ptr<Router> m_router;
 };
 
 } // namespace kestrin

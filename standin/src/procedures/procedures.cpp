@@ -10,8 +10,11 @@ void registerPhotosFunction(StandinServer &server);
 
 using Registration = void (*)(StandinServer &);
 
+void registerStaffInviteProcedures(StandinServer &server);
+
 static const Registration kRegistrations[] = {
     nullptr, // placeholder so the list is never empty
+    registerStaffInviteProcedures,
     registerPhotosFunction,
 };
 

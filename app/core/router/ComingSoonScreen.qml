@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrin.Shared
+import Kestrin.App
+
+// Stands for a screen that is not in the app yet: its title and a note.
+Page {
+    id: screen
+    objectName: "comingSoonScreen"
+
+    property var arguments: ({})
+
+    background: Rectangle { color: KestrinTheme.page }
+
+    header: ToolBar {
+        implicitHeight: 56
+        background: Rectangle { color: KestrinTheme.appBar.background }
+        RowLayout {
+            anchors.fill: parent
+            ToolButton {
+                visible: KestrinStaffApp.router && KestrinStaffApp.router.canPop && screen.StackView.index > 0
+                icon.source: "qrc:/Kestrin/App/assets/icons/back.svg"
+                icon.color: KestrinTheme.appBar.iconColor
+                onClicked: KestrinStaffApp.router.pop()
+            }
+            Label {
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                text: screen.title
+                font: KestrinTheme.appBar.titleStyle.font
+                color: KestrinTheme.appBar.titleStyle.color
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    KestrinEmptyState {
+        anchors.fill: parent
+        icon: "construction"
+        title: screen.title
+        subtitle: qsTr("This screen is coming soon.")
+    }
+}

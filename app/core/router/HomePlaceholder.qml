@@ -1,0 +1,14 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrin.App
+
+// Stands at "/home" until the main shell takes its place.
+Page {
+    objectName: "homePlaceholder"
+    background: null
+    Label {
+        anchors.centerIn: parent
+        text: qsTr("Home")
+        font.pixelSize: 24
+    }
+}

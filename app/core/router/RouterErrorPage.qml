@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrin.App
+
+// The router's standard page for a location it cannot show.
+Page {
+    id: page
+    property string location
+    property string error
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 480)
+        spacing: 16
+
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("Page Not Found")
+            font.pixelSize: 24
+            font.bold: true
+        }
+        Label {
+            objectName: "routerErrorText"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: page.error
+            opacity: 0.7
+        }
+        Button {
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Home")
+            onClicked: KestrinStaffApp.router.go("/")
+        }
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "route.h"
+#include "router_state.h"
+
+#include <QList>
+#include <QObject>
+#include <QQmlEngine>
+#include <QVariantMap>
+
+namespace kestrin {
+
+// One shown page of a stack.
+struct PageEntry {
+    int key = 0;              // unique for the router's life
+    QString identity;         // equal identities are the same page
+    Page page;
+    RouterState state;        // the location the page stands for
+    bool isShell = false;
+    bool isPlain = false;     // pushed as a plain page, not through a route
+};
+
+// A navigator's stack of pages, bottom first. The view that shows it keeps the
+// first `kept` pages of the previous stack at every change and rebuilds the rest.
+class PageStack : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the router")
+    Q_PROPERTY(int count READ count NOTIFY changed)
+
+public:
+    explicit PageStack(QObject *parent = nullptr) : QObject(parent) {}
+
+    int count() const { return static_cast<int>(m_entries.size()); }
+    const QList<PageEntry> &entries() const { return m_entries; }
+    const PageEntry *top() const { return m_entries.isEmpty() ? nullptr : &m_entries.last(); }
+
+    // {key, component, properties} of the page at `index`.
+    Q_INVOKABLE QVariantMap page(int index) const;
+
+    // Replaces the stack; pages whose identities match the old stack's from the
+    // bottom up are kept as they are.
+    void setEntries(QList<PageEntry> entries);
+    void push(PageEntry entry);
+    bool pop();
+
+signals:
+    // The first `kept` pages are unchanged; the rest were replaced.
+    void changed(int kept);
+
+private:
+    QList<PageEntry> m_entries;
+};
+
+} // namespace kestrin

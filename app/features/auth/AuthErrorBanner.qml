@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrin.Shared
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+
+// A failure shown above a form: error icon and message on the error tint.
+Rectangle {
+    id: root
+    property string message
+
+    visible: message !== ""
+    implicitHeight: row.implicitHeight + 24
+    radius: 16
+    color: KestrinTheme.adaptive.errorTint
+    border.color: KestrinTheme.scheme.error
+    border.width: 1
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 10
+        IconImage {
+            Layout.alignment: Qt.AlignTop
+            width: 20; height: 20
+            sourceSize: Qt.size(20, 20)
+            source: "qrc:/Kestrin/App/assets/icons/error.svg"
+            color: KestrinTheme.scheme.error
+        }
+        Label {
+            objectName: "errorBannerText"
+            Layout.fillWidth: true
+            text: root.message
+            wrapMode: Text.Wrap
+            color: KestrinTheme.scheme.error
+            font.family: KestrinTheme.fontFamily
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+        }
+    }
+}

@@ -1,0 +1,157 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrin.Shared
+import QtQuick.Layouts
+import Kestrin.App
+
+Page {
+    id: screen
+    objectName: "loginScreen"
+    LoginViewModel {
+        id: vm
+        onSnackBar: (message) => snack.show(message)
+    }
+
+    background: Rectangle { color: KestrinTheme.page }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: Math.max(form.implicitHeight + 96, height)
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: form
+            width: Math.min(parent.width - 48, 420)
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: Math.max(48, (parent.height - implicitHeight) / 2)
+            spacing: 0
+
+            Image {
+                Layout.alignment: Qt.AlignHCenter
+                source: "qrc:/Kestrin/App/assets/images/mascot.png"
+                sourceSize: Qt.size(112, 112)
+                Layout.preferredWidth: 112
+                Layout.preferredHeight: 112
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 16
+                text: qsTr("Kestrin Staff")
+                color: KestrinTheme.adaptive.textPrimary
+                font.family: KestrinTheme.fontFamily
+                font.pixelSize: 32
+                font.weight: Font.ExtraBold
+                font.letterSpacing: -0.5
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 6
+                text: qsTr("Sign in to your school account")
+                color: KestrinTheme.adaptive.textSecondary
+                font.family: KestrinTheme.fontFamily
+                font.pixelSize: 16
+                font.weight: Font.Medium
+            }
+            AuthErrorBanner {
+                Layout.fillWidth: true
+                Layout.topMargin: 24
+                message: vm.errorMessage
+            }
+            Label {
+                Layout.topMargin: 28
+                Layout.bottomMargin: 8
+                Layout.leftMargin: 4
+                text: qsTr("Email address")
+                font.capitalization: Font.AllUppercase
+                color: KestrinTheme.adaptive.textSecondary
+                font.family: KestrinTheme.fontFamily
+                font.pixelSize: 12
+                font.weight: Font.Bold
+                font.letterSpacing: 0.8
+            }
+            AuthField {
+                id: emailField
+                objectName: "emailField"
+                Layout.fillWidth: true
+                iconName: "mail"
+                placeholderText: vm.emailHint
+                inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                errorText: vm.emailError
+                onTextEdited: vm.email = text
+                onAccepted: passwordField.field.forceActiveFocus()
+            }
+            Label {
+                Layout.topMargin: 18
+                Layout.bottomMargin: 8
+                Layout.leftMargin: 4
+                text: qsTr("Password")
+                font.capitalization: Font.AllUppercase
+                color: KestrinTheme.adaptive.textSecondary
+                font.family: KestrinTheme.fontFamily
+                font.pixelSize: 12
+                font.weight: Font.Bold
+                font.letterSpacing: 0.8
+            }
+            AuthField {
+                id: passwordField
+                objectName: "passwordField"
+                Layout.fillWidth: true
+                iconName: "lock"
+                trailingIconName: vm.passwordHidden ? "eye" : "eye_off"
+                placeholderText: "••••••••"
+                echoMode: vm.passwordHidden ? TextInput.Password : TextInput.Normal
+                errorText: vm.passwordError
+                onTextEdited: vm.password = text
+                onTrailingClicked: vm.togglePasswordHidden()
+                onAccepted: vm.signIn()
+            }
+            Button {
+                objectName: "forgotPasswordButton"
+                Layout.alignment: Qt.AlignRight
+                Layout.topMargin: 4
+                flat: true
+                text: qsTr("Forgot password?")
+                font.family: KestrinTheme.fontFamily
+                font.pixelSize: 14
+                font.weight: Font.Bold
+                contentItem: Label { text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
+                background: Item {}
+                onClicked: vm.forgotPassword()
+            }
+            AuthPrimaryButton {
+                objectName: "signInButton"
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                busy: vm.busy
+                text: qsTr("Sign In")
+                onClicked: vm.signIn()
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 20
+                spacing: 0
+                Label {
+                    text: qsTr("Have an invite code?")
+                    color: KestrinTheme.adaptive.textSecondary
+                    font.family: KestrinTheme.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                }
+                Button {
+                    objectName: "signUpButton"
+                    flat: true
+                    text: "Sign up"
+                    font.family: KestrinTheme.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.Bold
+                    contentItem: Label { text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
+                    background: Item {}
+                    onClicked: vm.openSignUp()
+                }
+            }
+        }
+    }
+
+    AuthSnackBar { id: snack }
+}

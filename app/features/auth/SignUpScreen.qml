@@ -1,0 +1,213 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrin.Shared
+import QtQuick.Layouts
+import Kestrin.App
+
+Page {
+    id: screen
+    objectName: "signUpScreen"
+    SignUpViewModel { id: vm }
+
+    background: Rectangle { color: KestrinTheme.page }
+
+    header: ToolBar {
+        background: Item {}
+        ToolButton {
+            objectName: "backButton"
+            icon.source: "qrc:/Kestrin/App/assets/icons/back.svg"
+            icon.color: KestrinTheme.adaptive.textSecondary
+            onClicked: vm.back()
+        }
+    }
+
+    component SectionLabel: Label {
+        Layout.topMargin: 18
+        Layout.bottomMargin: 8
+        Layout.leftMargin: 4
+        color: KestrinTheme.adaptive.textSecondary
+        font.family: KestrinTheme.fontFamily
+        font.pixelSize: 12
+        font.weight: Font.Bold
+        font.letterSpacing: 0.8
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: form.implicitHeight + 64
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: form
+            width: Math.min(parent.width - 48, 460)
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: 8
+            spacing: 0
+
+            Image {
+                Layout.alignment: Qt.AlignHCenter
+                source: "qrc:/Kestrin/App/assets/images/mascot.png"
+                sourceSize: Qt.size(88, 88)
+                Layout.preferredWidth: 88
+                Layout.preferredHeight: 88
+            }
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 12
+                text: qsTr("Join your school")
+                color: KestrinTheme.adaptive.textPrimary
+                font.family: KestrinTheme.fontFamily
+                font.pixelSize: 28
+                font.weight: Font.Bold
+            }
+            Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 6
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: qsTr("Enter the invite code your admin gave you")
+                color: KestrinTheme.adaptive.textSecondary
+                font.family: KestrinTheme.fontFamily
+                font.pixelSize: 15
+                font.weight: Font.Medium
+            }
+            AuthErrorBanner {
+                Layout.fillWidth: true
+                Layout.topMargin: 20
+                message: vm.errorMessage
+            }
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.topMargin: 20
+                implicitHeight: codeColumn.implicitHeight + 32
+                radius: 24
+                color: KestrinTheme.adaptive.primaryTint
+                ColumnLayout {
+                    id: codeColumn
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    spacing: 10
+                    RowLayout {
+                        spacing: 8
+                        Image {
+                            source: "qrc:/Kestrin/App/assets/icons/key.svg"
+                            sourceSize: Qt.size(18, 18)
+                            opacity: 0.6
+                        }
+                        Label {
+                            text: qsTr("Invite Code")
+                            font.capitalization: Font.AllUppercase
+                            color: KestrinTheme.adaptive.textSecondary
+                            font.family: KestrinTheme.fontFamily
+                            font.pixelSize: 12
+                            font.weight: Font.Bold
+                            font.letterSpacing: 0.8
+                        }
+                    }
+                    AuthField {
+                        id: codeField
+                        objectName: "inviteCodeField"
+                        Layout.fillWidth: true
+                        placeholderText: "XXXX-XXXX"
+                        horizontalAlignment: TextInput.AlignHCenter
+                        fontFamily: "monospace"
+                        fontPixelSize: 24
+                        letterSpacing: 4
+                        inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
+                        errorText: vm.inviteCodeError
+                        onTextEdited: {
+                            const shown = vm.formatInviteCode(text)
+                            if (shown !== text)
+                                text = shown
+                            field.cursorPosition = text.length
+                            vm.inviteCode = text
+                        }
+                    }
+                }
+            }
+            SectionLabel { text: "YOUR NAME" }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 12
+                AuthField {
+                    id: firstNameField
+                    objectName: "firstNameField"
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                    placeholderText: qsTr("Name")
+                    errorText: vm.firstNameError
+                    onTextEdited: vm.firstName = text
+                    onAccepted: surnameField.field.forceActiveFocus()
+                }
+                AuthField {
+                    id: surnameField
+                    objectName: "surnameField"
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignTop
+                    placeholderText: qsTr("Surname")
+                    errorText: vm.surnameError
+                    onTextEdited: vm.surname = text
+                    onAccepted: emailField.field.forceActiveFocus()
+                }
+            }
+            SectionLabel { text: "EMAIL ADDRESS" }
+            AuthField {
+                id: emailField
+                objectName: "emailField"
+                Layout.fillWidth: true
+                iconName: "mail"
+                placeholderText: vm.emailHint
+                inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                errorText: vm.emailError
+                onTextEdited: vm.email = text
+                onAccepted: passwordField.field.forceActiveFocus()
+            }
+            SectionLabel { text: "PASSWORD" }
+            AuthField {
+                id: passwordField
+                objectName: "passwordField"
+                Layout.fillWidth: true
+                iconName: "lock"
+                trailingIconName: vm.passwordHidden ? "eye" : "eye_off"
+                placeholderText: "Min. 8 characters"
+                echoMode: vm.passwordHidden ? TextInput.Password : TextInput.Normal
+                errorText: vm.passwordError
+                onTextEdited: vm.password = text
+                onTrailingClicked: vm.togglePasswordHidden()
+                onAccepted: vm.createAccount()
+            }
+            AuthPrimaryButton {
+                objectName: "createAccountButton"
+                Layout.fillWidth: true
+                Layout.topMargin: 24
+                busy: vm.busy
+                text: qsTr("Create Account")
+                onClicked: vm.createAccount()
+            }
+            RowLayout {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 16
+                spacing: 0
+                Label {
+                    text: "Already have an account?"
+                    color: KestrinTheme.adaptive.textSecondary
+                    font.family: KestrinTheme.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.Medium
+                }
+                Button {
+                    objectName: "signInLink"
+                    flat: true
+                    text: "Sign in"
+                    font.family: KestrinTheme.fontFamily
+                    font.pixelSize: 14
+                    font.weight: Font.Bold
+                    contentItem: Label { text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
+                    background: Item {}
+                    onClicked: vm.back()
+                }
+            }
+        }
+    }
+}

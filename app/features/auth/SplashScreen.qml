@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrin.Shared
+import Kestrin.App
+
+Page {
+    id: screen
+    objectName: "splashScreen"
+
+    SplashViewModel {
+        id: vm
+        Component.onCompleted: start()
+    }
+
+    background: Rectangle { color: vm.background }
+    clip: true
+
+    Rectangle {
+        width: 360; height: 360; radius: 180
+        x: screen.width - 220; y: -140
+        color: Qt.rgba(1, 1, 1, 0.12)
+    }
+    Rectangle {
+        width: 300; height: 300; radius: 150
+        x: -120; y: screen.height - 180
+        color: Qt.rgba(1, 1, 1, 0.10)
+    }
+
+    Column {
+        id: content
+        anchors.centerIn: parent
+        spacing: 12
+        opacity: 0
+
+        Image {
+            id: mascot
+            anchors.horizontalCenter: parent.horizontalCenter
+            source: "qrc:/Kestrin/App/assets/images/mascot.png"
+            sourceSize: Qt.size(140, 140)
+            scale: vm.scaleFrom
+        }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Kestrin Staff")
+            color: "white"
+            font.family: KestrinTheme.fontFamily
+            font.pixelSize: 36
+            font.weight: Font.Bold
+        }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: qsTr("Every day, beautifully tracked")
+            color: Qt.rgba(1, 1, 1, 0.9)
+            font.family: KestrinTheme.fontFamily
+            font.pixelSize: 16
+            font.weight: Font.Medium
+        }
+    }
+
+    Canvas {
+        id: spinner
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 48
+        width: 28; height: 28
+        opacity: content.opacity
+        onPaint: {
+            const ctx = getContext("2d")
+            ctx.reset()
+            ctx.lineWidth = 3
+            ctx.lineCap = "round"
+            ctx.strokeStyle = "white"
+            ctx.beginPath()
+            ctx.arc(width / 2, height / 2, width / 2 - 2, 0, Math.PI * 1.5)
+            ctx.stroke()
+        }
+        RotationAnimator on rotation { from: 0; to: 360; duration: 1000; loops: Animation.Infinite; running: true }
+    }
+
+    ParallelAnimation {
+        running: true
+        NumberAnimation {
+            target: mascot; property: "scale"
+            from: vm.scaleFrom; to: 1.0
+            duration: vm.animationMs
+            easing.type: Easing.OutElastic
+            easing.amplitude: 1.0
+            easing.period: 0.4
+        }
+        NumberAnimation {
+            target: content; property: "opacity"
+            from: 0; to: 1
+            duration: vm.fadeMs
+            easing.type: Easing.InCubic
+        }
+    }
+}

@@ -1,0 +1,164 @@
+import QtQuick
+import QtQuick.Controls
+import Kestrin.Shared
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Kestrin.App
+
+Page {
+    id: screen
+    objectName: "waitingScreen"
+    WaitingViewModel { id: vm }
+
+    background: Rectangle { color: KestrinTheme.page }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 440)
+        spacing: 0
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            width: 96; height: 96; radius: 48
+            color: KestrinTheme.adaptive.primaryTint
+            IconImage {
+                anchors.centerIn: parent
+                width: 44; height: 44
+                sourceSize: Qt.size(44, 44)
+                source: "qrc:/Kestrin/App/assets/icons/hourglass.svg"
+                color: KestrinTheme.textButton.foreground
+            }
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 24
+            text: qsTr("Almost there!")
+            color: KestrinTheme.adaptive.textPrimary
+            font.family: KestrinTheme.fontFamily
+            font.pixelSize: 28
+            font.weight: Font.Bold
+        }
+        Label {
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: qsTr("Your account has been created, but you haven't been added to a school yet.")
+            color: KestrinTheme.adaptive.textPrimary
+            font.family: KestrinTheme.fontFamily
+            font.pixelSize: 16
+            font.weight: Font.Medium
+        }
+        Label {
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: qsTr("Ask your school administrator to add your email address to the school.")
+            color: KestrinTheme.adaptive.textSecondary
+            font.family: KestrinTheme.fontFamily
+            font.pixelSize: 14
+            font.weight: Font.Medium
+        }
+        Rectangle {
+            objectName: "emailCard"
+            visible: vm.hasUser
+            Layout.fillWidth: true
+            Layout.topMargin: 24
+            implicitHeight: cardRow.implicitHeight + 32
+            radius: 24
+            color: KestrinTheme.card.color
+            RowLayout {
+                id: cardRow
+                anchors.fill: parent
+                anchors.margins: 16
+                spacing: 14
+                Rectangle {
+                    width: 40; height: 40; radius: 20
+                    color: KestrinTheme.adaptive.primaryTint
+                    IconImage {
+                        anchors.centerIn: parent
+                        width: 20; height: 20
+                        sourceSize: Qt.size(20, 20)
+                        source: "qrc:/Kestrin/App/assets/icons/person.svg"
+                        color: KestrinTheme.adaptive.textSecondary
+                    }
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label {
+                        text: qsTr("Your registered email")
+                        color: KestrinTheme.adaptive.textSecondary
+                        font.family: KestrinTheme.fontFamily
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                    }
+                    Label {
+                        objectName: "registeredEmail"
+                        Layout.fillWidth: true
+                        elide: Text.ElideRight
+                        text: vm.email
+                        color: KestrinTheme.adaptive.textPrimary
+                        font.family: KestrinTheme.fontFamily
+                        font.pixelSize: 16
+                        font.weight: Font.Bold
+                    }
+                }
+            }
+        }
+        AuthPrimaryButton {
+            objectName: "checkAgainButton"
+            Layout.fillWidth: true
+            Layout.topMargin: 28
+            text: qsTr("Check again")
+            icon.source: "qrc:/Kestrin/App/assets/icons/refresh.svg"
+            contentItem: Item {
+                implicitHeight: 24
+                Row {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    IconImage {
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: 18; height: 18
+                        sourceSize: Qt.size(18, 18)
+                        source: "qrc:/Kestrin/App/assets/icons/refresh.svg"
+                        color: KestrinTheme.filledButton.foreground
+                    }
+                    Label {
+                        text: qsTr("Check again")
+                        color: KestrinTheme.filledButton.foreground
+                        font.family: KestrinTheme.fontFamily
+                        font.pixelSize: 15
+                        font.weight: Font.Bold
+                    }
+                }
+            }
+            onClicked: vm.checkAgain()
+        }
+        Button {
+            objectName: "signOutButton"
+            Layout.fillWidth: true
+            Layout.topMargin: 12
+            implicitHeight: 52
+            text: qsTr("Sign out")
+            font.family: KestrinTheme.fontFamily
+            font.pixelSize: 15
+            font.weight: Font.Bold
+            contentItem: Label {
+                text: parent.text
+                font: parent.font
+                color: KestrinTheme.adaptive.textPrimary
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            background: Rectangle {
+                radius: 20
+                color: "transparent"
+                border.width: 1.5
+                border.color: KestrinTheme.outlinedButton.sideColor
+            }
+            onClicked: vm.signOut()
+        }
+    }
+}

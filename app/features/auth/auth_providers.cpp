@@ -1,0 +1,215 @@
+#include "auth_providers.h"
+#ifdef KESTRIN_HAS_AUTH_BACKEND
+
+#include <QDebug>
+
+namespace kestrin {
+
+using Json = nlohmann::ordered_json;
+
+// ---------------------------------------------------------------------------
+// Providers.
+
+const Provider<SupabaseClient *> supabaseClientProvider("supabaseClientProvider",
+                                                         [](Ref) { return &SupabaseClient::instance(); });
+
+const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider(
+    "authRepositoryProvider", [](Ref ref) {
+        SupabaseClient *client = ref.watch(supabaseClientProvider);
+        return std::make_shared<AuthRepository>(*client, ref.watch(entityCacheServiceProvider));
+    });
+
+const StreamProvider<AuthState> authStateStreamProvider(
+    "authStateStreamProvider", [](Ref ref, StreamSink<AuthState> sink) {
+        const std::shared_ptr<AuthRepository> repo = ref.watch(authRepositoryProvider);
+        AuthClient &auth = repo->authEvents();
+        // The last event first, as a new listener of the client's events gets it.
+        sink.add(auth.lastState());
+        auto connection = QObject::connect(&auth, &AuthClient::authStateChanged, ref.container().context(),
+                                           [sink](const AuthState &state) { sink.add(state); });
+        ref.onDispose([connection] { QObject::disconnect(connection); });
+    });
+
+const FutureProvider<MaybeUser> currentUserProvider("currentUserProvider", [](Ref ref) -> QCoro::Task<MaybeUser> {
+    ref.watch(authStateStreamProvider);
+    const std::shared_ptr<AuthRepository> repo = ref.read(authRepositoryProvider);
+    co_return co_await repo->getCurrentUser();
+});
+
+const AsyncNotifierProvider<AuthNotifier> authNotifierProvider("authNotifierProvider");
+
+const Provider<bool> authStreamSyncProvider("authStreamSyncProvider", [](Ref ref) {
+    ProviderContainer *container = &ref.container();
+    ref.listen(authStateStreamProvider, [container](const AsyncValue<AuthState> *, const AsyncValue<AuthState> &next) {
+        if (!next.isData())
+            return;
+        switch (next.value().event) {
+        case AuthChangeEvent::SignedOut:
+            container->notifier(authNotifierProvider).clearUser();
+            break;
+        case AuthChangeEvent::SignedIn:
+        case AuthChangeEvent::TokenRefreshed: {
+            const AsyncValue<MaybeUser> state = container->read(authNotifierProvider);
+            const bool offersUser = state.hasValue() && state.value().has_value();
+            if (!state.isLoading() && !offersUser)
+                fireAndForget(container->notifier(authNotifierProvider).reload());
+            break;
+        }
+        default:
+            break;
+        }
+    });
+    return true;
+});
+
+AuthGate authGateOf(const AsyncValue<MaybeUser> &state) {
+    if (state.isLoading())
+        return AuthGate::Loading;
+    const MaybeUser *held = state.valueOrNull();
+    if (!held || !held->has_value())
+        return AuthGate::SignedOut;
+    return (*held)->roles.isEmpty() ? AuthGate::NoRole : AuthGate::HasRole;
+}
+
+// ---------------------------------------------------------------------------
+// The notifier.
+
+std::shared_ptr<AuthRepository> AuthNotifier::repository() { return ref().read(authRepositoryProvider); }
+
+QCoro::Task<MaybeUser> AuthNotifier::build() {
+    const std::shared_ptr<AuthRepository> repo = repository();
+    co_return co_await repo->getCurrentUser();
+}
+
+const AppUser *AuthNotifier::user() const {
+    const MaybeUser *held = state().valueOrNull();
+    return held && held->has_value() ? &**held : nullptr;
+}
+
+void AuthNotifier::settle(const MaybeUser &user) { setState(AsyncValue<MaybeUser>::data(user)); }
+
+void AuthNotifier::fail(std::exception_ptr error) {
+    setState(AsyncValue<MaybeUser>::error(std::move(error)).withPrevious(state()));
+}
+
+void AuthNotifier::clearUser() { settle(std::nullopt); }
+
+QCoro::Task<void> AuthNotifier::reload() {
+    const std::shared_ptr<AuthRepository> repo = repository();
+    const Ref alive = ref();
+    setState(AsyncValue<MaybeUser>::loading().withPrevious(state()));
+    std::exception_ptr error;
+    MaybeUser user;
+    try {
+        user = co_await repo->getCurrentUser();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The notifier may be gone with its container while the operation ran.
+    if (!alive.mounted())
+        co_return;
+    if (error)
+        fail(error);
+    else
+        settle(user);
+}
+
+QCoro::Task<void> AuthNotifier::signInWithEmail(QString email, QString password) {
+    const std::shared_ptr<AuthRepository> repo = repository();
+    const Ref alive = ref();
+    setState(AsyncValue<MaybeUser>::loading().withPrevious(state()));
+    std::exception_ptr error;
+    MaybeUser user;
+    try {
+        user = co_await repo->signInWithEmail(email, password);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The notifier may be gone with its container while the operation ran.
+    if (!alive.mounted())
+        co_return;
+    if (error)
+        fail(error);
+    else
+        settle(user);
+}
+
+QCoro::Task<void> AuthNotifier::sendPasswordReset(QString email) {
+    const std::shared_ptr<AuthRepository> repo = repository();
+    co_await repo->sendPasswordResetEmail(email);
+}
+
+QCoro::Task<void> AuthNotifier::signOut() {
+    const std::shared_ptr<AuthRepository> repo = repository();
+    const Ref alive = ref();
+    co_await repo->signOut();
+    if (alive.mounted())
+        settle(std::nullopt);
+}
+
+QCoro::Task<void> AuthNotifier::signUpWithInvite(QString email, QString firstName, QString inviteCode,
+                                                 QString lastName, QString password) {
+    const std::shared_ptr<AuthRepository> repo = repository();
+    const Ref alive = ref();
+    setState(AsyncValue<MaybeUser>::loading().withPrevious(state()));
+    std::exception_ptr error;
+    MaybeUser user;
+    try {
+        user = co_await runSignUp(repo, email, firstName, inviteCode, lastName, password);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The notifier may be gone with its container while the operation ran.
+    if (!alive.mounted())
+        co_return;
+    if (error)
+        fail(error);
+    else
+        settle(user);
+}
+
+QCoro::Task<MaybeUser> AuthNotifier::runSignUp(std::shared_ptr<AuthRepository> repo, QString email, QString firstName,
+                                               QString inviteCode, QString lastName, QString password) {
+    SupabaseClient &client = repo->client();
+    AuthClient &auth = client.auth();
+    const QString fullName = firstName + QLatin1Char(' ') + lastName;
+
+    Json metadata = Json::object();
+    metadata["full_name"] = fullName.toStdString();
+    const AuthResponse signedUp = co_await auth.signUp(email, password, metadata);
+    if (!signedUp.user)
+        throw SignUpError("Could not create account");
+    const QString newUserId = signedUp.user->id();
+    if (!signedUp.session)
+        co_await auth.signInWithPassword(email, password);
+
+    const std::optional<AuthUser> current = auth.currentUser();
+    if (!current || current->id() != newUserId) {
+        co_await auth.signOut();
+        throw SignUpError("This email address is already registered. Please sign in instead.");
+    }
+
+    Json profile = Json::object();
+    profile["id"] = newUserId.toStdString();
+    profile["full_name"] = fullName.toStdString();
+    profile["preferred_language"] = "en";
+    co_await client.from(QStringLiteral("user_profiles")).upsert(profile).execute();
+
+    Json args = Json::object();
+    args["p_code"] = inviteCode.toUpper().trimmed().toStdString();
+    const Json answer = co_await client.rpc(QStringLiteral("redeem_staff_invite_code"), args).execute();
+    if (!answer.is_object())
+        throw SignUpError("The invite code could not be redeemed: unexpected answer");
+    const auto success = answer.find("success");
+    if (success != answer.end() && success->is_boolean() && success->get<bool>())
+        co_return co_await repo->getCurrentUser();
+
+    std::string reason = "Invalid invite code";
+    if (const auto e = answer.find("error"); e != answer.end() && e->is_string())
+        reason = e->get<std::string>();
+    co_await auth.signOut();
+    throw SignUpError(reason);
+}
+
+} // namespace kestrin
+#endif

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "auth_backend.h"
+#include "auth_redirect.h"
+#ifdef KESTRIN_HAS_AUTH_BACKEND
+
+#include "auth_repository.h"
+#include "state/provider.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace kestrin {
+
+using MaybeUser = std::optional<AppUser>;
+
+// The one signed-in user of the running client. While an operation runs, and
+// after one failed, the state still offers the user held before.
+class AuthNotifier : public AsyncNotifier<MaybeUser> {
+public:
+    QCoro::Task<MaybeUser> build() override;
+
+    // Each sets loading, then data with the outcome or error; none of them fails.
+    QCoro::Task<void> reload();
+    QCoro::Task<void> signInWithEmail(QString email, QString password);
+    QCoro::Task<void> signUpWithInvite(QString email, QString firstName, QString inviteCode, QString lastName,
+                                       QString password);
+    // Failures reach the caller; the state is not touched.
+    QCoro::Task<void> sendPasswordReset(QString email);
+    // After the sign-out completed: no user. A failure reaches the caller and
+    // leaves the state as it was.
+    QCoro::Task<void> signOut();
+    // No user, at once.
+    void clearUser();
+
+    // The user the state offers (also while loading or after an error).
+    const AppUser *user() const;
+
+private:
+    std::shared_ptr<AuthRepository> repository();
+    void settle(const MaybeUser &user);
+    void fail(std::exception_ptr error);
+    static QCoro::Task<MaybeUser> runSignUp(std::shared_ptr<AuthRepository> repo, QString email, QString firstName,
+                                            QString inviteCode, QString lastName, QString password);
+};
+
+// The failure of a sign-up step, with the text the screen shows.
+class SignUpError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The backend client that the repository is built from: the process-wide one
+// unless overridden.
+extern const Provider<SupabaseClient *> supabaseClientProvider;
+extern const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;
+extern const StreamProvider<AuthState> authStateStreamProvider;
+extern const FutureProvider<MaybeUser> currentUserProvider;
+extern const AsyncNotifierProvider<AuthNotifier> authNotifierProvider;
+// Keeps the notifier in step with the auth events; no value.
+extern const Provider<bool> authStreamSyncProvider;
+
+// What the sign-in redirect reads from the notifier's state.
+AuthGate authGateOf(const AsyncValue<MaybeUser> &state);
+
+} // namespace kestrin
+#endif

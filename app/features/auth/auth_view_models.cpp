@@ -1,0 +1,249 @@
+#include "auth_view_models.h"
+
+#include "auth_forms.h"
+#include "auth_providers.h"
+#include "core/router/app_router.h"
+#include "features/shell/kestrin_staff_app.h"
+
+#include <QCoroTimer>
+#include <QTimer>
+
+namespace kestrin {
+
+AuthViewModelBase::AuthViewModelBase(QObject *parent) : QObject(parent) {
+    if (KestrinStaffApp *app = KestrinStaffApp::instance())
+        m_container = &app->container();
+}
+
+// ---------------------------------------------------------------------------
+// Splash.
+
+void SplashViewModel::start() { fireAndForget(checkAuthAfterDelay()); }
+
+QCoro::Task<void> SplashViewModel::checkAuthAfterDelay(int delayMs) {
+    QPointer<SplashViewModel> self(this);
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(delayMs);
+    co_await timer;
+    if (!self || !m_container)
+        co_return;
+#ifdef KESTRIN_HAS_AUTH_BACKEND
+    try {
+        co_await m_container->future(authNotifierProvider);
+    } catch (...) {
+        // The value is not used; a failed load is the router's concern.
+    }
+#endif
+    if (!self)
+        co_return;
+    m_settled = true;
+    emit settledChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Login.
+
+void LoginViewModel::togglePasswordHidden() {
+    m_passwordHidden = !m_passwordHidden;
+    emit passwordHiddenChanged();
+}
+
+void LoginViewModel::setBusy(bool on) {
+    if (m_busy == on)
+        return;
+    m_busy = on;
+    emit busyChanged();
+}
+
+void LoginViewModel::setErrorMessage(const QString &text) {
+    if (m_errorMessage == text)
+        return;
+    m_errorMessage = text;
+    emit errorMessageChanged();
+}
+
+QCoro::Task<void> LoginViewModel::submit() {
+    m_emailError = auth_forms::validateEmail(m_email);
+    m_passwordError = auth_forms::validateLoginPassword(m_password);
+    emit fieldErrorsChanged();
+    if (!m_emailError.isEmpty() || !m_passwordError.isEmpty())
+        co_return;
+    QPointer<LoginViewModel> self(this);
+    setBusy(true);
+    setErrorMessage({});
+#ifdef KESTRIN_HAS_AUTH_BACKEND
+    ProviderContainer *c = m_container;
+    bool unexpected = false;
+    bool failed = false;
+    try {
+        AuthNotifier &notifier = c->notifier(authNotifierProvider);
+        co_await notifier.signInWithEmail(m_email.trimmed(), m_password);
+        failed = c->read(authNotifierProvider).hasError();
+    } catch (...) {
+        unexpected = true;
+    }
+    if (!self)
+        co_return;
+    if (failed)
+        setErrorMessage(tr("Invalid email or password."));
+    else if (unexpected)
+        setErrorMessage(tr("Something went wrong. Please try again."));
+#endif
+    setBusy(false);
+}
+
+void LoginViewModel::openSignUp() {
+    if (m_container)
+        m_container->read(routerProvider)->pushPage(screenUrl(QStringLiteral("features/auth/SignUpScreen.qml")));
+}
+
+QCoro::Task<void> LoginViewModel::requestPasswordReset() {
+    const QString email = m_email.trimmed();
+    if (email.isEmpty()) {
+        setErrorMessage(tr("Enter your email address first."));
+        co_return;
+    }
+#ifdef KESTRIN_HAS_AUTH_BACKEND
+    QPointer<LoginViewModel> self(this);
+    bool sent = false;
+    try {
+        AuthNotifier &notifier = m_container->notifier(authNotifierProvider);
+        co_await notifier.sendPasswordReset(email);
+        sent = true;
+    } catch (...) {
+        // A failed request shows nothing.
+    }
+    if (self && sent)
+        emit snackBar(tr("Password reset email sent."));
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Waiting.
+
+WaitingViewModel::WaitingViewModel(QObject *parent) : AuthViewModelBase(parent) {
+    if (m_container)
+        attach();
+}
+
+void WaitingViewModel::attach() {
+#ifdef KESTRIN_HAS_AUTH_BACKEND
+    if (!m_container)
+        return;
+    m_sub = m_container->listen(authNotifierProvider,
+                                [this](const AsyncValue<MaybeUser> *, const AsyncValue<MaybeUser> &) { apply(); });
+    apply();
+#endif
+}
+
+void WaitingViewModel::apply() {
+#ifdef KESTRIN_HAS_AUTH_BACKEND
+    const AsyncValue<MaybeUser> state = m_container->read(authNotifierProvider);
+    const MaybeUser *held = state.valueOrNull();
+    const bool has = held && held->has_value();
+    const QString email = has ? (*held)->authUser.email() : QString();
+    if (has == m_hasUser && email == m_email)
+        return;
+    m_hasUser = has;
+    m_email = email;
+    emit userChanged();
+#endif
+}
+
+QCoro::Task<void> WaitingViewModel::reload() {
+#ifdef KESTRIN_HAS_AUTH_BACKEND
+    if (m_container)
+        co_await m_container->notifier(authNotifierProvider).reload();
+#endif
+    co_return;
+}
+
+QCoro::Task<void> WaitingViewModel::signOutQuietly() {
+#ifdef KESTRIN_HAS_AUTH_BACKEND
+    if (!m_container)
+        co_return;
+    try {
+        co_await m_container->notifier(authNotifierProvider).signOut();
+    } catch (...) {
+        // The screen stays; a signed-out event still clears the user.
+    }
+#endif
+    co_return;
+}
+
+// ---------------------------------------------------------------------------
+// Sign-up.
+
+void SignUpViewModel::setFields(const QString &code, const QString &firstName, const QString &surname,
+                                const QString &email, const QString &password) {
+    m_inviteCode = code;
+    m_firstName = firstName;
+    m_surname = surname;
+    m_email = email;
+    m_password = password;
+    emit fieldsChanged();
+}
+
+void SignUpViewModel::back() {
+    if (m_container)
+        m_container->read(routerProvider)->pop();
+}
+
+QString SignUpViewModel::formatInviteCode(const QString &text) const { return auth_forms::formatInviteCode(text); }
+
+void SignUpViewModel::togglePasswordHidden() {
+    m_passwordHidden = !m_passwordHidden;
+    emit passwordHiddenChanged();
+}
+
+void SignUpViewModel::setBusy(bool on) {
+    if (m_busy == on)
+        return;
+    m_busy = on;
+    emit busyChanged();
+}
+
+void SignUpViewModel::setErrorMessage(const QString &text) {
+    if (m_errorMessage == text)
+        return;
+    m_errorMessage = text;
+    emit errorMessageChanged();
+}
+
+QCoro::Task<void> SignUpViewModel::submit() {
+    m_inviteCodeError = auth_forms::validateInviteCode(m_inviteCode);
+    m_firstNameError = auth_forms::validateRequired(m_firstName);
+    m_surnameError = auth_forms::validateRequired(m_surname);
+    m_emailError = auth_forms::validateEmail(m_email);
+    m_passwordError = auth_forms::validateSignUpPassword(m_password);
+    emit fieldErrorsChanged();
+    for (const QString *e : {&m_inviteCodeError, &m_firstNameError, &m_surnameError, &m_emailError, &m_passwordError}) {
+        if (!e->isEmpty())
+            co_return;
+    }
+    QPointer<SignUpViewModel> self(this);
+    setBusy(true);
+    setErrorMessage({});
+#ifdef KESTRIN_HAS_AUTH_BACKEND
+    ProviderContainer *c = m_container;
+    QString failure;
+    try {
+        AuthNotifier &notifier = c->notifier(authNotifierProvider);
+        co_await notifier.signUpWithInvite(m_email.trimmed(), m_firstName.trimmed(), m_inviteCode.trimmed(),
+                                           m_surname.trimmed(), m_password);
+        const AsyncValue<MaybeUser> state = c->read(authNotifierProvider);
+        if (state.hasError())
+            failure = auth_forms::failureText(state.errorText());
+    } catch (const std::exception &e) {
+        failure = auth_forms::failureText(QString::fromUtf8(e.what()));
+    }
+    if (!self)
+        co_return;
+    if (!failure.isNull())
+        setErrorMessage(failure);
+#endif
+    setBusy(false);
+}
+
+} // namespace kestrin

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "data/models/billing_records.h"
+#include "state/provider.h"
+
+#include <vector>
+
+namespace kestrin {
+
+// The families of the signed-in user's first school (empty without one).
+extern const FutureProvider<std::vector<billing::Family>> familiesProvider;
+
+} // namespace kestrin

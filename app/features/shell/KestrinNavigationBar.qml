@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrin.Shared
+import Kestrin.App
+
+// The navigation bar of narrow windows: 72 points high, every label shown.
+Rectangle {
+    id: bar
+    objectName: "navigationBar"
+
+    property var destinations: []
+    property int selectedIndex: 0
+    signal selected(int index)
+
+    implicitHeight: 72
+    color: KestrinTheme.navigationBar.background
+
+    Rectangle {
+        width: parent.width
+        height: 1
+        color: KestrinTheme.adaptive.outlineVariant
+    }
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        Repeater {
+            model: bar.destinations
+            delegate: ItemDelegate {
+                id: entry
+                required property var modelData
+                required property int index
+                readonly property bool current: index === bar.selectedIndex
+                objectName: "barDestination" + index
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                onClicked: bar.selected(index)
+                background: Item {}
+                contentItem: ColumnLayout {
+                    spacing: 4
+                    Rectangle {
+                        Layout.alignment: Qt.AlignHCenter
+                        implicitWidth: 56
+                        implicitHeight: 30
+                        radius: 15
+                        color: entry.current ? KestrinTheme.navigationBar.indicator : "transparent"
+                        KestrinIcon {
+                            anchors.centerIn: parent
+                            name: entry.current ? entry.modelData.selectedIcon : entry.modelData.icon
+                            size: 22
+                            color: entry.current ? KestrinTheme.navigationBar.selectedIcon : KestrinTheme.navigationBar.icon
+                        }
+                    }
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: entry.modelData.label
+                        font: entry.current ? KestrinTheme.navigationBar.selectedLabel.font : KestrinTheme.navigationBar.label.font
+                        color: entry.current ? KestrinTheme.navigationBar.selectedLabel.color : KestrinTheme.navigationBar.label.color
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+    }
+}

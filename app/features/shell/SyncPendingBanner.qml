@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Kestrin.Shared
+import Kestrin.App
+
+// Changes waiting to reach the backend, or being offline; the whole strip
+// is one tap target.
+Rectangle {
+    id: banner
+    objectName: "syncPendingBanner"
+
+    property bool offline: false
+    property string message
+    property string trailing
+    property color background
+    property color foreground
+    signal tapped()
+
+    implicitHeight: visible ? row.implicitHeight + 16 : 0
+    color: background
+
+    MouseArea {
+        anchors.fill: parent
+        onClicked: banner.tapped()
+    }
+
+    RowLayout {
+        id: row
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        spacing: 10
+
+        BusyIndicator {
+            visible: !banner.offline
+            running: visible
+            Material.accent: banner.foreground
+            implicitWidth: 18
+            implicitHeight: 18
+            padding: 0
+        }
+        KestrinIcon {
+            visible: banner.offline
+            name: "cloud_off"
+            size: 18
+            color: banner.foreground
+        }
+        Label {
+            objectName: "syncBannerMessage"
+            Layout.fillWidth: true
+            text: banner.message
+            font.family: KestrinTheme.fontFamily
+            font.pixelSize: 13
+            font.bold: true
+            elide: Text.ElideRight
+            color: banner.foreground
+        }
+        Label {
+            visible: banner.trailing !== ""
+            text: banner.trailing
+            font.family: KestrinTheme.fontFamily
+            font.pixelSize: 11
+            color: banner.foreground
+        }
+    }
+}

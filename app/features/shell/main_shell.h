@@ -1,0 +1,116 @@
+#pragma once
+
+// The main shell's logic: which destinations the user sees (by role and the
+// school's modules), which one is selected, the navigation layout for a
+// window width, the sync banner, and the reload of every feature list when
+// the machine comes back online.
+
+#include "core/router/router.h"
+#include "data/models/kestrin_role.h"
+#include "features/school/school_modules.h"
+#include "state/provider.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QVariantList>
+
+#include <optional>
+
+namespace kestrin {
+
+
+
+struct ShellDestination {
+    int branch = 0;
+    QString label;
+    QString icon;         // Material icon name, plain
+    QString selectedIcon; // Material icon name, selected
+};
+
+// The destinations in order, each present when the user and modules allow it.
+QList<ShellDestination> shellDestinations(std::optional<KestrinRole> role, const SchoolModules &modules);
+// The position of `currentBranch` among the destinations, else 0 (Home), clamped.
+int selectedDestination(const QList<ShellDestination> &destinations, int currentBranch);
+
+enum class ShellLayout { BottomBar, Rail, ExtendedRail };
+ShellLayout shellLayoutFor(qreal width);
+
+// What the sync banner shows for a pending count and the connectivity.
+struct SyncBannerState {
+    bool visible = false;
+    bool offline = false;
+    QString message;
+    QString trailing;  // empty: none
+    bool tappable = false;
+};
+SyncBannerState syncBannerState(int pendingCount, bool online);
+
+// The providers that every return to online invalidates, in order.
+void invalidateOnReconnect(ProviderContainer &container);
+
+class MainShellViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *navigationShell READ navigationShell WRITE setNavigationShell NOTIFY navigationChanged)
+    Q_PROPERTY(QVariantList destinations READ destinationList NOTIFY destinationsChanged)
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectionChanged)
+    Q_PROPERTY(bool bannerVisible READ bannerVisible NOTIFY bannerChanged)
+    Q_PROPERTY(bool bannerOffline READ bannerOffline NOTIFY bannerChanged)
+    Q_PROPERTY(QString bannerMessage READ bannerMessage NOTIFY bannerChanged)
+    Q_PROPERTY(QString bannerTrailing READ bannerTrailing NOTIFY bannerChanged)
+    Q_PROPERTY(QColor bannerBackground READ bannerBackground NOTIFY bannerChanged)
+    Q_PROPERTY(QColor bannerForeground READ bannerForeground NOTIFY bannerChanged)
+
+public:
+    explicit MainShellViewModel(QObject *parent = nullptr);
+    // Works on `container` instead of the app's (tests).
+    void setContainer(ProviderContainer *container);
+
+    QObject *navigationShell() const { return m_shell; }
+    void setNavigationShell(QObject *shell);
+    QList<ShellDestination> destinations() const { return m_destinations; }
+    QVariantList destinationList() const;
+    int selectedIndex() const;
+    bool bannerVisible() const { return m_banner.visible; }
+    bool bannerOffline() const { return m_banner.offline; }
+    QString bannerMessage() const { return m_banner.message; }
+    QString bannerTrailing() const { return m_banner.trailing; }
+    // Yellow while changes wait, grey while offline, in both themes.
+    QColor bannerBackground() const { return QColor::fromRgba(m_banner.offline ? 0xFFE0E0E0 : 0xFFF5C430); }
+    QColor bannerForeground() const { return QColor::fromRgba(m_banner.offline ? 0xFF212121 : 0xFF1A1200); }
+    int reconnectPasses() const { return m_reconnectPasses; }
+
+    // "bar", "rail" or "extendedRail" for a window width in points.
+    Q_INVOKABLE QString layoutFor(qreal width) const;
+    // A tap on the destination at `index`: its branch; the branch shown now
+    // returns to its first location.
+    Q_INVOKABLE void select(int index);
+    // A tap on the banner: starts a drain when the banner offers one.
+    Q_INVOKABLE void tapBanner();
+
+signals:
+    void navigationChanged();
+    void destinationsChanged();
+    void selectionChanged();
+    void bannerChanged();
+
+private:
+    void attach();
+    void rebuildDestinations();
+    void rebuildBanner();
+
+    ProviderContainer *m_container = nullptr;
+    QPointer<ShellNavigation> m_shell;
+    QList<ShellDestination> m_destinations;
+    SyncBannerState m_banner;
+    std::optional<KestrinRole> m_role;
+    SchoolModules m_modules;
+    int m_pending = 0;
+    bool m_online = true;
+    int m_reconnectPasses = 0;
+    std::vector<Subscription> m_subs;
+};
+
+} // namespace kestrin

@@ -1,0 +1,245 @@
+// The signed-in user as the repository reads it from the stand-in: the
+// session and its refresh, the profile and roles with their cache, and the
+// fallbacks when the backend cannot be reached.
+#include "auth_fixture.h"
+
+#include <QUrlQuery>
+#include <QtTest>
+
+using namespace kestrin;
+using namespace ::testing;
+using json = nlohmann::ordered_json;
+
+namespace {
+QString decodedQuery(const kestrin::standin::RecordedRequest &r) {
+    return QUrl::fromPercentEncoding(r.query.toUtf8());
+}
+json bodyOf(const kestrin::standin::RecordedRequest &r) { return json::parse(r.body.toStdString(), nullptr, false); }
+} // namespace
+
+class TestAuthRepository : public QObject {
+    Q_OBJECT
+
+private slots:
+    void noSessionGivesNoUserWithoutARequest() {
+        AuthFixture f;
+        f.server.clearRequests();
+        AuthRepository repo = f.repository();
+        QVERIFY(!await(repo.getCurrentUser()).has_value());
+        QVERIFY(f.requests().isEmpty());
+    }
+
+    void readsProfileAndRolesWithTheExactQueries() {
+        AuthFixture f;
+        f.signIn(kTeacher);
+        f.server.clearRequests();
+        AuthRepository repo = f.repository();
+        const std::optional<AppUser> user = await(repo.getCurrentUser());
+        QVERIFY(user.has_value());
+        QCOMPARE(user->fullName, QStringLiteral("Thandi Mokoena"));
+        QVERIFY(!user->avatarUrl.has_value());
+        QCOMPARE(user->roles.size(), 1);
+        QCOMPARE(user->role(), std::optional<KestrinRole>(KestrinRole::Teacher));
+        QCOMPARE(user->roles.first().schoolName, QStringLiteral("Sunbird Preschool"));
+        QCOMPARE(user->classId(), std::optional<QString>(QString(StandinServer::kDemoClassId)));
+        QVERIFY(user->isClassScopedOnly());
+
+        const QString uid = user->authUser.id();
+        const auto profiles = f.requests("/rest/v1/user_profiles");
+        QCOMPARE(profiles.size(), 1);
+        QCOMPARE(profiles[0].method, QByteArray("GET"));
+        QCOMPARE(decodedQuery(profiles[0]), "select=id,full_name,avatar_url,preferred_language&id=eq." + uid);
+        const auto roles = f.requests("/rest/v1/user_roles");
+        QCOMPARE(roles.size(), 1);
+        QCOMPARE(decodedQuery(roles[0]),
+                 "select=id,school_id,role,class_id,schools!user_roles_school_id_fkey(name)&user_id=eq." + uid +
+                     "&is_active=eq.true");
+
+        // Both are kept for offline use.
+        const auto profile = await(f.cache->get(QStringLiteral("user_profile"), uid));
+        QVERIFY(profile.has_value());
+        QCOMPARE((*profile)["full_name"], "Thandi Mokoena");
+        const auto cachedRoles = await(f.cache->list(QStringLiteral("user_roles"), uid));
+        QCOMPARE(cachedRoles.size(), 1u);
+        QCOMPARE(cachedRoles[0]["schools"]["name"], "Sunbird Preschool");
+    }
+
+    void missingProfileIsWrittenOnce() {
+        AuthFixture f;
+        f.signIn(kWaiting);
+        f.server.clearRequests();
+        AuthRepository repo = f.repository();
+        const std::optional<AppUser> user = await(repo.getCurrentUser());
+        QVERIFY(user.has_value());
+        QCOMPARE(user->fullName, QStringLiteral("Wes Pretorius"));
+        QVERIFY(user->roles.isEmpty());
+        QVERIFY(!user->role().has_value());
+
+        const QString uid = user->authUser.id();
+        QList<kestrin::standin::RecordedRequest> writes;
+        for (const auto &r : f.requests("/rest/v1/user_profiles"))
+            if (r.method == "POST")
+                writes << r;
+        QCOMPARE(writes.size(), 1);
+        const json expected = {{"id", uid.toStdString()}, {"full_name", "Wes Pretorius"}, {"preferred_language", "en"}};
+        QCOMPARE(bodyOf(writes[0]), expected);
+        QVERIFY(writes[0].header("prefer").contains("resolution=merge-duplicates"));
+        QCOMPARE(await(f.cache->get(QStringLiteral("user_profile"), uid)).value_or(json()), expected);
+        const auto stored = f.server.store().query("SELECT full_name, preferred_language FROM user_profiles WHERE id = ?", {uid});
+        QCOMPARE(stored.size(), 1);
+
+        // The second read finds the row and writes nothing.
+        f.server.clearRequests();
+        await(repo.getCurrentUser());
+        for (const auto &r : f.requests("/rest/v1/user_profiles"))
+            QCOMPARE(r.method, QByteArray("GET"));
+    }
+
+    void nameChains_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("metadata full_name") << R"({"id":"u","email":"a@b.c","user_metadata":{"full_name":"Ann Lee","name":"Annie"}})"
+                                            << "Ann Lee" << "Ann Lee";
+        QTest::newRow("metadata name only") << R"({"id":"u","email":"ann.lee@b.c","user_metadata":{"name":"Annie"}})"
+                                            << "Annie" << "ann.lee";
+        QTest::newRow("e-mail local part") << R"({"id":"u","email":"ann.lee@school.example","user_metadata":{}})"
+                                           << "ann.lee" << "ann.lee";
+        QTest::newRow("first at sign") << R"({"id":"u","email":"a@b@c"})" << "a" << "a";
+        QTest::newRow("no at sign") << R"({"id":"u","email":"localonly"})" << "localonly" << "localonly";
+        QTest::newRow("nothing") << R"({"id":"u"})" << "User" << "User";
+    }
+    void nameChains() {
+        QFETCH(QString, user);
+        QFETCH(QString, written);
+        QFETCH(QString, shown);
+        const AuthUser authUser = *AuthUser::fromJson(json::parse(user.toStdString()));
+        QCOMPARE(AuthRepository::profileNameFor(authUser), written);
+        QCOMPARE(AuthRepository::fallbackNameFor(authUser), shown);
+    }
+
+    void offlineReadsTheCache_data() {
+        QTest::addColumn<bool>("readOnlineFirst");
+        QTest::newRow("with cache") << true;
+        QTest::newRow("nothing cached") << false;
+    }
+    void offlineReadsTheCache() {
+        QFETCH(bool, readOnlineFirst);
+        AuthFixture f;
+        f.signIn(kTeacher);
+        AuthRepository repo = f.repository();
+        if (readOnlineFirst)
+            await(repo.getCurrentUser());
+        f.server.setUnreachable(true);
+        kestrin::testing::LogCapture log;
+        const std::optional<AppUser> user = await(repo.getCurrentUser());
+        QVERIFY(user.has_value());
+        QCOMPARE(log.startingWith(QStringLiteral("[Auth] profile/roles fetch offline → cache: ")).size(), 1);
+        QCOMPARE(log.startingWith(QStringLiteral("[Auth]")).size(), 1);
+        QCOMPARE(user->fullName, QStringLiteral("Thandi Mokoena"));
+        QCOMPARE(user->roles.size(), readOnlineFirst ? 1 : 0);
+        if (readOnlineFirst)
+            QCOMPARE(user->roles.first().role, KestrinRole::Teacher);
+        QVERIFY(f.client->auth().currentSession().has_value());
+    }
+
+    void anotherUsersRolesAreGoneOffline() {
+        AuthFixture f;
+        f.signIn(kHeadmaster);
+        auto other = f.makeClient();
+        f.signIn(kTeacher, other.get());
+        AuthRepository headmaster = f.repository();
+        AuthRepository teacher = f.repository(other.get());
+        QCOMPARE(await(headmaster.getCurrentUser())->roles.size(), 1);
+        QCOMPARE(await(teacher.getCurrentUser())->roles.size(), 1);
+
+        f.server.setUnreachable(true);
+        const std::optional<AppUser> user = await(headmaster.getCurrentUser());
+        QCOMPARE(user->fullName, QStringLiteral("Hanna Venter")); // profiles of every user stay
+        QVERIFY(user->roles.isEmpty());
+        QCOMPARE(await(teacher.getCurrentUser())->roles.size(), 1);
+    }
+
+    void unreadableCachedRowFailsTheLoad() {
+        AuthFixture f;
+        f.signIn(kTeacher);
+        const QString uid = f.client->auth().currentUser()->id();
+        await(f.cache->put(QStringLiteral("user_roles"), QStringLiteral("r1"),
+                           json{{"id", "r1"}, {"school_id", "s"}, {"role", 5}}, uid));
+        f.server.setUnreachable(true);
+        AuthRepository repo = f.repository();
+        QVERIFY_THROWS_EXCEPTION(std::exception, await(repo.getCurrentUser()));
+    }
+
+    // An expired session is refreshed first. Only a refusal of the sign-in
+    // service signs out; a service that cannot be reached keeps the session.
+    void expiredSession_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("refresh refused") << "refused" << true;
+        QTest::newRow("no answer") << "unreachable" << false;
+        QTest::newRow("server error") << "503" << false;
+    }
+    void expiredSession() {
+        QFETCH(QString, failure);
+        QFETCH(bool, signedOut);
+        AuthFixture f;
+        f.server.setAccessTokenLifetime(5); // inside the client's expiry margin: expired at once
+        f.signIn(kTeacher);
+        AuthRepository repo = f.repository();
+        await(repo.getCurrentUser()); // fills the cache (refreshing on the way)
+        QVERIFY(f.client->auth().isSessionExpired());
+
+        if (failure == "refused")
+            f.server.injectFault("POST", "/auth/v1/token",
+                                 {400, R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token: Refresh Token Not Found"})"});
+        else if (failure == "503")
+            f.server.injectFault("", "/", {503, R"({"message":"upstream unavailable"})"});
+        else
+            f.server.setUnreachable(true);
+
+        kestrin::testing::LogCapture log;
+        const std::optional<AppUser> user = await(repo.getCurrentUser());
+        const int refreshLines = log.startingWith(QStringLiteral("[Auth] session refresh failed, signing out: ")).size();
+        if (signedOut) {
+            QVERIFY(!user.has_value());
+            QCOMPARE(refreshLines, 1);
+            QVERIFY(!f.client->auth().currentSession().has_value());
+        } else {
+            QVERIFY(user.has_value());
+            QCOMPARE(refreshLines, 0);
+            QCOMPARE(user->fullName, QStringLiteral("Thandi Mokoena"));
+            QCOMPARE(user->roles.size(), 1); // from the cache
+            QCOMPARE(log.startingWith(QStringLiteral("[Auth] profile/roles fetch offline → cache: ")).size(), 1);
+            QVERIFY(f.client->auth().currentSession().has_value());
+        }
+    }
+
+    void signInBuildsTheUserAndRefusalFails() {
+        AuthFixture f;
+        AuthRepository repo = f.repository();
+        QVERIFY_THROWS_EXCEPTION(AuthException, await(repo.signInWithEmail(kTeacher, QStringLiteral("wrong password"))));
+        const std::optional<AppUser> user = await(repo.signInWithEmail(kHeadmaster, f.server.demoPassword()));
+        QVERIFY(user.has_value());
+        QCOMPARE(user->role(), std::optional<KestrinRole>(KestrinRole::Headmaster));
+        QVERIFY(!user->isClassScopedOnly());
+    }
+
+    void passwordResetAndSignOut() {
+        AuthFixture f;
+        AuthRepository repo = f.repository();
+        await(repo.sendPasswordResetEmail(kTeacher));
+        QCOMPARE(f.server.passwordRecoveryRequests(), QList<QString>{kTeacher});
+        const auto recover = f.requests("/auth/v1/recover");
+        QCOMPARE(recover.size(), 1);
+        QVERIFY(!bodyOf(recover[0]).contains("redirect_to"));
+        QVERIFY(!recover[0].query.contains("redirect_to"));
+
+        f.signIn(kTeacher);
+        await(repo.signOut());
+        QVERIFY(!f.client->auth().currentSession().has_value());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAuthRepository)
+#include "tst_auth_repository.moc"

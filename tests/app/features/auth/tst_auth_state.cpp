@@ -1,0 +1,390 @@
+// The auth state over the stand-in: the notifier's transitions (keeping the
+// user it held), the synchroniser's reload rules, the login and sign-up view
+// models, and the sign-in redirect driven by real state changes.
+#include "auth_fixture.h"
+
+#include "core/router/app_router.h"
+#include "features/auth/auth_view_models.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace kestrin;
+using namespace ::testing;
+using json = nlohmann::ordered_json;
+
+namespace {
+const MaybeUser *heldUser(const AsyncValue<MaybeUser> &state) {
+    const MaybeUser *held = state.valueOrNull();
+    return held && held->has_value() ? held : nullptr;
+}
+
+// Every state the notifier passes through after it was made.
+struct StateLog {
+    QList<AsyncValue<MaybeUser>> states;
+    Subscription sub;
+    explicit StateLog(ProviderContainer &c) {
+        sub = c.listen(authNotifierProvider,
+                       [this](const AsyncValue<MaybeUser> *, const AsyncValue<MaybeUser> &next) { states << next; });
+    }
+    int loadingCount() const {
+        int n = 0;
+        for (const auto &s : states)
+            n += s.isLoading() ? 1 : 0;
+        return n;
+    }
+};
+
+void settle(AuthFixture &f) { await(f.container->future(authNotifierProvider)); }
+
+json bodyOf(const kestrin::standin::RecordedRequest &r) { return json::parse(r.body.toStdString(), nullptr, false); }
+} // namespace
+
+class TestAuthState : public QObject {
+    Q_OBJECT
+
+private slots:
+    // --- the notifier -----------------------------------------------------
+
+    void buildWithoutSessionSettlesOnNoUser() {
+        AuthFixture f;
+        f.server.clearRequests();
+        settle(f);
+        const auto state = f.container->read(authNotifierProvider);
+        QVERIFY(state.isData());
+        QVERIFY(!heldUser(state));
+        QCOMPARE(authGateOf(state), AuthGate::SignedOut);
+        QVERIFY(f.requests().isEmpty());
+    }
+
+    void failedSignInLeavesNoUserAndTheNextOneSucceeds() {
+        AuthFixture f;
+        settle(f);
+        AuthNotifier &n = f.container->notifier(authNotifierProvider);
+        await(n.signInWithEmail(kTeacher, QStringLiteral("not the password")));
+        auto state = f.container->read(authNotifierProvider);
+        QVERIFY(state.hasError());
+        QVERIFY(!heldUser(state));
+        QCOMPARE(authGateOf(state), AuthGate::SignedOut);
+
+        await(n.signInWithEmail(kTeacher, f.server.demoPassword()));
+        state = f.container->read(authNotifierProvider);
+        QVERIFY(state.isData());
+        QCOMPARE((*heldUser(state))->fullName, QStringLiteral("Thandi Mokoena"));
+        QCOMPARE(authGateOf(state), AuthGate::HasRole);
+    }
+
+    void reloadKeepsThePreviousUserWhileLoadingAndAfterAFailure() {
+        AuthFixture f;
+        f.signIn(kTeacher);
+        settle(f);
+        StateLog log(*f.container);
+        AuthNotifier &n = f.container->notifier(authNotifierProvider);
+
+        // Offline, with a cached role row that cannot be read: the load fails.
+        const QString uid = f.client->auth().currentUser()->id();
+        await(f.cache->put(QStringLiteral("user_roles"), QStringLiteral("bad"), json{{"id", 1}}, uid));
+        f.server.setUnreachable(true);
+        await(n.reload());
+
+        QVERIFY(log.states.size() >= 2);
+        QVERIFY(log.states.first().isLoading());
+        QVERIFY(heldUser(log.states.first()));
+        QCOMPARE(authGateOf(log.states.first()), AuthGate::Loading);
+        const auto last = f.container->read(authNotifierProvider);
+        QVERIFY(last.hasError());
+        QVERIFY(heldUser(last));
+        QCOMPARE((*heldUser(last))->fullName, QStringLiteral("Thandi Mokoena"));
+        QCOMPARE(authGateOf(last), AuthGate::HasRole);
+    }
+
+    void signOutAndClearUser() {
+        AuthFixture f;
+        f.signIn(kHeadmaster);
+        settle(f);
+        AuthNotifier &n = f.container->notifier(authNotifierProvider);
+        QVERIFY(heldUser(f.container->read(authNotifierProvider)));
+        await(n.signOut());
+        QVERIFY(!heldUser(f.container->read(authNotifierProvider)));
+        QVERIFY(!f.client->auth().currentSession().has_value());
+
+        await(n.signInWithEmail(kHeadmaster, f.server.demoPassword()));
+        QVERIFY(heldUser(f.container->read(authNotifierProvider)));
+        n.clearUser();
+        const auto state = f.container->read(authNotifierProvider);
+        QVERIFY(state.isData() && !heldUser(state));
+    }
+
+    // --- the synchroniser -------------------------------------------------
+
+    // What an auth event does, by the state the notifier offers at that moment.
+    void synchroniser_data() {
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<int>("event");
+        QTest::addColumn<bool>("reloads");
+        QTest::addColumn<bool>("clears");
+        const int in = int(AuthChangeEvent::SignedIn), refreshed = int(AuthChangeEvent::TokenRefreshed),
+                  out = int(AuthChangeEvent::SignedOut), updated = int(AuthChangeEvent::UserUpdated);
+        QTest::newRow("user, signed in") << "user" << in << false << false;
+        QTest::newRow("user, token refreshed") << "user" << refreshed << false << false;
+        QTest::newRow("user, signed out") << "user" << out << false << true;
+        QTest::newRow("user, user updated") << "user" << updated << false << false;
+        QTest::newRow("none, signed in") << "none" << in << true << false;
+        QTest::newRow("none, token refreshed") << "none" << refreshed << true << false;
+        QTest::newRow("failed sign-in, signed in") << "error" << in << true << false;
+        QTest::newRow("loading, signed in") << "loading" << in << false << false;
+        QTest::newRow("loading, signed out") << "loading" << out << false << true;
+    }
+    void synchroniser() {
+        QFETCH(QString, held);
+        QFETCH(int, event);
+        QFETCH(bool, reloads);
+        QFETCH(bool, clears);
+        AuthFixture f;
+        f.container->read(authStreamSyncProvider);
+        AuthNotifier &n = f.container->notifier(authNotifierProvider);
+        if (held == "user" || held == "loading") {
+            f.signIn(kTeacher); // its own event lets the synchroniser load the user
+            QVERIFY(waitUntil([&] { return heldUser(f.container->read(authNotifierProvider)) != nullptr; }));
+            settle(f);
+        } else if (held == "error") {
+            await(n.signInWithEmail(kTeacher, QStringLiteral("wrong password")));
+            QVERIFY(f.container->read(authNotifierProvider).hasError());
+        } else {
+            settle(f);
+        }
+        if (held == "loading") {
+            fireAndForget(n.reload());
+            QVERIFY(f.container->read(authNotifierProvider).isLoading());
+        }
+
+        StateLog log(*f.container);
+        AuthState state;
+        state.event = AuthChangeEvent(event);
+        state.session = f.client->auth().currentSession();
+        emit f.client->auth().authStateChanged(state);
+        QTest::qWait(20);
+        const int loadsStarted = log.loadingCount();
+        QCOMPARE(loadsStarted > 0, reloads);
+        if (clears) {
+            QVERIFY(!log.states.isEmpty());
+            QVERIFY(log.states.first().isData() && !heldUser(log.states.first()));
+        }
+        settle(f);
+    }
+
+    // --- the sign-in redirect, driven by the state ------------------------
+
+    void routerFollowsTheAuthState() {
+        AuthFixture f;
+        f.container->read(authStreamSyncProvider);
+        auto router = f.container->read(routerProvider);
+        settle(f);
+        QVERIFY(waitUntil([&] { return router->state().matchedLocation() == "/login"; }));
+
+        // The account without a role waits, and moves on once it has one.
+        await(f.container->notifier(authNotifierProvider).signInWithEmail(kWaiting, f.server.demoPassword()));
+        QVERIFY(waitUntil([&] { return router->state().matchedLocation() == "/waiting"; }));
+        router->go(QStringLiteral("/home"));
+        QVERIFY(waitUntil([&] { return router->state().matchedLocation() == "/waiting"; }));
+
+        WaitingViewModel waiting;
+        waiting.setContainer(f.container.get());
+        waiting.attach();
+        QVERIFY(waiting.hasUser());
+        QCOMPARE(waiting.email(), kWaiting);
+        await(waiting.reload());
+        QVERIFY(waitUntil([&] { return router->state().matchedLocation() == "/waiting"; }));
+        QVERIFY(waiting.hasUser());
+
+        f.server.store().exec("INSERT INTO user_roles (user_id, school_id, role) VALUES (?, ?, 'teacher')",
+                              {QString(StandinServer::kDemoWaitingUserId), QString(StandinServer::kDemoSchoolId)});
+        await(waiting.reload());
+        QVERIFY(waitUntil([&] { return router->state().matchedLocation() == "/home"; }));
+
+        await(waiting.signOutQuietly());
+        QVERIFY(waitUntil([&] { return router->state().matchedLocation() == "/login"; }));
+    }
+
+    void splashStaysWhileTheUserLoads() {
+        AuthFixture f;
+        f.signIn(kHeadmaster);
+        f.container->read(authStreamSyncProvider);
+        auto router = f.container->read(routerProvider);
+        QCOMPARE(router->state().matchedLocation(), QStringLiteral("/splash"));
+        QVERIFY(f.container->read(authNotifierProvider).isLoading());
+        QVERIFY(waitUntil([&] { return router->state().matchedLocation() == "/home"; }));
+    }
+
+    // --- login -------------------------------------------------------------
+
+    void loginSendsTheTrimmedAddressAndThePasswordAsTyped() {
+        AuthFixture f;
+        f.server.createUser(QStringLiteral("spaced@demo.kestrin.test"), QStringLiteral("  two words  "));
+        settle(f);
+        LoginViewModel vm;
+        vm.setContainer(f.container.get());
+        vm.setEmail(QStringLiteral("  spaced@demo.kestrin.test \t"));
+        vm.setPassword(QStringLiteral("  two words  "));
+        f.server.clearRequests();
+        await(vm.submit());
+        const auto tokens = f.requests("/auth/v1/token");
+        QCOMPARE(tokens.size(), 1);
+        QCOMPARE(bodyOf(tokens[0])["email"], "spaced@demo.kestrin.test");
+        QCOMPARE(bodyOf(tokens[0])["password"], "  two words  ");
+        QCOMPARE(vm.errorMessage(), QString());
+        QVERIFY(!vm.busy());
+        QVERIFY(heldUser(f.container->read(authNotifierProvider)));
+    }
+
+    void loginFailureShowsTheBannerUntilTheNextAttempt() {
+        AuthFixture f;
+        settle(f);
+        LoginViewModel vm;
+        vm.setContainer(f.container.get());
+        QSignalSpy busy(&vm, &LoginViewModel::busyChanged);
+
+        // Invalid fields: messages under the fields, nothing sent.
+        vm.setEmail(QStringLiteral("   "));
+        vm.setPassword(QStringLiteral("12345"));
+        f.server.clearRequests();
+        await(vm.submit());
+        QCOMPARE(vm.emailError(), QStringLiteral("Required"));
+        QCOMPARE(vm.passwordError(), QStringLiteral("Too short"));
+        QVERIFY(f.requests().isEmpty());
+        QCOMPARE(busy.count(), 0);
+
+        vm.setEmail(kTeacher);
+        vm.setPassword(QStringLiteral("wrong password"));
+        await(vm.submit());
+        QCOMPARE(vm.errorMessage(), QStringLiteral("Invalid email or password."));
+        QVERIFY(!vm.busy());
+        QCOMPARE(busy.count(), 2);
+
+        QSignalSpy banner(&vm, &LoginViewModel::errorMessageChanged);
+        vm.setPassword(f.server.demoPassword());
+        await(vm.submit());
+        QCOMPARE(banner.count(), 1); // cleared when the attempt starts
+        QCOMPARE(vm.errorMessage(), QString());
+    }
+
+    void forgotPassword_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("banner");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("snack");
+        QTest::newRow("empty") << "   " << false << "Enter your email address first." << 0 << false;
+        QTest::newRow("valid") << " teacher@demo.kestrin.test " << false << "" << 1 << true;
+        QTest::newRow("not an address, still sent") << "teacher" << false << "" << 1 << false;
+        QTest::newRow("request fails") << "teacher@demo.kestrin.test" << true << "" << 1 << false;
+    }
+    void forgotPassword() {
+        QFETCH(QString, email);
+        QFETCH(bool, fails);
+        QFETCH(QString, banner);
+        QFETCH(int, requests);
+        QFETCH(bool, snack);
+        AuthFixture f;
+        settle(f);
+        if (fails)
+            f.server.injectFault("POST", "/auth/v1/recover", {500, R"({"msg":"mail server down"})"});
+        LoginViewModel vm;
+        vm.setContainer(f.container.get());
+        QSignalSpy snacks(&vm, &LoginViewModel::snackBar);
+        vm.setEmail(email);
+        f.server.clearRequests();
+        await(vm.requestPasswordReset());
+        QCOMPARE(vm.errorMessage(), banner);
+        const auto sent = f.requests("/auth/v1/recover");
+        QCOMPARE(sent.size(), requests);
+        if (requests)
+            QCOMPARE(bodyOf(sent[0])["email"], email.trimmed().toStdString());
+        // The stand-in refuses an address without an at sign: that failure shows nothing either.
+        QCOMPARE(snacks.count(), snack ? 1 : 0);
+        if (snack)
+            QCOMPARE(snacks.first().first().toString(), QStringLiteral("Password reset email sent."));
+    }
+
+    // --- sign-up -----------------------------------------------------------
+
+    void signUpWithInvite_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("answered without a user") << "no user" << "new.staff@demo.kestrin.test" << "SUNB-2025"
+                                                 << "Could not create account" << false;
+        QTest::newRow("no session, sign-in refused") << "confirm" << "new.staff@demo.kestrin.test" << "SUNB-2025"
+                                                     << "Email not confirmed" << false;
+        QTest::newRow("address already registered") << "confirm" << "waiting@demo.kestrin.test" << "SUNB-2025"
+                                                     << "This email address is already registered. Please sign in instead."
+                                                     << false;
+        QTest::newRow("code refused with a reason") << "" << "new.staff@demo.kestrin.test" << "ABCD-EFGH"
+                                                    << "Invalid or expired invite code" << false;
+        QTest::newRow("code refused without a reason") << "bare refusal" << "new.staff@demo.kestrin.test"
+                                                       << "SUNB-2025" << "Invalid invite code" << false;
+        QTest::newRow("redeemed") << "" << "  new.staff@demo.kestrin.test " << " sunb-2025 " << "" << true;
+    }
+    void signUpWithInvite() {
+        QFETCH(QString, setup);
+        QFETCH(QString, email);
+        QFETCH(QString, code);
+        QFETCH(QString, message);
+        QFETCH(bool, signedIn);
+        AuthFixture f;
+        f.container->read(authStreamSyncProvider);
+        settle(f);
+        if (setup == "no user")
+            f.server.injectFault("POST", "/auth/v1/signup", {200, "{}"});
+        if (setup == "confirm")
+            f.server.setAutoConfirm(false);
+        if (setup == "bare refusal")
+            f.server.registerRpc(QStringLiteral("redeem_staff_invite_code"),
+                                 [](kestrin::standin::StandinContext &, const json &) { return json{{"success", false}}; });
+
+        SignUpViewModel vm;
+        vm.setContainer(f.container.get());
+        vm.setFields(code, QStringLiteral(" Lindiwe "), QStringLiteral(" Dube "), email,
+                     email.startsWith("waiting") ? f.server.demoPassword() : QStringLiteral("a good password"));
+        f.server.clearRequests();
+        await(vm.submit());
+        QVERIFY(!vm.busy());
+        QCOMPARE(vm.errorMessage(), message);
+        const auto state = f.container->read(authNotifierProvider);
+        QCOMPARE(bool(heldUser(state)), signedIn);
+        QCOMPARE(f.client->auth().currentSession().has_value(), signedIn || setup == "confirm" ? signedIn : false);
+
+        if (signedIn) {
+            const AppUser &user = **heldUser(state);
+            QCOMPARE(user.fullName, QStringLiteral("Lindiwe Dube"));
+            QCOMPARE(user.role(), std::optional<KestrinRole>(KestrinRole::Teacher));
+            const auto signup = f.requests("/auth/v1/signup");
+            QCOMPARE(bodyOf(signup[0])["email"], "new.staff@demo.kestrin.test");
+            QCOMPARE(bodyOf(signup[0])["data"], (json{{"full_name", "Lindiwe Dube"}}));
+            const auto rpc = f.requests("/rest/v1/rpc/redeem_staff_invite_code");
+            QCOMPARE(rpc.size(), 1);
+            QCOMPARE(bodyOf(rpc[0]), (json{{"p_code", "SUNB-2025"}}));
+            for (const auto &r : f.requests("/rest/v1/user_profiles")) {
+                if (r.method == "POST") {
+                    QCOMPARE(bodyOf(r), (json{{"id", user.authUser.id().toStdString()},
+                                              {"full_name", "Lindiwe Dube"},
+                                              {"preferred_language", "en"}}));
+                }
+            }
+        }
+    }
+
+    void splashWaitsForTheSettledState() {
+        AuthFixture f;
+        SplashViewModel splash;
+        splash.setContainer(f.container.get());
+        await(splash.checkAuthAfterDelay(10));
+        QVERIFY(splash.isSettled());
+        QVERIFY(!f.container->read(authNotifierProvider).isLoading());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAuthState)
+#include "tst_auth_state.moc"
