@@ -2,7 +2,9 @@
 
 // What a school switches on, the weekdays it operates on and its holidays,
 // read from the `settings` column of its `schools` row and from its holiday
-// events in the calendar.
+// events in the calendar, for the school of the signed-in user.
+
+#include "state/provider.h"
 
 #include <QDate>
 #include <QSet>
@@ -59,5 +61,17 @@ void addHolidayDays(QSet<QString> &keys, const QString &startDate, const QString
 // The day keys of `calendar_events` rows with "start_date" and "end_date".
 // Throws when a row lacks a date or its date does not parse.
 QSet<QString> holidayDaysOf(const nlohmann::ordered_json &rows);
+
+// Both providers load again whenever the current user loads again, are dropped
+// when nobody watches them, and never fail: whatever goes wrong gives the
+// defaults.
+
+// The school's modules; the default modules without a user or a role, without
+// a school row, with unreadable settings or when the backend cannot be read.
+extern const FutureProvider<SchoolModules> schoolModulesProvider;
+
+// The day keys (see holidayDayKey) of the school's holidays that overlap the
+// current year, including their days outside it; empty on any failure.
+extern const FutureProvider<QSet<QString>> schoolHolidaysProvider;
 
 } // namespace kestrin

@@ -1,4 +1,4 @@
-#include "features/school/school_providers.h"
+#include "features/school/school_modules.h"
 
 #include "features/auth/auth_providers.h"
 

@@ -6,7 +6,6 @@
 
 #include "features/auth/auth_providers.h"
 #include "features/school/school_modules.h"
-#include "features/school/school_providers.h"
 
 #include <QtTest>
 
