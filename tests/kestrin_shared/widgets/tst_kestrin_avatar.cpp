@@ -77,6 +77,14 @@ class TestKestrinAvatar : public QObject {
     KestrinAvatarController *logic(QObject *avatar) {
         return avatar->property("controller").value<KestrinAvatarController *>();
     }
+    // The body of the first POST to the function; pictures of earlier views
+    // may still be loading from the same path over GET.
+    QByteArray firstPostBody() const {
+        for (const auto &r : testing::recorded(*m_server, "/functions/v1/photos"))
+            if (r.method == "POST")
+                return r.body;
+        return {};
+    }
     int functionPosts() const {
         int n = 0;
         for (const auto &r : testing::recorded(*m_server, "/functions/v1/photos"))
@@ -183,7 +191,7 @@ private slots:
         QVERIFY(view);
         QTRY_COMPARE(functionPosts(), posts);
         if (posts) {
-            const json body = json::parse(testing::recorded(*m_server, "/functions/v1/photos").first().body.toStdString());
+            const json body = json::parse(firstPostBody().toStdString());
             QCOMPARE(QString::fromStdString(body.dump()),
                      QString::fromStdString(photos_function::avatarUrlBody(key, m_client->auth().currentSession()->accessToken).dump()));
         }
@@ -326,8 +334,7 @@ private slots:
 
         // The body of the upload, and what the backend stored: a square JPEG
         // from the left of the picture, under the user's avatar key.
-        const auto posts = testing::recorded(*m_server, "/functions/v1/photos");
-        const json body = json::parse(posts.first().body.toStdString());
+        const json body = json::parse(firstPostBody().toStdString());
         QStringList keys;
         for (auto it = body.begin(); it != body.end(); ++it)
             keys << QString::fromStdString(it.key());
