@@ -331,7 +331,7 @@ private slots:
         QTest::qWait(200);
         QCOMPARE(loads.size(), 16);
         for (auto it = loads.cbegin(); it != loads.cend(); ++it)
-            QVERIFY2(it.value() >= 1 && it.value() <= 2, qPrintable(it.key() + ": " + QString::number(it.value())));
+            QVERIFY2(it.value() == 1, qPrintable(it.key() + ": " + QString::number(it.value())));
         QCOMPARE(vm.reconnectPasses(), 1);
         subs.clear();
     }
