@@ -37,7 +37,7 @@ const QString kLiam = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d2"); //
 const QString kPieter = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d4"); // no incidents
 const QString kNoSchool = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000ff");
 
-enum class Who { Nobody, Teacher, Headmaster };
+enum class Who { Nobody, Waiting, Teacher, Headmaster }; // Waiting: signed in, no school role
 
 // A container over the fixture's client and store in which every repository
 // talks to the stand-in; `who` is signed in first.
@@ -46,6 +46,8 @@ std::unique_ptr<ProviderContainer> containerFor(AuthFixture &f, Who who) {
         f.signIn(::testing::kTeacher);
     else if (who == Who::Headmaster)
         f.signIn(::testing::kHeadmaster);
+    else if (who == Who::Waiting)
+        f.signIn(::testing::kWaiting);
     SupabaseClient *client = f.client.get();
     std::vector<Override> o;
     o.push_back(supabaseClientProvider.overrideWithValue(client));
@@ -132,6 +134,7 @@ private slots:
             QTest::addRow("%s, teacher", which) << QString(which) << key << Who::Teacher << -1;
             QTest::addRow("%s, headmaster", which) << QString(which) << key << Who::Headmaster << -1;
             QTest::addRow("%s, nobody", which) << QString(which) << key << Who::Nobody << 0;
+            QTest::addRow("%s, user without a role", which) << QString(which) << key << Who::Waiting << 0;
         }
 
         // The keyed lists read what their key names, whoever is signed in.
