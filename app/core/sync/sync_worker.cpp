@@ -257,9 +257,7 @@ QCoro::Task<bool> SyncWorker::syncNestedEntry(PendingOperation op, Json payload,
 
 // ---------------------------------------------------------------------------
 
-const Provider<SupabaseClient *> syncBackendClientProvider("syncBackendClientProvider", [](Ref) {
-    return &SupabaseClient::instance();
-});
+const Provider<SupabaseClient *> &syncBackendClientProvider = supabaseClientProvider;
 
 const Provider<std::shared_ptr<SyncWorker>> syncWorkerProvider("syncWorkerProvider", [](Ref ref) {
     auto worker = std::make_shared<SyncWorker>(ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),

@@ -88,9 +88,12 @@ private:
     bool m_draining = false;
 };
 
+// The process-wide backend client (declared with the auth providers).
+extern const Provider<SupabaseClient *> supabaseClientProvider;
 // The backend client the sync worker and the care-log repository use: the
-// one initialised at start-up unless a test puts its own in place.
-extern const Provider<SupabaseClient *> syncBackendClientProvider;
+// very provider above under a second name, so that putting a client in place
+// of either puts it in place of both.
+extern const Provider<SupabaseClient *> &syncBackendClientProvider;
 
 // The one sync worker: made (and started) when first watched, stopped when
 // the provider is disposed.

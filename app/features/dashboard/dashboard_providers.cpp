@@ -1,15 +1,76 @@
 #include "dashboard_providers.h"
 
+#include "features/auth/signed_in_user.h"
+
 namespace kestrin {
 
-// The dashboard loads these with its screen; until then they are zero.
-const FutureProvider<AttendanceSummary> dashboardAttendanceProvider(
-    "dashboardAttendanceProvider", [](Ref) -> QCoro::Task<AttendanceSummary> { co_return AttendanceSummary{}; }, true);
-const FutureProvider<int> dashboardIncidentCountProvider(
-    "dashboardIncidentCountProvider", [](Ref) -> QCoro::Task<int> { co_return 0; }, true);
-const FutureProvider<int> dashboardUnreadProvider("dashboardUnreadProvider",
-                                                   [](Ref) -> QCoro::Task<int> { co_return 0; }, true);
-const FutureProvider<int> dashboardChildrenCountProvider(
-    "dashboardChildrenCountProvider", [](Ref) -> QCoro::Task<int> { co_return 0; }, true);
+namespace {
+
+// The school and (for class-scoped staff) class the counts are asked for;
+// none without a user or a school role.
+struct CountScope {
+    QString schoolId;
+    std::optional<QString> classId;
+    QString userId;
+};
+
+QCoro::Task<std::optional<CountScope>> countScope(Ref ref) {
+    auto userTask = watchSignedInUser(ref);
+    const MaybeUser user = co_await userTask;
+    if (!user || !user->schoolId() || !ref.mounted())
+        co_return std::nullopt;
+    co_return CountScope{*user->schoolId(), scopedClassOf(*user), user->authUser.id()};
+}
+
+QCoro::Task<AttendanceSummary> loadAttendance(Ref ref) {
+    auto scopeTask = countScope(ref);
+    const std::optional<CountScope> scope = co_await scopeTask;
+    if (!scope)
+        co_return AttendanceSummary::kZero;
+    const std::shared_ptr<DashboardRepository> repo = ref.read(dashboardRepositoryProvider);
+    auto task = repo->getTodayAttendance(scope->schoolId, scope->classId);
+    co_return co_await task;
+}
+
+QCoro::Task<int> loadIncidentCount(Ref ref) {
+    auto scopeTask = countScope(ref);
+    const std::optional<CountScope> scope = co_await scopeTask;
+    if (!scope)
+        co_return 0;
+    const std::shared_ptr<DashboardRepository> repo = ref.read(dashboardRepositoryProvider);
+    auto task = repo->getTodayIncidentCount(scope->schoolId, scope->classId);
+    co_return co_await task;
+}
+
+// Unread messages are counted over the whole school, whatever the role.
+QCoro::Task<int> loadUnread(Ref ref) {
+    auto scopeTask = countScope(ref);
+    const std::optional<CountScope> scope = co_await scopeTask;
+    if (!scope)
+        co_return 0;
+    const std::shared_ptr<DashboardRepository> repo = ref.read(dashboardRepositoryProvider);
+    auto task = repo->getUnreadMessageCount(scope->schoolId, scope->userId);
+    co_return co_await task;
+}
+
+QCoro::Task<int> loadChildrenCount(Ref ref) {
+    auto scopeTask = countScope(ref);
+    const std::optional<CountScope> scope = co_await scopeTask;
+    if (!scope)
+        co_return 0;
+    const std::shared_ptr<DashboardRepository> repo = ref.read(dashboardRepositoryProvider);
+    auto task = repo->getChildrenCount(scope->schoolId, scope->classId);
+    co_return co_await task;
+}
+
+} // namespace
+
+const FutureProvider<AttendanceSummary> dashboardAttendanceProvider("dashboardAttendanceProvider", &loadAttendance,
+                                                                    /*autoDispose=*/true);
+const FutureProvider<int> dashboardIncidentCountProvider("dashboardIncidentCountProvider", &loadIncidentCount,
+                                                         /*autoDispose=*/true);
+const FutureProvider<int> dashboardUnreadProvider("dashboardUnreadProvider", &loadUnread, /*autoDispose=*/true);
+const FutureProvider<int> dashboardChildrenCountProvider("dashboardChildrenCountProvider", &loadChildrenCount,
+                                                         /*autoDispose=*/true);
 
 } // namespace kestrin

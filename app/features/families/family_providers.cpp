@@ -1,8 +1,22 @@
 #include "family_providers.h"
 
+#include "data/repositories/billing_repository.h"
+#include "features/auth/signed_in_user.h"
+
 namespace kestrin {
 
-const FutureProvider<std::vector<billing::Family>> familiesProvider(
-    "familiesProvider", [](Ref) -> QCoro::Task<std::vector<billing::Family>> { co_return std::vector<billing::Family>{}; }, true);
+static QCoro::Task<std::vector<billing::Family>> loadFamilies(Ref ref) {
+    auto userTask = watchSignedInUser(ref);
+    const MaybeUser user = co_await userTask;
+    const std::optional<QString> school = firstSchoolOf(user);
+    if (!school || !ref.mounted())
+        co_return std::vector<billing::Family>{};
+    const auto repo = ref.read(familiesRepositoryProvider);
+    auto task = repo->getFamilies(*school);
+    co_return co_await task;
+}
+
+const FutureProvider<std::vector<billing::Family>> familiesProvider("familiesProvider", &loadFamilies,
+                                                                    /*autoDispose=*/true);
 
 } // namespace kestrin
