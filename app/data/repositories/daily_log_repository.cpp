@@ -392,6 +392,26 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log) {
 // ---------------------------------------------------------------------------
 // Entries
 
+template<class Entry>
+QCoro::Task<std::optional<Entry>> DailyLogRepository::insertEntryOrQueue(QString table, QString entity,
+                                                                         QString operation, QString id, Json values) {
+    std::exception_ptr failure;
+    std::optional<Entry> answer;
+    try {
+        auto call = m_client->from(table).insert(values).select().single().execute();
+        const Json row = co_await call;
+        answer = Entry::fromMap(row);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return answer;
+    qDebug().noquote() << QStringLiteral("[DailyLog] %1 offline → outbox: ").arg(operation) + errorText(failure);
+    auto queue = m_outbox->enqueue(entity, QStringLiteral("insert"), id, values);
+    co_await queue;
+    co_return std::nullopt;
+}
+
 QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(std::optional<qint64> amountMl, QString childId,
                                                         QString dailyLogId, QDateTime entryTime,
                                                         MilkSource milkSource, std::optional<QString> notes) {
@@ -417,20 +437,11 @@ QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(std::optional<qint64> am
         MilkEntriesCacheCompanion::insert(id, childId, dailyLogId, time, QStringLiteral("bottle"), std::move(rest)));
     co_await local;
 
-    std::exception_ptr failure;
-    MilkEntry answer;
-    try {
-        auto call = m_client->from(QStringLiteral("milk_entries")).insert(values).select().single().execute();
-        const Json row = co_await call;
-        answer = MilkEntry::fromMap(row);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return answer;
-    qDebug().noquote() << QStringLiteral("[DailyLog] addMilkEntry offline → outbox: ") + errorText(failure);
-    auto queue = m_outbox->enqueue(QStringLiteral("milk_entry"), QStringLiteral("insert"), id, values);
-    co_await queue;
+    auto sent = insertEntryOrQueue<MilkEntry>(QStringLiteral("milk_entries"), QStringLiteral("milk_entry"),
+                                         QStringLiteral("addMilkEntry"), id, values);
+    const std::optional<MilkEntry> answer = co_await sent;
+    if (answer)
+        co_return *answer;
     co_return MilkEntry{id, childId, dailyLogId, entryTime, amountMl, MilkType::bottle, milkSource, notes};
 }
 
@@ -454,20 +465,11 @@ QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QStri
                                                                          NappyTypeX::value(nappyType), std::move(rest)));
     co_await local;
 
-    std::exception_ptr failure;
-    NappyEntry answer;
-    try {
-        auto call = m_client->from(QStringLiteral("nappy_entries")).insert(values).select().single().execute();
-        const Json row = co_await call;
-        answer = NappyEntry::fromMap(row);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return answer;
-    qDebug().noquote() << QStringLiteral("[DailyLog] addNappyEntry offline → outbox: ") + errorText(failure);
-    auto queue = m_outbox->enqueue(QStringLiteral("nappy_entry"), QStringLiteral("insert"), id, values);
-    co_await queue;
+    auto sent = insertEntryOrQueue<NappyEntry>(QStringLiteral("nappy_entries"), QStringLiteral("nappy_entry"),
+                                         QStringLiteral("addNappyEntry"), id, values);
+    const std::optional<NappyEntry> answer = co_await sent;
+    if (answer)
+        co_return *answer;
     co_return NappyEntry{id, childId, dailyLogId, entryTime, nappyType, notes};
 }
 
@@ -493,20 +495,11 @@ QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QS
                                       SleepEntriesCacheCompanion::insert(id, childId, dailyLogId, start, std::move(rest)));
     co_await local;
 
-    std::exception_ptr failure;
-    SleepEntry answer;
-    try {
-        auto call = m_client->from(QStringLiteral("sleep_entries")).insert(values).select().single().execute();
-        const Json row = co_await call;
-        answer = SleepEntry::fromMap(row);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return answer;
-    qDebug().noquote() << QStringLiteral("[DailyLog] startSleepAtTime offline → outbox: ") + errorText(failure);
-    auto queue = m_outbox->enqueue(QStringLiteral("sleep_entry"), QStringLiteral("insert"), id, values);
-    co_await queue;
+    auto sent = insertEntryOrQueue<SleepEntry>(QStringLiteral("sleep_entries"), QStringLiteral("sleep_entry"),
+                                         QStringLiteral("startSleepAtTime"), id, values);
+    const std::optional<SleepEntry> answer = co_await sent;
+    if (answer)
+        co_return *answer;
     co_return SleepEntry{id, childId, dailyLogId, sleepStart, sleepEnd, notes};
 }
 

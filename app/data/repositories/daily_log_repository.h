@@ -76,6 +76,11 @@ private:
     QCoro::Task<QList<DailyLog>> readLogsFromCache(QString classId, QDate date);
     QCoro::Task<QList<DailyLog>> readLogsFromBackend(QString classId, QDate date);
     QCoro::Task<void> deleteEntry(EntryKind kind, QString id);
+    // Sends a new entry; when the backend does not take it, logs the
+    // operation's offline line, queues the insert and answers none.
+    template<class Entry>
+    QCoro::Task<std::optional<Entry>> insertEntryOrQueue(QString table, QString entity, QString operation, QString id,
+                                                         Json values);
 
     static DailyLog buildLogFromCache(const QString &id, const Json &values);
     static DailyLog shallowLogFromRow(const DailyLogsCacheData &row);
