@@ -18,7 +18,7 @@
 #include "outbox_service.h"
 #include "reachability.h"
 
-#include "core/backend/supabase_client.h"
+#include "core/backend/backend_client_provider.h"
 #include "core/db/app_database.h"
 
 #include "state/provider.h"
@@ -88,8 +88,6 @@ private:
     bool m_draining = false;
 };
 
-// The process-wide backend client (declared with the auth providers).
-extern const Provider<SupabaseClient *> supabaseClientProvider;
 // The backend client the sync worker and the care-log repository use: the
 // very provider above under a second name, so that putting a client in place
 // of either puts it in place of both.

@@ -1,5 +1,6 @@
 #include "data/repositories/repository_support.h"
 
+#include "core/db/sql_value.h"
 #include "state/async_value.h"
 
 #include <QDebug>
@@ -19,8 +20,70 @@ std::vector<Json> rowsOf(const Json &answer) {
     return rows;
 }
 
-void logFailure(const QString &prefix, const std::exception_ptr &error) {
-    qDebug().noquote() << prefix + errorMessage(error);
+void logFailure(const QLoggingCategory &category, const QString &prefix, const std::exception_ptr &error) {
+    qCDebug(category).noquote() << prefix + errorMessage(error);
+}
+
+bool isBackendFailure(const std::exception_ptr &error) {
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const BackendException &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace {
+
+// A local store that cannot take the rows (full disk, damaged file) does not
+// undo a read that succeeded; anything else is a fault of ours and goes on.
+bool isLocalStoreFailure(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const DatabaseError &) {
+        return true;
+    } catch (const DatabaseClosedError &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+QCoro::Task<void> writeThrough(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,
+                               std::optional<QString> scope, const QLoggingCategory &category) {
+    std::exception_ptr failure;
+    try {
+        auto put = cache->putMany(kind, std::move(rows), &idOf, scope);
+        co_await put;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    if (!isLocalStoreFailure(failure))
+        std::rethrow_exception(failure);
+    logFailure(category, QStringLiteral("[EntityCache] write-through of %1 failed: ").arg(kind), failure);
+}
+
+QCoro::Task<void> writeThroughOne(std::shared_ptr<EntityCacheService> cache, QString kind, QString id, Json row,
+                                  std::optional<QString> scope, const QLoggingCategory &category) {
+    std::exception_ptr failure;
+    try {
+        auto put = cache->put(kind, id, std::move(row), scope);
+        co_await put;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    if (!isLocalStoreFailure(failure))
+        std::rethrow_exception(failure);
+    logFailure(category, QStringLiteral("[EntityCache] write-through of %1 failed: ").arg(kind), failure);
 }
 
 QString idOf(const Json &row) {
@@ -33,6 +96,10 @@ QString schoolScope(const QString &schoolId) {
 
 QString classScope(const QString &classId) {
     return QStringLiteral("class:") + classId;
+}
+
+QString familyScope(const QString &familyId) {
+    return QStringLiteral("family:") + familyId;
 }
 
 QString threadScope(const QString &threadId) {

@@ -1,14 +1,29 @@
 #pragma once
 
-// Small pieces every repository uses: turning a REST answer into rows,
-// building records from rows, and the one debug line of a fallback.
+// What every repository shares: reading list answers into records, the one
+// read-through step (backend → cache write-through → cache fallback) and the
+// one send-or-queue step (local copy first → backend → outbox).
+//
+// Only a failure of the backend (no answer, a timeout, an error status) is
+// answered from the cache or queued. A row that does not build, a bug or a
+// failing local store goes to the caller: a format fault must show as one,
+// not as "offline".
 
+#include "core/backend/backend_errors.h"
+#include "core/backend/postgrest_builder.h"
+#include "core/db/entity_cache_service.h"
+#include "core/sync/outbox_service.h"
 #include "data/models/row_reader.h"
 
+#include <QCoroTask>
 #include <QList>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrin::repo {
@@ -27,14 +42,178 @@ QList<Record> buildAll(const std::vector<Json> &rows) {
     return out;
 }
 
-// Prints `prefix` followed by the error's text as one debug line.
-void logFailure(const QString &prefix, const std::exception_ptr &error);
+// Prints `prefix` followed by the error's text as one debug line of `category`.
+void logFailure(const QLoggingCategory &category, const QString &prefix, const std::exception_ptr &error);
+
+// Whether `error` is a failure of the backend (BackendException and its kinds):
+// the only errors a cached answer or a queued write stands in for.
+bool isBackendFailure(const std::exception_ptr &error);
 
 // The "id" of a row as text (for the entity cache).
 QString idOf(const Json &row);
 
 QString schoolScope(const QString &schoolId);
 QString classScope(const QString &classId);
+QString familyScope(const QString &familyId);
 QString threadScope(const QString &threadId);
+
+// Where an answer came from.
+enum class DataSource { Network, Cache };
+
+template<class T>
+struct Fetched {
+    T value;
+    DataSource source = DataSource::Network;
+    bool fromCache() const { return source == DataSource::Cache; }
+};
+
+// How a read falls back: the debug line (category and prefix; the error's
+// text follows the prefix) written once when the cache answers.
+struct Fallback {
+    const QLoggingCategory &category;
+    QString line;
+};
+
+// The read-through step. `online` reads the backend (and writes what it read
+// through to the cache); when it fails with a backend failure the line is
+// logged and `offline` answers from the cache. Any other error of `online`
+// reaches the caller. When `offline` has nothing (it answers no value) the
+// backend's error is thrown.
+template<class T>
+QCoro::Task<Fetched<T>> readThrough(Fallback fallback, std::function<QCoro::Task<T>()> online,
+                                    std::function<QCoro::Task<std::optional<T>>()> offline) {
+    std::exception_ptr failure;
+    try {
+        auto read = online();
+        T value = co_await read;
+        co_return Fetched<T>{std::move(value), DataSource::Network};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isBackendFailure(failure))
+        std::rethrow_exception(failure);
+    logFailure(fallback.category, fallback.line, failure);
+    auto cached = offline();
+    std::optional<T> value = co_await cached;
+    if (!value)
+        std::rethrow_exception(failure);
+    co_return Fetched<T>{std::move(*value), DataSource::Cache};
+}
+
+// Writes rows through to the cache after a successful read. A local store
+// that cannot take them is logged; the rows read are still answered.
+QCoro::Task<void> writeThrough(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,
+                               std::optional<QString> scope, const QLoggingCategory &category);
+QCoro::Task<void> writeThroughOne(std::shared_ptr<EntityCacheService> cache, QString kind, QString id, Json row,
+                                  std::optional<QString> scope, const QLoggingCategory &category);
+
+// Where a list lives in the entity cache.
+struct CacheList {
+    QString kind;
+    std::optional<QString> scope;
+    std::optional<int> limit; // of the cached rows answered offline
+};
+
+template<class Record>
+QCoro::Task<QList<Record>> readListOnline(PostgrestBuilder query, std::shared_ptr<EntityCacheService> cache,
+                                          CacheList where, const QLoggingCategory *category) {
+    auto call = query.execute();
+    const Json answer = co_await call;
+    std::vector<Json> rows = rowsOf(answer);
+    QList<Record> records = buildAll<Record>(rows);
+    auto keep = writeThrough(cache, where.kind, std::move(rows), where.scope, *category);
+    co_await keep;
+    co_return records;
+}
+
+template<class Record>
+QCoro::Task<std::optional<QList<Record>>> readListCached(std::shared_ptr<EntityCacheService> cache, CacheList where) {
+    auto list = cache->list(where.kind, where.scope, where.limit);
+    const std::vector<Json> rows = co_await list;
+    co_return std::optional<QList<Record>>(buildAll<Record>(rows));
+}
+
+// The common list read: runs `query`, writes its rows through under `where`
+// and builds the records; offline builds them from the cached rows.
+template<class Record>
+QCoro::Task<Fetched<QList<Record>>> readListThrough(PostgrestBuilder query, std::shared_ptr<EntityCacheService> cache,
+                                                    CacheList where, Fallback fallback) {
+    std::function<QCoro::Task<QList<Record>>()> online = [query, cache, where, category = &fallback.category]() mutable {
+        return readListOnline<Record>(query, cache, where, category);
+    };
+    std::function<QCoro::Task<std::optional<QList<Record>>>()> offline = [cache, where]() {
+        return readListCached<Record>(cache, where);
+    };
+    auto read = readThrough<QList<Record>>(fallback, std::move(online), std::move(offline));
+    co_return co_await read;
+}
+
+template<class Record>
+QCoro::Task<Record> readOneOnline(PostgrestBuilder query, std::shared_ptr<EntityCacheService> cache, QString kind,
+                                  QString id, const QLoggingCategory *category) {
+    auto call = query.execute();
+    const Json row = co_await call;
+    Record record = Record::fromMap(row);
+    auto keep = writeThroughOne(cache, kind, id, row, std::nullopt, *category);
+    co_await keep;
+    co_return record;
+}
+
+template<class Record>
+QCoro::Task<std::optional<Record>> readOneCached(std::shared_ptr<EntityCacheService> cache, QString kind, QString id) {
+    auto get = cache->get(kind, id);
+    const std::optional<Json> row = co_await get;
+    if (!row)
+        co_return std::nullopt;
+    co_return std::optional<Record>(Record::fromMap(*row));
+}
+
+// The common single read: runs `query` (a single-row answer), keeps the row
+// under `kind` and `id`, builds the record; offline the cached row, when
+// there is one, else the backend's error.
+template<class Record>
+QCoro::Task<Fetched<Record>> readOneThrough(PostgrestBuilder query, std::shared_ptr<EntityCacheService> cache,
+                                            QString kind, QString id, Fallback fallback) {
+    std::function<QCoro::Task<Record>()> online = [query, cache, kind, id, category = &fallback.category]() mutable {
+        return readOneOnline<Record>(query, cache, kind, id, category);
+    };
+    std::function<QCoro::Task<std::optional<Record>>()> offline = [cache, kind, id]() {
+        return readOneCached<Record>(cache, kind, id);
+    };
+    auto read = readThrough<Record>(fallback, std::move(online), std::move(offline));
+    co_return co_await read;
+}
+
+// A write the outbox takes over when the backend cannot have it now.
+struct PendingWrite {
+    QString entity;    // outbox entity ("daily_log", "incident", "sleep_entry", …)
+    QString operation; // "insert", "upsert", "delete", …
+    QString rowId;
+    Json payload = nullptr;
+};
+
+// The send-or-queue step of an offline-first write, after the caller has
+// written its local copy: `send` writes to the backend and answers its row;
+// on a backend failure the line is logged, `write` is queued and nothing is
+// answered (the caller answers from its local copy). Other errors of `send`
+// reach the caller and nothing is queued.
+template<class T>
+QCoro::Task<std::optional<T>> sendOrQueue(std::shared_ptr<OutboxService> outbox, PendingWrite write,
+                                          std::function<QCoro::Task<T>()> send, Fallback fallback) {
+    std::exception_ptr failure;
+    try {
+        auto call = send();
+        T answer = co_await call;
+        co_return std::optional<T>(std::move(answer));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!isBackendFailure(failure))
+        std::rethrow_exception(failure);
+    logFailure(fallback.category, fallback.line, failure);
+    auto queue = outbox->enqueue(write.entity, write.operation, write.rowId, write.payload);
+    co_await queue;
+    co_return std::nullopt;
+}
 
 } // namespace kestrin::repo

@@ -10,9 +10,6 @@ using Json = nlohmann::ordered_json;
 // ---------------------------------------------------------------------------
 // Providers.
 
-const Provider<SupabaseClient *> supabaseClientProvider("supabaseClientProvider",
-                                                         [](Ref) { return &SupabaseClient::instance(); });
-
 const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider(
     "authRepositoryProvider", [](Ref ref) {
         SupabaseClient *client = ref.watch(supabaseClientProvider);

@@ -5,6 +5,7 @@
 #ifdef KESTRIN_HAS_AUTH_BACKEND
 
 #include "auth_repository.h"
+#include "core/backend/backend_client_provider.h"
 #include "state/provider.h"
 
 #include <QCoroTask>
@@ -52,9 +53,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The backend client that the repository is built from: the process-wide one
-// unless overridden.
-extern const Provider<SupabaseClient *> supabaseClientProvider;
 extern const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;
 extern const StreamProvider<AuthState> authStateStreamProvider;
 extern const FutureProvider<MaybeUser> currentUserProvider;
