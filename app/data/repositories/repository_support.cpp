@@ -20,7 +20,7 @@ std::vector<Json> rowsOf(const Json &answer) {
     return rows;
 }
 
-void logFailure(const QLoggingCategory &category, const QString &prefix, const std::exception_ptr &error) {
+void logFailure(LogCategory category, const QString &prefix, const std::exception_ptr &error) {
     qCDebug(category).noquote() << prefix + errorMessage(error);
 }
 
@@ -43,9 +43,9 @@ namespace {
 bool isLocalStoreFailure(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);
-    } catch (const DatabaseError &) {
+    } catch (const sql::DatabaseError &) {
         return true;
-    } catch (const DatabaseClosedError &) {
+    } catch (const sql::DatabaseClosedError &) {
         return true;
     } catch (...) {
         return false;
@@ -55,7 +55,7 @@ bool isLocalStoreFailure(const std::exception_ptr &error) {
 } // namespace
 
 QCoro::Task<void> writeThrough(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,
-                               std::optional<QString> scope, const QLoggingCategory &category) {
+                               std::optional<QString> scope, LogCategory category) {
     std::exception_ptr failure;
     try {
         auto put = cache->putMany(kind, std::move(rows), &idOf, scope);
@@ -71,7 +71,7 @@ QCoro::Task<void> writeThrough(std::shared_ptr<EntityCacheService> cache, QStrin
 }
 
 QCoro::Task<void> writeThroughOne(std::shared_ptr<EntityCacheService> cache, QString kind, QString id, Json row,
-                                  std::optional<QString> scope, const QLoggingCategory &category) {
+                                  std::optional<QString> scope, LogCategory category) {
     std::exception_ptr failure;
     try {
         auto put = cache->put(kind, id, std::move(row), scope);

@@ -42,8 +42,11 @@ QList<Record> buildAll(const std::vector<Json> &rows) {
     return out;
 }
 
+// A logging category as declared in core/logging.h (lcClasses, lcDailyLog, …).
+using LogCategory = const QLoggingCategory &(*)();
+
 // Prints `prefix` followed by the error's text as one debug line of `category`.
-void logFailure(const QLoggingCategory &category, const QString &prefix, const std::exception_ptr &error);
+void logFailure(LogCategory category, const QString &prefix, const std::exception_ptr &error);
 
 // Whether `error` is a failure of the backend (BackendException and its kinds):
 // the only errors a cached answer or a queued write stands in for.
@@ -70,7 +73,7 @@ struct Fetched {
 // How a read falls back: the debug line (category and prefix; the error's
 // text follows the prefix) written once when the cache answers.
 struct Fallback {
-    const QLoggingCategory &category;
+    LogCategory category;
     QString line;
 };
 
@@ -103,9 +106,9 @@ QCoro::Task<Fetched<T>> readThrough(Fallback fallback, std::function<QCoro::Task
 // Writes rows through to the cache after a successful read. A local store
 // that cannot take them is logged; the rows read are still answered.
 QCoro::Task<void> writeThrough(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,
-                               std::optional<QString> scope, const QLoggingCategory &category);
+                               std::optional<QString> scope, LogCategory category);
 QCoro::Task<void> writeThroughOne(std::shared_ptr<EntityCacheService> cache, QString kind, QString id, Json row,
-                                  std::optional<QString> scope, const QLoggingCategory &category);
+                                  std::optional<QString> scope, LogCategory category);
 
 // Where a list lives in the entity cache.
 struct CacheList {
@@ -116,12 +119,12 @@ struct CacheList {
 
 template<class Record>
 QCoro::Task<QList<Record>> readListOnline(PostgrestBuilder query, std::shared_ptr<EntityCacheService> cache,
-                                          CacheList where, const QLoggingCategory *category) {
+                                          CacheList where, LogCategory category) {
     auto call = query.execute();
     const Json answer = co_await call;
     std::vector<Json> rows = rowsOf(answer);
     QList<Record> records = buildAll<Record>(rows);
-    auto keep = writeThrough(cache, where.kind, std::move(rows), where.scope, *category);
+    auto keep = writeThrough(cache, where.kind, std::move(rows), where.scope, category);
     co_await keep;
     co_return records;
 }
@@ -138,7 +141,7 @@ QCoro::Task<std::optional<QList<Record>>> readListCached(std::shared_ptr<EntityC
 template<class Record>
 QCoro::Task<Fetched<QList<Record>>> readListThrough(PostgrestBuilder query, std::shared_ptr<EntityCacheService> cache,
                                                     CacheList where, Fallback fallback) {
-    std::function<QCoro::Task<QList<Record>>()> online = [query, cache, where, category = &fallback.category]() mutable {
+    std::function<QCoro::Task<QList<Record>>()> online = [query, cache, where, category = fallback.category]() mutable {
         return readListOnline<Record>(query, cache, where, category);
     };
     std::function<QCoro::Task<std::optional<QList<Record>>>()> offline = [cache, where]() {
@@ -150,11 +153,11 @@ QCoro::Task<Fetched<QList<Record>>> readListThrough(PostgrestBuilder query, std:
 
 template<class Record>
 QCoro::Task<Record> readOneOnline(PostgrestBuilder query, std::shared_ptr<EntityCacheService> cache, QString kind,
-                                  QString id, const QLoggingCategory *category) {
+                                  QString id, LogCategory category) {
     auto call = query.execute();
     const Json row = co_await call;
     Record record = Record::fromMap(row);
-    auto keep = writeThroughOne(cache, kind, id, row, std::nullopt, *category);
+    auto keep = writeThroughOne(cache, kind, id, row, std::nullopt, category);
     co_await keep;
     co_return record;
 }
@@ -174,7 +177,7 @@ QCoro::Task<std::optional<Record>> readOneCached(std::shared_ptr<EntityCacheServ
 template<class Record>
 QCoro::Task<Fetched<Record>> readOneThrough(PostgrestBuilder query, std::shared_ptr<EntityCacheService> cache,
                                             QString kind, QString id, Fallback fallback) {
-    std::function<QCoro::Task<Record>()> online = [query, cache, kind, id, category = &fallback.category]() mutable {
+    std::function<QCoro::Task<Record>()> online = [query, cache, kind, id, category = fallback.category]() mutable {
         return readOneOnline<Record>(query, cache, kind, id, category);
     };
     std::function<QCoro::Task<std::optional<Record>>()> offline = [cache, kind, id]() {

@@ -27,10 +27,13 @@ public:
     AsyncValue() : m_loading(true) {}
 
     static AsyncValue loading() { return AsyncValue(); }
-    static AsyncValue data(T value) {
+    // `fromCache`: the value is the copy kept on this machine, answered
+    // because the backend could not be read.
+    static AsyncValue data(T value, bool fromCache = false) {
         AsyncValue v;
         v.m_loading = false;
         v.m_value.emplace(std::move(value));
+        v.m_fromCache = fromCache;
         return v;
     }
     static AsyncValue error(std::exception_ptr error) {
@@ -43,8 +46,10 @@ public:
     // This value, keeping the previous one's value when this one has none.
     AsyncValue withPrevious(const AsyncValue &previous) const {
         AsyncValue v = *this;
-        if (!v.m_value && previous.m_value && (v.m_loading || v.m_error))
+        if (!v.m_value && previous.m_value && (v.m_loading || v.m_error)) {
             v.m_value = previous.m_value;
+            v.m_fromCache = previous.m_fromCache;
+        }
         return v;
     }
 
@@ -52,6 +57,8 @@ public:
     bool hasValue() const { return m_value.has_value(); }
     bool hasError() const { return static_cast<bool>(m_error); }
     bool isData() const { return !m_loading && !m_error; }
+    // Whether the value held came from the local cache instead of the backend.
+    bool isFromCache() const { return m_value && m_fromCache; }
 
     // The value; throws the error (or a logic error while loading) when there is none.
     const T &value() const {
@@ -71,20 +78,22 @@ public:
         using U = decltype(f(std::declval<const T &>()));
         AsyncValue<U> out = m_error ? AsyncValue<U>::error(m_error) : AsyncValue<U>::loading();
         if (!m_loading && !m_error)
-            return AsyncValue<U>::data(f(*m_value));
+            return AsyncValue<U>::data(f(*m_value), m_fromCache);
         return out;
     }
 
     bool operator==(const AsyncValue &o) const
         requires std::equality_comparable<T>
     {
-        return m_loading == o.m_loading && m_error == o.m_error && m_value == o.m_value;
+        return m_loading == o.m_loading && m_error == o.m_error && m_value == o.m_value &&
+               m_fromCache == o.m_fromCache;
     }
 
 private:
     std::optional<T> m_value;
     std::exception_ptr m_error;
     bool m_loading = true;
+    bool m_fromCache = false;
 };
 
 } // namespace kestrin

@@ -64,6 +64,7 @@ void ElementBase::rebuild() {
     }
     ++m_generation;
     m_dirty = false;
+    m_answeredFromCache = false;
     m_building = true;
     try {
         performBuild(Ref(*this));

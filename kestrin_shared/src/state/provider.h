@@ -130,6 +130,9 @@ public:
     void keepSubscription(Subscription sub) { m_ownedSubscriptions.push_back(std::move(sub)); }
     std::shared_ptr<ElementBase *> handle() const { return m_handle; }
     quint64 generation() const { return m_generation; }
+    // Set by a build whose value it answers from the local cache.
+    void setAnsweredFromCache(bool on) { m_answeredFromCache = on; }
+    bool answeredFromCache() const { return m_answeredFromCache; }
 
     // Used by the container.
     void pin() { ++m_pins; }
@@ -168,6 +171,7 @@ private:
     bool m_dirty = false;
     bool m_building = false;
     bool m_changedDuringBuild = false;
+    bool m_answeredFromCache = false;
 };
 
 template<class S>
@@ -254,6 +258,12 @@ public:
     void invalidate(const FamilyBase &family) const;
     void invalidateSelf() const;
     void onDispose(std::function<void()> hook) const { element().addDisposeHook(std::move(hook)); }
+    // Marks the value this build answers as the local cache's copy (see
+    // AsyncValue::isFromCache). Call it before the body returns its value.
+    void markFromCache(bool fromCache = true) const {
+        if (mounted())
+            element().setAnsweredFromCache(fromCache);
+    }
     // True while the build this Ref was made for is still the current one.
     bool mounted() const { return *m_handle && (*m_handle)->generation() == m_generation; }
     ProviderContainer &container() const { return element().container(); }
@@ -404,8 +414,10 @@ public:
         whenDone<T>(
             std::move(task),
             [handle, gen](T value) {
-                if (*handle && (*handle)->generation() == gen)
-                    static_cast<AsyncElement *>(*handle)->setState(AsyncValue<T>::data(std::move(value)));
+                if (*handle && (*handle)->generation() == gen) {
+                    auto *self = static_cast<AsyncElement *>(*handle);
+                    self->setState(AsyncValue<T>::data(std::move(value), self->answeredFromCache()));
+                }
             },
             [handle, gen](std::exception_ptr e) {
                 if (*handle && (*handle)->generation() == gen) {

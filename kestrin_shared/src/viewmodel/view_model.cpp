@@ -1,0 +1,133 @@
+#include "view_model.h"
+
+#include <QQmlContext>
+
+namespace kestrin {
+
+namespace {
+const char *const kScopeName = "kestrinProviderScope";
+}
+
+ProviderScope *ProviderScope::install(QQmlEngine *engine, ProviderContainer *container) {
+    if (ProviderScope *old = of(engine))
+        delete old;
+    auto *scope = new ProviderScope(container, engine);
+    scope->setObjectName(QLatin1String(kScopeName));
+    return scope;
+}
+
+ProviderScope *ProviderScope::of(QQmlEngine *engine) {
+    if (!engine)
+        return nullptr;
+    return engine->findChild<ProviderScope *>(QLatin1String(kScopeName), Qt::FindDirectChildrenOnly);
+}
+
+// ---------------------------------------------------------------------------
+
+void AsyncState::apply(Status status, bool hasData, const QString &error, bool fromCache) {
+    if (status == m_status && hasData == m_hasData && error == m_error && fromCache == m_fromCache)
+        return;
+    m_status = status;
+    m_hasData = hasData;
+    m_error = error;
+    m_fromCache = fromCache;
+    emit changed();
+}
+
+// ---------------------------------------------------------------------------
+
+QVariant RecordListModelBase::get(int row, const QString &role) const {
+    const int r = m_roles.key(role.toUtf8(), -1);
+    if (r < 0)
+        return {};
+    return data(index(row, 0), r);
+}
+
+void RecordListModelBase::setRoles(const QList<QByteArray> &roles) {
+    m_roles.clear();
+    for (int i = 0; i < roles.size(); ++i)
+        m_roles.insert(kFirstRole + i, roles[i]);
+}
+
+void RecordListModelBase::sync(const QList<QString> &ids, const std::function<void(int, int)> &store,
+                               const std::function<bool(int, int)> &differs,
+                               const std::function<void(int, int)> &insertStore,
+                               const std::function<void(int)> &erase, const std::function<void(int, int)> &move) {
+    const int before = int(m_ids.size());
+    // Rows whose id is gone, from the bottom up.
+    QHash<QString, bool> wanted;
+    for (const QString &id : ids)
+        wanted.insert(id, true);
+    for (int row = int(m_ids.size()) - 1; row >= 0; --row) {
+        if (wanted.contains(m_ids[row]))
+            continue;
+        beginRemoveRows({}, row, row);
+        m_ids.removeAt(row);
+        erase(row);
+        endRemoveRows();
+    }
+    // Then each wanted id in turn: in place, moved up from further down, or new.
+    for (int i = 0; i < ids.size(); ++i) {
+        const QString &id = ids[i];
+        if (i < m_ids.size() && m_ids[i] == id) {
+            if (differs(i, i)) {
+                store(i, i);
+                emit dataChanged(index(i), index(i));
+            }
+            continue;
+        }
+        const int from = int(m_ids.indexOf(id, i));
+        if (from > i) {
+            beginMoveRows({}, from, from, {}, i);
+            m_ids.move(from, i);
+            move(from, i);
+            endMoveRows();
+            if (differs(i, i)) {
+                store(i, i);
+                emit dataChanged(index(i), index(i));
+            }
+            continue;
+        }
+        beginInsertRows({}, i, i);
+        m_ids.insert(i, id);
+        insertStore(i, i);
+        endInsertRows();
+    }
+    if (before != m_ids.size())
+        emit countChanged();
+}
+
+// ---------------------------------------------------------------------------
+
+ViewModel::ViewModel(QObject *parent) : QObject(parent) {}
+
+ViewModel::~ViewModel() {
+    m_subscriptions.clear();
+}
+
+void ViewModel::setScope(ProviderScope *scope) {
+    if (m_scope == scope)
+        return;
+    m_scope = scope;
+    emit scopeChanged();
+}
+
+void ViewModel::componentComplete() {
+    ProviderScope *scope = m_scope ? m_scope.data() : ProviderScope::of(qmlEngine(this));
+    if (scope && scope->container())
+        attachContainer(scope->container());
+}
+
+void ViewModel::attachTo(ProviderContainer &container) {
+    attachContainer(&container);
+}
+
+void ViewModel::attachContainer(ProviderContainer *container) {
+    if (m_container)
+        return; // a view model serves one container for its whole life
+    m_container = container;
+    attached();
+    emit attachedChanged();
+}
+
+} // namespace kestrin

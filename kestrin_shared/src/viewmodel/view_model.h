@@ -1,0 +1,165 @@
+#pragma once
+
+// The base of every view model.
+//
+// A view model is created by its screen in QML (or by a test in C++). It gets
+// the provider container from one injected place: the ProviderScope set on
+// the view model by the page that creates it, else the scope installed on its
+// QML engine (the app installs one; a test installs its own). It takes the
+// container once, when its component is complete, and then calls attached():
+// the place where a view model binds the providers it shows. Nothing is read
+// from a process-wide object in a constructor.
+//
+//   class WaitingViewModel : public ViewModel {
+//       Q_OBJECT
+//       QML_ELEMENT
+//       Q_PROPERTY(QString email READ email NOTIFY userChanged)
+//   protected:
+//       void attached() override {
+//           bindValue(authNotifierProvider, m_email, &WaitingViewModel::userChanged,
+//                     [](const AsyncValue<MaybeUser> &s) { return emailOf(s); });
+//       }
+//   };
+//
+// In C++ tests: `auto vm = makeViewModel<WaitingViewModel>(container);`.
+
+#include "async_state.h"
+#include "record_list_model.h"
+#include "state/async.h"
+#include "state/provider.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QQmlParserStatus>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace kestrin {
+
+// Where view models find their container: one per QML engine (installed by
+// the app or a test), or one handed to a view model by its page.
+class ProviderScope : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("installed by the app or a test")
+
+public:
+    explicit ProviderScope(ProviderContainer *container, QObject *parent = nullptr)
+        : QObject(parent), m_container(container) {}
+    ProviderContainer *container() const { return m_container; }
+
+    // Makes `container` the scope of every view model created by `engine`.
+    static ProviderScope *install(QQmlEngine *engine, ProviderContainer *container);
+    // The scope installed on `engine`, or null.
+    static ProviderScope *of(QQmlEngine *engine);
+
+private:
+    ProviderContainer *m_container;
+};
+
+class ViewModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    // Set by the page that creates the view model, when it is not the engine's.
+    Q_PROPERTY(kestrin::ProviderScope *scope READ scope WRITE setScope NOTIFY scopeChanged)
+    Q_PROPERTY(bool attached READ isAttached NOTIFY attachedChanged)
+
+public:
+    explicit ViewModel(QObject *parent = nullptr);
+    ~ViewModel() override;
+
+    ProviderScope *scope() const { return m_scope; }
+    void setScope(ProviderScope *scope);
+    bool isAttached() const { return m_container != nullptr; }
+    // The container; null until the view model is attached.
+    ProviderContainer *container() const { return m_container; }
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+    // For C++ tests: attaches to `container` as a completed component would.
+    void attachTo(ProviderContainer &container);
+
+signals:
+    void scopeChanged();
+    void attachedChanged();
+    // A short message for the snack bar of the screen.
+    void message(const QString &text);
+
+protected:
+    // Called once, when the container is known: bind the providers here.
+    virtual void attached() {}
+
+    // Calls `onChange(state)` with the provider's state now and after every change.
+    template<class P, class F>
+    void follow(const P &provider, F onChange) {
+        using State = typename P::State;
+        auto apply = std::make_shared<F>(std::move(onChange));
+        m_subscriptions.push_back(
+            m_container->listen(provider, [apply](const State *, const State &next) { (*apply)(next); }));
+        (*apply)(m_container->read(provider));
+    }
+
+    // Keeps `member` equal to `map(state)` of the provider and emits `signal`
+    // whenever it changes.
+    template<class P, class T, class D, class Map>
+    void bindValue(const P &provider, T &member, void (D::*signal)(), Map map) {
+        D *self = static_cast<D *>(this);
+        follow(provider, [self, &member, signal, map](const typename P::State &state) {
+            T next = map(state);
+            if (next == member)
+                return;
+            member = std::move(next);
+            emit(self->*signal)();
+        });
+    }
+
+    // Keeps `state` in step with an asynchronous provider and `model` with its
+    // records (whenever it holds a value).
+    template<class P, class Record>
+    void bindList(const P &provider, AsyncState *state, RecordListModel<Record> *model) {
+        follow(provider, [state, model](const typename P::State &value) {
+            if (const auto *records = value.valueOrNull())
+                model->setRecords(*records);
+            state->set(value);
+        });
+    }
+
+    // Keeps `state` in step with an asynchronous provider and calls `onValue`
+    // with its value whenever it holds one.
+    template<class P, class F>
+    void bindAsync(const P &provider, AsyncState *state, F onValue) {
+        follow(provider, [state, onValue](const typename P::State &value) {
+            if (const auto *v = value.valueOrNull())
+                onValue(*v);
+            state->set(value);
+        });
+    }
+
+    // Runs `task` and calls `onValue` / `onError` only while this view model
+    // exists (a closed screen is never called back).
+    template<class T, class OnValue, class OnError>
+    void run(QCoro::Task<T> task, OnValue onValue, OnError onError) {
+        whenDoneFor<T>(this, std::move(task), std::move(onValue), std::move(onError));
+    }
+
+private:
+    void attachContainer(ProviderContainer *container);
+
+    QPointer<ProviderScope> m_scope;
+    ProviderContainer *m_container = nullptr;
+    std::vector<Subscription> m_subscriptions;
+};
+
+// A view model attached to `container`, for tests and C++ callers.
+template<class VM, class... Args>
+std::unique_ptr<VM> makeViewModel(ProviderContainer &container, Args &&...args) {
+    auto vm = std::make_unique<VM>(std::forward<Args>(args)...);
+    vm->attachTo(container);
+    return vm;
+}
+
+} // namespace kestrin
