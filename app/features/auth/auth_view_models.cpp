@@ -3,17 +3,11 @@
 #include "auth_forms.h"
 #include "auth_providers.h"
 #include "core/router/app_router.h"
-#include "features/shell/kestrin_staff_app.h"
 
 #include <QCoroTimer>
 #include <QTimer>
 
 namespace kestrin {
-
-AuthViewModelBase::AuthViewModelBase(QObject *parent) : QObject(parent) {
-    if (KestrinStaffApp *app = KestrinStaffApp::instance())
-        m_container = &app->container();
-}
 
 // ---------------------------------------------------------------------------
 // Splash.
@@ -26,15 +20,13 @@ QCoro::Task<void> SplashViewModel::checkAuthAfterDelay(int delayMs) {
     timer.setSingleShot(true);
     timer.start(delayMs);
     co_await timer;
-    if (!self || !m_container)
+    if (!self || !container())
         co_return;
-#ifdef KESTRIN_HAS_AUTH_BACKEND
     try {
-        co_await m_container->future(authNotifierProvider);
+        co_await container()->future(authNotifierProvider);
     } catch (...) {
         // The value is not used; a failed load is the router's concern.
     }
-#endif
     if (!self)
         co_return;
     m_settled = true;
@@ -72,8 +64,11 @@ QCoro::Task<void> LoginViewModel::submit() {
     QPointer<LoginViewModel> self(this);
     setBusy(true);
     setErrorMessage({});
-#ifdef KESTRIN_HAS_AUTH_BACKEND
-    ProviderContainer *c = m_container;
+    ProviderContainer *c = container();
+    if (!c) {
+        setBusy(false);
+        co_return;
+    }
     bool unexpected = false;
     bool failed = false;
     try {
@@ -89,13 +84,12 @@ QCoro::Task<void> LoginViewModel::submit() {
         setErrorMessage(tr("Invalid email or password."));
     else if (unexpected)
         setErrorMessage(tr("Something went wrong. Please try again."));
-#endif
     setBusy(false);
 }
 
 void LoginViewModel::openSignUp() {
-    if (m_container)
-        m_container->read(routerProvider)->pushPage(screenUrl(QStringLiteral("features/auth/SignUpScreen.qml")));
+    if (container())
+        container()->read(routerProvider)->pushPage(screenUrl(QStringLiteral("features/auth/SignUpScreen.qml")));
 }
 
 QCoro::Task<void> LoginViewModel::requestPasswordReset() {
@@ -104,11 +98,12 @@ QCoro::Task<void> LoginViewModel::requestPasswordReset() {
         setErrorMessage(tr("Enter your email address first."));
         co_return;
     }
-#ifdef KESTRIN_HAS_AUTH_BACKEND
+    if (!container())
+        co_return;
     QPointer<LoginViewModel> self(this);
     bool sent = false;
     try {
-        AuthNotifier &notifier = m_container->notifier(authNotifierProvider);
+        AuthNotifier &notifier = container()->notifier(authNotifierProvider);
         co_await notifier.sendPasswordReset(email);
         sent = true;
     } catch (...) {
@@ -116,59 +111,39 @@ QCoro::Task<void> LoginViewModel::requestPasswordReset() {
     }
     if (self && sent)
         emit snackBar(tr("Password reset email sent."));
-#endif
 }
 
 // ---------------------------------------------------------------------------
 // Waiting.
 
-WaitingViewModel::WaitingViewModel(QObject *parent) : AuthViewModelBase(parent) {
-    if (m_container)
-        attach();
-}
-
-void WaitingViewModel::attach() {
-#ifdef KESTRIN_HAS_AUTH_BACKEND
-    if (!m_container)
-        return;
-    m_sub = m_container->listen(authNotifierProvider,
-                                [this](const AsyncValue<MaybeUser> *, const AsyncValue<MaybeUser> &) { apply(); });
-    apply();
-#endif
-}
-
-void WaitingViewModel::apply() {
-#ifdef KESTRIN_HAS_AUTH_BACKEND
-    const AsyncValue<MaybeUser> state = m_container->read(authNotifierProvider);
-    const MaybeUser *held = state.valueOrNull();
-    const bool has = held && held->has_value();
-    const QString email = has ? (*held)->authUser.email() : QString();
-    if (has == m_hasUser && email == m_email)
-        return;
-    m_hasUser = has;
-    m_email = email;
-    emit userChanged();
-#endif
+void WaitingViewModel::attached() {
+    const auto heldUser = [](const AsyncValue<MaybeUser> &state) -> const AppUser * {
+        const MaybeUser *held = state.valueOrNull();
+        return held && held->has_value() ? &**held : nullptr;
+    };
+    bindValue(authNotifierProvider, m_hasUser, &WaitingViewModel::userChanged,
+              [heldUser](const AsyncValue<MaybeUser> &s) { return heldUser(s) != nullptr; });
+    bindValue(authNotifierProvider, m_email, &WaitingViewModel::userChanged,
+              [heldUser](const AsyncValue<MaybeUser> &s) {
+                  const AppUser *user = heldUser(s);
+                  return user ? user->authUser.email() : QString();
+              });
 }
 
 QCoro::Task<void> WaitingViewModel::reload() {
-#ifdef KESTRIN_HAS_AUTH_BACKEND
-    if (m_container)
-        co_await m_container->notifier(authNotifierProvider).reload();
-#endif
+    if (container())
+        co_await container()->notifier(authNotifierProvider).reload();
     co_return;
 }
 
 QCoro::Task<void> WaitingViewModel::signOutQuietly() {
-#ifdef KESTRIN_HAS_AUTH_BACKEND
-    if (!m_container)
+    if (!container())
         co_return;
     try {
-        co_await m_container->notifier(authNotifierProvider).signOut();
+        co_await container()->notifier(authNotifierProvider).signOut();
     } catch (...) {
         // The screen stays; a signed-out event still clears the user.
     }
-#endif
     co_return;
 }
 
@@ -186,8 +161,8 @@ void SignUpViewModel::setFields(const QString &code, const QString &firstName, c
 }
 
 void SignUpViewModel::back() {
-    if (m_container)
-        m_container->read(routerProvider)->pop();
+    if (container())
+        container()->read(routerProvider)->pop();
 }
 
 QString SignUpViewModel::formatInviteCode(const QString &text) const { return auth_forms::formatInviteCode(text); }
@@ -225,8 +200,11 @@ QCoro::Task<void> SignUpViewModel::submit() {
     QPointer<SignUpViewModel> self(this);
     setBusy(true);
     setErrorMessage({});
-#ifdef KESTRIN_HAS_AUTH_BACKEND
-    ProviderContainer *c = m_container;
+    ProviderContainer *c = container();
+    if (!c) {
+        setBusy(false);
+        co_return;
+    }
     QString failure;
     try {
         AuthNotifier &notifier = c->notifier(authNotifierProvider);
@@ -242,7 +220,6 @@ QCoro::Task<void> SignUpViewModel::submit() {
         co_return;
     if (!failure.isNull())
         setErrorMessage(failure);
-#endif
     setBusy(false);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
 // The view models of the splash, login, waiting and sign-up screens. Each
-// takes the provider container of the app (or a test's own), calls the auth
+// works on the container of its scope (see ViewModel), calls the auth
 // notifier and exposes what its screen shows. None of them navigates: the
 // router's redirect moves on once the auth state settles.
 
-#include "state/provider.h"
+#include "viewmodel/view_model.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -16,19 +16,7 @@
 
 namespace kestrin {
 
-class AuthViewModelBase : public QObject {
-    Q_OBJECT
-public:
-    explicit AuthViewModelBase(QObject *parent = nullptr);
-    // The container the view model works on (the app's by default).
-    void setContainer(ProviderContainer *container) { m_container = container; }
-    ProviderContainer *container() const { return m_container; }
-
-protected:
-    ProviderContainer *m_container = nullptr;
-};
-
-class SplashViewModel : public AuthViewModelBase {
+class SplashViewModel : public ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int animationMs READ animationMs CONSTANT)
@@ -38,7 +26,7 @@ class SplashViewModel : public AuthViewModelBase {
     Q_PROPERTY(bool settled READ isSettled NOTIFY settledChanged)
 
 public:
-    using AuthViewModelBase::AuthViewModelBase;
+    using ViewModel::ViewModel;
     int animationMs() const { return 900; }
     int fadeMs() const { return 450; }
     qreal scaleFrom() const { return 0.7; }
@@ -58,7 +46,7 @@ private:
     bool m_settled = false;
 };
 
-class LoginViewModel : public AuthViewModelBase {
+class LoginViewModel : public ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString email MEMBER m_email NOTIFY emailChanged)
@@ -71,7 +59,7 @@ class LoginViewModel : public AuthViewModelBase {
     Q_PROPERTY(QString emailHint READ emailHint CONSTANT)
 
 public:
-    using AuthViewModelBase::AuthViewModelBase;
+    using ViewModel::ViewModel;
     bool passwordHidden() const { return m_passwordHidden; }
     bool busy() const { return m_busy; }
     QString errorMessage() const { return m_errorMessage; }
@@ -111,14 +99,14 @@ private:
     QString m_passwordError;
 };
 
-class WaitingViewModel : public AuthViewModelBase {
+class WaitingViewModel : public ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool hasUser READ hasUser NOTIFY userChanged)
     Q_PROPERTY(QString email READ email NOTIFY userChanged)
 
 public:
-    explicit WaitingViewModel(QObject *parent = nullptr);
+    using ViewModel::ViewModel;
     bool hasUser() const { return m_hasUser; }
     QString email() const { return m_email; }
 
@@ -128,20 +116,19 @@ public:
     QCoro::Task<void> reload();
     // A failed sign-out shows nothing.
     QCoro::Task<void> signOutQuietly();
-    // Follows the auth state of the container (called once the container is set).
-    Q_INVOKABLE void attach();
 
 signals:
     void userChanged();
 
+protected:
+    void attached() override;
+
 private:
-    void apply();
-    Subscription m_sub;
     bool m_hasUser = false;
     QString m_email;
 };
 
-class SignUpViewModel : public AuthViewModelBase {
+class SignUpViewModel : public ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString firstName MEMBER m_firstName NOTIFY fieldsChanged)
@@ -160,7 +147,7 @@ class SignUpViewModel : public AuthViewModelBase {
     Q_PROPERTY(QString emailHint READ emailHint CONSTANT)
 
 public:
-    using AuthViewModelBase::AuthViewModelBase;
+    using ViewModel::ViewModel;
     bool passwordHidden() const { return m_passwordHidden; }
     bool busy() const { return m_busy; }
     QString errorMessage() const { return m_errorMessage; }

@@ -3,6 +3,7 @@
 #include "core/router/app_router.h"
 #include "features/auth/auth_providers.h"
 #include "theme/kestrin_theme.h"
+#include "viewmodel/view_model.h"
 
 #include <QCoreApplication>
 #include <QPalette>
@@ -25,6 +26,9 @@ KestrinStaffApp *KestrinStaffApp::create(QQmlEngine *, QJSEngine *) {
 KestrinStaffApp::KestrinStaffApp(ProviderContainer &container, QQmlEngine *engine, QObject *parent)
     : QObject(parent), m_container(container), m_engine(engine), m_systemLanguages(QLocale::system().uiLanguages()),
       m_systemDark(systemPrefersDark()) {
+    // Every view model created by this engine works on this container.
+    if (engine)
+        ProviderScope::install(engine, &container);
     m_themeMode = container.read(themeModeProvider);
     m_localeChoice = container.read(localeProvider);
     m_themeSub = container.listen(themeModeProvider, [this](const ThemeMode *, const ThemeMode &mode) {

@@ -189,8 +189,7 @@ private slots:
         QVERIFY(waitUntil([&] { return router->state().matchedLocation() == "/waiting"; }));
 
         WaitingViewModel waiting;
-        waiting.setContainer(f.container.get());
-        waiting.attach();
+        waiting.attachTo(*f.container);
         QVERIFY(waiting.hasUser());
         QCOMPARE(waiting.email(), kWaiting);
         await(waiting.reload());
@@ -223,7 +222,7 @@ private slots:
         f.server.createUser(QStringLiteral("spaced@demo.kestrin.test"), QStringLiteral("  two words  "));
         settle(f);
         LoginViewModel vm;
-        vm.setContainer(f.container.get());
+        vm.attachTo(*f.container);
         vm.setEmail(QStringLiteral("  spaced@demo.kestrin.test \t"));
         vm.setPassword(QStringLiteral("  two words  "));
         f.server.clearRequests();
@@ -241,7 +240,7 @@ private slots:
         AuthFixture f;
         settle(f);
         LoginViewModel vm;
-        vm.setContainer(f.container.get());
+        vm.attachTo(*f.container);
         QSignalSpy busy(&vm, &LoginViewModel::busyChanged);
 
         // Invalid fields: messages under the fields, nothing sent.
@@ -290,7 +289,7 @@ private slots:
         if (fails)
             f.server.injectFault("POST", "/auth/v1/recover", {500, R"({"msg":"mail server down"})"});
         LoginViewModel vm;
-        vm.setContainer(f.container.get());
+        vm.attachTo(*f.container);
         QSignalSpy snacks(&vm, &LoginViewModel::snackBar);
         vm.setEmail(email);
         f.server.clearRequests();
@@ -345,7 +344,7 @@ private slots:
                                  [](kestrin::standin::StandinContext &, const json &) { return json{{"success", false}}; });
 
         SignUpViewModel vm;
-        vm.setContainer(f.container.get());
+        vm.attachTo(*f.container);
         vm.setFields(code, QStringLiteral(" Lindiwe "), QStringLiteral(" Dube "), email,
                      email.startsWith("waiting") ? f.server.demoPassword() : QStringLiteral("a good password"));
         f.server.clearRequests();
@@ -379,7 +378,7 @@ private slots:
     void splashWaitsForTheSettledState() {
         AuthFixture f;
         SplashViewModel splash;
-        splash.setContainer(f.container.get());
+        splash.attachTo(*f.container);
         await(splash.checkAuthAfterDelay(10));
         QVERIFY(splash.isSettled());
         QVERIFY(!f.container->read(authNotifierProvider).isLoading());
