@@ -141,7 +141,7 @@ Page {
                 Button {
                     objectName: "signUpButton"
                     flat: true
-                    text: "Sign up"
+                    text: qsTr("Sign up")
                     font.family: KestrinTheme.fontFamily
                     font.pixelSize: 14
                     font.weight: Font.Bold

@@ -126,7 +126,7 @@ Page {
                     }
                 }
             }
-            SectionLabel { text: "YOUR NAME" }
+            SectionLabel { text: qsTr("YOUR NAME") }
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 12
@@ -151,7 +151,7 @@ Page {
                     onAccepted: emailField.field.forceActiveFocus()
                 }
             }
-            SectionLabel { text: "EMAIL ADDRESS" }
+            SectionLabel { text: qsTr("EMAIL ADDRESS") }
             AuthField {
                 id: emailField
                 objectName: "emailField"
@@ -163,14 +163,14 @@ Page {
                 onTextEdited: vm.email = text
                 onAccepted: passwordField.field.forceActiveFocus()
             }
-            SectionLabel { text: "PASSWORD" }
+            SectionLabel { text: qsTr("PASSWORD") }
             AuthField {
                 id: passwordField
                 objectName: "passwordField"
                 Layout.fillWidth: true
                 iconName: "lock"
                 trailingIconName: vm.passwordHidden ? "eye" : "eye_off"
-                placeholderText: "Min. 8 characters"
+                placeholderText: qsTr("Min. 8 characters")
                 echoMode: vm.passwordHidden ? TextInput.Password : TextInput.Normal
                 errorText: vm.passwordError
                 onTextEdited: vm.password = text
@@ -190,7 +190,7 @@ Page {
                 Layout.topMargin: 16
                 spacing: 0
                 Label {
-                    text: "Already have an account?"
+                    text: qsTr("Already have an account?")
                     color: KestrinTheme.adaptive.textSecondary
                     font.family: KestrinTheme.fontFamily
                     font.pixelSize: 14
@@ -199,7 +199,7 @@ Page {
                 Button {
                     objectName: "signInLink"
                     flat: true
-                    text: "Sign in"
+                    text: qsTr("Sign in")
                     font.family: KestrinTheme.fontFamily
                     font.pixelSize: 14
                     font.weight: Font.Bold
