@@ -43,9 +43,9 @@ namespace {
 bool isLocalStoreFailure(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);
-    } catch (const DatabaseError &) {
+    } catch (const sql::DatabaseError &) {
         return true;
-    } catch (const DatabaseClosedError &) {
+    } catch (const sql::DatabaseClosedError &) {
         return true;
     } catch (...) {
         return false;
