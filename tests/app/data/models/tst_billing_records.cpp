@@ -86,6 +86,10 @@ private slots:
         QTest::newRow("settings fractional due day")
             << "settings" << Json{{"school_id", "s"}, {"due_day", 7.5}};
         QTest::newRow("settings without school") << "settings" << Json{{"due_day", 7}};
+        QTest::newRow("settings due day past an int")
+            << "settings" << Json{{"school_id", "s"}, {"due_day", 4294967303LL}};
+        QTest::newRow("rule rank below an int")
+            << "rule" << Json{{"id", "r"}, {"school_id", "s"}, {"sibling_rank", -4294967295LL}, {"discount_pct", 10}};
     }
     void malformedRowsFail() {
         QFETCH(QString, record);
