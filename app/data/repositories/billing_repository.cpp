@@ -24,7 +24,8 @@ const QString kFamilies = QStringLiteral("families");
 const QString kFeeAssignments = QStringLiteral("fee_assignments");
 
 repo::Fallback offlineToCache(const char *operation) {
-    return repo::Fallback{lcBilling(), QStringLiteral("[Billing] %1 offline → cache: ").arg(QLatin1String(operation))};
+    const QString line = QStringLiteral("[Billing] %1 offline → cache: ").arg(QLatin1String(operation));
+    return repo::Fallback{lcBilling(), line};
 }
 
 QList<FilterValue> filterValues(const QList<QString> &ids) {
@@ -235,11 +236,21 @@ BillingRepository::getFeeAssignments(QString schoolId, std::optional<FeeAssignme
     std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online = [this, schoolId, status] {
         return readSchoolLines(schoolId, status);
     };
-    std::function<QCoro::Task<std::optional<QList<FeeAssignmentWithDetails>>>()> offline = [this, schoolId, status] {
-        return cachedLines(repo::schoolScope(schoolId), status);
+    auto read = linesThrough("getFeeAssignments", std::move(online), repo::schoolScope(schoolId), status);
+    co_return co_await read;
+}
+
+// Invoice lines read through: `online` reads them (and writes them through
+// under `scope`); offline the lines cached under `scope` answer.
+QCoro::Task<QList<FeeAssignmentWithDetails>>
+BillingRepository::linesThrough(const char *operation,
+                                std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online, QString scope,
+                                std::optional<FeeAssignmentStatus> status) const {
+    std::function<QCoro::Task<std::optional<QList<FeeAssignmentWithDetails>>>()> offline = [this, scope, status] {
+        return cachedLines(scope, status);
     };
-    auto read = repo::readThrough<QList<FeeAssignmentWithDetails>>(offlineToCache("getFeeAssignments"),
-                                                                   std::move(online), std::move(offline));
+    auto read = repo::readThrough<QList<FeeAssignmentWithDetails>>(offlineToCache(operation), std::move(online),
+                                                                   std::move(offline));
     repo::Fetched<QList<FeeAssignmentWithDetails>> fetched = co_await read;
     co_return std::move(fetched.value);
 }
@@ -254,26 +265,17 @@ BillingRepository::readSchoolLines(QString schoolId, std::optional<FeeAssignment
     if (status)
         query.eq("status", storedText(*status));
     query.order("created_at").limit(500);
-    auto call = query.execute();
-    const Json rowsAnswer = co_await call;
-    std::vector<Json> rows = repo::rowsOf(rowsAnswer);
-    const QList<FeeAssignmentWithDetails> lines = buildLines(rows);
-    auto keep = repo::writeThrough(m_cache, kFeeAssignments, std::move(rows), repo::schoolScope(schoolId), lcBilling());
-    co_await keep;
-    co_return lines;
+    const repo::CacheList where{kFeeAssignments, repo::schoolScope(schoolId), std::nullopt};
+    auto read = repo::readListOnline<FeeAssignmentWithDetails>(std::move(query), m_cache, where, &lcBilling());
+    co_return co_await read;
 }
 
 QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getAssignmentsForFamily(QString familyId) const {
     std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online = [this, familyId] {
         return readFamilyLines(familyId);
     };
-    std::function<QCoro::Task<std::optional<QList<FeeAssignmentWithDetails>>>()> offline = [this, familyId] {
-        return cachedLines(repo::familyScope(familyId), std::nullopt);
-    };
-    auto read = repo::readThrough<QList<FeeAssignmentWithDetails>>(offlineToCache("getAssignmentsForFamily"),
-                                                                   std::move(online), std::move(offline));
-    repo::Fetched<QList<FeeAssignmentWithDetails>> fetched = co_await read;
-    co_return std::move(fetched.value);
+    auto read = linesThrough("getAssignmentsForFamily", std::move(online), repo::familyScope(familyId), std::nullopt);
+    co_return co_await read;
 }
 
 QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::readFamilyLines(QString familyId) const {
@@ -292,13 +294,9 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::readFamilyLines(
                      .neq("status", "cancelled")
                      .order("created_at")
                      .limit(200);
-    auto call = query.execute();
-    const Json rowsAnswer = co_await call;
-    std::vector<Json> rows = repo::rowsOf(rowsAnswer);
-    const QList<FeeAssignmentWithDetails> lines = buildLines(rows);
-    auto keep = repo::writeThrough(m_cache, kFeeAssignments, std::move(rows), repo::familyScope(familyId), lcBilling());
-    co_await keep;
-    co_return lines;
+    const repo::CacheList where{kFeeAssignments, repo::familyScope(familyId), std::nullopt};
+    auto read = repo::readListOnline<FeeAssignmentWithDetails>(std::move(query), m_cache, where, &lcBilling());
+    co_return co_await read;
 }
 
 // The cached lines of a scope; with a status, those stored with it.
@@ -569,10 +567,9 @@ QCoro::Task<void> BillingRepository::upsertSiblingDiscountRules(QList<SiblingDis
         } catch (const BackendException &) {
             restoreFailure = std::current_exception();
         }
+        const QString line = QStringLiteral("[Billing] upsertSiblingDiscountRules could not restore the previous rules: ");
         if (restoreFailure)
-            repo::logFailure(
-                lcBilling(), QStringLiteral("[Billing] upsertSiblingDiscountRules could not restore the previous rules: "),
-                restoreFailure);
+            repo::logFailure(lcBilling(), line, restoreFailure);
     }
     std::rethrow_exception(failure);
 }

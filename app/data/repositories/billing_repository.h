@@ -131,6 +131,9 @@ private:
     QCoro::Task<QList<FeeAssignmentWithDetails>> readSchoolLines(QString schoolId,
                                                                  std::optional<FeeAssignmentStatus> status) const;
     QCoro::Task<QList<FeeAssignmentWithDetails>> readFamilyLines(QString familyId) const;
+    QCoro::Task<QList<FeeAssignmentWithDetails>>
+    linesThrough(const char *operation, std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online,
+                 QString scope, std::optional<FeeAssignmentStatus> status) const;
     QCoro::Task<std::optional<QList<FeeAssignmentWithDetails>>>
     cachedLines(QString scope, std::optional<FeeAssignmentStatus> status) const;
     QCoro::Task<QList<FeeAssignmentWithDetails>> readOverdueLines(QString schoolId) const;

@@ -323,18 +323,12 @@ QCoro::Task<void> DailyLogRepository::upsertCacheRow(QString id, Json values) {
     co_await write;
 }
 
+// The log as the values written locally give it (the values of a mark hold
+// no entries and no notes).
 DailyLog DailyLogRepository::buildLogFromCache(const QString &id, const Json &values) {
-    DailyLog log;
-    log.id = id;
-    log.childId = requireText(values, "child_id");
-    log.schoolId = requireText(values, "school_id");
-    log.classId = optText(values, "class_id");
-    log.logDate = requireDate(values, "log_date");
-    log.isPresent = optBool(values, "is_present", true);
-    log.absenceReason = optText(values, "absence_reason");
-    log.arrivalTime = optDateTime(values, "arrival_time");
-    log.arrivalMood = ArrivalMoodX::fromString(optText(values, "arrival_mood"));
-    return log;
+    Json row = values;
+    row["id"] = toJson(id);
+    return DailyLog::fromMap(row);
 }
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log) {
