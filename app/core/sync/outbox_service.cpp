@@ -1,7 +1,9 @@
 #include "outbox_service.h"
 
+#include "core/logging.h"
+#include "data/models/row_reader.h"
+
 #include <QDateTime>
-#include <QDebug>
 
 namespace kestrin {
 
@@ -17,7 +19,7 @@ QCoro::Task<qint64> OutboxService::enqueue(QString entity, QString operation, QS
     const auto &ops = m_db->pendingOperations();
     auto pending = m_db->insert(ops, PendingOperationsCompanion::insert(entity, operation, rowId, std::move(rest)));
     const qint64 id = co_await pending;
-    qDebug().noquote() << QStringLiteral("[Outbox] enqueued %1/%2 rowId=%3").arg(entity, operation, rowId);
+    qCDebug(lcOutbox).noquote() << QStringLiteral("[Outbox] enqueued %1/%2 rowId=%3").arg(entity, operation, rowId);
     co_return id;
 }
 
@@ -59,17 +61,6 @@ QCoro::Task<std::optional<PendingOperation>> OutboxService::nextPending() {
     co_return next;
 }
 
-namespace {
-std::optional<Json> decodeObject(const std::optional<QString> &text) {
-    if (!text)
-        return std::nullopt;
-    Json parsed = Json::parse(text->toStdString(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
-        return std::nullopt;
-    return parsed;
-}
-} // namespace
-
 QCoro::Task<void> OutboxService::remapDailyLogId(QString localId, QString backendId,
                                                  std::optional<qint64> completedOperation) {
     const auto &ops = m_db->pendingOperations();
@@ -88,8 +79,8 @@ QCoro::Task<void> OutboxService::remapDailyLogId(QString localId, QString backen
         if (local) {
             // The local row holds the writes made on this machine, so its
             // values win over what was cached from the backend before.
-            Json merged = decodeObject(known ? known->payloadJson : std::nullopt).value_or(Json::object());
-            const std::optional<Json> localPayload = decodeObject(local->payloadJson);
+            Json merged = row::objectFromText(known ? known->payloadJson : std::nullopt).value_or(Json::object());
+            const std::optional<Json> localPayload = row::objectFromText(local->payloadJson);
             if (localPayload)
                 for (auto it = localPayload->begin(); it != localPayload->end(); ++it)
                     merged[it.key()] = it.value();

@@ -1,6 +1,7 @@
 #include "sync_worker.h"
 
-#include <QDebug>
+#include "core/logging.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -71,7 +72,7 @@ void SyncWorker::start() {
                                  [this](const NetworkKinds &kinds) {
                                      if (!isOnline(kinds))
                                          return;
-                                     qDebug().noquote() << QStringLiteral("[Sync] connectivity restored — draining");
+                                     qCDebug(lcSync).noquote() << QStringLiteral("[Sync] connectivity restored — draining");
                                      fireAndForget(drain());
                                  });
     }
@@ -129,7 +130,7 @@ QCoro::Task<void> SyncWorker::runDrain() {
         crash = std::current_exception();
     }
     if (crash)
-        qDebug().noquote() << QStringLiteral("[Sync] drain crashed: ") + errorMessage(crash) + QLatin1Char('\n') +
+        qCDebug(lcSync).noquote() << QStringLiteral("[Sync] drain crashed: ") + errorMessage(crash) + QLatin1Char('\n') +
                                   stackTrace();
 }
 
@@ -140,7 +141,7 @@ QCoro::Task<SyncWorker::Replay> SyncWorker::dispatch(PendingOperation op) {
         payload = decodePayload(op.payloadJson);
     } catch (const std::exception &e) {
         const QString error = QString::fromUtf8(e.what());
-        qDebug().noquote() << QStringLiteral("[Sync] dispatch exception for op %1: %2").arg(op.id).arg(error);
+        qCDebug(lcSync).noquote() << QStringLiteral("[Sync] dispatch exception for op %1: %2").arg(op.id).arg(error);
         out.status = Replay::Status::refused;
         out.error = error;
         co_return out;
@@ -175,7 +176,7 @@ QCoro::Task<SyncWorker::Replay> SyncWorker::dispatch(PendingOperation op) {
             auto call = syncNestedEntry(op, payload, nestedTables.value(op.entity));
             ok = co_await call;
         } else {
-            qDebug().noquote() << QStringLiteral("[Sync] unknown entity: ") + op.entity;
+            qCDebug(lcSync).noquote() << QStringLiteral("[Sync] unknown entity: ") + op.entity;
             ok = false;
         }
     } catch (...) {
@@ -185,7 +186,7 @@ QCoro::Task<SyncWorker::Replay> SyncWorker::dispatch(PendingOperation op) {
     if (error) {
         switch (classifyReplayFailure(error, insert)) {
         case ReplayFailureKind::duplicate:
-            qDebug().noquote() << QStringLiteral("[Sync] %1 %2 already applied (opId=%3)")
+            qCDebug(lcSync).noquote() << QStringLiteral("[Sync] %1 %2 already applied (opId=%3)")
                                       .arg(nestedTables.value(op.entity, QStringLiteral("incidents")), op.operation)
                                       .arg(op.id);
             out.status = Replay::Status::done;
@@ -212,7 +213,7 @@ QCoro::Task<SyncWorker::Replay> SyncWorker::dispatch(PendingOperation op) {
 
 QCoro::Task<bool> SyncWorker::syncDailyLog(PendingOperation op, Json payload, Replay &out) {
     if (op.operation != QLatin1String("upsert")) {
-        qDebug().noquote() << QStringLiteral("[Sync] unsupported daily_log op: ") + op.operation;
+        qCDebug(lcSync).noquote() << QStringLiteral("[Sync] unsupported daily_log op: ") + op.operation;
         co_return false;
     }
     // The written row comes back, so that a log made on this machine can take
@@ -222,18 +223,18 @@ QCoro::Task<bool> SyncWorker::syncDailyLog(PendingOperation op, Json payload, Re
     const Json row = co_await call;
     if (row.is_object() && row.contains("id") && row["id"].is_string())
         out.backendLogId = QString::fromStdString(row["id"].get<std::string>());
-    qDebug().noquote() << QStringLiteral("[Sync] daily_log upsert ok (opId=%1)").arg(op.id);
+    qCDebug(lcSync).noquote() << QStringLiteral("[Sync] daily_log upsert ok (opId=%1)").arg(op.id);
     co_return true;
 }
 
 QCoro::Task<bool> SyncWorker::syncIncident(PendingOperation op, Json payload) {
     if (op.operation != QLatin1String("insert")) {
-        qDebug().noquote() << QStringLiteral("[Sync] unsupported incident op: ") + op.operation;
+        qCDebug(lcSync).noquote() << QStringLiteral("[Sync] unsupported incident op: ") + op.operation;
         co_return false;
     }
     auto call = m_client->from(QStringLiteral("incidents")).insert(payload).execute();
     co_await call;
-    qDebug().noquote() << QStringLiteral("[Sync] incident insert ok (opId=%1)").arg(op.id);
+    qCDebug(lcSync).noquote() << QStringLiteral("[Sync] incident insert ok (opId=%1)").arg(op.id);
     co_return true;
 }
 
@@ -248,20 +249,18 @@ QCoro::Task<bool> SyncWorker::syncNestedEntry(PendingOperation op, Json payload,
         auto call = m_client->from(table).remove().eq(QStringLiteral("id"), op.rowId).execute();
         co_await call;
     } else {
-        qDebug().noquote() << QStringLiteral("[Sync] unsupported %1 op: %2").arg(table, op.operation);
+        qCDebug(lcSync).noquote() << QStringLiteral("[Sync] unsupported %1 op: %2").arg(table, op.operation);
         co_return false;
     }
-    qDebug().noquote() << QStringLiteral("[Sync] %1 %2 ok (opId=%3)").arg(table, op.operation).arg(op.id);
+    qCDebug(lcSync).noquote() << QStringLiteral("[Sync] %1 %2 ok (opId=%3)").arg(table, op.operation).arg(op.id);
     co_return true;
 }
 
 // ---------------------------------------------------------------------------
 
-const Provider<SupabaseClient *> &syncBackendClientProvider = supabaseClientProvider;
-
 const Provider<std::shared_ptr<SyncWorker>> syncWorkerProvider("syncWorkerProvider", [](Ref ref) {
     auto worker = std::make_shared<SyncWorker>(ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
-                                               ref.read(syncBackendClientProvider),
+                                               ref.watch(supabaseClientProvider),
                                                ref.read(reachabilityMonitorProvider));
     worker->start();
     std::weak_ptr<SyncWorker> weak = worker;

@@ -88,11 +88,6 @@ private:
     bool m_draining = false;
 };
 
-// The backend client the sync worker and the care-log repository use: the
-// very provider above under a second name, so that putting a client in place
-// of either puts it in place of both.
-extern const Provider<SupabaseClient *> &syncBackendClientProvider;
-
 // The one sync worker: made (and started) when first watched, stopped when
 // the provider is disposed.
 extern const Provider<std::shared_ptr<SyncWorker>> syncWorkerProvider;

@@ -1,113 +1,13 @@
 #include "billing_records.h"
 
-#include <QRegularExpression>
-#include <QTimeZone>
-
 #include <algorithm>
 #include <array>
-#include <limits>
 
 namespace kestrin::billing {
 
+using namespace row;
+
 namespace {
-
-using Json = BillingRow;
-
-[[noreturn]] void fail(const char *record, const char *column, const char *what) {
-    throw BillingRowError(QStringLiteral("%1: column \"%2\" %3")
-                              .arg(QLatin1String(record), QLatin1String(column), QLatin1String(what))
-                              .toStdString());
-}
-
-// Reads the columns of one row for one record, naming the record in errors.
-class Reader {
-public:
-    Reader(const Json &row, const char *record) : m_row(row), m_record(record) {
-        if (!row.is_object())
-            throw BillingRowError(QStringLiteral("%1: row is not an object").arg(QLatin1String(record)).toStdString());
-    }
-
-    const Json *find(const char *column) const {
-        auto it = m_row.find(column);
-        if (it == m_row.end() || it->is_null())
-            return nullptr;
-        return &*it;
-    }
-
-    QString text(const char *column) const {
-        const Json *v = find(column);
-        if (!v)
-            fail(m_record, column, "is required");
-        if (!v->is_string())
-            fail(m_record, column, "must be text");
-        return QString::fromStdString(v->get<std::string>());
-    }
-    std::optional<QString> optText(const char *column) const {
-        const Json *v = find(column);
-        if (!v)
-            return std::nullopt;
-        if (!v->is_string())
-            fail(m_record, column, "must be text or null");
-        return QString::fromStdString(v->get<std::string>());
-    }
-    QString textOr(const char *column, const QString &fallback) const { return optText(column).value_or(fallback); }
-
-    double number(const char *column) const {
-        const Json *v = find(column);
-        if (!v)
-            fail(m_record, column, "is required");
-        if (!v->is_number())
-            fail(m_record, column, "must be a number");
-        return v->get<double>();
-    }
-    int integer(const char *column) const {
-        const Json *v = find(column);
-        if (!v)
-            fail(m_record, column, "is required");
-        return checkedInt(*v, column);
-    }
-    int integerOr(const char *column, int fallback) const {
-        const Json *v = find(column);
-        return v ? checkedInt(*v, column) : fallback;
-    }
-    bool booleanOr(const char *column, bool fallback) const {
-        const Json *v = find(column);
-        if (!v)
-            return fallback;
-        if (!v->is_boolean())
-            fail(m_record, column, "must be a boolean");
-        return v->get<bool>();
-    }
-    QDateTime timestamp(const char *column) const {
-        const QString t = text(column);
-        auto parsed = wire::parseTimestamp(t);
-        if (!parsed)
-            fail(m_record, column, "is not a timestamp");
-        return *parsed;
-    }
-    // An embedded object; null or missing gives an empty object.
-    Json embed(const char *column) const {
-        const Json *v = find(column);
-        if (!v)
-            return Json::object();
-        if (!v->is_object())
-            fail(m_record, column, "must be an embedded object or null");
-        return *v;
-    }
-
-private:
-    int checkedInt(const Json &v, const char *column) const {
-        if (!v.is_number_integer())
-            fail(m_record, column, "must be a whole number");
-        const auto n = v.get<long long>();
-        if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max())
-            fail(m_record, column, "is out of range");
-        return int(n);
-    }
-
-    const Json &m_row;
-    const char *m_record;
-};
 
 template<class E, size_t N>
 E fromText(const std::optional<QString> &text, const std::array<const char *, N> &texts, E fallback) {
@@ -123,10 +23,6 @@ constexpr std::array<const char *, 5> kStatusTexts{"pending", "paid", "partial",
 constexpr std::array<const char *, 4> kMethodTexts{"cash", "eft", "payfast", "other"};
 constexpr std::array<const char *, 2> kTypeTexts{"recurring", "once_off"};
 constexpr std::array<const char *, 3> kCategoryTexts{"tuition", "extra", "once_off"};
-
-Json nullableText(const std::optional<QString> &t) {
-    return t ? Json(t->toStdString()) : Json(nullptr);
-}
 
 } // namespace
 
@@ -150,10 +46,10 @@ FeeCategory feeCategoryFromText(const std::optional<QString> &text) {
     return fromText(text, kCategoryTexts, FeeCategory::Tuition);
 }
 
-const std::vector<FeeAssignmentStatus> &allFeeAssignmentStatuses() {
-    static const std::vector<FeeAssignmentStatus> all{FeeAssignmentStatus::Pending, FeeAssignmentStatus::Paid,
-                                                      FeeAssignmentStatus::Partial, FeeAssignmentStatus::Overdue,
-                                                      FeeAssignmentStatus::Cancelled};
+const QList<FeeAssignmentStatus> &allFeeAssignmentStatuses() {
+    static const QList<FeeAssignmentStatus> all{FeeAssignmentStatus::Pending, FeeAssignmentStatus::Paid,
+                                                FeeAssignmentStatus::Partial, FeeAssignmentStatus::Overdue,
+                                                FeeAssignmentStatus::Cancelled};
     return all;
 }
 
@@ -165,92 +61,84 @@ QColor bgColor(FeeAssignmentStatus status) {
 // --- Records ----------------------------------------------------------------
 
 Family Family::fromMap(const BillingRow &row) {
-    Reader r(row, "families");
     Family f;
-    f.id = r.text("id");
-    f.schoolId = r.text("school_id");
-    f.displayName = r.text("display_name");
-    f.notes = r.optText("notes");
-    f.inviteCode = r.optText("invite_code");
-    f.debtorCode = r.optText("debtor_code");
-    f.createdAt = r.timestamp("created_at");
+    f.id = requireText(row, "id");
+    f.schoolId = requireText(row, "school_id");
+    f.displayName = requireText(row, "display_name");
+    f.notes = optText(row, "notes");
+    f.inviteCode = optText(row, "invite_code");
+    f.debtorCode = optText(row, "debtor_code");
+    f.createdAt = requireDateTime(row, "created_at");
     return f;
 }
 
 ParentRecord ParentRecord::fromMap(const BillingRow &row) {
-    Reader r(row, "parent_records");
     ParentRecord p;
-    p.id = r.text("id");
-    p.fullName = r.text("full_name");
-    p.email = r.optText("email");
-    p.phone = r.optText("phone");
-    p.relationship = r.textOr("relationship", QStringLiteral("guardian"));
-    p.isPrimaryContact = r.booleanOr("is_primary_contact", false);
-    p.isBillingContact = r.booleanOr("is_billing_contact", false);
-    p.isEmergencyContact = r.booleanOr("is_emergency_contact", false);
-    p.userId = r.optText("user_id");
-    r.text("school_id");
-    r.text("family_id");
-    r.optText("invite_code");
-    r.timestamp("created_at");
+    p.id = requireText(row, "id");
+    p.fullName = requireText(row, "full_name");
+    p.email = optText(row, "email");
+    p.phone = optText(row, "phone");
+    p.relationship = optText(row, "relationship").value_or(QStringLiteral("guardian"));
+    p.isPrimaryContact = optBool(row, "is_primary_contact", false);
+    p.isBillingContact = optBool(row, "is_billing_contact", false);
+    p.isEmergencyContact = optBool(row, "is_emergency_contact", false);
+    p.userId = optText(row, "user_id");
+    requireText(row, "school_id");
+    requireText(row, "family_id");
+    checkOptText(row, "invite_code");
+    requireDateTime(row, "created_at");
     return p;
 }
 
 FeeTemplate FeeTemplate::fromMap(const BillingRow &row) {
-    Reader r(row, "fee_templates");
     FeeTemplate t;
-    t.id = r.text("id");
-    t.classId = r.optText("class_id");
-    const Json cls = r.embed("classes");
-    t.className = Reader(cls, "fee_templates.classes").optText("name");
-    t.name = r.text("name");
-    t.baseAmount = r.number("base_amount");
-    t.type = feeTypeFromString(r.optText("type"));
-    t.category = feeCategoryFromText(r.optText("category"));
-    t.applySiblingDiscount = r.booleanOr("apply_sibling_discount", false);
-    t.isActive = r.booleanOr("is_active", true);
-    r.text("school_id");
-    r.timestamp("created_at");
+    t.id = requireText(row, "id");
+    t.classId = optText(row, "class_id");
+    t.className = optText(objectOrEmpty(row, "classes"), "name");
+    t.name = requireText(row, "name");
+    t.baseAmount = requireNumber(row, "base_amount");
+    t.type = feeTypeFromString(optText(row, "type"));
+    t.category = feeCategoryFromText(optText(row, "category"));
+    t.applySiblingDiscount = optBool(row, "apply_sibling_discount", false);
+    t.isActive = optBool(row, "is_active", true);
+    requireText(row, "school_id");
+    requireDateTime(row, "created_at");
     return t;
 }
 
+std::optional<QDateTime> dueMidnight(const BillingRow &fee, const char *column) {
+    const std::optional<QDate> day = tryDate(fee, column);
+    if (!day)
+        return std::nullopt;
+    return QDateTime(*day, QTime(0, 0), Qt::LocalTime);
+}
+
 FeeAssignmentWithDetails FeeAssignmentWithDetails::fromMap(const BillingRow &row, const QDateTime &now) {
-    Reader r(row, "fee_assignments");
     FeeAssignmentWithDetails a;
-    a.id = r.text("id");
+    a.id = requireText(row, "id");
 
-    const Json child = r.embed("children");
-    Reader c(child, "fee_assignments.children");
-    a.childFirstName = c.textOr("first_name", QString());
-    a.childLastName = c.textOr("last_name", QString());
-    c.optText("family_id");
-    const Json family = c.embed("families");
-    a.familyDisplayName = Reader(family, "fee_assignments.children.families").optText("display_name");
-    const Json cls = c.embed("classes");
-    a.className = Reader(cls, "fee_assignments.children.classes").optText("name");
+    const Json &child = objectOrEmpty(row, "children");
+    a.childFirstName = optText(child, "first_name").value_or(QString());
+    a.childLastName = optText(child, "last_name").value_or(QString());
+    checkOptText(child, "family_id");
+    a.familyDisplayName = optText(objectOrEmpty(child, "families"), "display_name");
+    a.className = optText(objectOrEmpty(child, "classes"), "name");
 
-    const Json fee = r.embed("fees");
-    Reader f(fee, "fee_assignments.fees");
-    a.feeName = f.textOr("name", QString());
+    const Json &fee = objectOrEmpty(row, "fees");
+    a.feeName = optText(fee, "name").value_or(QString());
     // An unreadable date of the fee is no error: the line falls due now and
     // has no period start.
-    auto dateOf = [&fee](const char *column) -> std::optional<QDateTime> {
-        auto it = fee.find(column);
-        if (it == fee.end() || !it->is_string())
-            return std::nullopt;
-        return wire::parseDate(QString::fromStdString(it->get<std::string>()));
-    };
-    a.dueDate = dateOf("due_date").value_or(now);
-    a.billingPeriodStart = dateOf("billing_period_start");
+    a.dueDate = dueMidnight(fee, "due_date").value_or(now);
+    a.billingPeriodStart = dueMidnight(fee, "billing_period_start");
 
-    a.baseAmount = r.number("base_amount");
-    a.discountPct = r.number("discount_pct");
-    a.finalAmount = r.number("final_amount");
-    a.status = feeAssignmentStatusFromText(r.optText("status"));
-    r.text("fee_id");
-    r.text("child_id");
-    r.optText("notes");
-    r.timestamp("created_at");
+    a.baseAmount = requireNumber(row, "base_amount");
+    a.discountPct = requireNumber(row, "discount_pct");
+    a.finalAmount = requireNumber(row, "final_amount");
+    a.status = feeAssignmentStatusFromText(optText(row, "status"));
+    requireText(row, "fee_id");
+    requireText(row, "child_id");
+    checkOptText(row, "notes");
+    requireDateTime(row, "created_at");
     return a;
 }
 
@@ -261,31 +149,29 @@ int FeeAssignmentWithDetails::daysOverdueAt(const QDateTime &now) const {
 }
 
 Payment Payment::fromMap(const BillingRow &row) {
-    Reader r(row, "payments");
     Payment p;
-    p.id = r.text("id");
-    p.amount = r.number("amount");
-    p.method = paymentMethodFromText(r.optText("method"));
-    p.reference = r.optText("reference");
-    p.paidAt = r.timestamp("paid_at");
-    r.text("fee_assignment_id");
-    r.optText("notes");
-    r.timestamp("created_at");
+    p.id = requireText(row, "id");
+    p.amount = requireNumber(row, "amount");
+    p.method = paymentMethodFromText(optText(row, "method"));
+    p.reference = optText(row, "reference");
+    p.paidAt = requireDateTime(row, "paid_at");
+    requireText(row, "fee_assignment_id");
+    checkOptText(row, "notes");
+    requireDateTime(row, "created_at");
     return p;
 }
 
 BillingSettings BillingSettings::fromMap(const BillingRow &row) {
-    Reader r(row, "billing_settings");
     BillingSettings s;
-    s.schoolId = r.text("school_id");
-    s.dueDay = r.integerOr("due_day", 7);
-    s.gracePeriodDays = r.integerOr("grace_period_days", 3);
-    s.autoGenerate = r.booleanOr("auto_generate", false);
-    s.bankName = r.optText("bank_name");
-    s.bankAccountHolder = r.optText("bank_account_holder");
-    s.bankAccountNumber = r.optText("bank_account_number");
-    s.bankBranchCode = r.optText("bank_branch_code");
-    s.paymentReferencePrefix = r.textOr("payment_reference_prefix", QStringLiteral("SCH"));
+    s.schoolId = requireText(row, "school_id");
+    s.dueDay = optInt32(row, "due_day").value_or(7);
+    s.gracePeriodDays = optInt32(row, "grace_period_days").value_or(3);
+    s.autoGenerate = optBool(row, "auto_generate", false);
+    s.bankName = optText(row, "bank_name");
+    s.bankAccountHolder = optText(row, "bank_account_holder");
+    s.bankAccountNumber = optText(row, "bank_account_number");
+    s.bankBranchCode = optText(row, "bank_branch_code");
+    s.paymentReferencePrefix = optText(row, "payment_reference_prefix").value_or(QStringLiteral("SCH"));
     return s;
 }
 
@@ -297,16 +183,16 @@ BillingSettings BillingSettings::defaultFor(const QString &schoolId) {
 
 BillingRow BillingSettings::toMap(const QDateTime &now) const {
     BillingRow row;
-    row["school_id"] = schoolId.toStdString();
+    row["school_id"] = toJson(schoolId);
     row["due_day"] = dueDay;
     row["grace_period_days"] = gracePeriodDays;
     row["auto_generate"] = autoGenerate;
-    row["bank_name"] = nullableText(bankName);
-    row["bank_account_holder"] = nullableText(bankAccountHolder);
-    row["bank_account_number"] = nullableText(bankAccountNumber);
-    row["bank_branch_code"] = nullableText(bankBranchCode);
-    row["payment_reference_prefix"] = paymentReferencePrefix.toStdString();
-    row["updated_at"] = wire::localIsoText(now).toStdString();
+    row["bank_name"] = toJson(bankName);
+    row["bank_account_holder"] = toJson(bankAccountHolder);
+    row["bank_account_number"] = toJson(bankAccountNumber);
+    row["bank_branch_code"] = toJson(bankBranchCode);
+    row["payment_reference_prefix"] = toJson(paymentReferencePrefix);
+    row["updated_at"] = toJson(localTimestamp(now));
     return row;
 }
 
@@ -317,65 +203,12 @@ QDate BillingSettings::dueDateFor(const QDate &anyDayOfMonth) const {
 }
 
 SiblingDiscountRule SiblingDiscountRule::fromMap(const BillingRow &row) {
-    Reader r(row, "sibling_discount_rules");
     SiblingDiscountRule rule;
-    rule.id = r.text("id");
-    rule.siblingRank = r.integer("sibling_rank");
-    rule.discountPct = r.number("discount_pct");
-    r.text("school_id");
+    rule.id = requireText(row, "id");
+    rule.siblingRank = requireInt32(row, "sibling_rank");
+    rule.discountPct = requireNumber(row, "discount_pct");
+    requireText(row, "school_id");
     return rule;
 }
-
-// --- Row helpers --------------------------------------------------------------
-
-namespace wire {
-
-std::optional<QDateTime> parseTimestamp(const QString &text) {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)?(Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));
-    const auto m = re.match(text.trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    if (!date.isValid())
-        return std::nullopt;
-    int ms = 0;
-    if (m.hasCaptured(7))
-        ms = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
-    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
-    if (!time.isValid())
-        return std::nullopt;
-    const QString zone = m.captured(8);
-    if (zone.isEmpty())
-        return QDateTime(date, time, Qt::LocalTime);
-    int offsetSecs = 0;
-    if (zone != QLatin1String("Z") && zone != QLatin1String("z")) {
-        const QString digits = zone.mid(1).remove(QLatin1Char(':'));
-        const int hours = digits.left(2).toInt();
-        const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
-        if (hours > 23 || minutes > 59)
-            return std::nullopt;
-        offsetSecs = (hours * 3600 + minutes * 60) * (zone.startsWith(QLatin1Char('-')) ? -1 : 1);
-    }
-    return QDateTime(date, time, Qt::UTC).addSecs(-offsetSecs);
-}
-
-std::optional<QDateTime> parseDate(const QString &text) {
-    static const QRegularExpression re(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}$)"));
-    if (!re.match(text).hasMatch())
-        return std::nullopt;
-    const QDate d = QDate::fromString(text, Qt::ISODate);
-    if (!d.isValid())
-        return std::nullopt;
-    return QDateTime(d, QTime(0, 0), Qt::LocalTime);
-}
-
-QString localIsoText(const QDateTime &time) {
-    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
-
-QString dayText(const QDate &day) { return day.toString(QStringLiteral("yyyy-MM-dd")); }
-
-} // namespace wire
 
 } // namespace kestrin::billing

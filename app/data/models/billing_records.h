@@ -6,30 +6,23 @@
 //
 // Every record but the summary is built from one backend row (`fromMap`).
 // A required column that is missing, null or of another type makes the build
-// throw BillingRowError; optional columns fall back on their defaults.
+// throw RecordFormatError; optional columns fall back on their defaults.
 //
 // They live in kestrin::billing: `kestrin::Family` is the provider family.
+
+#include "data/models/row_reader.h"
 
 #include <QColor>
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
-#include <nlohmann/json.hpp>
-
 #include <optional>
-#include <stdexcept>
-#include <vector>
 
 namespace kestrin::billing {
 
-using BillingRow = nlohmann::ordered_json;
-
-// A backend row that cannot be built into its billing record.
-class BillingRowError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using BillingRow = Json;
 
 // --- Enumerations -----------------------------------------------------------
 
@@ -49,10 +42,15 @@ FeeAssignmentStatus feeAssignmentStatusFromText(const std::optional<QString> &te
 PaymentMethod paymentMethodFromText(const std::optional<QString> &text);
 FeeType feeTypeFromString(const std::optional<QString> &text);
 FeeCategory feeCategoryFromText(const std::optional<QString> &text);
-const std::vector<FeeAssignmentStatus> &allFeeAssignmentStatuses();
+const QList<FeeAssignmentStatus> &allFeeAssignmentStatuses();
 
 // The pale background of a status badge or tile.
 QColor bgColor(FeeAssignmentStatus status);
+
+// A date column of a fee (`due_date`, `billing_period_start`) as the local
+// midnight starting that day; none when it is absent or unreadable, which the
+// callers answer with their own fallback.
+std::optional<QDateTime> dueMidnight(const BillingRow &fee, const char *column);
 
 // --- Records ----------------------------------------------------------------
 
@@ -185,17 +183,5 @@ struct BillingSummary {
     int pendingCount = 0; // open lines that are not overdue
     bool operator==(const BillingSummary &) const = default;
 };
-
-// --- Row helpers shared by the billing code ------------------------------------
-
-namespace wire {
-// ISO 8601 timestamp: with an offset or Z gives UTC, without gives local time.
-std::optional<QDateTime> parseTimestamp(const QString &text);
-// `yyyy-MM-dd` as local midnight.
-std::optional<QDateTime> parseDate(const QString &text);
-// Local time as ISO 8601 text without an offset, milliseconds included.
-QString localIsoText(const QDateTime &time);
-QString dayText(const QDate &day);
-} // namespace wire
 
 } // namespace kestrin::billing

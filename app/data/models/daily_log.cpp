@@ -2,8 +2,7 @@
 
 namespace kestrin {
 
-using namespace daily_log_row;
-using Json = nlohmann::ordered_json;
+using namespace row;
 
 // ---------------------------------------------------------------------------
 // Enumerations
@@ -130,32 +129,11 @@ QString PottyTypeX::value(PottyType type) {
 // Entries
 
 namespace {
-QDateTime requireTime(const Json &row, const char *key) { return requireIso(requireText(row, key), key); }
-
-std::optional<QDateTime> optionalTime(const Json &row, const char *key) {
-    const auto text = optionalText(row, key);
-    if (!text)
-        return std::nullopt;
-    return requireIso(*text, key);
-}
-
 template<class E>
 QList<E> entryList(const Json &row, const char *key) {
     QList<E> out;
-    auto it = row.find(key);
-    if (it == row.end() || it->is_null())
-        return out;
-    if (!it->is_array())
-        throw RowFormatError(QStringLiteral("\"%1\": expected list, got %2")
-                                 .arg(QString::fromUtf8(key), typeName(*it))
-                                 .toStdString());
-    for (const Json &element : *it) {
-        if (!element.is_object())
-            throw RowFormatError(QStringLiteral("\"%1\": expected object element, got %2")
-                                     .arg(QString::fromUtf8(key), typeName(element))
-                                     .toStdString());
-        out.append(E::fromMap(element));
-    }
+    for (const Json *element : optObjectArray(row, key))
+        out.append(E::fromMap(*element));
     return out;
 }
 } // namespace
@@ -165,11 +143,11 @@ MilkEntry MilkEntry::fromMap(const Json &row) {
     e.id = requireText(row, "id");
     e.childId = requireText(row, "child_id");
     e.dailyLogId = requireText(row, "daily_log_id");
-    e.entryTime = requireTime(row, "entry_time");
-    e.amountMl = optionalInt(row, "amount_ml");
-    e.milkType = MilkTypeX::fromString(optionalText(row, "milk_type"));
-    e.milkSource = MilkSourceX::fromString(optionalText(row, "milk_source"));
-    e.notes = optionalText(row, "notes");
+    e.entryTime = requireDateTime(row, "entry_time");
+    e.amountMl = optInt(row, "amount_ml");
+    e.milkType = MilkTypeX::fromString(optText(row, "milk_type"));
+    e.milkSource = MilkSourceX::fromString(optText(row, "milk_source"));
+    e.notes = optText(row, "notes");
     return e;
 }
 
@@ -178,9 +156,9 @@ NappyEntry NappyEntry::fromMap(const Json &row) {
     e.id = requireText(row, "id");
     e.childId = requireText(row, "child_id");
     e.dailyLogId = requireText(row, "daily_log_id");
-    e.entryTime = requireTime(row, "entry_time");
+    e.entryTime = requireDateTime(row, "entry_time");
     e.nappyType = NappyTypeX::fromString(requireText(row, "nappy_type"));
-    e.notes = optionalText(row, "notes");
+    e.notes = optText(row, "notes");
     return e;
 }
 
@@ -189,9 +167,9 @@ SleepEntry SleepEntry::fromMap(const Json &row) {
     e.id = requireText(row, "id");
     e.childId = requireText(row, "child_id");
     e.dailyLogId = requireText(row, "daily_log_id");
-    e.sleepStart = requireTime(row, "sleep_start");
-    e.sleepEnd = optionalTime(row, "sleep_end");
-    e.notes = optionalText(row, "notes");
+    e.sleepStart = requireDateTime(row, "sleep_start");
+    e.sleepEnd = optDateTime(row, "sleep_end");
+    e.notes = optText(row, "notes");
     return e;
 }
 
@@ -200,9 +178,9 @@ PottyEntry PottyEntry::fromMap(const Json &row) {
     e.id = requireText(row, "id");
     e.childId = requireText(row, "child_id");
     e.dailyLogId = requireText(row, "daily_log_id");
-    e.entryTime = requireTime(row, "entry_time");
+    e.entryTime = requireDateTime(row, "entry_time");
     e.pottyType = PottyTypeX::fromString(requireText(row, "potty_type"));
-    e.notes = optionalText(row, "notes");
+    e.notes = optText(row, "notes");
     return e;
 }
 
@@ -210,8 +188,6 @@ PottyEntry PottyEntry::fromMap(const Json &row) {
 // The log
 
 DailyLog DailyLog::fromMap(const Json &row) {
-    if (!row.is_object())
-        throw RowFormatError(QStringLiteral("row is %1, not an object").arg(typeName(row)).toStdString());
     DailyLog log;
     log.pottyEntries = entryList<PottyEntry>(row, "potty_entries");
     log.sleepEntries = entryList<SleepEntry>(row, "sleep_entries");
@@ -221,71 +197,71 @@ DailyLog DailyLog::fromMap(const Json &row) {
     log.id = requireText(row, "id");
     log.childId = requireText(row, "child_id");
     log.schoolId = requireText(row, "school_id");
-    log.classId = optionalText(row, "class_id");
-    log.logDate = requireIso(requireText(row, "log_date"), "log_date").date();
-    log.isPresent = optionalBool(row, "is_present").value_or(true);
-    log.absenceReason = optionalText(row, "absence_reason");
-    log.arrivalTime = optionalTime(row, "arrival_time");
+    log.classId = optText(row, "class_id");
+    log.logDate = requireDate(row, "log_date");
+    log.isPresent = optBool(row, "is_present", true);
+    log.absenceReason = optText(row, "absence_reason");
+    log.arrivalTime = optDateTime(row, "arrival_time");
 
-    log.arrivalMood = ArrivalMoodX::fromString(optionalText(row, "arrival_mood"));
-    log.dayMood = ArrivalMoodX::fromString(optionalText(row, "day_mood"));
-    log.breakfast = MealStatusX::fromString(optionalText(row, "breakfast_status"));
-    log.morningSnack = MealStatusX::fromString(optionalText(row, "morning_snack_status"));
-    log.lunch = MealStatusX::fromString(optionalText(row, "lunch_status"));
-    log.afternoonSnack = MealStatusX::fromString(optionalText(row, "afternoon_snack_status"));
-    log.arrivalMoodNotes = optionalText(row, "arrival_mood_notes");
-    log.dayMoodNotes = optionalText(row, "day_mood_notes");
-    log.breakfastNotes = optionalText(row, "breakfast_notes");
-    log.morningSnackNotes = optionalText(row, "morning_snack_notes");
-    log.lunchNotes = optionalText(row, "lunch_notes");
-    log.afternoonSnackNotes = optionalText(row, "afternoon_snack_notes");
-    log.teacherNote = optionalText(row, "teacher_note");
-    log.aiGeneratedMessage = optionalText(row, "ai_generated_message");
-    log.pottyNotes = optionalText(row, "potty_notes");
-    log.accidentsNotes = optionalText(row, "accidents_notes");
+    log.arrivalMood = ArrivalMoodX::fromString(optText(row, "arrival_mood"));
+    log.dayMood = ArrivalMoodX::fromString(optText(row, "day_mood"));
+    log.breakfast = MealStatusX::fromString(optText(row, "breakfast_status"));
+    log.morningSnack = MealStatusX::fromString(optText(row, "morning_snack_status"));
+    log.lunch = MealStatusX::fromString(optText(row, "lunch_status"));
+    log.afternoonSnack = MealStatusX::fromString(optText(row, "afternoon_snack_status"));
+    log.arrivalMoodNotes = optText(row, "arrival_mood_notes");
+    log.dayMoodNotes = optText(row, "day_mood_notes");
+    log.breakfastNotes = optText(row, "breakfast_notes");
+    log.morningSnackNotes = optText(row, "morning_snack_notes");
+    log.lunchNotes = optText(row, "lunch_notes");
+    log.afternoonSnackNotes = optText(row, "afternoon_snack_notes");
+    log.teacherNote = optText(row, "teacher_note");
+    log.aiGeneratedMessage = optText(row, "ai_generated_message");
+    log.pottyNotes = optText(row, "potty_notes");
+    log.accidentsNotes = optText(row, "accidents_notes");
 
-    log.nappyPees = optionalInt(row, "nappy_pees").value_or(0);
-    log.nappyPoos = optionalInt(row, "nappy_poos").value_or(0);
-    log.pottyPees = optionalInt(row, "potty_pees").value_or(0);
-    log.pottyPoos = optionalInt(row, "potty_poos").value_or(0);
-    log.pottyAccidents = optionalInt(row, "potty_accidents").value_or(0);
-    log.sunscreenApplied = optionalBool(row, "sunscreen_applied").value_or(false);
+    log.nappyPees = optInt(row, "nappy_pees").value_or(0);
+    log.nappyPoos = optInt(row, "nappy_poos").value_or(0);
+    log.pottyPees = optInt(row, "potty_pees").value_or(0);
+    log.pottyPoos = optInt(row, "potty_poos").value_or(0);
+    log.pottyAccidents = optInt(row, "potty_accidents").value_or(0);
+    log.sunscreenApplied = optBool(row, "sunscreen_applied", false);
     return log;
 }
 
 namespace {
-Json moodOrNull(const std::optional<ArrivalMood> &m) { return m ? text(ArrivalMoodX::value(*m)) : Json(nullptr); }
-Json mealOrNull(const std::optional<MealStatus> &m) { return m ? text(MealStatusX::value(*m)) : Json(nullptr); }
+Json moodOrNull(const std::optional<ArrivalMood> &m) { return m ? toJson(ArrivalMoodX::value(*m)) : Json(nullptr); }
+Json mealOrNull(const std::optional<MealStatus> &m) { return m ? toJson(MealStatusX::value(*m)) : Json(nullptr); }
 } // namespace
 
 Json DailyLog::toUpsertMap() const {
     Json m = Json::object();
-    m["child_id"] = text(childId);
-    m["school_id"] = text(schoolId);
-    m["class_id"] = textOrNull(classId);
-    m["log_date"] = text(dateText(logDate));
+    m["child_id"] = toJson(childId);
+    m["school_id"] = toJson(schoolId);
+    m["class_id"] = toJson(classId);
+    m["log_date"] = toJson(dayText(logDate));
     m["is_present"] = isPresent;
-    m["absence_reason"] = textOrNull(absenceReason);
+    m["absence_reason"] = toJson(absenceReason);
     m["arrival_mood"] = moodOrNull(arrivalMood);
-    m["arrival_mood_notes"] = textOrNull(arrivalMoodNotes);
+    m["arrival_mood_notes"] = toJson(arrivalMoodNotes);
     m["day_mood"] = moodOrNull(dayMood);
-    m["day_mood_notes"] = textOrNull(dayMoodNotes);
+    m["day_mood_notes"] = toJson(dayMoodNotes);
     m["breakfast_status"] = mealOrNull(breakfast);
-    m["breakfast_notes"] = textOrNull(breakfastNotes);
+    m["breakfast_notes"] = toJson(breakfastNotes);
     m["morning_snack_status"] = mealOrNull(morningSnack);
-    m["morning_snack_notes"] = textOrNull(morningSnackNotes);
+    m["morning_snack_notes"] = toJson(morningSnackNotes);
     m["lunch_status"] = mealOrNull(lunch);
-    m["lunch_notes"] = textOrNull(lunchNotes);
+    m["lunch_notes"] = toJson(lunchNotes);
     m["afternoon_snack_status"] = mealOrNull(afternoonSnack);
-    m["afternoon_snack_notes"] = textOrNull(afternoonSnackNotes);
-    m["teacher_note"] = textOrNull(teacherNote);
+    m["afternoon_snack_notes"] = toJson(afternoonSnackNotes);
+    m["teacher_note"] = toJson(teacherNote);
     m["nappy_pees"] = nappyPees;
     m["nappy_poos"] = nappyPoos;
     m["potty_pees"] = pottyPees;
     m["potty_poos"] = pottyPoos;
     m["potty_accidents"] = pottyAccidents;
-    m["potty_notes"] = textOrNull(pottyNotes);
-    m["accidents_notes"] = textOrNull(accidentsNotes);
+    m["potty_notes"] = toJson(pottyNotes);
+    m["accidents_notes"] = toJson(accidentsNotes);
     m["sunscreen_applied"] = sunscreenApplied;
     return m;
 }

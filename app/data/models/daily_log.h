@@ -5,7 +5,7 @@
 // `nappy_entries` and `milk_entries` rows. Immutable values: build them with
 // fromMap, change them with copyWith.
 
-#include "daily_log_row.h"
+#include "data/models/row_reader.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -163,7 +163,7 @@ struct DailyLog {
     bool sunscreenApplied = false;
 
     // From a `daily_logs` row with its embedded entry lists; throws
-    // RowFormatError when a field is missing or of the wrong type.
+    // RecordFormatError when a field is missing or of the wrong type.
     static DailyLog fromMap(const nlohmann::ordered_json &row);
     // The row sent by every upsert of the log (27 keys; no id, no arrival
     // time, no backend message, no entries). Nulls clear their columns.

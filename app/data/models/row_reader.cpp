@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 
+#include <limits>
+
 namespace kestrin::row {
 
 namespace {
@@ -67,6 +69,12 @@ bool optBool(const Json &row, const char *key, bool fallback) {
     return requireBool(row, key);
 }
 
+std::optional<bool> optBool(const Json &row, const char *key) {
+    if (isAbsentOrNull(row, key))
+        return std::nullopt;
+    return requireBool(row, key);
+}
+
 void checkOptBool(const Json &row, const char *key) {
     (void)optBool(row, key, false);
 }
@@ -78,6 +86,31 @@ std::optional<qint64> optInt(const Json &row, const char *key) {
     if (!v.is_number_integer())
         fail(key, "not an integer");
     return v.get<qint64>();
+}
+
+int requireInt32(const Json &row, const char *key) {
+    const Json &v = present(row, key);
+    if (!v.is_number_integer())
+        fail(key, "not an integer");
+    constexpr qint64 lowest = std::numeric_limits<int>::min();
+    constexpr qint64 highest = std::numeric_limits<int>::max();
+    if (v.is_number_unsigned() ? v.get<quint64>() > quint64(highest)
+                               : v.get<qint64>() < lowest || v.get<qint64>() > highest)
+        fail(key, "out of range");
+    return int(v.get<qint64>());
+}
+
+std::optional<int> optInt32(const Json &row, const char *key) {
+    if (isAbsentOrNull(row, key))
+        return std::nullopt;
+    return requireInt32(row, key);
+}
+
+double requireNumber(const Json &row, const char *key) {
+    const Json &v = present(row, key);
+    if (!v.is_number())
+        fail(key, "not a number");
+    return v.get<double>();
 }
 
 QDate parseDate(const QString &text) {
@@ -121,6 +154,8 @@ QDateTime parseDateTime(const QString &text, bool keepOffset) {
         digits.remove(QLatin1Char(':'));
         const int hours = digits.left(2).toInt();
         const int minutes = digits.size() >= 4 ? digits.mid(2, 2).toInt() : 0;
+        if (hours > 23 || minutes > 59)
+            return {};
         offsetSeconds = sign * (hours * 3600 + minutes * 60);
     }
     QDateTime withOffset(date, time, Qt::OffsetFromUTC, offsetSeconds);
@@ -141,6 +176,16 @@ std::optional<QDate> optDate(const Json &row, const char *key) {
     if (isAbsentOrNull(row, key))
         return std::nullopt;
     return requireDate(row, key);
+}
+
+std::optional<QDate> tryDate(const Json &row, const char *key) {
+    const Json *v = find(row, key);
+    if (!v || !v->is_string())
+        return std::nullopt;
+    const QDate d = parseDate(toQString(*v));
+    if (!d.isValid())
+        return std::nullopt;
+    return d;
 }
 
 QDateTime requireDateTime(const Json &row, const char *key) {
@@ -187,6 +232,12 @@ const Json *optObject(const Json &row, const char *key) {
     return v;
 }
 
+const Json &objectOrEmpty(const Json &row, const char *key) {
+    static const Json empty = Json::object();
+    const Json *v = optObject(row, key);
+    return v ? *v : empty;
+}
+
 QStringList optTextArray(const Json &row, const char *key) {
     QStringList out;
     if (isAbsentOrNull(row, key))
@@ -202,6 +253,15 @@ QStringList optTextArray(const Json &row, const char *key) {
     return out;
 }
 
+std::optional<Json> objectFromText(const std::optional<QString> &text) {
+    if (!text)
+        return std::nullopt;
+    Json parsed = Json::parse(text->toStdString(), nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return std::nullopt;
+    return parsed;
+}
+
 QString dayText(const QDate &date) {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
@@ -212,6 +272,10 @@ QString localTimestamp(const QDateTime &moment) {
 
 QString utcTimestamp(const QDateTime &moment) {
     return moment.toUTC().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'"));
+}
+
+Json toJson(const QString &text) {
+    return Json(text.toStdString());
 }
 
 Json toJson(const std::optional<QString> &text) {

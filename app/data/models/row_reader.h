@@ -40,13 +40,23 @@ void checkOptText(const Json &row, const char *key);
 bool requireBool(const Json &row, const char *key);
 // Absent or null gives `fallback`; another type than boolean throws.
 bool optBool(const Json &row, const char *key, bool fallback);
+std::optional<bool> optBool(const Json &row, const char *key);
 void checkOptBool(const Json &row, const char *key);
 
 std::optional<qint64> optInt(const Json &row, const char *key);
+// A whole number that fits an int (a fraction such as 2.5, or a number out of
+// range, throws); optInt32 gives none for absent or null.
+int requireInt32(const Json &row, const char *key);
+std::optional<int> optInt32(const Json &row, const char *key);
+// Any JSON number (whole or not), as a double.
+double requireNumber(const Json &row, const char *key);
 
 // yyyy-MM-dd (a longer ISO 8601 text is read up to its date), as a local date.
 QDate requireDate(const Json &row, const char *key);
 std::optional<QDate> optDate(const Json &row, const char *key);
+// A date that may be unreadable: absent, null, not text or not a date gives
+// none instead of an error (for columns whose callers have their own fallback).
+std::optional<QDate> tryDate(const Json &row, const char *key);
 
 // ISO 8601 date-time text; with an offset (or Z) it is turned into local time,
 // without one it is read as local time.
@@ -59,6 +69,8 @@ QDateTime requireDateTimeKeepOffset(const Json &row, const char *key);
 std::vector<const Json *> optObjectArray(const Json &row, const char *key);
 // An object under `key`, or nullptr when absent or null.
 const Json *optObject(const Json &row, const char *key);
+// The same, with an empty object for absent or null (an embed read column by column).
+const Json &objectOrEmpty(const Json &row, const char *key);
 // An array of texts under `key`; absent or null gives an empty list.
 QStringList optTextArray(const Json &row, const char *key);
 
@@ -76,7 +88,12 @@ QString localTimestamp(const QDateTime &moment);
 // The moment in UTC with the designator Z: yyyy-MM-ddTHH:mm:ss.zzzZ.
 QString utcTimestamp(const QDateTime &moment);
 
+// A JSON object kept as text (a cached payload); none when there is no text
+// or it is not a JSON object.
+std::optional<Json> objectFromText(const std::optional<QString> &text);
+
 QString toQString(const Json &text);
+Json toJson(const QString &text);
 Json toJson(const std::optional<QString> &text);
 Json toJson(const QStringList &texts);
 

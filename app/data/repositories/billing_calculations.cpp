@@ -21,14 +21,14 @@ double fromCents(qint64 cents) { return double(cents) / 100.0; }
 
 double roundToCents(double rand) { return fromCents(toCents(rand)); }
 
-FeeAssignmentStatus statusAfterPayments(const std::vector<double> &paymentAmounts, double finalAmount) {
+FeeAssignmentStatus statusAfterPayments(const QList<double> &paymentAmounts, double finalAmount) {
     qint64 paid = 0;
     for (double a : paymentAmounts)
         paid += toCents(a);
     return paid >= toCents(finalAmount) ? FeeAssignmentStatus::Paid : FeeAssignmentStatus::Partial;
 }
 
-BillingSummary summarize(const std::vector<SummaryLine> &lines, const QDateTime &now) {
+BillingSummary summarize(const QList<SummaryLine> &lines, const QDateTime &now) {
     qint64 pendingCents = 0;
     qint64 overdueCents = 0;
     BillingSummary s;
@@ -49,8 +49,8 @@ BillingSummary summarize(const std::vector<SummaryLine> &lines, const QDateTime 
     return s;
 }
 
-std::vector<FeeAssignmentWithDetails> overdueOnly(std::vector<FeeAssignmentWithDetails> lines, const QDateTime &now) {
-    std::erase_if(lines, [&now](const FeeAssignmentWithDetails &l) { return !(l.dueDate < now); });
+QList<FeeAssignmentWithDetails> overdueOnly(QList<FeeAssignmentWithDetails> lines, const QDateTime &now) {
+    lines.removeIf([&now](const FeeAssignmentWithDetails &l) { return !(l.dueDate < now); });
     std::stable_sort(lines.begin(), lines.end(),
                      [](const auto &a, const auto &b) { return a.dueDate < b.dueDate; });
     return lines;
@@ -69,36 +69,16 @@ QString monthlyFeeName(const QString &templateName, const QDate &billingMonth) {
 }
 
 BillableChild BillableChild::fromMap(const BillingRow &row) {
-    if (!row.is_object())
-        throw BillingRowError("children: row is not an object");
-    auto text = [&row](const char *column) -> std::optional<QString> {
-        auto it = row.find(column);
-        if (it == row.end() || it->is_null())
-            return std::nullopt;
-        if (!it->is_string())
-            throw BillingRowError(std::string("children: column \"") + column + "\" must be text or null");
-        return QString::fromStdString(it->get<std::string>());
-    };
     BillableChild c;
-    const auto id = text("id");
-    if (!id)
-        throw BillingRowError("children: column \"id\" is required");
-    c.id = *id;
-    c.classId = text("class_id");
-    c.familyId = text("family_id");
+    c.id = row::requireText(row, "id");
+    c.classId = row::optText(row, "class_id");
+    c.familyId = row::optText(row, "family_id");
     // An unreadable date of birth is no error: it ranks as 1 January 2000.
-    c.dateOfBirth = QDate(2000, 1, 1);
-    auto dob = row.find("date_of_birth");
-    if (dob != row.end() && dob->is_string()) {
-        QString t = QString::fromStdString(dob->get<std::string>());
-        const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
-        if (d.isValid() && (t.size() == 10 || t.at(10) == QLatin1Char('T') || t.at(10) == QLatin1Char(' ')))
-            c.dateOfBirth = d;
-    }
+    c.dateOfBirth = row::tryDate(row, "date_of_birth").value_or(QDate(2000, 1, 1));
     return c;
 }
 
-std::vector<RankedChild> rankSiblings(const std::vector<BillableChild> &children) {
+QList<RankedChild> rankSiblings(const QList<BillableChild> &children) {
     std::vector<std::vector<BillableChild>> groups;
     std::map<QString, size_t> groupOfFamily;
     for (const auto &child : children) {
@@ -111,19 +91,19 @@ std::vector<RankedChild> rankSiblings(const std::vector<BillableChild> &children
             groups.emplace_back();
         groups[it->second].push_back(child);
     }
-    std::vector<RankedChild> ranked;
+    QList<RankedChild> ranked;
     ranked.reserve(children.size());
     for (auto &group : groups) {
         std::stable_sort(group.begin(), group.end(),
                          [](const auto &a, const auto &b) { return a.dateOfBirth < b.dateOfBirth; });
         int position = 0;
         for (auto &child : group)
-            ranked.push_back({std::move(child), ++position});
+            ranked.append({std::move(child), ++position});
     }
     return ranked;
 }
 
-double siblingDiscountPct(int position, const std::vector<SiblingDiscountRule> &rules) {
+double siblingDiscountPct(int position, const QList<SiblingDiscountRule> &rules) {
     const SiblingDiscountRule *best = nullptr;
     for (const auto &rule : rules) {
         if (rule.siblingRank <= position && (!best || rule.siblingRank > best->siblingRank))
@@ -137,8 +117,7 @@ qint64 discountedCents(double baseAmount, double discountPct) {
 }
 
 std::vector<BillingRow> planInvoiceLines(const QString &feeId, const FeeTemplate &feeTemplate,
-                                         const std::vector<RankedChild> &ranked,
-                                         const std::vector<SiblingDiscountRule> &rules) {
+                                         const QList<RankedChild> &ranked, const QList<SiblingDiscountRule> &rules) {
     std::vector<BillingRow> rows;
     for (const auto &r : ranked) {
         if (feeTemplate.classId && r.child.classId != feeTemplate.classId)

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -23,7 +24,7 @@ double fromCents(qint64 cents);
 double roundToCents(double rand);
 
 // `paid` once the payments reach the line's amount, else `partial`.
-FeeAssignmentStatus statusAfterPayments(const std::vector<double> &paymentAmounts, double finalAmount);
+FeeAssignmentStatus statusAfterPayments(const QList<double> &paymentAmounts, double finalAmount);
 
 // --- Summary and overdue list ---------------------------------------------------
 
@@ -38,10 +39,10 @@ struct SummaryLine {
 // A line counts as overdue when stored as such, or when its due day has begun
 // and it is not paid; other pending or partial lines are pending; the rest are
 // skipped. Amounts are what remains owed (the final amount less `paid`).
-BillingSummary summarize(const std::vector<SummaryLine> &lines, const QDateTime &now);
+BillingSummary summarize(const QList<SummaryLine> &lines, const QDateTime &now);
 
 // The lines whose due day has begun, earliest due first (ties keep their order).
-std::vector<FeeAssignmentWithDetails> overdueOnly(std::vector<FeeAssignmentWithDetails> lines, const QDateTime &now);
+QList<FeeAssignmentWithDetails> overdueOnly(QList<FeeAssignmentWithDetails> lines, const QDateTime &now);
 
 // --- Generation -----------------------------------------------------------------
 
@@ -70,11 +71,11 @@ struct RankedChild {
 // Groups the children by family (in the order their first child comes), sorts
 // each family eldest first and numbers them from 1. A child without a family
 // has no siblings: it is ranked 1 on its own.
-std::vector<RankedChild> rankSiblings(const std::vector<BillableChild> &children);
+QList<RankedChild> rankSiblings(const QList<BillableChild> &children);
 
 // The percentage of the rule with the greatest rank not above `position`; 0
 // without such a rule.
-double siblingDiscountPct(int position, const std::vector<SiblingDiscountRule> &rules);
+double siblingDiscountPct(int position, const QList<SiblingDiscountRule> &rules);
 
 // The final amount of a line in cents: the base less the discount, to the cent.
 qint64 discountedCents(double baseAmount, double discountPct);
@@ -82,7 +83,6 @@ qint64 discountedCents(double baseAmount, double discountPct);
 // The `fee_assignments` rows for one fee of `feeTemplate`: every ranked child
 // of the template's class (of any class when it has none), in ranking order.
 std::vector<BillingRow> planInvoiceLines(const QString &feeId, const FeeTemplate &feeTemplate,
-                                         const std::vector<RankedChild> &ranked,
-                                         const std::vector<SiblingDiscountRule> &rules);
+                                         const QList<RankedChild> &ranked, const QList<SiblingDiscountRule> &rules);
 
 } // namespace kestrin::billing

@@ -1,76 +1,59 @@
 #include "billing_repository.h"
 
-// Built once the backend client and the local store are part of the tree.
-
 #include "billing_calculations.h"
+#include "core/backend/backend_client_provider.h"
 #include "core/backend/supabase_client.h"
 #include "core/db/entity_cache_service.h"
+#include "core/logging.h"
 #include "data/models/child.h"
-
-#include <QDebug>
+#include "data/repositories/repository_support.h"
 
 #include <map>
 
 namespace kestrin::billing {
 
-namespace {
+using namespace row;
 
-using Json = BillingRow;
+namespace {
 
 const QString kLineSelect = QStringLiteral(
     "*, children(first_name, last_name, family_id, families(display_name), classes(name)), "
     "fees(name, due_date, billing_period_start, billing_period_end)");
 
-std::string s(const QString &text) { return text.toStdString(); }
-Json nullable(const std::optional<QString> &text) { return text ? Json(text->toStdString()) : Json(nullptr); }
+const QString kFamilies = QStringLiteral("families");
+const QString kFeeAssignments = QStringLiteral("fee_assignments");
 
-std::vector<Json> rowsOf(const Json &answer) {
-    if (answer.is_null())
-        return {};
-    if (!answer.is_array())
-        throw BillingRowError("expected a list of rows from the backend");
-    return std::vector<Json>(answer.begin(), answer.end());
+repo::Fallback offlineToCache(const char *operation) {
+    const QString line = QStringLiteral("[Billing] %1 offline → cache: ").arg(QLatin1String(operation));
+    return repo::Fallback{lcBilling(), line};
 }
 
-// A write read back as exactly one row (the builder's single() fails otherwise).
-const Json &oneRow(const Json &answer) {
-    if (!answer.is_object())
-        throw BillingRowError("expected exactly one row from the backend");
-    return answer;
-}
-
-template<class R, class F>
-std::vector<R> build(const std::vector<Json> &rows, F &&fromMap) {
-    std::vector<R> out;
-    out.reserve(rows.size());
-    for (const auto &row : rows)
-        out.push_back(fromMap(row));
-    return out;
-}
-
-QList<FilterValue> filterValues(const std::vector<QString> &ids) {
+QList<FilterValue> filterValues(const QList<QString> &ids) {
     QList<FilterValue> values;
-    values.reserve(qsizetype(ids.size()));
+    values.reserve(ids.size());
     for (const auto &id : ids)
         values.append(FilterValue(id));
     return values;
 }
 
-void logFailure(const char *operation, const char *fallback, const std::exception_ptr &error) {
-    qDebug().noquote() << QStringLiteral("[Billing] %1 %2: %3")
-                              .arg(QLatin1String(operation), QString::fromUtf8(fallback), errorMessage(error));
+// The family counts kept beside a cached family row.
+int cachedCount(const Json &row, const char *key) {
+    const Json *v = find(row, key);
+    return v && v->is_number_integer() ? v->get<int>() : 0;
 }
 
-QString textOf(const Json &row, const char *column) {
-    auto it = row.find(column);
-    if (it == row.end() || !it->is_string())
-        throw BillingRowError(std::string("column \"") + column + "\" must be text");
-    return QString::fromStdString(it->get<std::string>());
+QList<FeeAssignmentWithDetails> buildLines(const std::vector<Json> &rows) {
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<FeeAssignmentWithDetails> lines;
+    lines.reserve(qsizetype(rows.size()));
+    for (const Json &r : rows)
+        lines.append(FeeAssignmentWithDetails::fromMap(r, now));
+    return lines;
 }
 
-int countOf(const Json &row, const char *key) {
-    auto it = row.find(key);
-    return it != row.end() && it->is_number_integer() ? it->get<int>() : 0;
+template<class T>
+QCoro::Task<std::optional<T>> answer(T value) {
+    co_return std::optional<T>(std::move(value));
 }
 
 } // namespace
@@ -86,316 +69,313 @@ std::optional<QString> BillingRepository::sessionUserId() const {
     return id.isEmpty() ? std::nullopt : std::optional(id);
 }
 
-QCoro::Task<void> BillingRepository::cacheRows(QString kind, std::vector<BillingRow> rows, QString scopeKey) const {
-    EntityCacheService::IdOf idOf = &EntityCacheService::idOfRow;
-    std::optional<QString> scope = scopeKey;
-    co_await m_cache->putMany(kind, std::move(rows), idOf, scope);
-}
-
-QCoro::Task<std::vector<BillingRow>> BillingRepository::cachedRows(QString kind, QString scopeKey) const {
-    std::optional<QString> scope = scopeKey;
-    auto rows = co_await m_cache->list(kind, scope);
-    co_return rows;
+template<class T>
+QCoro::Task<BillingRead<T>> BillingRepository::readOrDefault(QString operation, std::function<QCoro::Task<T>()> online,
+                                                             T fallback) const {
+    std::function<QCoro::Task<std::optional<T>>()> offline = [fallback] { return answer<T>(fallback); };
+    auto read = repo::readThrough<T>(
+        repo::Fallback{lcBilling(), QStringLiteral("[Billing] %1 offline: ").arg(operation)}, std::move(online),
+        std::move(offline));
+    repo::Fetched<T> fetched = co_await read;
+    if (!fetched.fromCache())
+        co_return BillingRead<T>{std::move(fetched.value)};
+    co_return BillingRead<T>{std::move(fetched.value), true, errorMessage(fetched.error)};
 }
 
 // --- Families and parents ----------------------------------------------------------
 
-QCoro::Task<std::vector<Family>> BillingRepository::getFamilies(QString schoolId) const {
-    const QString scope = QStringLiteral("school:") + schoolId;
-    std::exception_ptr failure;
-    try {
-        auto familiesQuery = m_client.from("families").select("*").eq("school_id", schoolId).order("display_name");
-        const Json familyRowsAnswer = co_await familiesQuery.execute();
-        const auto familyRows = rowsOf(familyRowsAnswer);
-        auto childrenQuery =
-            m_client.from("children").select("family_id").eq("school_id", schoolId).eq("is_active", true);
-        const Json childRowsAnswer = co_await childrenQuery.execute();
-        const auto childRows = rowsOf(childRowsAnswer);
-        auto parentsQuery = m_client.from("parent_records").select("family_id").eq("school_id", schoolId);
-        const Json parentRowsAnswer = co_await parentsQuery.execute();
-        const auto parentRows = rowsOf(parentRowsAnswer);
+QCoro::Task<QList<Family>> BillingRepository::getFamilies(QString schoolId) const {
+    std::function<QCoro::Task<QList<Family>>()> online = [this, schoolId] { return readFamilies(schoolId); };
+    std::function<QCoro::Task<std::optional<QList<Family>>>()> offline = [this, schoolId] {
+        return cachedFamilies(schoolId);
+    };
+    auto read = repo::readThrough<QList<Family>>(offlineToCache("getFamilies"), std::move(online), std::move(offline));
+    repo::Fetched<QList<Family>> fetched = co_await read;
+    co_return std::move(fetched.value);
+}
 
-        auto countPerFamily = [](const std::vector<Json> &rows) {
-            std::map<std::string, int> counts;
-            for (const auto &row : rows) {
-                auto it = row.find("family_id");
-                if (it != row.end() && it->is_string())
-                    ++counts[it->get<std::string>()];
-            }
-            return counts;
-        };
-        const auto children = countPerFamily(childRows);
-        const auto parents = countPerFamily(parentRows);
+QCoro::Task<QList<Family>> BillingRepository::readFamilies(QString schoolId) const {
+    auto familiesQuery = m_client.from("families").select("*").eq("school_id", schoolId).order("display_name");
+    auto familiesCall = familiesQuery.execute();
+    const Json familyRowsAnswer = co_await familiesCall;
+    const std::vector<Json> familyRows = repo::rowsOf(familyRowsAnswer);
+    auto childrenQuery = m_client.from("children").select("family_id").eq("school_id", schoolId).eq("is_active", true);
+    auto childrenCall = childrenQuery.execute();
+    const Json childRowsAnswer = co_await childrenCall;
+    const std::vector<Json> childRows = repo::rowsOf(childRowsAnswer);
+    auto parentsQuery = m_client.from("parent_records").select("family_id").eq("school_id", schoolId);
+    auto parentsCall = parentsQuery.execute();
+    const Json parentRowsAnswer = co_await parentsCall;
+    const std::vector<Json> parentRows = repo::rowsOf(parentRowsAnswer);
 
-        std::vector<Family> families;
-        std::vector<Json> payloads;
-        for (const auto &row : familyRows) {
-            Family f = Family::fromMap(row);
-            const auto id = s(f.id);
-            f.childCount = children.count(id) ? children.at(id) : 0;
-            f.parentCount = parents.count(id) ? parents.at(id) : 0;
-            Json payload = row;
-            payload["__child_count"] = f.childCount;
-            payload["__parent_count"] = f.parentCount;
-            payloads.push_back(std::move(payload));
-            families.push_back(std::move(f));
-        }
-        co_await cacheRows(QStringLiteral("families"), std::move(payloads), scope);
-        co_return families;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    logFailure("getFamilies", "offline \u2192 cache", failure);
-    const auto cached = co_await cachedRows(QStringLiteral("families"), scope);
-    std::vector<Family> families;
-    for (const auto &row : cached) {
+    auto countPerFamily = [](const std::vector<Json> &rows) {
+        std::map<QString, int> counts;
+        for (const auto &row : rows)
+            if (const auto family = optText(row, "family_id"))
+                ++counts[*family];
+        return counts;
+    };
+    const auto children = countPerFamily(childRows);
+    const auto parents = countPerFamily(parentRows);
+
+    QList<Family> families;
+    std::vector<Json> payloads;
+    for (const auto &row : familyRows) {
         Family f = Family::fromMap(row);
-        f.childCount = countOf(row, "__child_count");
-        f.parentCount = countOf(row, "__parent_count");
-        families.push_back(std::move(f));
+        f.childCount = children.count(f.id) ? children.at(f.id) : 0;
+        f.parentCount = parents.count(f.id) ? parents.at(f.id) : 0;
+        Json payload = row;
+        payload["__child_count"] = f.childCount;
+        payload["__parent_count"] = f.parentCount;
+        payloads.push_back(std::move(payload));
+        families.append(std::move(f));
     }
+    auto keep = repo::writeThrough(m_cache, kFamilies, std::move(payloads), repo::schoolScope(schoolId), lcBilling());
+    co_await keep;
     co_return families;
+}
+
+QCoro::Task<std::optional<QList<Family>>> BillingRepository::cachedFamilies(QString schoolId) const {
+    auto list = m_cache->list(kFamilies, repo::schoolScope(schoolId));
+    const std::vector<Json> rows = co_await list;
+    QList<Family> families;
+    for (const auto &row : rows) {
+        Family f = Family::fromMap(row);
+        f.childCount = cachedCount(row, "__child_count");
+        f.parentCount = cachedCount(row, "__parent_count");
+        families.append(std::move(f));
+    }
+    co_return std::optional<QList<Family>>(std::move(families));
 }
 
 QCoro::Task<Family> BillingRepository::createFamily(QString displayName, QString schoolId,
                                                     std::optional<QString> notes) const {
     Json row;
-    row["school_id"] = s(schoolId);
-    row["display_name"] = s(displayName);
-    row["notes"] = nullable(notes);
+    row["school_id"] = toJson(schoolId);
+    row["display_name"] = toJson(displayName);
+    row["notes"] = toJson(notes);
     auto query = m_client.from("families").insert(row).select("*").single();
-    const Json answer = co_await query.execute();
-    co_return Family::fromMap(oneRow(answer));
+    auto call = query.execute();
+    const Json answer = co_await call;
+    co_return Family::fromMap(answer);
 }
 
 QCoro::Task<Family> BillingRepository::updateFamily(QString displayName, QString familyId,
                                                     std::optional<QString> notes) const {
     Json values;
-    values["display_name"] = s(displayName);
-    values["notes"] = nullable(notes);
+    values["display_name"] = toJson(displayName);
+    values["notes"] = toJson(notes);
     auto query = m_client.from("families").update(values).eq("id", familyId).select("*").single();
-    const Json answer = co_await query.execute();
-    co_return Family::fromMap(oneRow(answer));
+    auto call = query.execute();
+    const Json answer = co_await call;
+    co_return Family::fromMap(answer);
 }
 
 QCoro::Task<void> BillingRepository::assignChildToFamily(QString childId, QString familyId) const {
     Json values;
-    values["family_id"] = s(familyId);
+    values["family_id"] = toJson(familyId);
     auto query = m_client.from("children").update(values).eq("id", childId);
-    co_await query.execute();
+    auto call = query.execute();
+    co_await call;
 }
 
-QCoro::Task<std::vector<Child>> BillingRepository::getChildrenForFamily(QString familyId) const {
-    const QString scope = QStringLiteral("family:") + familyId;
-    std::exception_ptr failure;
-    try {
-        auto query = m_client.from("children")
-                         .select("*, classes(name)")
-                         .eq("family_id", familyId)
-                         .eq("is_active", true)
-                         .order("date_of_birth");
-        const Json rowsAnswer = co_await query.execute();
-        const auto rows = rowsOf(rowsAnswer);
-        co_await cacheRows(QStringLiteral("children"), rows, scope);
-        co_return build<Child>(rows, [](const Json &r) { return Child::fromMap(r); });
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    logFailure("getChildrenForFamily", "offline \u2192 cache", failure);
-    const auto cached = co_await cachedRows(QStringLiteral("children"), scope);
-    co_return build<Child>(cached, [](const Json &r) { return Child::fromMap(r); });
+QCoro::Task<QList<Child>> BillingRepository::getChildrenForFamily(QString familyId) const {
+    auto query = m_client.from("children")
+                     .select("*, classes(name)")
+                     .eq("family_id", familyId)
+                     .eq("is_active", true)
+                     .order("date_of_birth");
+    const repo::CacheList where{QStringLiteral("children"), repo::familyScope(familyId), std::nullopt};
+    auto read = repo::readListThrough<Child>(std::move(query), m_cache, where, offlineToCache("getChildrenForFamily"));
+    repo::Fetched<QList<Child>> fetched = co_await read;
+    co_return std::move(fetched.value);
 }
 
-QCoro::Task<std::vector<ParentRecord>> BillingRepository::getParentRecords(QString familyId) const {
-    const QString scope = QStringLiteral("family:") + familyId;
-    std::exception_ptr failure;
-    try {
-        auto query =
-            m_client.from("parent_records").select("*").eq("family_id", familyId).order("is_primary_contact");
-        const Json rowsAnswer = co_await query.execute();
-        const auto rows = rowsOf(rowsAnswer);
-        co_await cacheRows(QStringLiteral("parent_records"), rows, scope);
-        co_return build<ParentRecord>(rows, &ParentRecord::fromMap);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    logFailure("getParentRecords", "offline \u2192 cache", failure);
-    const auto cached = co_await cachedRows(QStringLiteral("parent_records"), scope);
-    co_return build<ParentRecord>(cached, &ParentRecord::fromMap);
+QCoro::Task<QList<ParentRecord>> BillingRepository::getParentRecords(QString familyId) const {
+    auto query = m_client.from("parent_records").select("*").eq("family_id", familyId).order("is_primary_contact");
+    const repo::CacheList where{QStringLiteral("parent_records"), repo::familyScope(familyId), std::nullopt};
+    auto read =
+        repo::readListThrough<ParentRecord>(std::move(query), m_cache, where, offlineToCache("getParentRecords"));
+    repo::Fetched<QList<ParentRecord>> fetched = co_await read;
+    co_return std::move(fetched.value);
 }
 
 QCoro::Task<ParentRecord> BillingRepository::createParentRecord(ParentRecordInput input) const {
     Json row;
-    row["school_id"] = s(input.schoolId);
-    row["family_id"] = s(input.familyId);
-    row["full_name"] = s(input.fullName);
-    row["email"] = nullable(input.email);
-    row["phone"] = nullable(input.phone);
-    row["relationship"] = s(input.relationship);
+    row["school_id"] = toJson(input.schoolId);
+    row["family_id"] = toJson(input.familyId);
+    row["full_name"] = toJson(input.fullName);
+    row["email"] = toJson(input.email);
+    row["phone"] = toJson(input.phone);
+    row["relationship"] = toJson(input.relationship);
     row["is_primary_contact"] = true;
     row["is_billing_contact"] = true;
     row["is_emergency_contact"] = input.isEmergencyContact;
     auto query = m_client.from("parent_records").insert(row).select("*").single();
-    const Json answer = co_await query.execute();
-    co_return ParentRecord::fromMap(oneRow(answer));
+    auto call = query.execute();
+    const Json answer = co_await call;
+    co_return ParentRecord::fromMap(answer);
 }
 
 // --- Invoice lines and payments -----------------------------------------------------
 
-QCoro::Task<std::vector<QString>> BillingRepository::feeIdsForSchool(QString schoolId) const {
+QCoro::Task<QList<QString>> BillingRepository::feeIdsForSchool(QString schoolId) const {
     auto query = m_client.from("fees").select("id").eq("school_id", schoolId);
-    const Json rowsAnswer = co_await query.execute();
-    const auto rows = rowsOf(rowsAnswer);
-    std::vector<QString> ids;
-    ids.reserve(rows.size());
+    auto call = query.execute();
+    const Json rowsAnswer = co_await call;
+    const std::vector<Json> rows = repo::rowsOf(rowsAnswer);
+    QList<QString> ids;
+    ids.reserve(qsizetype(rows.size()));
     for (const auto &row : rows)
-        ids.push_back(textOf(row, "id"));
+        ids.append(requireText(row, "id"));
     co_return ids;
 }
 
-QCoro::Task<std::vector<FeeAssignmentWithDetails>>
+QCoro::Task<QList<FeeAssignmentWithDetails>>
 BillingRepository::getFeeAssignments(QString schoolId, std::optional<FeeAssignmentStatus> status) const {
-    const QString scope = QStringLiteral("school:") + schoolId;
-    std::exception_ptr failure;
-    try {
-        const auto feeIds = co_await feeIdsForSchool(schoolId);
-        if (feeIds.empty())
-            co_return std::vector<FeeAssignmentWithDetails>{};
-        auto query = m_client.from("fee_assignments").select(kLineSelect).inFilter("fee_id", filterValues(feeIds));
-        if (status)
-            query.eq("status", storedText(*status));
-        query.order("created_at").limit(500);
-        const Json rowsAnswer = co_await query.execute();
-        const auto rows = rowsOf(rowsAnswer);
-        co_await cacheRows(QStringLiteral("fee_assignments"), rows, scope);
-        const QDateTime now = QDateTime::currentDateTime();
-        co_return build<FeeAssignmentWithDetails>(
-            rows, [&now](const Json &r) { return FeeAssignmentWithDetails::fromMap(r, now); });
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    logFailure("getFeeAssignments", "offline \u2192 cache", failure);
-    auto cached = co_await cachedRows(QStringLiteral("fee_assignments"), scope);
+    std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online = [this, schoolId, status] {
+        return readSchoolLines(schoolId, status);
+    };
+    auto read = linesThrough("getFeeAssignments", std::move(online), repo::schoolScope(schoolId), status);
+    co_return co_await read;
+}
+
+// Invoice lines read through: `online` reads them (and writes them through
+// under `scope`); offline the lines cached under `scope` answer.
+QCoro::Task<QList<FeeAssignmentWithDetails>>
+BillingRepository::linesThrough(const char *operation,
+                                std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online, QString scope,
+                                std::optional<FeeAssignmentStatus> status) const {
+    std::function<QCoro::Task<std::optional<QList<FeeAssignmentWithDetails>>>()> offline = [this, scope, status] {
+        return cachedLines(scope, status);
+    };
+    auto read = repo::readThrough<QList<FeeAssignmentWithDetails>>(offlineToCache(operation), std::move(online),
+                                                                   std::move(offline));
+    repo::Fetched<QList<FeeAssignmentWithDetails>> fetched = co_await read;
+    co_return std::move(fetched.value);
+}
+
+QCoro::Task<QList<FeeAssignmentWithDetails>>
+BillingRepository::readSchoolLines(QString schoolId, std::optional<FeeAssignmentStatus> status) const {
+    auto ids = feeIdsForSchool(schoolId);
+    const QList<QString> feeIds = co_await ids;
+    if (feeIds.isEmpty())
+        co_return QList<FeeAssignmentWithDetails>{};
+    auto query = m_client.from("fee_assignments").select(kLineSelect).inFilter("fee_id", filterValues(feeIds));
+    if (status)
+        query.eq("status", storedText(*status));
+    query.order("created_at").limit(500);
+    const repo::CacheList where{kFeeAssignments, repo::schoolScope(schoolId), std::nullopt};
+    auto read = repo::readListOnline<FeeAssignmentWithDetails>(std::move(query), m_cache, where, &lcBilling());
+    co_return co_await read;
+}
+
+QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getAssignmentsForFamily(QString familyId) const {
+    std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online = [this, familyId] {
+        return readFamilyLines(familyId);
+    };
+    auto read = linesThrough("getAssignmentsForFamily", std::move(online), repo::familyScope(familyId), std::nullopt);
+    co_return co_await read;
+}
+
+QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::readFamilyLines(QString familyId) const {
+    auto childrenQuery = m_client.from("children").select("id").eq("family_id", familyId);
+    auto childrenCall = childrenQuery.execute();
+    const Json childRowsAnswer = co_await childrenCall;
+    const std::vector<Json> childRows = repo::rowsOf(childRowsAnswer);
+    if (childRows.empty())
+        co_return QList<FeeAssignmentWithDetails>{};
+    QList<QString> childIds;
+    for (const auto &row : childRows)
+        childIds.append(requireText(row, "id"));
+    auto query = m_client.from("fee_assignments")
+                     .select(kLineSelect)
+                     .inFilter("child_id", filterValues(childIds))
+                     .neq("status", "cancelled")
+                     .order("created_at")
+                     .limit(200);
+    const repo::CacheList where{kFeeAssignments, repo::familyScope(familyId), std::nullopt};
+    auto read = repo::readListOnline<FeeAssignmentWithDetails>(std::move(query), m_cache, where, &lcBilling());
+    co_return co_await read;
+}
+
+// The cached lines of a scope; with a status, those stored with it.
+QCoro::Task<std::optional<QList<FeeAssignmentWithDetails>>>
+BillingRepository::cachedLines(QString scope, std::optional<FeeAssignmentStatus> status) const {
+    auto list = m_cache->list(kFeeAssignments, scope);
+    std::vector<Json> rows = co_await list;
     if (status) {
-        const std::string wanted = s(storedText(*status));
-        std::erase_if(cached, [&wanted](const Json &row) {
-            auto it = row.find("status");
-            return it == row.end() || !it->is_string() || it->get<std::string>() != wanted;
-        });
+        const QString wanted = storedText(*status);
+        std::erase_if(rows, [&wanted](const Json &row) { return optText(row, "status") != wanted; });
     }
-    const QDateTime now = QDateTime::currentDateTime();
-    co_return build<FeeAssignmentWithDetails>(
-        cached, [&now](const Json &r) { return FeeAssignmentWithDetails::fromMap(r, now); });
+    co_return std::optional<QList<FeeAssignmentWithDetails>>(buildLines(rows));
 }
 
-QCoro::Task<std::vector<FeeAssignmentWithDetails>> BillingRepository::getAssignmentsForFamily(QString familyId) const {
-    const QString scope = QStringLiteral("family:") + familyId;
-    std::exception_ptr failure;
-    try {
-        auto childrenQuery = m_client.from("children").select("id").eq("family_id", familyId);
-        const Json childRowsAnswer = co_await childrenQuery.execute();
-        const auto childRows = rowsOf(childRowsAnswer);
-        if (childRows.empty())
-            co_return std::vector<FeeAssignmentWithDetails>{};
-        std::vector<QString> childIds;
-        for (const auto &row : childRows)
-            childIds.push_back(textOf(row, "id"));
-        auto query = m_client.from("fee_assignments")
-                         .select(kLineSelect)
-                         .inFilter("child_id", filterValues(childIds))
-                         .neq("status", "cancelled")
-                         .order("created_at")
-                         .limit(200);
-        const Json rowsAnswer = co_await query.execute();
-        const auto rows = rowsOf(rowsAnswer);
-        co_await cacheRows(QStringLiteral("fee_assignments"), rows, scope);
-        const QDateTime now = QDateTime::currentDateTime();
-        co_return build<FeeAssignmentWithDetails>(
-            rows, [&now](const Json &r) { return FeeAssignmentWithDetails::fromMap(r, now); });
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    logFailure("getAssignmentsForFamily", "offline \u2192 cache", failure);
-    const auto cached = co_await cachedRows(QStringLiteral("fee_assignments"), scope);
-    const QDateTime now = QDateTime::currentDateTime();
-    co_return build<FeeAssignmentWithDetails>(
-        cached, [&now](const Json &r) { return FeeAssignmentWithDetails::fromMap(r, now); });
-}
-
-QCoro::Task<BillingRead<std::vector<FeeAssignmentWithDetails>>>
+QCoro::Task<BillingRead<QList<FeeAssignmentWithDetails>>>
 BillingRepository::getOverdueAssignments(QString schoolId) const {
-    std::exception_ptr failure;
-    try {
-        const auto feeIds = co_await feeIdsForSchool(schoolId);
-        if (feeIds.empty())
-            co_return BillingRead<std::vector<FeeAssignmentWithDetails>>{};
-        auto query = m_client.from("fee_assignments")
-                         .select(kLineSelect)
-                         .inFilter("fee_id", filterValues(feeIds))
-                         .inFilter("status", QStringList{"pending", "partial", "overdue"})
-                         .order("created_at", /*ascending=*/true)
-                         .limit(500);
-        const Json rowsAnswer = co_await query.execute();
-        const auto rows = rowsOf(rowsAnswer);
-        const QDateTime now = QDateTime::currentDateTime();
-        auto lines = build<FeeAssignmentWithDetails>(
-            rows, [&now](const Json &r) { return FeeAssignmentWithDetails::fromMap(r, now); });
-        co_return BillingRead<std::vector<FeeAssignmentWithDetails>>{overdueOnly(std::move(lines), now)};
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    logFailure("getOverdueAssignments", "offline", failure);
-    co_return BillingRead<std::vector<FeeAssignmentWithDetails>>{{}, true, errorMessage(failure)};
+    std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online = [this, schoolId] {
+        return readOverdueLines(schoolId);
+    };
+    auto read = readOrDefault<QList<FeeAssignmentWithDetails>>(QStringLiteral("getOverdueAssignments"),
+                                                               std::move(online), {});
+    co_return co_await read;
+}
+
+QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::readOverdueLines(QString schoolId) const {
+    auto ids = feeIdsForSchool(schoolId);
+    const QList<QString> feeIds = co_await ids;
+    if (feeIds.isEmpty())
+        co_return QList<FeeAssignmentWithDetails>{};
+    auto query = m_client.from("fee_assignments")
+                     .select(kLineSelect)
+                     .inFilter("fee_id", filterValues(feeIds))
+                     .inFilter("status", QStringList{"pending", "partial", "overdue"})
+                     .order("created_at", /*ascending=*/true)
+                     .limit(500);
+    auto call = query.execute();
+    const Json rowsAnswer = co_await call;
+    const std::vector<Json> rows = repo::rowsOf(rowsAnswer);
+    co_return overdueOnly(buildLines(rows), QDateTime::currentDateTime());
 }
 
 QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolId) const {
-    const auto feeIds = co_await feeIdsForSchool(schoolId);
-    if (feeIds.empty())
+    auto ids = feeIdsForSchool(schoolId);
+    const QList<QString> feeIds = co_await ids;
+    if (feeIds.isEmpty())
         co_return BillingSummary{};
     auto query = m_client.from("fee_assignments")
                      .select("id, final_amount, status, fees(due_date)")
                      .inFilter("fee_id", filterValues(feeIds))
                      .neq("status", "cancelled");
-    const Json rowsAnswer = co_await query.execute();
-    const auto rows = rowsOf(rowsAnswer);
+    auto call = query.execute();
+    const Json rowsAnswer = co_await call;
+    const std::vector<Json> rows = repo::rowsOf(rowsAnswer);
 
-    std::vector<SummaryLine> lines;
-    std::vector<QString> partlyPaid;
+    QList<SummaryLine> lines;
+    QList<QString> partlyPaid;
     for (const auto &row : rows) {
-        if (!row.is_object())
-            throw BillingRowError("fee_assignments: row is not an object");
         SummaryLine line;
-        line.id = textOf(row, "id");
-        auto amount = row.find("final_amount");
-        if (amount == row.end() || !amount->is_number())
-            throw BillingRowError("fee_assignments: column \"final_amount\" must be a number");
-        line.finalAmount = amount->get<double>();
-        line.status = textOf(row, "status");
-        auto fee = row.find("fees");
-        if (fee != row.end() && fee->is_object()) {
-            auto due = fee->find("due_date");
-            if (due != fee->end() && due->is_string())
-                line.dueDate = wire::parseDate(QString::fromStdString(due->get<std::string>()));
-        }
+        line.id = requireText(row, "id");
+        line.finalAmount = requireNumber(row, "final_amount");
+        line.status = requireText(row, "status");
+        if (const Json *fee = find(row, "fees"); fee && fee->is_object())
+            line.dueDate = dueMidnight(*fee, "due_date");
         if (line.status == QLatin1String("partial"))
-            partlyPaid.push_back(line.id);
-        lines.push_back(std::move(line));
+            partlyPaid.append(line.id);
+        lines.append(std::move(line));
     }
 
     // What was already paid on partly paid lines is no longer outstanding.
-    if (!partlyPaid.empty()) {
+    if (!partlyPaid.isEmpty()) {
         auto paymentsQuery = m_client.from("payments")
                                  .select("fee_assignment_id, amount")
                                  .inFilter("fee_assignment_id", filterValues(partlyPaid));
-        const Json paymentsAnswer = co_await paymentsQuery.execute();
-        const auto payments = rowsOf(paymentsAnswer);
+        auto paymentsCall = paymentsQuery.execute();
+        const Json paymentsAnswer = co_await paymentsCall;
+        const std::vector<Json> payments = repo::rowsOf(paymentsAnswer);
         std::map<QString, qint64> paidCents;
-        for (const auto &p : payments) {
-            auto amount = p.find("amount");
-            if (amount == p.end() || !amount->is_number())
-                throw BillingRowError("payments: column \"amount\" must be a number");
-            paidCents[textOf(p, "fee_assignment_id")] += toCents(amount->get<double>());
-        }
+        for (const auto &p : payments)
+            paidCents[requireText(p, "fee_assignment_id")] += toCents(requireNumber(p, "amount"));
         for (auto &line : lines) {
             auto it = paidCents.find(line.id);
             if (it != paidCents.end() && line.status == QLatin1String("partial"))
@@ -407,172 +387,189 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
 
 QCoro::Task<void> BillingRepository::updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status) const {
     Json values;
-    values["status"] = s(storedText(status));
+    values["status"] = toJson(storedText(status));
     auto query = m_client.from("fee_assignments").update(values).eq("id", assignmentId);
-    co_await query.execute();
+    auto call = query.execute();
+    co_await call;
 }
 
 QCoro::Task<Payment> BillingRepository::recordPayment(PaymentInput input) const {
     Json row;
-    row["fee_assignment_id"] = s(input.assignmentId);
+    row["fee_assignment_id"] = toJson(input.assignmentId);
     row["amount"] = roundToCents(input.amount);
-    row["method"] = s(storedText(input.method));
-    row["reference"] = nullable(input.reference);
-    row["notes"] = nullable(input.notes);
-    row["paid_at"] = s(wire::localIsoText(QDateTime::currentDateTime()));
-    row["recorded_by"] = nullable(sessionUserId());
+    row["method"] = toJson(storedText(input.method));
+    row["reference"] = toJson(input.reference);
+    row["notes"] = toJson(input.notes);
+    row["paid_at"] = toJson(localTimestamp(QDateTime::currentDateTime()));
+    row["recorded_by"] = toJson(sessionUserId());
     auto insert = m_client.from("payments").insert(row).select("*").single();
-    const Json answer = co_await insert.execute();
-    const Payment payment = Payment::fromMap(oneRow(answer));
+    auto call = insert.execute();
+    const Json answer = co_await call;
+    const Payment payment = Payment::fromMap(answer);
 
-    const auto payments = co_await getPaymentsForAssignment(input.assignmentId);
-    std::vector<double> amounts;
+    auto history = getPaymentsForAssignment(input.assignmentId);
+    const QList<Payment> payments = co_await history;
+    QList<double> amounts;
     for (const auto &p : payments)
-        amounts.push_back(p.amount);
-    co_await updateAssignmentStatus(input.assignmentId, statusAfterPayments(amounts, input.finalAmount));
+        amounts.append(p.amount);
+    auto update = updateAssignmentStatus(input.assignmentId, statusAfterPayments(amounts, input.finalAmount));
+    co_await update;
     co_return payment;
 }
 
-QCoro::Task<std::vector<Payment>> BillingRepository::getPaymentsForAssignment(QString assignmentId) const {
+QCoro::Task<QList<Payment>> BillingRepository::getPaymentsForAssignment(QString assignmentId) const {
     auto query = m_client.from("payments").select("*").eq("fee_assignment_id", assignmentId).order("paid_at");
-    const Json rowsAnswer = co_await query.execute();
-    const auto rows = rowsOf(rowsAnswer);
-    co_return build<Payment>(rows, &Payment::fromMap);
+    auto call = query.execute();
+    const Json rowsAnswer = co_await call;
+    const std::vector<Json> rows = repo::rowsOf(rowsAnswer);
+    co_return repo::buildAll<Payment>(rows);
 }
 
 // --- Fee templates ---------------------------------------------------------------
 
-QCoro::Task<BillingRead<std::vector<FeeTemplate>>> BillingRepository::getFeeTemplates(QString schoolId) const {
-    std::exception_ptr failure;
-    try {
-        auto query = m_client.from("fee_templates")
-                         .select("*, classes(name)")
-                         .eq("school_id", schoolId)
-                         .order("is_active")
-                         .order("name");
-        const Json rowsAnswer = co_await query.execute();
-        const auto rows = rowsOf(rowsAnswer);
-        co_return BillingRead<std::vector<FeeTemplate>>{build<FeeTemplate>(rows, &FeeTemplate::fromMap)};
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    logFailure("getFeeTemplates", "offline", failure);
-    co_return BillingRead<std::vector<FeeTemplate>>{{}, true, errorMessage(failure)};
+QCoro::Task<BillingRead<QList<FeeTemplate>>> BillingRepository::getFeeTemplates(QString schoolId) const {
+    std::function<QCoro::Task<QList<FeeTemplate>>()> online = [this, schoolId] { return readTemplates(schoolId); };
+    auto read = readOrDefault<QList<FeeTemplate>>(QStringLiteral("getFeeTemplates"), std::move(online), {});
+    co_return co_await read;
+}
+
+QCoro::Task<QList<FeeTemplate>> BillingRepository::readTemplates(QString schoolId) const {
+    auto query = m_client.from("fee_templates")
+                     .select("*, classes(name)")
+                     .eq("school_id", schoolId)
+                     .order("is_active")
+                     .order("name");
+    auto call = query.execute();
+    const Json rowsAnswer = co_await call;
+    const std::vector<Json> rows = repo::rowsOf(rowsAnswer);
+    co_return repo::buildAll<FeeTemplate>(rows);
 }
 
 QCoro::Task<FeeTemplate> BillingRepository::createFeeTemplate(FeeTemplateInput input) const {
     Json row;
-    row["school_id"] = s(input.schoolId);
-    row["class_id"] = nullable(input.classId);
-    row["name"] = s(input.name);
+    row["school_id"] = toJson(input.schoolId);
+    row["class_id"] = toJson(input.classId);
+    row["name"] = toJson(input.name);
     row["base_amount"] = input.baseAmount;
-    row["type"] = s(storedText(input.type));
-    row["category"] = s(storedText(input.category));
+    row["type"] = toJson(storedText(input.type));
+    row["category"] = toJson(storedText(input.category));
     row["apply_sibling_discount"] = input.applySiblingDiscount;
     row["is_active"] = true;
     auto query = m_client.from("fee_templates").insert(row).select("*, classes(name)").single();
-    const Json answer = co_await query.execute();
-    co_return FeeTemplate::fromMap(oneRow(answer));
+    auto call = query.execute();
+    const Json answer = co_await call;
+    co_return FeeTemplate::fromMap(answer);
 }
 
 QCoro::Task<FeeTemplate> BillingRepository::updateFeeTemplate(QString id, FeeTemplateInput input) const {
     Json values;
-    values["name"] = s(input.name);
+    values["name"] = toJson(input.name);
     values["base_amount"] = input.baseAmount;
-    values["type"] = s(storedText(input.type));
+    values["type"] = toJson(storedText(input.type));
     values["apply_sibling_discount"] = input.applySiblingDiscount;
     values["is_active"] = input.isActive;
-    values["class_id"] = nullable(input.classId);
-    values["category"] = s(storedText(input.category));
+    values["class_id"] = toJson(input.classId);
+    values["category"] = toJson(storedText(input.category));
     auto query = m_client.from("fee_templates").update(values).eq("id", id).select("*, classes(name)").single();
-    const Json answer = co_await query.execute();
-    co_return FeeTemplate::fromMap(oneRow(answer));
+    auto call = query.execute();
+    const Json answer = co_await call;
+    co_return FeeTemplate::fromMap(answer);
 }
 
 QCoro::Task<void> BillingRepository::deleteFeeTemplate(QString templateId) const {
     auto query = m_client.from("fee_templates").remove().eq("id", templateId);
-    co_await query.execute();
+    auto call = query.execute();
+    co_await call;
 }
 
 // --- Settings and sibling discounts ----------------------------------------------------
 
 QCoro::Task<BillingRead<BillingSettings>> BillingRepository::getBillingSettings(QString schoolId) const {
-    std::exception_ptr failure;
-    try {
-        auto query = m_client.from("billing_settings").select("*").eq("school_id", schoolId).maybeSingle();
-        const Json answer = co_await query.execute();
-        if (answer.is_null())
-            co_return BillingRead<BillingSettings>{BillingSettings::defaultFor(schoolId)};
-        co_return BillingRead<BillingSettings>{BillingSettings::fromMap(answer)};
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    logFailure("getBillingSettings", "offline", failure);
-    co_return BillingRead<BillingSettings>{BillingSettings::defaultFor(schoolId), true, errorMessage(failure)};
+    std::function<QCoro::Task<BillingSettings>()> online = [this, schoolId] { return readSettings(schoolId); };
+    auto read = readOrDefault<BillingSettings>(QStringLiteral("getBillingSettings"), std::move(online),
+                                               BillingSettings::defaultFor(schoolId));
+    co_return co_await read;
+}
+
+// The stored settings, or the defaults when the school has none yet.
+QCoro::Task<BillingSettings> BillingRepository::readSettings(QString schoolId) const {
+    auto query = m_client.from("billing_settings").select("*").eq("school_id", schoolId).maybeSingle();
+    auto call = query.execute();
+    const Json answer = co_await call;
+    if (answer.is_null())
+        co_return BillingSettings::defaultFor(schoolId);
+    co_return BillingSettings::fromMap(answer);
 }
 
 QCoro::Task<BillingSettings> BillingRepository::upsertBillingSettings(BillingSettings settings) const {
     auto query = m_client.from("billing_settings").upsert(settings.toMap()).select("*").single();
-    const Json answer = co_await query.execute();
-    co_return BillingSettings::fromMap(oneRow(answer));
+    auto call = query.execute();
+    const Json answer = co_await call;
+    co_return BillingSettings::fromMap(answer);
 }
 
-QCoro::Task<std::vector<SiblingDiscountRule>> BillingRepository::readRules(QString schoolId) const {
+QCoro::Task<QList<SiblingDiscountRule>> BillingRepository::readRules(QString schoolId) const {
     auto query = m_client.from("sibling_discount_rules").select("*").eq("school_id", schoolId).order("sibling_rank");
-    const Json rowsAnswer = co_await query.execute();
-    const auto rows = rowsOf(rowsAnswer);
-    co_return build<SiblingDiscountRule>(rows, &SiblingDiscountRule::fromMap);
+    auto call = query.execute();
+    const Json rowsAnswer = co_await call;
+    const std::vector<Json> rows = repo::rowsOf(rowsAnswer);
+    co_return repo::buildAll<SiblingDiscountRule>(rows);
 }
 
-QCoro::Task<BillingRead<std::vector<SiblingDiscountRule>>>
+QCoro::Task<BillingRead<QList<SiblingDiscountRule>>>
 BillingRepository::getSiblingDiscountRules(QString schoolId) const {
-    std::exception_ptr failure;
-    try {
-        auto rules = co_await readRules(schoolId);
-        co_return BillingRead<std::vector<SiblingDiscountRule>>{std::move(rules)};
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    logFailure("getSiblingDiscountRules", "offline", failure);
-    co_return BillingRead<std::vector<SiblingDiscountRule>>{{}, true, errorMessage(failure)};
+    std::function<QCoro::Task<QList<SiblingDiscountRule>>()> online = [this, schoolId] { return readRules(schoolId); };
+    auto read = readOrDefault<QList<SiblingDiscountRule>>(QStringLiteral("getSiblingDiscountRules"),
+                                                          std::move(online), {});
+    co_return co_await read;
 }
 
-QCoro::Task<void> BillingRepository::upsertSiblingDiscountRules(std::vector<SiblingDiscountRuleInput> rules,
+QCoro::Task<void> BillingRepository::upsertSiblingDiscountRules(QList<SiblingDiscountRuleInput> rules,
                                                                 QString schoolId) const {
     // Keep the stored rules so they can be put back if the new ones fail; a
     // failure to read them stops the replacement before anything changed.
     auto oldQuery = m_client.from("sibling_discount_rules").select("*").eq("school_id", schoolId);
-    const Json oldRowsAnswer = co_await oldQuery.execute();
-    const auto oldRows = rowsOf(oldRowsAnswer);
+    auto oldCall = oldQuery.execute();
+    const Json oldRowsAnswer = co_await oldCall;
+    const std::vector<Json> oldRows = repo::rowsOf(oldRowsAnswer);
 
     auto removeQuery = m_client.from("sibling_discount_rules").remove().eq("school_id", schoolId);
-    co_await removeQuery.execute();
-    if (rules.empty())
+    auto removeCall = removeQuery.execute();
+    co_await removeCall;
+    if (rules.isEmpty())
         co_return;
 
     Json newRows = Json::array();
     for (const auto &rule : rules) {
         Json row;
-        row["school_id"] = s(schoolId);
+        row["school_id"] = toJson(schoolId);
         row["sibling_rank"] = rule.rank;
         row["discount_pct"] = rule.discountPct;
         newRows.push_back(std::move(row));
     }
+    // The old rules are gone by now: whatever stops the new ones, the old
+    // ones are put back before the error goes on.
     std::exception_ptr failure;
     try {
         auto insertQuery = m_client.from("sibling_discount_rules").insert(newRows);
-        co_await insertQuery.execute();
+        auto insertCall = insertQuery.execute();
+        co_await insertCall;
         co_return;
-    } catch (...) {
+    } catch (const std::exception &) {
         failure = std::current_exception();
     }
     if (!oldRows.empty()) {
+        std::exception_ptr restoreFailure;
         try {
             auto restoreQuery = m_client.from("sibling_discount_rules").insert(Json(oldRows));
-            co_await restoreQuery.execute();
-        } catch (...) {
-            logFailure("upsertSiblingDiscountRules", "could not restore the previous rules", std::current_exception());
+            auto restoreCall = restoreQuery.execute();
+            co_await restoreCall;
+        } catch (const BackendException &) {
+            restoreFailure = std::current_exception();
         }
+        const QString line = QStringLiteral("[Billing] upsertSiblingDiscountRules could not restore the previous rules: ");
+        if (restoreFailure)
+            repo::logFailure(lcBilling(), line, restoreFailure);
     }
     std::rethrow_exception(failure);
 }
@@ -580,26 +577,26 @@ QCoro::Task<void> BillingRepository::upsertSiblingDiscountRules(std::vector<Sibl
 // --- Invoice generation ---------------------------------------------------------------
 
 QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
-                                                     std::vector<FeeTemplate> templates) const {
+                                                     QList<FeeTemplate> templates) const {
     auto childrenQuery = m_client.from("children")
                              .select("id, class_id, family_id, date_of_birth")
                              .eq("school_id", schoolId)
                              .eq("is_active", true);
-    const Json childRowsAnswer = co_await childrenQuery.execute();
-    const auto childRows = rowsOf(childRowsAnswer);
-    std::vector<BillableChild> children;
-    for (const auto &row : childRows)
-        children.push_back(BillableChild::fromMap(row));
+    auto childrenCall = childrenQuery.execute();
+    const Json childRowsAnswer = co_await childrenCall;
+    const std::vector<Json> childRows = repo::rowsOf(childRowsAnswer);
+    const QList<BillableChild> children = repo::buildAll<BillableChild>(childRows);
 
     // Billing a month without its discounts cannot be undone by a later run,
     // so rules that cannot be read stop the generation.
-    const auto rules = co_await getSiblingDiscountRules(schoolId);
+    auto readRules = getSiblingDiscountRules(schoolId);
+    const auto rules = co_await readRules;
     if (rules.failed)
         throw std::runtime_error(("Sibling discount rules could not be read: " + rules.error).toStdString());
 
     const auto ranked = rankSiblings(children);
-    const QString startText = wire::dayText(periodStart(billingMonth));
-    const QString endText = wire::dayText(periodEnd(billingMonth));
+    const QString startText = dayText(periodStart(billingMonth));
+    const QString endText = dayText(periodEnd(billingMonth));
 
     int count = 0;
     for (const auto &feeTemplate : templates) {
@@ -609,37 +606,41 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
                                  .eq("template_id", feeTemplate.id)
                                  .eq("billing_period_start", startText)
                                  .limit(1);
-        const Json existingAnswer = co_await existingQuery.execute();
-        const auto existing = rowsOf(existingAnswer);
+        auto existingCall = existingQuery.execute();
+        const Json existingAnswer = co_await existingCall;
+        const std::vector<Json> existing = repo::rowsOf(existingAnswer);
         QString feeId;
         if (!existing.empty()) {
             // A fee whose lines were never written (an interrupted run) is
             // completed; one that has lines is done.
-            feeId = textOf(existing.front(), "id");
+            feeId = requireText(existing.front(), "id");
             auto linesQuery = m_client.from("fee_assignments").select("id").eq("fee_id", feeId).limit(1);
-            const Json linesAnswer = co_await linesQuery.execute();
-            const auto lines = rowsOf(linesAnswer);
+            auto linesCall = linesQuery.execute();
+            const Json linesAnswer = co_await linesCall;
+            const std::vector<Json> lines = repo::rowsOf(linesAnswer);
             if (!lines.empty())
                 continue;
         } else {
             Json fee;
-            fee["school_id"] = s(schoolId);
-            fee["template_id"] = s(feeTemplate.id);
-            fee["name"] = s(monthlyFeeName(feeTemplate.name, billingMonth));
-            fee["due_date"] = s(wire::dayText(dueDate));
-            fee["billing_period_start"] = s(startText);
-            fee["billing_period_end"] = s(endText);
-            fee["created_by"] = nullable(sessionUserId());
+            fee["school_id"] = toJson(schoolId);
+            fee["template_id"] = toJson(feeTemplate.id);
+            fee["name"] = toJson(monthlyFeeName(feeTemplate.name, billingMonth));
+            fee["due_date"] = toJson(dayText(dueDate));
+            fee["billing_period_start"] = toJson(startText);
+            fee["billing_period_end"] = toJson(endText);
+            fee["created_by"] = toJson(sessionUserId());
             auto insertFee = m_client.from("fees").insert(fee).select("*").single();
-            const Json feeRow = co_await insertFee.execute();
-            feeId = textOf(oneRow(feeRow), "id");
+            auto insertCall = insertFee.execute();
+            const Json feeRow = co_await insertCall;
+            feeId = requireText(feeRow, "id");
         }
 
         const auto lineRows = planInvoiceLines(feeId, feeTemplate, ranked, rules.value);
         if (lineRows.empty())
             continue;
         auto insertLines = m_client.from("fee_assignments").insert(Json(lineRows));
-        co_await insertLines.execute();
+        auto linesCall = insertLines.execute();
+        co_await linesCall;
         count += int(lineRows.size());
     }
     co_return count;
@@ -651,7 +652,8 @@ namespace kestrin {
 
 namespace {
 std::shared_ptr<BillingRepository> makeBillingRepository(Ref ref) {
-    return std::make_shared<BillingRepository>(SupabaseClient::instance(), ref.watch(entityCacheServiceProvider));
+    return std::make_shared<BillingRepository>(*ref.watch(supabaseClientProvider),
+                                               ref.watch(entityCacheServiceProvider));
 }
 } // namespace
 
@@ -661,4 +663,3 @@ const Provider<std::shared_ptr<BillingRepository>> familiesRepositoryProvider("f
                                                                               makeBillingRepository);
 
 } // namespace kestrin
-

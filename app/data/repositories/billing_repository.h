@@ -6,18 +6,22 @@
 //
 // List reads of families, a family's children and parents, and invoice lines
 // write through to the entity cache and answer from it when the backend
-// cannot be reached. Writes go straight to the backend and throw its errors.
+// cannot be reached. Reads of settings, rules, templates and overdue lines
+// answer a flagged default instead (BillingRead). A row that does not build
+// is an error of the read, never an offline answer. Writes go straight to the
+// backend and throw its errors.
 
 #include "data/models/billing_records.h"
 #include "state/provider.h"
 
 #include <QCoroTask>
 #include <QDate>
+#include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace kestrin {
 class SupabaseClient;
@@ -28,7 +32,7 @@ struct Child;
 namespace kestrin::billing {
 
 // The answer of a read that falls back on a default (an empty list, the
-// default settings) when the backend fails. `failed` tells the caller that
+// default settings) when the backend cannot be reached or answers an error. `failed` tells the caller that
 // `value` is that fallback and not what is stored, so it is never saved back.
 template<class T>
 struct BillingRead {
@@ -75,29 +79,29 @@ public:
     BillingRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache);
 
     // --- Families and parents
-    QCoro::Task<std::vector<Family>> getFamilies(QString schoolId) const;
+    QCoro::Task<QList<Family>> getFamilies(QString schoolId) const;
     QCoro::Task<Family> createFamily(QString displayName, QString schoolId,
                                      std::optional<QString> notes = std::nullopt) const;
     QCoro::Task<Family> updateFamily(QString displayName, QString familyId, std::optional<QString> notes) const;
     QCoro::Task<void> assignChildToFamily(QString childId, QString familyId) const;
-    QCoro::Task<std::vector<Child>> getChildrenForFamily(QString familyId) const;
-    QCoro::Task<std::vector<ParentRecord>> getParentRecords(QString familyId) const;
+    QCoro::Task<QList<Child>> getChildrenForFamily(QString familyId) const;
+    QCoro::Task<QList<ParentRecord>> getParentRecords(QString familyId) const;
     // Always marked primary and billing contact.
     QCoro::Task<ParentRecord> createParentRecord(ParentRecordInput input) const;
 
     // --- Invoice lines and payments
-    QCoro::Task<std::vector<FeeAssignmentWithDetails>>
+    QCoro::Task<QList<FeeAssignmentWithDetails>>
     getFeeAssignments(QString schoolId, std::optional<FeeAssignmentStatus> status = std::nullopt) const;
-    QCoro::Task<std::vector<FeeAssignmentWithDetails>> getAssignmentsForFamily(QString familyId) const;
-    QCoro::Task<BillingRead<std::vector<FeeAssignmentWithDetails>>> getOverdueAssignments(QString schoolId) const;
+    QCoro::Task<QList<FeeAssignmentWithDetails>> getAssignmentsForFamily(QString familyId) const;
+    QCoro::Task<BillingRead<QList<FeeAssignmentWithDetails>>> getOverdueAssignments(QString schoolId) const;
     QCoro::Task<BillingSummary> getBillingSummary(QString schoolId) const;
     QCoro::Task<void> updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status) const;
     // Records the payment (to the cent) and marks the line paid or partial.
     QCoro::Task<Payment> recordPayment(PaymentInput input) const;
-    QCoro::Task<std::vector<Payment>> getPaymentsForAssignment(QString assignmentId) const;
+    QCoro::Task<QList<Payment>> getPaymentsForAssignment(QString assignmentId) const;
 
     // --- Fee templates
-    QCoro::Task<BillingRead<std::vector<FeeTemplate>>> getFeeTemplates(QString schoolId) const;
+    QCoro::Task<BillingRead<QList<FeeTemplate>>> getFeeTemplates(QString schoolId) const;
     QCoro::Task<FeeTemplate> createFeeTemplate(FeeTemplateInput input) const;
     QCoro::Task<FeeTemplate> updateFeeTemplate(QString id, FeeTemplateInput input) const;
     QCoro::Task<void> deleteFeeTemplate(QString templateId) const;
@@ -106,10 +110,10 @@ public:
     QCoro::Task<BillingRead<BillingSettings>> getBillingSettings(QString schoolId) const;
     QCoro::Task<BillingSettings> upsertBillingSettings(BillingSettings settings) const;
     // Highest rank first.
-    QCoro::Task<BillingRead<std::vector<SiblingDiscountRule>>> getSiblingDiscountRules(QString schoolId) const;
+    QCoro::Task<BillingRead<QList<SiblingDiscountRule>>> getSiblingDiscountRules(QString schoolId) const;
     // The school's rules become exactly `rules`; when the new rules cannot be
     // written, the previous ones are put back and the error is thrown.
-    QCoro::Task<void> upsertSiblingDiscountRules(std::vector<SiblingDiscountRuleInput> rules, QString schoolId) const;
+    QCoro::Task<void> upsertSiblingDiscountRules(QList<SiblingDiscountRuleInput> rules, QString schoolId) const;
 
     // --- Invoice generation
     // One fee per template for the month of `billingMonth` and one line per
@@ -117,13 +121,29 @@ public:
     // already billed for a template is skipped, unless its lines were never
     // written, in which case they are written now.
     QCoro::Task<int> generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
-                                      std::vector<FeeTemplate> templates) const;
+                                      QList<FeeTemplate> templates) const;
 
 private:
-    QCoro::Task<std::vector<QString>> feeIdsForSchool(QString schoolId) const;
-    QCoro::Task<std::vector<SiblingDiscountRule>> readRules(QString schoolId) const;
-    QCoro::Task<void> cacheRows(QString kind, std::vector<BillingRow> rows, QString scopeKey) const;
-    QCoro::Task<std::vector<BillingRow>> cachedRows(QString kind, QString scopeKey) const;
+    QCoro::Task<QList<QString>> feeIdsForSchool(QString schoolId) const;
+    QCoro::Task<QList<SiblingDiscountRule>> readRules(QString schoolId) const;
+    QCoro::Task<QList<Family>> readFamilies(QString schoolId) const;
+    QCoro::Task<std::optional<QList<Family>>> cachedFamilies(QString schoolId) const;
+    QCoro::Task<QList<FeeAssignmentWithDetails>> readSchoolLines(QString schoolId,
+                                                                 std::optional<FeeAssignmentStatus> status) const;
+    QCoro::Task<QList<FeeAssignmentWithDetails>> readFamilyLines(QString familyId) const;
+    QCoro::Task<QList<FeeAssignmentWithDetails>>
+    linesThrough(const char *operation, std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online,
+                 QString scope, std::optional<FeeAssignmentStatus> status) const;
+    QCoro::Task<std::optional<QList<FeeAssignmentWithDetails>>>
+    cachedLines(QString scope, std::optional<FeeAssignmentStatus> status) const;
+    QCoro::Task<QList<FeeAssignmentWithDetails>> readOverdueLines(QString schoolId) const;
+    QCoro::Task<QList<FeeTemplate>> readTemplates(QString schoolId) const;
+    QCoro::Task<BillingSettings> readSettings(QString schoolId) const;
+    // Runs `online`; when the backend cannot be reached or answers an error,
+    // logs "[Billing] <operation> offline: …" and answers `fallback`, flagged.
+    template<class T>
+    QCoro::Task<BillingRead<T>> readOrDefault(QString operation, std::function<QCoro::Task<T>()> online,
+                                              T fallback) const;
     std::optional<QString> sessionUserId() const;
 
     SupabaseClient &m_client;
@@ -136,7 +156,7 @@ namespace kestrin {
 
 using billing::BillingRepository;
 
-// The repository over the process-wide backend client and the entity cache.
+// The repository over the container's backend client and entity cache.
 // Both build it the same way; the family screens read the second.
 extern const Provider<std::shared_ptr<BillingRepository>> billingRepositoryProvider;
 extern const Provider<std::shared_ptr<BillingRepository>> familiesRepositoryProvider;

@@ -1,57 +1,44 @@
 #include "daily_log_repository.h"
 
-#include "core/sync/sync_worker.h"
+#include "core/backend/backend_client_provider.h"
+#include "core/logging.h"
+#include "data/repositories/repository_support.h"
 
-#include <QDebug>
 #include <QSet>
 #include <QUuid>
 
 namespace kestrin {
 
-using namespace daily_log_row;
-using Json = nlohmann::ordered_json;
+using namespace row;
 
 namespace {
 const QString kLogSelect = QString::fromLatin1(kDailyLogSelect);
-
-std::optional<QString> jsonText(const Json &object, const char *key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
-}
-
-QString requiredText(const Json &object, const char *key) {
-    auto text = jsonText(object, key);
-    if (!text)
-        throw RowFormatError(QStringLiteral("\"%1\" must be a text").arg(QString::fromLatin1(key)).toStdString());
-    return *text;
-}
-
-std::optional<bool> jsonBool(const Json &object, const char *key) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_boolean())
-        return std::nullopt;
-    return it->get<bool>();
-}
 
 // A time text of the cache, read without a time-zone conversion.
 std::optional<QDateTime> cachedTime(const std::optional<QString> &text) {
     if (!text)
         return std::nullopt;
-    return parseIso(*text);
+    const QDateTime time = parseDateTime(*text);
+    if (!time.isValid())
+        return std::nullopt;
+    return time;
 }
 
-std::optional<Json> decodeObject(const std::optional<QString> &text) {
-    if (!text)
-        return std::nullopt;
-    Json parsed = Json::parse(text->toStdString(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
-        return std::nullopt;
-    return parsed;
+repo::Fallback dailyLogFallback(const QString &line) { return repo::Fallback{lcDailyLog(), line}; }
+
+// Sends a new entry and answers the row the backend stored.
+template<class Entry>
+QCoro::Task<Entry> sendEntry(SupabaseClient *client, QString table, Json values) {
+    auto call = client->from(table).insert(values).select().single().execute();
+    const Json row = co_await call;
+    co_return Entry::fromMap(row);
 }
 
-QString errorText(const std::exception_ptr &e) { return errorMessage(e); }
+QCoro::Task<Json> sendDelete(SupabaseClient *client, QString table, QString id) {
+    auto call = client->from(table).remove().eq(QStringLiteral("id"), id).execute();
+    const Json answer = co_await call;
+    co_return answer;
+}
 } // namespace
 
 DailyLogRepository::DailyLogRepository(SupabaseClient *client, std::shared_ptr<AppDatabase> db,
@@ -65,39 +52,32 @@ QString DailyLogRepository::newUuid() { return QUuid::createUuid().toString(QUui
 // Reading a class's day
 
 QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId, QDate date) {
-    std::exception_ptr failure;
-    QList<DailyLog> logs;
-    try {
-        auto online = readLogsFromBackend(classId, date);
-        logs = co_await online;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return logs;
-    qDebug().noquote() << QStringLiteral("[DailyLog] getLogsForClass offline → cache: ") + errorText(failure);
-    auto offline = readLogsFromCache(classId, date);
-    QList<DailyLog> cached = co_await offline;
-    co_return cached;
+    std::function<QCoro::Task<QList<DailyLog>>()> online = [this, classId, date] {
+        return readLogsFromBackend(classId, date);
+    };
+    std::function<QCoro::Task<std::optional<QList<DailyLog>>>()> offline = [this, classId, date] {
+        return readLogsFromCache(classId, date);
+    };
+    auto read = repo::readThrough<QList<DailyLog>>(
+        dailyLogFallback(QStringLiteral("[DailyLog] getLogsForClass offline → cache: ")), std::move(online),
+        std::move(offline));
+    repo::Fetched<QList<DailyLog>> fetched = co_await read;
+    co_return std::move(fetched.value);
 }
 
 QCoro::Task<QList<DailyLog>> DailyLogRepository::readLogsFromBackend(QString classId, QDate date) {
     auto call = m_client->from(QStringLiteral("daily_logs"))
                     .select(kLogSelect)
                     .eq(QStringLiteral("class_id"), classId)
-                    .eq(QStringLiteral("log_date"), dateText(date))
+                    .eq(QStringLiteral("log_date"), dayText(date))
                     .execute();
-    const Json rows = co_await call;
-    if (!rows.is_array())
-        throw RowFormatError("daily_logs: expected a list of rows");
-    QList<DailyLog> logs;
-    for (const Json &row : rows)
-        logs.append(DailyLog::fromMap(row));
+    const Json answer = co_await call;
+    const QList<DailyLog> logs = repo::buildAll<DailyLog>(repo::rowsOf(answer));
     for (const DailyLog &log : logs) {
         // A log written on this machine before its id was known moves to the backend's id.
         const auto &t = m_db->dailyLogsCache();
         sql::Query sameDay;
-        sameDay.where = t.childId.equals(log.childId) && t.logDate.equals(dateText(log.logDate)) &&
+        sameDay.where = t.childId.equals(log.childId) && t.logDate.equals(dayText(log.logDate)) &&
                         t.id.notEquals(log.id);
         auto others = m_db->select(t, std::move(sameDay));
         const std::vector<DailyLogsCacheData> localRows = co_await others;
@@ -111,7 +91,8 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::readLogsFromBackend(QString cla
     QList<DailyLog> merged;
     for (const DailyLog &log : logs) {
         auto merge = mergePendingEntries(log);
-        merged.append(co_await merge);
+        DailyLog full = co_await merge;
+        merged.append(std::move(full));
     }
     co_return merged;
 }
@@ -124,10 +105,10 @@ QCoro::Task<void> DailyLogRepository::cacheDailyLog(DailyLog log) {
     row.childId = log.childId;
     row.schoolId = log.schoolId;
     row.classId = log.classId.value_or(QString(QLatin1String("")));
-    row.logDate = dateText(log.logDate);
+    row.logDate = dayText(log.logDate);
     row.isPresent = log.isPresent;
     row.absenceReason = log.absenceReason;
-    row.arrivalTime = log.arrivalTime ? std::optional<QString>(localIsoText(*log.arrivalTime)) : std::nullopt;
+    row.arrivalTime = log.arrivalTime ? std::optional<QString>(localTimestamp(*log.arrivalTime)) : std::nullopt;
     row.arrivalMood = log.arrivalMood ? std::optional<QString>(ArrivalMoodX::value(*log.arrivalMood)) : std::nullopt;
     row.notes = log.teacherNote;
     row.payloadJson = QString::fromStdString(payload.dump());
@@ -136,10 +117,10 @@ QCoro::Task<void> DailyLogRepository::cacheDailyLog(DailyLog log) {
     co_await write;
 }
 
-QCoro::Task<QList<DailyLog>> DailyLogRepository::readLogsFromCache(QString classId, QDate date) {
+QCoro::Task<std::optional<QList<DailyLog>>> DailyLogRepository::readLogsFromCache(QString classId, QDate date) {
     const auto &t = m_db->dailyLogsCache();
     sql::Query query;
-    query.where = t.classId.equals(classId) && t.logDate.equals(dateText(date));
+    query.where = t.classId.equals(classId) && t.logDate.equals(dayText(date));
     query.orderBy = {t.logDate.desc()};
     auto select = m_db->select(t, std::move(query));
     const std::vector<DailyLogsCacheData> rows = co_await select;
@@ -147,20 +128,22 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::readLogsFromCache(QString class
     for (const DailyLogsCacheData &row : rows) {
         DailyLog log;
         bool built = false;
-        if (auto payload = decodeObject(row.payloadJson)) {
+        if (auto payload = objectFromText(row.payloadJson)) {
             (*payload)["id"] = row.id.toStdString();
+            // A cached payload that no longer builds is read from the row's columns.
             try {
                 log = DailyLog::fromMap(*payload);
                 built = true;
-            } catch (const std::exception &) {
+            } catch (const RecordFormatError &) {
             }
         }
         if (!built)
             log = shallowLogFromRow(row);
         auto merge = mergePendingEntries(log);
-        logs.append(co_await merge);
+        DailyLog full = co_await merge;
+        logs.append(std::move(full));
     }
-    co_return logs;
+    co_return std::optional<QList<DailyLog>>(std::move(logs));
 }
 
 DailyLog DailyLogRepository::shallowLogFromRow(const DailyLogsCacheData &row) {
@@ -170,8 +153,7 @@ DailyLog DailyLogRepository::shallowLogFromRow(const DailyLogsCacheData &row) {
     log.schoolId = row.schoolId;
     if (!row.classId.isEmpty())
         log.classId = row.classId;
-    if (auto day = parseIso(row.logDate))
-        log.logDate = day->date();
+    log.logDate = parseDate(row.logDate);
     log.isPresent = row.isPresent.value_or(true);
     log.absenceReason = row.absenceReason;
     log.arrivalTime = cachedTime(row.arrivalTime);
@@ -200,27 +182,23 @@ QCoro::Task<DailyLog> DailyLogRepository::mergePendingEntries(DailyLog log) {
     auto readMilk = m_db->select(mt, {.where = mt.dailyLogId.equals(log.id)});
     const auto milkRows = co_await readMilk;
 
-    bool added = false;
     for (const auto &r : pottyRows) {
         if (potty.contains(r.id))
             continue;
         log.pottyEntries.append({r.id, r.childId, r.dailyLogId, cachedTime(r.entryTime).value_or(QDateTime()),
                                  PottyTypeX::fromString(r.pottyType), r.notes});
-        added = true;
     }
     for (const auto &r : sleepRows) {
         if (sleep.contains(r.id))
             continue;
         log.sleepEntries.append({r.id, r.childId, r.dailyLogId, cachedTime(r.sleepStart).value_or(QDateTime()),
                                  cachedTime(r.sleepEnd), std::nullopt});
-        added = true;
     }
     for (const auto &r : nappyRows) {
         if (nappy.contains(r.id))
             continue;
         log.nappyEntries.append({r.id, r.childId, r.dailyLogId, cachedTime(r.entryTime).value_or(QDateTime()),
                                  NappyTypeX::fromString(r.nappyType), r.notes});
-        added = true;
     }
     for (const auto &r : milkRows) {
         if (milk.contains(r.id))
@@ -228,9 +206,7 @@ QCoro::Task<DailyLog> DailyLogRepository::mergePendingEntries(DailyLog log) {
         log.milkEntries.append({r.id, r.childId, r.dailyLogId, cachedTime(r.entryTime).value_or(QDateTime()),
                                 r.amountMl, MilkTypeX::fromString(r.milkType), MilkSourceX::fromString(r.milkSource),
                                 r.notes});
-        added = true;
     }
-    Q_UNUSED(added);
     co_return log;
 }
 
@@ -240,13 +216,13 @@ QCoro::Task<DailyLog> DailyLogRepository::mergePendingEntries(DailyLog log) {
 QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString classId, QDate date,
                                                       std::optional<ArrivalMood> arrivalMood, QString schoolId) {
     Json values = Json::object();
-    values["child_id"] = text(childId);
-    values["school_id"] = text(schoolId);
-    values["class_id"] = text(classId);
-    values["log_date"] = text(dateText(date));
+    values["child_id"] = toJson(childId);
+    values["school_id"] = toJson(schoolId);
+    values["class_id"] = toJson(classId);
+    values["log_date"] = toJson(dayText(date));
     values["is_present"] = true;
-    values["arrival_time"] = text(localIsoText(QDateTime::currentDateTime()));
-    values["arrival_mood"] = arrivalMood ? text(ArrivalMoodX::value(*arrivalMood)) : Json(nullptr);
+    values["arrival_time"] = toJson(localTimestamp(QDateTime::currentDateTime()));
+    values["arrival_mood"] = arrivalMood ? toJson(ArrivalMoodX::value(*arrivalMood)) : Json(nullptr);
     auto write = upsertWithFallback(childId, date, std::move(values));
     DailyLog log = co_await write;
     co_return log;
@@ -254,10 +230,10 @@ QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString c
 
 QCoro::Task<DailyLog> DailyLogRepository::markAbsent(QString childId, QString classId, QDate date, QString schoolId) {
     Json values = Json::object();
-    values["child_id"] = text(childId);
-    values["school_id"] = text(schoolId);
-    values["class_id"] = text(classId);
-    values["log_date"] = text(dateText(date));
+    values["child_id"] = toJson(childId);
+    values["school_id"] = toJson(schoolId);
+    values["class_id"] = toJson(classId);
+    values["log_date"] = toJson(dayText(date));
     values["is_present"] = false;
     values["absence_reason"] = nullptr;
     auto write = upsertWithFallback(childId, date, std::move(values));
@@ -269,23 +245,23 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QD
     auto find = findCacheIdByChildDate(childId, date);
     std::optional<QString> cached = co_await find;
     const QString id = cached ? *cached : m_uuid();
+    auto sent = writeLog(id, values, QStringLiteral("[DailyLog] offline mark → outbox: "));
+    const std::optional<DailyLog> answer = co_await sent;
+    if (answer)
+        co_return *answer;
+    co_return buildLogFromCache(id, values);
+}
+
+// The local row first, then the backend; the upsert is queued when the
+// backend cannot be reached (none is answered then).
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::writeLog(QString id, Json values, QString offlineLine) {
     auto local = upsertCacheRow(id, values);
     co_await local;
-
-    std::exception_ptr failure;
-    DailyLog answer;
-    try {
-        auto send = sendLog(id, values);
-        answer = co_await send;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return answer;
-    qDebug().noquote() << QStringLiteral("[DailyLog] offline mark → outbox: ") + errorText(failure);
-    auto queue = m_outbox->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), id, values);
-    co_await queue;
-    co_return buildLogFromCache(id, values);
+    std::function<QCoro::Task<DailyLog>()> send = [this, id, values] { return sendLog(id, values); };
+    const repo::PendingWrite write{QStringLiteral("daily_log"), QStringLiteral("upsert"), id, values};
+    auto sent = repo::sendOrQueue<DailyLog>(m_outbox, write, std::move(send), dailyLogFallback(offlineLine));
+    std::optional<DailyLog> answer = co_await sent;
+    co_return answer;
 }
 
 // Upserts the values on the backend, moves the local row to the backend's id
@@ -310,7 +286,7 @@ QCoro::Task<DailyLog> DailyLogRepository::sendLog(QString cacheId, Json values) 
 QCoro::Task<std::optional<QString>> DailyLogRepository::findCacheIdByChildDate(QString childId, QDate date) {
     const auto &t = m_db->dailyLogsCache();
     sql::Query query;
-    query.where = t.childId.equals(childId) && t.logDate.equals(dateText(date));
+    query.where = t.childId.equals(childId) && t.logDate.equals(dayText(date));
     query.limit = 1;
     auto select = m_db->select(t, std::move(query));
     const std::vector<DailyLogsCacheData> rows = co_await select;
@@ -326,40 +302,33 @@ QCoro::Task<void> DailyLogRepository::upsertCacheRow(QString id, Json values) {
     const std::vector<DailyLogsCacheData> rows = co_await read;
     Json merged = Json::object();
     if (!rows.empty())
-        merged = decodeObject(rows.front().payloadJson).value_or(Json::object());
+        merged = objectFromText(rows.front().payloadJson).value_or(Json::object());
     for (auto it = values.begin(); it != values.end(); ++it)
         merged[it.key()] = it.value();
 
     DailyLogsCacheCompanion row;
     row.id = id;
-    row.childId = requiredText(merged, "child_id");
-    row.schoolId = requiredText(merged, "school_id");
-    row.logDate = requiredText(merged, "log_date");
-    row.classId = jsonText(merged, "class_id").value_or(QString(QLatin1String("")));
-    row.isPresent = jsonBool(merged, "is_present");
-    row.absenceReason = jsonText(merged, "absence_reason");
-    row.arrivalTime = jsonText(merged, "arrival_time");
-    row.arrivalMood = jsonText(merged, "arrival_mood");
-    row.notes = jsonText(merged, "teacher_note");
+    row.childId = requireText(merged, "child_id");
+    row.schoolId = requireText(merged, "school_id");
+    row.logDate = requireText(merged, "log_date");
+    row.classId = optText(merged, "class_id").value_or(QString(QLatin1String("")));
+    row.isPresent = optBool(merged, "is_present");
+    row.absenceReason = optText(merged, "absence_reason");
+    row.arrivalTime = optText(merged, "arrival_time");
+    row.arrivalMood = optText(merged, "arrival_mood");
+    row.notes = optText(merged, "teacher_note");
     row.payloadJson = QString::fromStdString(merged.dump());
     row.updatedAt = QDateTime::currentDateTime();
     auto write = m_db->insertOrUpdate(t, std::move(row));
     co_await write;
 }
 
+// The log as the values written locally give it (the values of a mark hold
+// no entries and no notes).
 DailyLog DailyLogRepository::buildLogFromCache(const QString &id, const Json &values) {
-    DailyLog log;
-    log.id = id;
-    log.childId = jsonText(values, "child_id").value_or(QString());
-    log.schoolId = jsonText(values, "school_id").value_or(QString());
-    log.classId = jsonText(values, "class_id");
-    if (auto day = parseIso(jsonText(values, "log_date").value_or(QString())))
-        log.logDate = day->date();
-    log.isPresent = jsonBool(values, "is_present").value_or(true);
-    log.absenceReason = jsonText(values, "absence_reason");
-    log.arrivalTime = cachedTime(jsonText(values, "arrival_time"));
-    log.arrivalMood = ArrivalMoodX::fromString(jsonText(values, "arrival_mood"));
-    return log;
+    Json row = values;
+    row["id"] = toJson(id);
+    return DailyLog::fromMap(row);
 }
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log) {
@@ -369,22 +338,10 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log) {
     QString id = cached ? *cached : log.id;
     if (id.isEmpty())
         id = m_uuid();
-    auto local = upsertCacheRow(id, values);
-    co_await local;
-
-    std::exception_ptr failure;
-    DailyLog answer;
-    try {
-        auto send = sendLog(id, values);
-        answer = co_await send;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return answer;
-    qDebug().noquote() << QStringLiteral("[DailyLog] upsertLog offline → outbox: ") + errorText(failure);
-    auto queue = m_outbox->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), id, values);
-    co_await queue;
+    auto sent = writeLog(id, values, QStringLiteral("[DailyLog] upsertLog offline → outbox: "));
+    const std::optional<DailyLog> answer = co_await sent;
+    if (answer)
+        co_return *answer;
     log.id = id;
     co_return log;
 }
@@ -395,21 +352,14 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log) {
 template<class Entry>
 QCoro::Task<std::optional<Entry>> DailyLogRepository::insertEntryOrQueue(QString table, QString entity,
                                                                          QString operation, QString id, Json values) {
-    std::exception_ptr failure;
-    std::optional<Entry> answer;
-    try {
-        auto call = m_client->from(table).insert(values).select().single().execute();
-        const Json row = co_await call;
-        answer = Entry::fromMap(row);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return answer;
-    qDebug().noquote() << QStringLiteral("[DailyLog] %1 offline → outbox: ").arg(operation) + errorText(failure);
-    auto queue = m_outbox->enqueue(entity, QStringLiteral("insert"), id, values);
-    co_await queue;
-    co_return std::nullopt;
+    std::function<QCoro::Task<Entry>()> send = [client = m_client, table, values] {
+        return sendEntry<Entry>(client, table, values);
+    };
+    const repo::PendingWrite write{entity, QStringLiteral("insert"), id, values};
+    const QString line = QStringLiteral("[DailyLog] %1 offline → outbox: ").arg(operation);
+    auto sent = repo::sendOrQueue<Entry>(m_outbox, write, std::move(send), dailyLogFallback(line));
+    std::optional<Entry> answer = co_await sent;
+    co_return answer;
 }
 
 QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(std::optional<qint64> amountMl, QString childId,
@@ -417,16 +367,16 @@ QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(std::optional<qint64> am
                                                         MilkSource milkSource, std::optional<QString> notes) {
     dailyLogId = m_outbox->currentDailyLogId(dailyLogId);
     const QString id = m_uuid();
-    const QString time = localIsoText(entryTime);
+    const QString time = localTimestamp(entryTime);
     Json values = Json::object();
-    values["id"] = text(id);
-    values["child_id"] = text(childId);
-    values["daily_log_id"] = text(dailyLogId);
-    values["entry_time"] = text(time);
+    values["id"] = toJson(id);
+    values["child_id"] = toJson(childId);
+    values["daily_log_id"] = toJson(dailyLogId);
+    values["entry_time"] = toJson(time);
     values["milk_type"] = "bottle";
-    values["milk_source"] = text(MilkSourceX::value(milkSource));
+    values["milk_source"] = toJson(MilkSourceX::value(milkSource));
     values["amount_ml"] = amountMl ? Json(*amountMl) : Json(nullptr);
-    values["notes"] = textOrNull(notes);
+    values["notes"] = toJson(notes);
 
     MilkEntriesCacheCompanion rest;
     rest.milkSource = MilkSourceX::value(milkSource);
@@ -449,14 +399,14 @@ QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QStri
                                                           NappyType nappyType, std::optional<QString> notes) {
     dailyLogId = m_outbox->currentDailyLogId(dailyLogId);
     const QString id = m_uuid();
-    const QString time = localIsoText(entryTime);
+    const QString time = localTimestamp(entryTime);
     Json values = Json::object();
-    values["id"] = text(id);
-    values["child_id"] = text(childId);
-    values["daily_log_id"] = text(dailyLogId);
-    values["entry_time"] = text(time);
-    values["nappy_type"] = text(NappyTypeX::value(nappyType));
-    values["notes"] = textOrNull(notes);
+    values["id"] = toJson(id);
+    values["child_id"] = toJson(childId);
+    values["daily_log_id"] = toJson(dailyLogId);
+    values["entry_time"] = toJson(time);
+    values["nappy_type"] = toJson(NappyTypeX::value(nappyType));
+    values["notes"] = toJson(notes);
 
     NappyEntriesCacheCompanion rest;
     rest.notes = notes;
@@ -478,16 +428,16 @@ QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QS
                                                              QDateTime sleepStart) {
     dailyLogId = m_outbox->currentDailyLogId(dailyLogId);
     const QString id = m_uuid();
-    const QString start = localIsoText(sleepStart);
-    const QString end = localIsoText(sleepEnd);
+    const QString start = localTimestamp(sleepStart);
+    const QString end = localTimestamp(sleepEnd);
     Json values = Json::object();
-    values["id"] = text(id);
-    values["child_id"] = text(childId);
-    values["daily_log_id"] = text(dailyLogId);
-    values["sleep_start"] = text(start);
-    values["sleep_end"] = text(end);
+    values["id"] = toJson(id);
+    values["child_id"] = toJson(childId);
+    values["daily_log_id"] = toJson(dailyLogId);
+    values["sleep_start"] = toJson(start);
+    values["sleep_end"] = toJson(end);
     if (notes)
-        values["notes"] = text(*notes);
+        values["notes"] = toJson(*notes);
 
     SleepEntriesCacheCompanion rest;
     rest.sleepEnd = end;
@@ -550,19 +500,13 @@ QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id) {
     }
     }
 
-    std::exception_ptr failure;
-    try {
-        auto call = m_client->from(table).remove().eq(QStringLiteral("id"), id).execute();
-        co_await call;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
-        qDebug().noquote() << QStringLiteral("[DailyLog] %1 offline → outbox: ").arg(name) + errorText(failure);
-        auto queue = m_outbox->enqueue(entity, QStringLiteral("delete"), id);
-        co_await queue;
+    std::function<QCoro::Task<Json>()> send = [client = m_client, table, id] { return sendDelete(client, table, id); };
+    const repo::PendingWrite write{entity, QStringLiteral("delete"), id, nullptr};
+    const QString line = QStringLiteral("[DailyLog] %1 offline → outbox: ").arg(name);
+    auto sent = repo::sendOrQueue<Json>(m_outbox, write, std::move(send), dailyLogFallback(line));
+    const std::optional<Json> deleted = co_await sent;
+    if (!deleted)
         co_return;
-    }
     // An insert of this entry still waiting in the outbox would bring the row
     // back when it is replayed: the delete follows it.
     auto waiting = m_outbox->hasPending(entity, id);
@@ -577,7 +521,7 @@ QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id) {
 
 const Provider<std::shared_ptr<DailyLogRepository>> dailyLogRepositoryProvider(
     "dailyLogRepositoryProvider", [](Ref ref) {
-        return std::make_shared<DailyLogRepository>(ref.read(syncBackendClientProvider),
+        return std::make_shared<DailyLogRepository>(ref.watch(supabaseClientProvider),
                                                     ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
                                                     &DailyLogRepository::newUuid);
     });

@@ -68,15 +68,16 @@ private:
     enum class EntryKind { milk, nappy, sleep };
 
     QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, Json values);
+    QCoro::Task<std::optional<DailyLog>> writeLog(QString id, Json values, QString offlineLine);
     QCoro::Task<std::optional<QString>> findCacheIdByChildDate(QString childId, QDate date);
     QCoro::Task<void> upsertCacheRow(QString id, Json values);
     QCoro::Task<DailyLog> sendLog(QString cacheId, Json values);
     QCoro::Task<void> cacheDailyLog(DailyLog log);
     QCoro::Task<DailyLog> mergePendingEntries(DailyLog log);
-    QCoro::Task<QList<DailyLog>> readLogsFromCache(QString classId, QDate date);
+    QCoro::Task<std::optional<QList<DailyLog>>> readLogsFromCache(QString classId, QDate date);
     QCoro::Task<QList<DailyLog>> readLogsFromBackend(QString classId, QDate date);
     QCoro::Task<void> deleteEntry(EntryKind kind, QString id);
-    // Sends a new entry; when the backend does not take it, logs the
+    // Sends a new entry; when the backend cannot be reached, logs the
     // operation's offline line, queues the insert and answers none.
     template<class Entry>
     QCoro::Task<std::optional<Entry>> insertEntryOrQueue(QString table, QString entity, QString operation, QString id,

@@ -67,6 +67,7 @@ template<class T>
 struct Fetched {
     T value;
     DataSource source = DataSource::Network;
+    std::exception_ptr error = nullptr; // the backend's failure, when the cache answered
     bool fromCache() const { return source == DataSource::Cache; }
 };
 
@@ -100,7 +101,7 @@ QCoro::Task<Fetched<T>> readThrough(Fallback fallback, std::function<QCoro::Task
     std::optional<T> value = co_await cached;
     if (!value)
         std::rethrow_exception(failure);
-    co_return Fetched<T>{std::move(*value), DataSource::Cache};
+    co_return Fetched<T>{std::move(*value), DataSource::Cache, failure};
 }
 
 // Writes rows through to the cache after a successful read. A local store
@@ -192,7 +193,7 @@ struct PendingWrite {
     QString entity;    // outbox entity ("daily_log", "incident", "sleep_entry", …)
     QString operation; // "insert", "upsert", "delete", …
     QString rowId;
-    Json payload = nullptr;
+    Json payload = nullptr; // null: the operation carries none
 };
 
 // The send-or-queue step of an offline-first write, after the caller has
@@ -214,7 +215,10 @@ QCoro::Task<std::optional<T>> sendOrQueue(std::shared_ptr<OutboxService> outbox,
     if (!isBackendFailure(failure))
         std::rethrow_exception(failure);
     logFailure(fallback.category, fallback.line, failure);
-    auto queue = outbox->enqueue(write.entity, write.operation, write.rowId, write.payload);
+    std::optional<Json> payload;
+    if (!write.payload.is_null())
+        payload = write.payload;
+    auto queue = outbox->enqueue(write.entity, write.operation, write.rowId, std::move(payload));
     co_await queue;
     co_return std::nullopt;
 }

@@ -11,6 +11,26 @@ QCoro::Task<QList<DailyLog>> readLogs(std::shared_ptr<DailyLogRepository> repo, 
     co_return co_await task;
 }
 
+// The outcome of a read as the state a provider holds: its logs, or the
+// error it failed with (a backend failure the cache could not answer, a row
+// that does not build, a store that cannot be read).
+QCoro::Task<AsyncValue<QList<DailyLog>>> settle(QCoro::Task<QList<DailyLog>> read) {
+    std::exception_ptr failure;
+    try {
+        QList<DailyLog> logs = co_await read;
+        co_return AsyncValue<QList<DailyLog>>::data(std::move(logs));
+    } catch (const std::exception &) {
+        failure = std::current_exception();
+    }
+    co_return AsyncValue<QList<DailyLog>>::error(failure);
+}
+
+QCoro::Task<QList<DailyLog>> readWith(Ref ref, QString classId, QDate date) {
+    std::shared_ptr<DailyLogRepository> repo = ref.read(dailyLogRepositoryProvider);
+    auto task = readLogs(std::move(repo), classId, date);
+    co_return co_await task;
+}
+
 } // namespace
 
 QCoro::Task<QList<DailyLog>> ClassDailyLogNotifier::build() {
@@ -24,19 +44,18 @@ QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDate date) {
     m_classId = classId;
     m_date = date;
     const quint64 request = ++m_request;
+    // Outlives this notifier: tells whether its provider is still there (and
+    // not rebuilt) once the read is done.
+    const Ref owner = ref();
     // The list held is the previous class's or day's: it must not pass for this one.
     setState(AsyncValue<QList<DailyLog>>::loading());
-    std::shared_ptr<DailyLogRepository> repo = ref().read(dailyLogRepositoryProvider);
-    AsyncValue<QList<DailyLog>> next = AsyncValue<QList<DailyLog>>::loading();
-    try {
-        auto task = readLogs(repo, classId, date);
-        next = AsyncValue<QList<DailyLog>>::data(co_await task);
-    } catch (...) {
-        next = AsyncValue<QList<DailyLog>>::error(std::current_exception());
-    }
-    // A later load (or rebuild) has been asked for meanwhile: its answer wins.
-    if (request == m_request)
-        setState(std::move(next));
+    auto read = settle(readWith(owner, classId, date));
+    AsyncValue<QList<DailyLog>> next = co_await read;
+    // A later load (or rebuild) has been asked for meanwhile, or the provider
+    // is gone: the answer is not this provider's state any more.
+    if (!owner.mounted() || request != m_request)
+        co_return;
+    setState(std::move(next));
 }
 
 const AsyncNotifierProvider<ClassDailyLogNotifier> classDailyLogNotifierProvider("classDailyLogNotifierProvider");

@@ -91,7 +91,7 @@ struct SyncFixture {
         std::shared_ptr<ReachabilityMonitor> baseMonitor = monitor;
         container = std::make_unique<ProviderContainer>(std::vector<Override>{
             appDatabaseProvider.overrideWithValue(db),
-            syncBackendClientProvider.overrideWithValue(client.get()),
+            supabaseClientProvider.overrideWithValue(client.get()),
             reachabilityMonitorProvider.overrideWithValue(baseMonitor),
         });
     }

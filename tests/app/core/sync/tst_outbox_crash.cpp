@@ -9,7 +9,7 @@
 #include "core/db/app_database.h"
 #include "core/sync/outbox_service.h"
 #include "core/sync/sync_worker.h"
-#include "data/models/daily_log_row.h"
+#include "data/models/row_reader.h"
 
 #include "standin_server.h"
 
@@ -58,7 +58,7 @@ QCoro::Task<void> writerScript(int run, std::shared_ptr<AppDatabase> db, std::sh
         mark["class_id"] = kClass.toStdString();
         mark["log_date"] = dayOf(run).toStdString();
         mark["is_present"] = true;
-        mark["arrival_time"] = daily_log_row::localIsoText(QDateTime::currentDateTime()).toStdString();
+        mark["arrival_time"] = row::localTimestamp(QDateTime::currentDateTime()).toStdString();
         mark["arrival_mood"] = "happy";
 
         // As the care-log repository writes offline: the cache first, then the outbox.

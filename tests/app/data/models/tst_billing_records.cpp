@@ -2,8 +2,8 @@
 
 #include <QTest>
 
+using namespace kestrin;
 using namespace kestrin::billing;
-using Json = nlohmann::ordered_json;
 
 Q_DECLARE_METATYPE(Json)
 
@@ -86,6 +86,10 @@ private slots:
         QTest::newRow("settings fractional due day")
             << "settings" << Json{{"school_id", "s"}, {"due_day", 7.5}};
         QTest::newRow("settings without school") << "settings" << Json{{"due_day", 7}};
+        QTest::newRow("settings due day past an int")
+            << "settings" << Json{{"school_id", "s"}, {"due_day", 4294967303LL}};
+        QTest::newRow("rule rank below an int")
+            << "rule" << Json{{"id", "r"}, {"school_id", "s"}, {"sibling_rank", -4294967295LL}, {"discount_pct", 10}};
     }
     void malformedRowsFail() {
         QFETCH(QString, record);
@@ -99,7 +103,7 @@ private slots:
             else if (record == "parent") ParentRecord::fromMap(row);
             else if (record == "settings") BillingSettings::fromMap(row);
         };
-        QVERIFY_THROWS_EXCEPTION(BillingRowError, build());
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, build());
     }
 
     void parentRecordDefaults() {
@@ -302,12 +306,13 @@ private slots:
         QCOMPARE(s.dueDateFor(month), due);
         // A line of that clamped due date is overdue from the next midnight.
         auto row = lineRow();
-        row["fees"]["due_date"] = wire::dayText(due).toStdString();
+        row["fees"]["due_date"] = row::dayText(due).toStdString();
         const auto line = FeeAssignmentWithDetails::fromMap(row);
         QCOMPARE(line.daysOverdueAt(QDateTime(due, QTime(18, 0))), 0);
         QCOMPARE(line.daysOverdueAt(QDateTime(due.addDays(1), QTime(0, 0))), 1);
     }
 
+    // Billing timestamps as the row reader reads them: the instant, in local time.
     void timestamps_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QDateTime>("expected"); // invalid: does not parse
@@ -318,16 +323,21 @@ private slots:
         QTest::newRow("local") << "2025-03-01T10:00:00.5" << QDateTime(QDate(2025, 3, 1), QTime(10, 0, 0, 500));
         QTest::newRow("garbage") << "soon" << QDateTime();
         QTest::newRow("bad month") << "2025-13-01T00:00:00" << QDateTime();
+        QTest::newRow("offset past a day") << "2025-03-01T10:00:00+24:00" << QDateTime();
+        QTest::newRow("offset minutes past an hour") << "2025-03-01T10:00:00+02:60" << QDateTime();
     }
     void timestamps() {
         QFETCH(QString, text);
         QFETCH(QDateTime, expected);
-        const auto parsed = wire::parseTimestamp(text);
-        QCOMPARE(parsed.has_value(), expected.isValid());
-        if (parsed) {
-            QCOMPARE(*parsed, expected);
-            QCOMPARE(parsed->timeSpec(), expected.timeSpec());
+        const Json payment{{"id", "p1"}, {"fee_assignment_id", "a1"}, {"amount", 1}, {"paid_at", text.toStdString()},
+                           {"created_at", "2025-03-05T12:00:00"}};
+        if (!expected.isValid()) {
+            QVERIFY_THROWS_EXCEPTION(RecordFormatError, Payment::fromMap(payment));
+            return;
         }
+        const QDateTime paidAt = Payment::fromMap(payment).paidAt;
+        QCOMPARE(paidAt, expected);
+        QCOMPARE(paidAt.timeSpec(), Qt::LocalTime);
     }
 };
 

@@ -164,7 +164,7 @@ private slots:
         QFETCH(QString, check);
         QFETCH(QString, expected);
         if (!ok) {
-            QVERIFY_THROWS_EXCEPTION(RowFormatError, DailyLog::fromMap(row));
+            QVERIFY_THROWS_EXCEPTION(RecordFormatError, DailyLog::fromMap(row));
             return;
         }
         const DailyLog log = DailyLog::fromMap(row);
@@ -268,16 +268,22 @@ private slots:
     }
 
     void isoTexts() {
-        using namespace daily_log_row;
         const QDateTime t(QDate(2025, 3, 4), QTime(22, 45, 5, 7), Qt::LocalTime);
-        QCOMPARE(localIsoText(t), "2025-03-04T22:45:05.007");
-        QCOMPARE(dateText(t.date()), "2025-03-04");
-        QCOMPARE(*parseIso("2025-03-04T22:45:05.007"), t);
-        QCOMPARE(parseIso("2025-03-04")->time(), QTime(0, 0));
-        QVERIFY(!parseIso("2025-13-04"));
-        QVERIFY(!parseIso("yesterday"));
-        QCOMPARE(parseIso("2025-03-04T10:00:00Z")->toUTC().time(), QTime(10, 0));
-        QCOMPARE(parseIso("2025-03-04T10:00:00-0130")->toUTC().time(), QTime(11, 30));
+        QCOMPARE(row::localTimestamp(t), "2025-03-04T22:45:05.007");
+        QCOMPARE(row::dayText(t.date()), "2025-03-04");
+        QCOMPARE(row::parseDateTime("2025-03-04T22:45:05.007"), t);
+        QCOMPARE(row::parseDateTime("2025-03-04").time(), QTime(0, 0));
+        QVERIFY(!row::parseDateTime("2025-13-04").isValid());
+        QVERIFY(!row::parseDateTime("yesterday").isValid());
+        QCOMPARE(row::parseDateTime("2025-03-04T10:00:00Z").toUTC().time(), QTime(10, 0));
+        QCOMPARE(row::parseDateTime("2025-03-04T10:00:00-0130").toUTC().time(), QTime(11, 30));
+    }
+
+    // The log's day is the calendar date its column names, whatever time or
+    // offset a source adds to it.
+    void logDateIsTheNamedDay() {
+        const DailyLog late = DailyLog::fromMap(with(baseRow(), "log_date", "2025-03-04T23:30:00Z"));
+        QCOMPARE(late.logDate, QDate(2025, 3, 4));
     }
 };
 

@@ -5,8 +5,8 @@
 using namespace kestrin::billing;
 using Json = nlohmann::ordered_json;
 
-Q_DECLARE_METATYPE(std::vector<BillableChild>)
-Q_DECLARE_METATYPE(std::vector<SiblingDiscountRule>)
+Q_DECLARE_METATYPE(BillableChild)
+Q_DECLARE_METATYPE(SiblingDiscountRule)
 Q_DECLARE_METATYPE(FeeTemplate)
 Q_DECLARE_METATYPE(BillingSummary)
 Q_DECLARE_METATYPE(SummaryLine)
@@ -22,10 +22,10 @@ BillableChild child(const char *id, const char *family, const char *born, const 
     return BillableChild::fromMap(row);
 }
 
-std::vector<SiblingDiscountRule> rules(std::initializer_list<std::pair<int, double>> list) {
-    std::vector<SiblingDiscountRule> out;
+QList<SiblingDiscountRule> rules(std::initializer_list<std::pair<int, double>> list) {
+    QList<SiblingDiscountRule> out;
     for (auto [rank, pct] : list)
-        out.push_back({QString("r%1").arg(rank), rank, pct});
+        out.append({QString("r%1").arg(rank), rank, pct});
     return out;
 }
 
@@ -90,7 +90,7 @@ private slots:
         QFETCH(QList<double>, payments);
         QFETCH(double, finalAmount);
         QFETCH(int, status);
-        QCOMPARE(int(statusAfterPayments({payments.begin(), payments.end()}, finalAmount)), status);
+        QCOMPARE(int(statusAfterPayments(payments, finalAmount)), status);
     }
 
     void summary_data() {
@@ -131,7 +131,7 @@ private slots:
         QFETCH(QDateTime, now);
         QFETCH(QList<SummaryLine>, lines);
         QFETCH(BillingSummary, expected);
-        const auto s = summarize({lines.begin(), lines.end()}, now);
+        const auto s = summarize(lines, now);
         QCOMPARE(s.totalOutstanding, expected.totalOutstanding);
         QCOMPARE(s.overdueAmount, expected.overdueAmount);
         QCOMPARE(s.overdueCount, expected.overdueCount);
@@ -183,51 +183,51 @@ private slots:
 
     // What each child is billed for one fee, per family and rule set.
     void generationScenarios_data() {
-        QTest::addColumn<std::vector<BillableChild>>("children");
-        QTest::addColumn<std::vector<SiblingDiscountRule>>("ruleSet");
+        QTest::addColumn<QList<BillableChild>>("children");
+        QTest::addColumn<QList<SiblingDiscountRule>>("ruleSet");
         QTest::addColumn<FeeTemplate>("feeTemplate");
         QTest::addColumn<QStringList>("expected");
         const auto ladder = rules({{3, 20}, {2, 10}, {1, 0}});
         QTest::newRow("rank table, youngest first in the answer")
-            << std::vector{child("d", "F", "2022-05-01"), child("b", "F", "2020-05-01"),
+            << QList{child("d", "F", "2022-05-01"), child("b", "F", "2020-05-01"),
                            child("a", "F", "2019-05-01"), child("c", "F", "2021-05-01")}
             << ladder << tmpl(1000, true)
             << QStringList{"a:1000.00", "b:900.00", "c:800.00", "d:800.00"};
         QTest::newRow("only a rank 2 rule")
-            << std::vector{child("a", "F", "2019-01-01"), child("b", "F", "2020-01-01"),
+            << QList{child("a", "F", "2019-01-01"), child("b", "F", "2020-01-01"),
                            child("c", "F", "2021-01-01")}
             << rules({{2, 10}}) << tmpl(1000, true) << QStringList{"a:1000.00", "b:900.00", "c:900.00"};
         QTest::newRow("class template keeps family positions")
-            << std::vector{child("old", "F", "2019-01-01", "big"), child("young", "F", "2021-01-01", "small"),
+            << QList{child("old", "F", "2019-01-01", "big"), child("young", "F", "2021-01-01", "small"),
                            child("other", "G", "2021-06-01", "small")}
             << ladder << tmpl(1000, true, QString("small")) << QStringList{"young:900.00", "other:1000.00"};
         QTest::newRow("children without a family are ranked alone")
-            << std::vector{child("x", nullptr, "2019-01-01"), child("y", nullptr, "2020-01-01"),
+            << QList{child("x", nullptr, "2019-01-01"), child("y", nullptr, "2020-01-01"),
                            child("z", nullptr, "2021-01-01")}
             << ladder << tmpl(1000, true) << QStringList{"x:1000.00", "y:1000.00", "z:1000.00"};
         QTest::newRow("missing or unreadable birth date counts as 2000")
-            << std::vector{child("born2018", "F", "2018-01-01"), child("unknown", "F", nullptr),
+            << QList{child("born2018", "F", "2018-01-01"), child("unknown", "F", nullptr),
                            child("garbled", "G", "soon"), child("born2019", "G", "2019-01-01")}
             << ladder << tmpl(1000, true)
             << QStringList{"unknown:1000.00", "born2018:900.00", "garbled:1000.00", "born2019:900.00"};
         QTest::newRow("families in the order their first child comes")
-            << std::vector{child("g2", "G", "2021-01-01"), child("f1", "F", "2019-01-01"),
+            << QList{child("g2", "G", "2021-01-01"), child("f1", "F", "2019-01-01"),
                            child("g1", "G", "2018-01-01")}
             << ladder << tmpl(1000, true) << QStringList{"g1:1000.00", "g2:900.00", "f1:1000.00"};
-        QTest::newRow("no rules") << std::vector{child("a", "F", "2019-01-01"), child("b", "F", "2020-01-01")}
-                                  << std::vector<SiblingDiscountRule>{} << tmpl(1000, true)
+        QTest::newRow("no rules") << QList{child("a", "F", "2019-01-01"), child("b", "F", "2020-01-01")}
+                                  << QList<SiblingDiscountRule>{} << tmpl(1000, true)
                                   << QStringList{"a:1000.00", "b:1000.00"};
         QTest::newRow("template without sibling discount")
-            << std::vector{child("a", "F", "2019-01-01"), child("b", "F", "2020-01-01")} << ladder
+            << QList{child("a", "F", "2019-01-01"), child("b", "F", "2020-01-01")} << ladder
             << tmpl(1000, false) << QStringList{"a:1000.00", "b:1000.00"};
         QTest::newRow("final amount to the cent")
-            << std::vector{child("a", "F", "2019-01-01"), child("b", "F", "2020-01-01")} << rules({{2, 15}})
+            << QList{child("a", "F", "2019-01-01"), child("b", "F", "2020-01-01")} << rules({{2, 15}})
             << tmpl(1234.56, true) << QStringList{"a:1234.56", "b:1049.38"};
-        QTest::newRow("no children") << std::vector<BillableChild>{} << ladder << tmpl(1000, true) << QStringList{};
+        QTest::newRow("no children") << QList<BillableChild>{} << ladder << tmpl(1000, true) << QStringList{};
     }
     void generationScenarios() {
-        QFETCH(std::vector<BillableChild>, children);
-        QFETCH(std::vector<SiblingDiscountRule>, ruleSet);
+        QFETCH(QList<BillableChild>, children);
+        QFETCH(QList<SiblingDiscountRule>, ruleSet);
         QFETCH(FeeTemplate, feeTemplate);
         QFETCH(QStringList, expected);
         const auto rows = planInvoiceLines("fee1", feeTemplate, rankSiblings(children), ruleSet);

@@ -66,13 +66,13 @@ class TestBillingRepository : public QObject {
         f.times = times;
         m_server->injectFault(method, "/rest/v1/" + table, f);
     }
-    std::vector<FeeTemplate> activeTemplates(std::initializer_list<QString> ids) {
+    QList<FeeTemplate> activeTemplates(std::initializer_list<QString> ids) {
         const auto all = await(repo().getFeeTemplates(kSchool));
-        std::vector<FeeTemplate> out;
+        QList<FeeTemplate> out;
         for (const auto &id : ids)
             for (const auto &t : all.value)
                 if (t.id == id)
-                    out.push_back(t);
+                    out.append(t);
         return out;
     }
     // child id → final amount of the lines of one fee.
@@ -84,7 +84,7 @@ class TestBillingRepository : public QObject {
     }
     QString feeOfThisMonth(const QString &templateId) {
         const auto r = rows("SELECT id FROM fees WHERE template_id = ? AND billing_period_start = ?",
-                            {templateId, wire::dayText(periodStart(QDate::currentDate()))});
+                            {templateId, row::dayText(periodStart(QDate::currentDate()))});
         return r.isEmpty() ? QString() : text(r.first()["id"]);
     }
 
@@ -123,7 +123,7 @@ private slots:
         // An inactive child does not count; a parent counts whatever its flags.
         m_server->store().exec("UPDATE children SET is_active = 0 WHERE id = ?", {kAmahle});
         const auto online = await(repo().getFamilies(kSchool));
-        QCOMPARE(online.size(), size_t(2));
+        QCOMPARE(online.size(), qsizetype(2));
         QCOMPARE(online[0].displayName, QString("O'Brien")); // Z to A
         QCOMPARE(online[1].displayName, QString("Khumalo-Dlamini"));
         QCOMPARE(online[1].childCount, 1);
@@ -136,7 +136,7 @@ private slots:
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[Billing\\] getFamilies offline → cache: .+"));
         auto offline = await(repo().getFamilies(kSchool));
         std::sort(offline.begin(), offline.end(), [](auto &a, auto &b) { return a.displayName < b.displayName; });
-        QCOMPARE(offline.size(), size_t(2));
+        QCOMPARE(offline.size(), qsizetype(2));
         QCOMPARE(offline[0].id, kFamily);
         QCOMPARE(offline[0].childCount, 1);
         QCOMPARE(offline[0].parentCount, 2);
@@ -175,16 +175,16 @@ private slots:
         await(repo().createParentRecord(input));
 
         const auto parents = await(repo().getParentRecords(kFamily));
-        QCOMPARE(parents.size(), size_t(2));
+        QCOMPARE(parents.size(), qsizetype(2));
         QCOMPARE(parents[0].fullName, QString("Nomsa Dlamini")); // primary contact first
         QCOMPARE(parents[0].relationship, QString("mother"));
         const auto both = await(repo().getParentRecords(created.id));
-        QCOMPARE(both.size(), size_t(2));
+        QCOMPARE(both.size(), qsizetype(2));
         QVERIFY(both[0].isPrimaryContact && both[1].isPrimaryContact);
 
         m_server->setUnreachable(true);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[Billing\\] getParentRecords offline → cache: "));
-        QCOMPARE(await(repo().getParentRecords(kFamily)).size(), size_t(2));
+        QCOMPARE(await(repo().getParentRecords(kFamily)).size(), qsizetype(2));
         QVERIFY_THROWS_EXCEPTION(NetworkException, await(repo().createFamily("Offline", kSchool)));
     }
 
@@ -194,21 +194,21 @@ private slots:
                                "date_of_birth, is_active) VALUES (?, ?, ?, ?, 'Lindiwe', 'Khumalo', '2024-01-20', 0)",
                                {younger, kSchool, StandinServer::kDemoClassId, kFamily});
         const auto children = await(repo().getChildrenForFamily(kFamily));
-        QCOMPARE(children.size(), size_t(2)); // the inactive one left out
+        QCOMPARE(children.size(), qsizetype(2)); // the inactive one left out
         QCOMPARE(children[0].id, kAmahle);      // youngest first
         QCOMPARE(children[0].className, std::optional<QString>("Butterflies"));
         QCOMPARE(children[1].id, kNaledi);
 
         m_server->setUnreachable(true);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[Billing\\] getChildrenForFamily offline → cache: .+"));
-        QCOMPARE(await(repo().getChildrenForFamily(kFamily)).size(), size_t(2));
+        QCOMPARE(await(repo().getChildrenForFamily(kFamily)).size(), qsizetype(2));
     }
 
     // --- Invoice lines, payments, summary, overdue -------------------------------------------
 
     void invoicesOfTheSchoolAndOfAFamily() {
         const auto all = await(repo().getFeeAssignments(kSchool));
-        QCOMPARE(all.size(), size_t(7));
+        QCOMPARE(all.size(), qsizetype(7));
         const auto naledi = std::find_if(all.begin(), all.end(), [](auto &a) { return a.id == kNalediTuitionLine; });
         QVERIFY(naledi != all.end());
         QCOMPARE(naledi->childFullName(), QString("Naledi Khumalo"));
@@ -220,24 +220,24 @@ private slots:
         QCOMPARE(naledi->status, FeeAssignmentStatus::Partial);
 
         const auto paid = await(repo().getFeeAssignments(kSchool, FeeAssignmentStatus::Paid));
-        QCOMPARE(paid.size(), size_t(1));
+        QCOMPARE(paid.size(), qsizetype(1));
 
         const auto family = await(repo().getAssignmentsForFamily(kFamily));
-        QCOMPARE(family.size(), size_t(3));
+        QCOMPARE(family.size(), qsizetype(3));
         await(repo().updateAssignmentStatus(kNalediTuitionLine, FeeAssignmentStatus::Cancelled));
-        QCOMPARE(await(repo().getAssignmentsForFamily(kFamily)).size(), size_t(2));
-        QCOMPARE(await(repo().getAssignmentsForFamily("5c4f2a10-0000-4000-8000-0000000000ff")).size(), size_t(0));
+        QCOMPARE(await(repo().getAssignmentsForFamily(kFamily)).size(), qsizetype(2));
+        QCOMPARE(await(repo().getAssignmentsForFamily("5c4f2a10-0000-4000-8000-0000000000ff")).size(), qsizetype(0));
 
         // Offline: the family's lines moved to the family's scope; the school's
         // cached list keeps the others, filtered by stored status.
         m_server->setUnreachable(true);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[Billing\\] getFeeAssignments offline → cache: "));
         const auto pendingOffline = await(repo().getFeeAssignments(kSchool, FeeAssignmentStatus::Pending));
-        QCOMPARE(pendingOffline.size(), size_t(3)); // 5 pending, 2 of them now in the family's scope
+        QCOMPARE(pendingOffline.size(), qsizetype(3)); // 5 pending, 2 of them now in the family's scope
         for (const auto &line : pendingOffline)
             QCOMPARE(line.status, FeeAssignmentStatus::Pending);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[Billing\\] getAssignmentsForFamily offline → cache: "));
-        QCOMPARE(await(repo().getAssignmentsForFamily(kFamily)).size(), size_t(3)); // as last cached, cancelled line too
+        QCOMPARE(await(repo().getAssignmentsForFamily(kFamily)).size(), qsizetype(3)); // as last cached, cancelled line too
     }
 
     void summaryAndOverdueOfTheDemoSchool() {
@@ -251,7 +251,7 @@ private slots:
 
         const auto overdue = await(repo().getOverdueAssignments(kSchool));
         QVERIFY(!overdue.failed);
-        QCOMPARE(overdue.value.size(), size_t(6));
+        QCOMPARE(overdue.value.size(), qsizetype(6));
         for (const auto &line : overdue.value)
             QVERIFY(line.status != FeeAssignmentStatus::Paid);
 
@@ -259,7 +259,7 @@ private slots:
         // a pending line due ahead is pending.
         m_server->store().exec(
             "INSERT INTO fees (id, school_id, template_id, name, due_date) VALUES (?, ?, NULL, 'Outing', ?)",
-            {"5c4f2a10-0000-4000-8000-000000000399", kSchool, wire::dayText(QDate::currentDate().addDays(10))});
+            {"5c4f2a10-0000-4000-8000-000000000399", kSchool, row::dayText(QDate::currentDate().addDays(10))});
         m_server->store().exec("INSERT INTO fee_assignments (fee_id, child_id, base_amount, discount_pct, final_amount, "
                                "status) VALUES (?, ?, 120, 0, 120, 'overdue'), (?, ?, 80, 0, 80, 'pending')",
                                {"5c4f2a10-0000-4000-8000-000000000399", kLiam, "5c4f2a10-0000-4000-8000-000000000399", kLiam});
@@ -267,7 +267,7 @@ private slots:
         QCOMPARE(later.overdueCount, 7);
         QCOMPARE(later.pendingCount, 1);
         QCOMPARE(later.totalOutstanding, summary.totalOutstanding + 200);
-        QCOMPARE(await(repo().getOverdueAssignments(kSchool)).value.size(), size_t(6));
+        QCOMPARE(await(repo().getOverdueAssignments(kSchool)).value.size(), qsizetype(6));
     }
 
     void schoolWithoutFeesAsksOnce() {
@@ -364,7 +364,7 @@ private slots:
         QCOMPARE(names, (QStringList{"Tuition", "Meals", "Aftercare", "Swimming lessons", "Registration"}));
 
         await(repo().deleteFeeTemplate(created.id));
-        QCOMPARE(await(repo().getFeeTemplates(kSchool)).value.size(), size_t(4));
+        QCOMPARE(await(repo().getFeeTemplates(kSchool)).value.size(), qsizetype(4));
     }
 
     void settingsReadAndStored() {
@@ -410,10 +410,15 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(NetworkException, await(repo().getBillingSummary(kSchool)));
     }
 
-    void malformedRowCountsAsAFailedRead() {
+    // A row that does not build is a fault of the read, not a flagged
+    // default: it reaches the caller, and generation stops on it too.
+    void malformedRowReachesTheCaller() {
         m_server->store().exec("UPDATE sibling_discount_rules SET discount_pct = 'ten' WHERE sibling_rank = 2");
-        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[Billing\\] getSiblingDiscountRules offline: .+"));
-        QVERIFY(await(repo().getSiblingDiscountRules(kSchool)).failed);
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, await(repo().getSiblingDiscountRules(kSchool)));
+        const QDate month = QDate::currentDate();
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError,
+                                 await(repo().generateInvoices(month, month, kSchool, activeTemplates({kTuition}))));
+        QVERIFY(feeOfThisMonth(kTuition).isEmpty());
     }
 
     // --- Sibling discount rules ---------------------------------------------------------------
@@ -446,9 +451,9 @@ private slots:
     void failedReplacementKeepsTheOldRules() {
         QFETCH(QString, failure);
         const auto before = rows("SELECT id, sibling_rank, discount_pct FROM sibling_discount_rules ORDER BY sibling_rank");
-        std::vector<SiblingDiscountRuleInput> rules{{5, 1}, {25, 2}};
+        QList<SiblingDiscountRuleInput> rules{{5, 1}, {25, 2}};
         if (failure == "duplicate rank")
-            rules.push_back({30, 2});
+            rules.append({30, 2});
         if (failure == "insert fault")
             fault("POST", "sibling_discount_rules");
         if (failure == "read fault")
@@ -463,7 +468,7 @@ private slots:
     void generatingAMonthForTheDemoSchool() {
         const QDate month = QDate::currentDate();
         const auto templates = activeTemplates({kTuition, kAftercare});
-        QCOMPARE(templates.size(), size_t(2));
+        QCOMPARE(templates.size(), qsizetype(2));
         const int created = await(repo().generateInvoices(month, month.addDays(3), kSchool, templates));
         QCOMPARE(created, 7);
 
@@ -471,9 +476,9 @@ private slots:
         QVERIFY(!tuition.isEmpty());
         const auto fee = rows("SELECT * FROM fees WHERE id = ?", {tuition}).first();
         QCOMPARE(text(fee["name"]), "Tuition — " + periodLabel(month));
-        QCOMPARE(text(fee["billing_period_start"]), wire::dayText(periodStart(month)));
-        QCOMPARE(text(fee["billing_period_end"]), wire::dayText(periodEnd(month)));
-        QCOMPARE(text(fee["due_date"]), wire::dayText(month.addDays(3)));
+        QCOMPARE(text(fee["billing_period_start"]), row::dayText(periodStart(month)));
+        QCOMPARE(text(fee["billing_period_end"]), row::dayText(periodEnd(month)));
+        QCOMPARE(text(fee["due_date"]), row::dayText(month.addDays(3)));
         QCOMPARE(text(fee["created_by"]), QString(StandinServer::kDemoHeadmasterId));
 
         // Only Amahle, the younger sister, earns the rank-2 discount; children

@@ -154,15 +154,35 @@ private slots:
         QCOMPARE(*liam.classId, kClass);
     }
 
-    void malformedBackendRowFallsBackToTheCache() {
+    // A row that does not build is a fault of the answer, not "offline": it
+    // reaches the caller, and the cached day stays as it was.
+    void malformedBackendRowReachesTheCaller() {
         RepoFixture f;
         await(f.repo->getLogsForClass(kClass, QDate::currentDate()));
+        const auto before = f.cachedLogs();
         f.server.injectFault("GET", "/rest/v1/daily_logs",
                              Fault{.status = 200, .body = R"([{"id":"x","child_id":"c","school_id":"s"}])", .times = 1});
         LogCapture log;
-        const QList<DailyLog> logs = await(f.repo->getLogsForClass(kClass, QDate::currentDate()));
-        QCOMPARE(logs.size(), 2);
-        QCOMPARE(log.startingWith("[DailyLog] getLogsForClass offline → cache: ").size(), 1);
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, await(f.repo->getLogsForClass(kClass, QDate::currentDate())));
+        QVERIFY(log.startingWith("[DailyLog] getLogsForClass offline → cache: ").isEmpty());
+        const auto after = f.cachedLogs();
+        QCOMPARE(after.size(), before.size());
+        for (size_t i = 0; i < after.size(); ++i)
+            QCOMPARE(after[i].payloadJson, before[i].payloadJson);
+    }
+
+    // A write answered with a row that does not build is a fault, not
+    // "offline": nothing is queued and the caller learns of it.
+    void malformedWriteAnswerIsNotQueued() {
+        RepoFixture f;
+        f.server.injectFault("POST", "/rest/v1/nappy_entries",
+                             Fault{.status = 201, .body = R"({"id":"n"})", .times = 1});
+        LogCapture log;
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, await(f.repo->addNappyEntry(kAmahle, kAmahleLog,
+                                                                                QDateTime::currentDateTime(),
+                                                                                NappyType::wet)));
+        QVERIFY(f.operations().empty());
+        QVERIFY(log.startingWith("[DailyLog]").isEmpty());
     }
 
     // --- Writes -----------------------------------------------------------------
@@ -219,7 +239,7 @@ private slots:
             QCOMPARE(keysOf(payload), (QStringList{"child_id", "school_id", "class_id", "log_date", "is_present",
                                                    "arrival_time", "arrival_mood"}));
             QVERIFY(payload["arrival_mood"].is_null());
-            QVERIFY(daily_log_row::parseIso(QString::fromStdString(payload["arrival_time"].get<std::string>())));
+            QVERIFY(row::parseDateTime(QString::fromStdString(payload["arrival_time"].get<std::string>())).isValid());
         } else {
             QCOMPARE(keysOf(payload), (QStringList{"child_id", "school_id", "class_id", "log_date", "is_present",
                                                    "absence_reason"}));
