@@ -25,7 +25,7 @@ const QString kFeeAssignments = QStringLiteral("fee_assignments");
 
 repo::Fallback offlineToCache(const char *operation) {
     const QString line = QStringLiteral("[Billing] %1 offline → cache: ").arg(QLatin1String(operation));
-    return repo::Fallback{lcBilling(), line};
+    return repo::Fallback{lcBilling, line};
 }
 
 QList<FilterValue> filterValues(const QList<QString> &ids) {
@@ -74,7 +74,7 @@ QCoro::Task<BillingRead<T>> BillingRepository::readOrDefault(QString operation, 
                                                              T fallback) const {
     std::function<QCoro::Task<std::optional<T>>()> offline = [fallback] { return answer<T>(fallback); };
     auto read = repo::readThrough<T>(
-        repo::Fallback{lcBilling(), QStringLiteral("[Billing] %1 offline: ").arg(operation)}, std::move(online),
+        repo::Fallback{lcBilling, QStringLiteral("[Billing] %1 offline: ").arg(operation)}, std::move(online),
         std::move(offline));
     repo::Fetched<T> fetched = co_await read;
     if (!fetched.fromCache())
@@ -130,7 +130,7 @@ QCoro::Task<QList<Family>> BillingRepository::readFamilies(QString schoolId) con
         payloads.push_back(std::move(payload));
         families.append(std::move(f));
     }
-    auto keep = repo::writeThrough(m_cache, kFamilies, std::move(payloads), repo::schoolScope(schoolId), lcBilling());
+    auto keep = repo::writeThrough(m_cache, kFamilies, std::move(payloads), repo::schoolScope(schoolId), lcBilling);
     co_await keep;
     co_return families;
 }
@@ -266,7 +266,7 @@ BillingRepository::readSchoolLines(QString schoolId, std::optional<FeeAssignment
         query.eq("status", storedText(*status));
     query.order("created_at").limit(500);
     const repo::CacheList where{kFeeAssignments, repo::schoolScope(schoolId), std::nullopt};
-    auto read = repo::readListOnline<FeeAssignmentWithDetails>(std::move(query), m_cache, where, &lcBilling());
+    auto read = repo::readListOnline<FeeAssignmentWithDetails>(std::move(query), m_cache, where, lcBilling);
     co_return co_await read;
 }
 
@@ -295,7 +295,7 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::readFamilyLines(
                      .order("created_at")
                      .limit(200);
     const repo::CacheList where{kFeeAssignments, repo::familyScope(familyId), std::nullopt};
-    auto read = repo::readListOnline<FeeAssignmentWithDetails>(std::move(query), m_cache, where, &lcBilling());
+    auto read = repo::readListOnline<FeeAssignmentWithDetails>(std::move(query), m_cache, where, lcBilling);
     co_return co_await read;
 }
 
@@ -569,7 +569,7 @@ QCoro::Task<void> BillingRepository::upsertSiblingDiscountRules(QList<SiblingDis
         }
         const QString line = QStringLiteral("[Billing] upsertSiblingDiscountRules could not restore the previous rules: ");
         if (restoreFailure)
-            repo::logFailure(lcBilling(), line, restoreFailure);
+            repo::logFailure(lcBilling, line, restoreFailure);
     }
     std::rethrow_exception(failure);
 }

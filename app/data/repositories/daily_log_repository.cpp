@@ -24,7 +24,7 @@ std::optional<QDateTime> cachedTime(const std::optional<QString> &text) {
     return time;
 }
 
-repo::Fallback dailyLogFallback(const QString &line) { return repo::Fallback{lcDailyLog(), line}; }
+repo::Fallback dailyLogFallback(const QString &line) { return repo::Fallback{lcDailyLog, line}; }
 
 // Sends a new entry and answers the row the backend stored.
 template<class Entry>

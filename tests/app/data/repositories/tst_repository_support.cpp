@@ -27,7 +27,7 @@ const QString kFallbackLine = QStringLiteral("[Test] classes offline → cache: 
 const QString kQueueLine = QStringLiteral("[Test] sleep offline → outbox: ");
 const QString kWriteThroughLine = QStringLiteral("[EntityCache] write-through of classes failed: ");
 
-repo::Fallback fallback(const QString &line) { return repo::Fallback{lcClasses(), line}; }
+repo::Fallback fallback(const QString &line) { return repo::Fallback{lcClasses, line}; }
 
 QString schoolScope() { return repo::schoolScope(DataFixture::kSchool); }
 
