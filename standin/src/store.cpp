@@ -456,8 +456,14 @@ json Store::toStorage(const Column &col, const json &value) const {
         throw invalidInput("uuid", value);
     case ColumnKind::Timestamp: {
         bool ok = false;
-        const QString t = value.is_string() ? normaliseTimestamp(QString::fromStdString(value.get<std::string>()), &ok) : QString();
-        if (!ok) throw invalidInput("timestamp with time zone", value);
+        // A timestamp without time zone keeps the wall time it was given, as
+        // the real backend does (an offset in the text is ignored).
+        const bool withZone = col.declaredType.toLower() != QLatin1String("timestamp") &&
+                              !col.declaredType.toLower().contains(QLatin1String("without"));
+        const QString t = value.is_string()
+                              ? normaliseTimestamp(QString::fromStdString(value.get<std::string>()), &ok, withZone)
+                              : QString();
+        if (!ok) throw invalidInput(withZone ? "timestamp with time zone" : "timestamp without time zone", value);
         return t.toStdString();
     }
     case ColumnKind::Date: {
@@ -632,7 +638,7 @@ QString Store::nowText() {
     return dt.toString("yyyy-MM-ddTHH:mm:ss") + (frac.isEmpty() ? QString() : '.' + frac) + "+00:00";
 }
 
-QString Store::normaliseTimestamp(const QString &text, bool *ok) {
+QString Store::normaliseTimestamp(const QString &text, bool *ok, bool withZone) {
     static const QRegularExpression re(
         R"(^\s*(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d{1,9}))?)?)?\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?\s*$)");
     const auto m = re.match(text);
@@ -641,6 +647,12 @@ QString Store::normaliseTimestamp(const QString &text, bool *ok) {
     const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
     const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
     if (!date.isValid() || !time.isValid()) return {};
+    QString frac = m.captured(7).left(6);
+    while (frac.endsWith('0')) frac.chop(1);
+    if (!withZone) {
+        if (ok) *ok = true;
+        return QDateTime(date, time, Qt::UTC).toString("yyyy-MM-ddTHH:mm:ss") + (frac.isEmpty() ? QString() : '.' + frac);
+    }
     int offsetSecs = 0;
     const QString zone = m.captured(8);
     if (!zone.isEmpty() && zone.compare("z", Qt::CaseInsensitive) != 0) {
@@ -652,8 +664,6 @@ QString Store::normaliseTimestamp(const QString &text, bool *ok) {
         offsetSecs = sign * (hours * 3600 + minutes * 60);
     }
     const QDateTime utc = QDateTime(date, time, Qt::UTC).addSecs(-offsetSecs);
-    QString frac = m.captured(7).left(6);
-    while (frac.endsWith('0')) frac.chop(1);
     if (ok) *ok = true;
     return utc.toString("yyyy-MM-ddTHH:mm:ss") + (frac.isEmpty() ? QString() : '.' + frac) + "+00:00";
 }

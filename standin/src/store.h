@@ -124,7 +124,8 @@ public:
     StandinError translate(const SqlError &e, const Table *table, const nlohmann::ordered_json &row = {}) const;
 
     static QString nowText();                    // UTC, microseconds: 2025-03-04T09:15:00.123456+00:00
-    static QString normaliseTimestamp(const QString &text, bool *ok = nullptr);
+    // `withZone`: timestamptz (answered in UTC) rather than a wall time without offset.
+    static QString normaliseTimestamp(const QString &text, bool *ok = nullptr, bool withZone = true);
     static QString newUuid();
     static bool isUuid(const QString &text);
 

@@ -5,18 +5,18 @@
 
 namespace kestrin {
 
-static QCoro::Task<std::vector<billing::Family>> loadFamilies(Ref ref) {
+static QCoro::Task<QList<billing::Family>> loadFamilies(Ref ref) {
     auto userTask = watchSignedInUser(ref);
     const MaybeUser user = co_await userTask;
     const std::optional<QString> school = firstSchoolOf(user);
     if (!school || !ref.mounted())
-        co_return std::vector<billing::Family>{};
+        co_return QList<billing::Family>{};
     const auto repo = ref.read(familiesRepositoryProvider);
     auto task = repo->getFamilies(*school);
     co_return co_await task;
 }
 
-const FutureProvider<std::vector<billing::Family>> familiesProvider("familiesProvider", &loadFamilies,
+const FutureProvider<QList<billing::Family>> familiesProvider("familiesProvider", &loadFamilies,
                                                                     /*autoDispose=*/true);
 
 } // namespace kestrin

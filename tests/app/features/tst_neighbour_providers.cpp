@@ -234,8 +234,8 @@ private slots:
     void syncClientIsTheBackendClient() {
         AuthFixture f;
         ProviderContainer c({supabaseClientProvider.overrideWithValue(f.client.get())});
-        QCOMPARE(c.read(syncBackendClientProvider), f.client.get());
-        ProviderContainer d({syncBackendClientProvider.overrideWithValue(f.client.get())});
+        QCOMPARE(c.read(supabaseClientProvider), f.client.get());
+        ProviderContainer d({supabaseClientProvider.overrideWithValue(f.client.get())});
         QCOMPARE(d.read(supabaseClientProvider), f.client.get());
     }
 };

@@ -279,7 +279,7 @@ private slots:
         AuthFixture f({reachabilityMonitorProvider.overrideWithValue(asMonitor)});
         f.container = std::make_unique<ProviderContainer>(std::vector<Override>{
             supabaseClientProvider.overrideWithValue(f.client.get()),
-            syncBackendClientProvider.overrideWithValue(f.client.get()),
+            supabaseClientProvider.overrideWithValue(f.client.get()),
             appDatabaseProvider.overrideWithValue(f.db),
             reachabilityMonitorProvider.overrideWithValue(asMonitor),
         });
