@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Kestrin.Shared
 import Kestrin.App
 
 // Stands at "/home" until the main shell takes its place.
@@ -9,6 +10,6 @@ Page {
     Label {
         anchors.centerIn: parent
         text: qsTr("Home")
-        font.pixelSize: 24
+        font.pixelSize: KestrinTheme.text.headlineLarge.size
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Kestrin.Shared
 import Kestrin.App
 
 // The router's standard page for a location it cannot show.
@@ -18,7 +19,7 @@ Page {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: qsTr("Page Not Found")
-            font.pixelSize: 24
+            font.pixelSize: KestrinTheme.text.headlineLarge.size
             font.bold: true
         }
         Label {

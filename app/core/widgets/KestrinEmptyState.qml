@@ -31,8 +31,8 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             implicitWidth: 72
             implicitHeight: 72
-            radius: 36
-            color: KestrinTheme.withOpacity("#9DC49C", 0.08)
+            radius: width / 2
+            color: KestrinTheme.emptyState.circle
             KestrinIcon {
                 anchors.centerIn: parent
                 name: root.icon
@@ -48,7 +48,7 @@ Item {
             wrapMode: Text.Wrap
             text: root.title
             font.family: KestrinTheme.fontFamily
-            font.pixelSize: 16
+            font.pixelSize: KestrinTheme.text.titleLarge.size
             font.weight: Font.Bold
             color: KestrinTheme.adaptive.textPrimary
         }
@@ -60,7 +60,7 @@ Item {
             wrapMode: Text.Wrap
             text: root.subtitle
             font.family: KestrinTheme.fontFamily
-            font.pixelSize: 13
+            font.pixelSize: KestrinTheme.fontSize.caption
             font.weight: Font.Medium
             color: KestrinTheme.adaptive.textSecondary
         }

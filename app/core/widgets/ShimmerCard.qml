@@ -7,7 +7,7 @@ import Kestrin.App
 Item {
     id: card
 
-    property real cornerRadius: 14
+    property real cornerRadius: KestrinTheme.radius.shimmer
     // The animation's value, 0 to 1.
     property real progress: 0
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Kestrin.Shared
 import Kestrin.App
 
 // A column of placeholder boxes in the shape of the list that is loading.
@@ -16,7 +17,7 @@ Column {
         ShimmerCard {
             width: list.width
             height: list.itemHeight
-            cornerRadius: 14
+            cornerRadius: KestrinTheme.radius.shimmer
         }
     }
 }

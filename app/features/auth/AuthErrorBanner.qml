@@ -11,7 +11,7 @@ Rectangle {
 
     visible: message !== ""
     implicitHeight: row.implicitHeight + 24
-    radius: 16
+    radius: KestrinTheme.radius.banner
     color: KestrinTheme.adaptive.errorTint
     border.color: KestrinTheme.scheme.error
     border.width: 1
@@ -35,7 +35,7 @@ Rectangle {
             wrapMode: Text.Wrap
             color: KestrinTheme.scheme.error
             font.family: KestrinTheme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: KestrinTheme.text.bodyMedium.size
             font.weight: Font.DemiBold
         }
     }

@@ -37,12 +37,12 @@ ColumnLayout {
         placeholderTextColor: KestrinTheme.adaptive.textMuted
         selectByMouse: true
         font.family: KestrinTheme.fontFamily
-        font.pixelSize: 15
+        font.pixelSize: KestrinTheme.fontSize.field
         font.weight: Font.Medium
         onAccepted: root.accepted()
         onTextEdited: root.textEdited()
         background: Rectangle {
-            radius: 20
+            radius: KestrinTheme.input.radius
             color: KestrinTheme.input.fill
             border.width: root.errorText ? (input.activeFocus ? 2 : 1.5) : (input.activeFocus ? 2 : 0)
             border.color: root.errorText ? KestrinTheme.scheme.error : KestrinTheme.scheme.primary
@@ -78,7 +78,7 @@ ColumnLayout {
         text: root.errorText
         color: KestrinTheme.scheme.error
         font.family: KestrinTheme.fontFamily
-        font.pixelSize: 12
+        font.pixelSize: KestrinTheme.text.labelMedium.size
         font.weight: Font.DemiBold
     }
 }

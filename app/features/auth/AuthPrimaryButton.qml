@@ -11,7 +11,7 @@ Button {
     enabled: !busy
     implicitHeight: 52
     font.family: KestrinTheme.fontFamily
-    font.pixelSize: 15
+    font.pixelSize: KestrinTheme.filledButton.label.size
     font.weight: Font.Bold
     contentItem: Item {
         implicitHeight: 24

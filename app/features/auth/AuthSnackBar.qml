@@ -17,7 +17,7 @@ Rectangle {
     anchors.bottomMargin: 24
     width: Math.min(parent.width - 48, text.implicitWidth + 48)
     height: text.implicitHeight + 28
-    radius: 12
+    radius: KestrinTheme.radius.snackBar
     color: KestrinTheme.adaptive.textPrimary
 
     Label {
@@ -28,7 +28,7 @@ Rectangle {
         wrapMode: Text.Wrap
         color: KestrinTheme.page
         font.family: KestrinTheme.fontFamily
-        font.pixelSize: 14
+        font.pixelSize: KestrinTheme.text.bodyMedium.size
         font.weight: Font.DemiBold
     }
     Timer { id: hide; interval: 4000; onTriggered: root.visible = false }

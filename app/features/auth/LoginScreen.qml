@@ -40,7 +40,7 @@ Page {
                 text: qsTr("Kestrin Staff")
                 color: KestrinTheme.adaptive.textPrimary
                 font.family: KestrinTheme.fontFamily
-                font.pixelSize: 32
+                font.pixelSize: KestrinTheme.text.displayLarge.size
                 font.weight: Font.ExtraBold
                 font.letterSpacing: -0.5
             }
@@ -50,7 +50,7 @@ Page {
                 text: qsTr("Sign in to your school account")
                 color: KestrinTheme.adaptive.textSecondary
                 font.family: KestrinTheme.fontFamily
-                font.pixelSize: 16
+                font.pixelSize: KestrinTheme.text.bodyLarge.size
                 font.weight: Font.Medium
             }
             AuthErrorBanner {
@@ -66,7 +66,7 @@ Page {
                 font.capitalization: Font.AllUppercase
                 color: KestrinTheme.adaptive.textSecondary
                 font.family: KestrinTheme.fontFamily
-                font.pixelSize: 12
+                font.pixelSize: KestrinTheme.text.labelMedium.size
                 font.weight: Font.Bold
                 font.letterSpacing: 0.8
             }
@@ -89,7 +89,7 @@ Page {
                 font.capitalization: Font.AllUppercase
                 color: KestrinTheme.adaptive.textSecondary
                 font.family: KestrinTheme.fontFamily
-                font.pixelSize: 12
+                font.pixelSize: KestrinTheme.text.labelMedium.size
                 font.weight: Font.Bold
                 font.letterSpacing: 0.8
             }
@@ -113,7 +113,7 @@ Page {
                 flat: true
                 text: qsTr("Forgot password?")
                 font.family: KestrinTheme.fontFamily
-                font.pixelSize: 14
+                font.pixelSize: KestrinTheme.textButton.label.size
                 font.weight: Font.Bold
                 contentItem: Label { text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
                 background: Item {}
@@ -135,7 +135,7 @@ Page {
                     text: qsTr("Have an invite code?")
                     color: KestrinTheme.adaptive.textSecondary
                     font.family: KestrinTheme.fontFamily
-                    font.pixelSize: 14
+                    font.pixelSize: KestrinTheme.text.bodyMedium.size
                     font.weight: Font.Medium
                 }
                 Button {
@@ -143,7 +143,7 @@ Page {
                     flat: true
                     text: qsTr("Sign up")
                     font.family: KestrinTheme.fontFamily
-                    font.pixelSize: 14
+                    font.pixelSize: KestrinTheme.textButton.label.size
                     font.weight: Font.Bold
                     contentItem: Label { text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
                     background: Item {}

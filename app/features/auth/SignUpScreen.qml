@@ -27,7 +27,7 @@ Page {
         Layout.leftMargin: 4
         color: KestrinTheme.adaptive.textSecondary
         font.family: KestrinTheme.fontFamily
-        font.pixelSize: 12
+        font.pixelSize: KestrinTheme.text.labelMedium.size
         font.weight: Font.Bold
         font.letterSpacing: 0.8
     }
@@ -58,7 +58,7 @@ Page {
                 text: qsTr("Join your school")
                 color: KestrinTheme.adaptive.textPrimary
                 font.family: KestrinTheme.fontFamily
-                font.pixelSize: 28
+                font.pixelSize: KestrinTheme.text.displayMedium.size
                 font.weight: Font.Bold
             }
             Label {
@@ -69,7 +69,7 @@ Page {
                 text: qsTr("Enter the invite code your admin gave you")
                 color: KestrinTheme.adaptive.textSecondary
                 font.family: KestrinTheme.fontFamily
-                font.pixelSize: 15
+                font.pixelSize: KestrinTheme.fontSize.subtitle
                 font.weight: Font.Medium
             }
             AuthErrorBanner {
@@ -81,7 +81,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.topMargin: 20
                 implicitHeight: codeColumn.implicitHeight + 32
-                radius: 24
+                radius: KestrinTheme.card.radius
                 color: KestrinTheme.adaptive.primaryTint
                 ColumnLayout {
                     id: codeColumn
@@ -100,7 +100,7 @@ Page {
                             font.capitalization: Font.AllUppercase
                             color: KestrinTheme.adaptive.textSecondary
                             font.family: KestrinTheme.fontFamily
-                            font.pixelSize: 12
+                            font.pixelSize: KestrinTheme.text.labelMedium.size
                             font.weight: Font.Bold
                             font.letterSpacing: 0.8
                         }
@@ -112,7 +112,7 @@ Page {
                         placeholderText: "XXXX-XXXX"
                         horizontalAlignment: TextInput.AlignHCenter
                         fontFamily: "monospace"
-                        fontPixelSize: 24
+                        fontPixelSize: KestrinTheme.fontSize.code
                         letterSpacing: 4
                         inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
                         errorText: vm.inviteCodeError
@@ -193,7 +193,7 @@ Page {
                     text: qsTr("Already have an account?")
                     color: KestrinTheme.adaptive.textSecondary
                     font.family: KestrinTheme.fontFamily
-                    font.pixelSize: 14
+                    font.pixelSize: KestrinTheme.text.bodyMedium.size
                     font.weight: Font.Medium
                 }
                 Button {
@@ -201,7 +201,7 @@ Page {
                     flat: true
                     text: qsTr("Sign in")
                     font.family: KestrinTheme.fontFamily
-                    font.pixelSize: 14
+                    font.pixelSize: KestrinTheme.textButton.label.size
                     font.weight: Font.Bold
                     contentItem: Label { text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
                     background: Item {}

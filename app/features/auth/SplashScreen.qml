@@ -16,14 +16,14 @@ Page {
     clip: true
 
     Rectangle {
-        width: 360; height: 360; radius: 180
+        width: 360; height: 360; radius: width / 2
         x: screen.width - 220; y: -140
-        color: Qt.rgba(1, 1, 1, 0.12)
+        color: KestrinTheme.splash.haloLarge
     }
     Rectangle {
-        width: 300; height: 300; radius: 150
+        width: 300; height: 300; radius: width / 2
         x: -120; y: screen.height - 180
-        color: Qt.rgba(1, 1, 1, 0.10)
+        color: KestrinTheme.splash.haloSmall
     }
 
     Column {
@@ -42,17 +42,17 @@ Page {
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Kestrin Staff")
-            color: "white"
+            color: KestrinTheme.splash.foreground
             font.family: KestrinTheme.fontFamily
-            font.pixelSize: 36
+            font.pixelSize: KestrinTheme.text.displaySmall.size
             font.weight: Font.Bold
         }
         Label {
             anchors.horizontalCenter: parent.horizontalCenter
             text: qsTr("Every day, beautifully tracked")
-            color: Qt.rgba(1, 1, 1, 0.9)
+            color: KestrinTheme.splash.tagline
             font.family: KestrinTheme.fontFamily
-            font.pixelSize: 16
+            font.pixelSize: KestrinTheme.text.bodyLarge.size
             font.weight: Font.Medium
         }
     }
@@ -69,7 +69,7 @@ Page {
             ctx.reset()
             ctx.lineWidth = 3
             ctx.lineCap = "round"
-            ctx.strokeStyle = "white"
+            ctx.strokeStyle = KestrinTheme.splash.foreground
             ctx.beginPath()
             ctx.arc(width / 2, height / 2, width / 2 - 2, 0, Math.PI * 1.5)
             ctx.stroke()

@@ -19,7 +19,7 @@ Page {
 
         Rectangle {
             Layout.alignment: Qt.AlignHCenter
-            width: 96; height: 96; radius: 48
+            width: 96; height: 96; radius: width / 2
             color: KestrinTheme.adaptive.primaryTint
             IconImage {
                 anchors.centerIn: parent
@@ -35,7 +35,7 @@ Page {
             text: qsTr("Almost there!")
             color: KestrinTheme.adaptive.textPrimary
             font.family: KestrinTheme.fontFamily
-            font.pixelSize: 28
+            font.pixelSize: KestrinTheme.text.displayMedium.size
             font.weight: Font.Bold
         }
         Label {
@@ -46,7 +46,7 @@ Page {
             text: qsTr("Your account has been created, but you haven't been added to a school yet.")
             color: KestrinTheme.adaptive.textPrimary
             font.family: KestrinTheme.fontFamily
-            font.pixelSize: 16
+            font.pixelSize: KestrinTheme.text.bodyLarge.size
             font.weight: Font.Medium
         }
         Label {
@@ -57,7 +57,7 @@ Page {
             text: qsTr("Ask your school administrator to add your email address to the school.")
             color: KestrinTheme.adaptive.textSecondary
             font.family: KestrinTheme.fontFamily
-            font.pixelSize: 14
+            font.pixelSize: KestrinTheme.text.bodyMedium.size
             font.weight: Font.Medium
         }
         Rectangle {
@@ -66,7 +66,7 @@ Page {
             Layout.fillWidth: true
             Layout.topMargin: 24
             implicitHeight: cardRow.implicitHeight + 32
-            radius: 24
+            radius: KestrinTheme.card.radius
             color: KestrinTheme.card.color
             RowLayout {
                 id: cardRow
@@ -74,7 +74,7 @@ Page {
                 anchors.margins: 16
                 spacing: 14
                 Rectangle {
-                    width: 40; height: 40; radius: 20
+                    width: 40; height: 40; radius: width / 2
                     color: KestrinTheme.adaptive.primaryTint
                     IconImage {
                         anchors.centerIn: parent
@@ -91,7 +91,7 @@ Page {
                         text: qsTr("Your registered email")
                         color: KestrinTheme.adaptive.textSecondary
                         font.family: KestrinTheme.fontFamily
-                        font.pixelSize: 12
+                        font.pixelSize: KestrinTheme.text.labelMedium.size
                         font.weight: Font.DemiBold
                     }
                     Label {
@@ -101,7 +101,7 @@ Page {
                         text: vm.email
                         color: KestrinTheme.adaptive.textPrimary
                         font.family: KestrinTheme.fontFamily
-                        font.pixelSize: 16
+                        font.pixelSize: KestrinTheme.text.titleLarge.size
                         font.weight: Font.Bold
                     }
                 }
@@ -129,7 +129,7 @@ Page {
                         text: qsTr("Check again")
                         color: KestrinTheme.filledButton.foreground
                         font.family: KestrinTheme.fontFamily
-                        font.pixelSize: 15
+                        font.pixelSize: KestrinTheme.filledButton.label.size
                         font.weight: Font.Bold
                     }
                 }
@@ -143,7 +143,7 @@ Page {
             implicitHeight: 52
             text: qsTr("Sign out")
             font.family: KestrinTheme.fontFamily
-            font.pixelSize: 15
+            font.pixelSize: KestrinTheme.outlinedButton.label.size
             font.weight: Font.Bold
             contentItem: Label {
                 text: parent.text
@@ -153,7 +153,7 @@ Page {
                 verticalAlignment: Text.AlignVCenter
             }
             background: Rectangle {
-                radius: 20
+                radius: KestrinTheme.outlinedButton.radius
                 color: "transparent"
                 border.width: 1.5
                 border.color: KestrinTheme.outlinedButton.sideColor

@@ -5,6 +5,7 @@
 // notifier and exposes what its screen shows. None of them navigates: the
 // router's redirect moves on once the auth state settles.
 
+#include "theme/kestrin_theme.h"
 #include "viewmodel/view_model.h"
 
 #include <QColor>
@@ -31,7 +32,7 @@ public:
     int fadeMs() const { return 450; }
     qreal scaleFrom() const { return 0.7; }
     // The splash keeps its sage green in both themes.
-    QColor background() const { return QColor::fromRgba(0xFFA8C69F); }
+    QColor background() const { return KestrinTheme::instance()->splash()->background(); }
     static constexpr int kAuthCheckDelayMs = 1800;
     bool isSettled() const { return m_settled; }
 

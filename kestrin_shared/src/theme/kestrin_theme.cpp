@@ -86,6 +86,28 @@ static KestrinThemeData::Fab fabTheme() {
     return f;
 }
 
+// The components that look the same in both themes.
+static void setSharedComponents(KestrinThemeData &t) {
+    t.splash.background = argb(0xFFA8C69F);
+    t.splash.foreground = argb(0xFFFFFFFF);
+    t.splash.tagline = withAlpha(0xFFFFFFFF, 0.9);
+    t.splash.haloLarge = withAlpha(0xFFFFFFFF, 0.12);
+    t.splash.haloSmall = withAlpha(0xFFFFFFFF, 0.10);
+
+    t.syncBanner.pendingBackground = argb(0xFFF5C430);
+    t.syncBanner.pendingForeground = argb(0xFF1A1200);
+    t.syncBanner.offlineBackground = argb(0xFFE0E0E0);
+    t.syncBanner.offlineForeground = argb(0xFF212121);
+
+    t.avatar.tint = argb(0xFF9DC49C);
+    t.avatar.fill = withAlpha(0xFF9DC49C, 0.12);
+    t.avatar.onTint = argb(0xFFFFFFFF);
+    t.avatar.failureBackground = argb(0xFFE79A9A);
+    t.avatar.failureForeground = argb(0xFF3A1010);
+
+    t.emptyState.circle = withAlpha(0xFF9DC49C, 0.08);
+}
+
 KestrinThemeData KestrinTheme::light() {
     KestrinThemeData t;
     t.dark = false;
@@ -153,6 +175,7 @@ KestrinThemeData KestrinTheme::light() {
     t.textButton = textButtonTheme();
     t.fab = fabTheme();
     t.adaptive = KestrinAdaptiveColors::light();
+    setSharedComponents(t);
     return t;
 }
 
@@ -223,6 +246,7 @@ KestrinThemeData KestrinTheme::dark() {
     t.textButton = textButtonTheme();
     t.fab = fabTheme();
     t.adaptive = KestrinAdaptiveColors::dark();
+    setSharedComponents(t);
     return t;
 }
 
@@ -240,19 +264,57 @@ KestrinTheme *KestrinTheme::create(QQmlEngine *, QJSEngine *) {
     return theme;
 }
 
-KestrinTheme::KestrinTheme(QObject *parent) : QObject(parent), m_values(light().toVariantMap()) {
+template <class Group>
+Group *KestrinTheme::group(const char *key) {
+    auto *g = new Group(this);
+    m_groups.append({QString::fromLatin1(key), g});
+    return g;
+}
+
+KestrinTheme::KestrinTheme(QObject *parent)
+    : QObject(parent),
+      m_scheme(group<ThemeColorScheme>("scheme")),
+      m_adaptive(group<ThemeAdaptiveColors>("adaptive")),
+      m_text(group<ThemeTextTheme>("text")),
+      m_icon(group<ThemeIcon>("icon")),
+      m_divider(group<ThemeDivider>("divider")),
+      m_appBar(group<ThemeAppBar>("appBar")),
+      m_card(group<ThemeCard>("card")),
+      m_input(group<ThemeInput>("input")),
+      m_chip(group<ThemeChip>("chip")),
+      m_navigationBar(group<ThemeNavigationBar>("navigationBar")),
+      m_outlinedButton(group<ThemeButton>("outlinedButton")),
+      m_elevatedButton(group<ThemeButton>("elevatedButton")),
+      m_filledButton(group<ThemeButton>("filledButton")),
+      m_textButton(group<ThemeButton>("textButton")),
+      m_fab(group<ThemeFab>("fab")),
+      m_radius(group<ThemeRadius>("radius")),
+      m_spacing(group<ThemeSpacing>("spacing")),
+      m_fontSize(group<ThemeFontSize>("fontSize")),
+      m_splash(group<ThemeSplash>("splash")),
+      m_syncBanner(group<ThemeSyncBanner>("syncBanner")),
+      m_avatar(group<ThemeAvatar>("avatar")),
+      m_emptyState(group<ThemeEmptyState>("emptyState")) {
+    show(light().toVariantMap());
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);
     m_animation.setDuration(kAnimationMs);
     m_animation.setEasingCurve(QEasingCurve::Linear);
-    connect(&m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_values = lerpThemeMaps(m_from, m_to, v.toDouble());
-        emit changed();
-    });
+    connect(&m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &v) {
+                show(lerpThemeMaps(m_from, m_to, v.toDouble()));
+                emit changed();
+            });
     connect(&m_animation, &QVariantAnimation::finished, this, [this] {
-        m_values = m_to;
+        show(m_to);
         emit changed();
     });
+}
+
+void KestrinTheme::show(const QVariantMap &values) {
+    m_values = values;
+    for (const auto &[key, g] : std::as_const(m_groups))
+        g->setValues(m_values.value(key).toMap());
 }
 
 void KestrinTheme::setDark(bool dark, bool animate) {
@@ -266,7 +328,7 @@ void KestrinTheme::setDark(bool dark, bool animate) {
         m_from = m_values;
         m_animation.start();
     } else {
-        m_values = m_to;
+        show(m_to);
     }
     if (brightnessChange)
         emit brightnessChanged();
@@ -274,21 +336,7 @@ void KestrinTheme::setDark(bool dark, bool animate) {
 }
 
 KestrinAdaptiveColors KestrinTheme::adaptiveColors() const {
-    return KestrinAdaptiveColors{}.copyWith(adaptive());
-}
-
-QVariantMap KestrinTheme::radius() const {
-    return {
-        {QStringLiteral("card"), 24},    {QStringLiteral("field"), 20},   {QStringLiteral("chip"), 20},
-        {QStringLiteral("button"), 20},  {QStringLiteral("full"), 999},   {QStringLiteral("shimmer"), 14},
-    };
-}
-
-QVariantMap KestrinTheme::spacing() const {
-    return {
-        {QStringLiteral("xs"), 4},  {QStringLiteral("s"), 8},   {QStringLiteral("m"), 12},
-        {QStringLiteral("l"), 16},  {QStringLiteral("xl"), 24}, {QStringLiteral("xxl"), 32},
-    };
+    return KestrinAdaptiveColors{}.copyWith(m_values.value(QStringLiteral("adaptive")).toMap());
 }
 
 QColor KestrinTheme::withOpacity(const QColor &color, qreal opacity) const {

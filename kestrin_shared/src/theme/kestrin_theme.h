@@ -1,11 +1,14 @@
 #pragma once
 
 #include "kestrin_theme_data.h"
+#include "kestrin_theme_groups.h"
 
 #include <QObject>
 #include <QQmlEngine>
 #include <QVariantAnimation>
 #include <QVariantMap>
+
+#include <utility>
 
 namespace kestrin {
 
@@ -15,16 +18,22 @@ namespace kestrin {
 // KestrinTheme::instance() is the theme in force, which the root view switches
 // with setDark (animated over 200 ms, every colour interpolated).
 //
-// QML (singleton `KestrinTheme` of Kestrin.Shared), all read-only and
-// following the animation:
+// QML (singleton `KestrinTheme` of Kestrin.Shared), all read-only, typed (see
+// kestrin_theme_groups.h) and following the animation:
 //   isDark, page, fontFamily, animationDuration
 //   scheme.<role>            primary, onPrimary, surface, outlineVariant, ...
 //   adaptive.<name>          the twelve KestrinAdaptiveColors
-//   text.<role>.font/.color  displayLarge ... labelSmall
+//   text.<role>              displayLarge ... labelSmall, each with
+//                            font/color/size/weight/letterSpacing
 //   icon.size/.color, divider.color/.thickness
 //   appBar, card, input, chip, navigationBar, outlinedButton, elevatedButton,
 //   filledButton, textButton, fab: their component values
-//   radius.card/.field/.chip/.button/.full/.shimmer, spacing.xs ... xxl
+//   radius.card/.field/.chip/.button/.full/.shimmer/.banner/.sheet/.dialog/
+//          .snackBar/.floatingSnackBar
+//   spacing.xs ... xxl
+//   fontSize.field/.subtitle/.caption/.small/.code: component type sizes
+//   splash, syncBanner, avatar, emptyState: those views' colours (and the
+//                            avatar's default radius)
 class KestrinTheme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -32,23 +41,28 @@ class KestrinTheme : public QObject {
     Q_PROPERTY(bool isDark READ isDark NOTIFY brightnessChanged)
     Q_PROPERTY(bool animating READ isAnimating NOTIFY changed)
     Q_PROPERTY(QColor page READ page NOTIFY changed)
-    Q_PROPERTY(QVariantMap scheme READ scheme NOTIFY changed)
-    Q_PROPERTY(QVariantMap adaptive READ adaptive NOTIFY changed)
-    Q_PROPERTY(QVariantMap text READ text NOTIFY changed)
-    Q_PROPERTY(QVariantMap icon READ icon NOTIFY changed)
-    Q_PROPERTY(QVariantMap divider READ divider NOTIFY changed)
-    Q_PROPERTY(QVariantMap appBar READ appBar NOTIFY changed)
-    Q_PROPERTY(QVariantMap card READ card NOTIFY changed)
-    Q_PROPERTY(QVariantMap input READ input NOTIFY changed)
-    Q_PROPERTY(QVariantMap chip READ chip NOTIFY changed)
-    Q_PROPERTY(QVariantMap navigationBar READ navigationBar NOTIFY changed)
-    Q_PROPERTY(QVariantMap outlinedButton READ outlinedButton NOTIFY changed)
-    Q_PROPERTY(QVariantMap elevatedButton READ elevatedButton NOTIFY changed)
-    Q_PROPERTY(QVariantMap filledButton READ filledButton NOTIFY changed)
-    Q_PROPERTY(QVariantMap textButton READ textButton NOTIFY changed)
-    Q_PROPERTY(QVariantMap fab READ fab NOTIFY changed)
-    Q_PROPERTY(QVariantMap radius READ radius CONSTANT)
-    Q_PROPERTY(QVariantMap spacing READ spacing CONSTANT)
+    Q_PROPERTY(kestrin::ThemeColorScheme *scheme READ scheme CONSTANT)
+    Q_PROPERTY(kestrin::ThemeAdaptiveColors *adaptive READ adaptive CONSTANT)
+    Q_PROPERTY(kestrin::ThemeTextTheme *text READ text CONSTANT)
+    Q_PROPERTY(kestrin::ThemeIcon *icon READ icon CONSTANT)
+    Q_PROPERTY(kestrin::ThemeDivider *divider READ divider CONSTANT)
+    Q_PROPERTY(kestrin::ThemeAppBar *appBar READ appBar CONSTANT)
+    Q_PROPERTY(kestrin::ThemeCard *card READ card CONSTANT)
+    Q_PROPERTY(kestrin::ThemeInput *input READ input CONSTANT)
+    Q_PROPERTY(kestrin::ThemeChip *chip READ chip CONSTANT)
+    Q_PROPERTY(kestrin::ThemeNavigationBar *navigationBar READ navigationBar CONSTANT)
+    Q_PROPERTY(kestrin::ThemeButton *outlinedButton READ outlinedButton CONSTANT)
+    Q_PROPERTY(kestrin::ThemeButton *elevatedButton READ elevatedButton CONSTANT)
+    Q_PROPERTY(kestrin::ThemeButton *filledButton READ filledButton CONSTANT)
+    Q_PROPERTY(kestrin::ThemeButton *textButton READ textButton CONSTANT)
+    Q_PROPERTY(kestrin::ThemeFab *fab READ fab CONSTANT)
+    Q_PROPERTY(kestrin::ThemeRadius *radius READ radius CONSTANT)
+    Q_PROPERTY(kestrin::ThemeSpacing *spacing READ spacing CONSTANT)
+    Q_PROPERTY(kestrin::ThemeFontSize *fontSize READ fontSize CONSTANT)
+    Q_PROPERTY(kestrin::ThemeSplash *splash READ splash CONSTANT)
+    Q_PROPERTY(kestrin::ThemeSyncBanner *syncBanner READ syncBanner CONSTANT)
+    Q_PROPERTY(kestrin::ThemeAvatar *avatar READ avatar CONSTANT)
+    Q_PROPERTY(kestrin::ThemeEmptyState *emptyState READ emptyState CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(int animationDuration READ animationDuration CONSTANT)
 
@@ -75,23 +89,28 @@ public:
     KestrinAdaptiveColors adaptiveColors() const;
 
     QColor page() const { return m_values.value(QStringLiteral("page")).value<QColor>(); }
-    QVariantMap scheme() const { return group("scheme"); }
-    QVariantMap adaptive() const { return group("adaptive"); }
-    QVariantMap text() const { return group("text"); }
-    QVariantMap icon() const { return group("icon"); }
-    QVariantMap divider() const { return group("divider"); }
-    QVariantMap appBar() const { return group("appBar"); }
-    QVariantMap card() const { return group("card"); }
-    QVariantMap input() const { return group("input"); }
-    QVariantMap chip() const { return group("chip"); }
-    QVariantMap navigationBar() const { return group("navigationBar"); }
-    QVariantMap outlinedButton() const { return group("outlinedButton"); }
-    QVariantMap elevatedButton() const { return group("elevatedButton"); }
-    QVariantMap filledButton() const { return group("filledButton"); }
-    QVariantMap textButton() const { return group("textButton"); }
-    QVariantMap fab() const { return group("fab"); }
-    QVariantMap radius() const;
-    QVariantMap spacing() const;
+    ThemeColorScheme *scheme() const { return m_scheme; }
+    ThemeAdaptiveColors *adaptive() const { return m_adaptive; }
+    ThemeTextTheme *text() const { return m_text; }
+    ThemeIcon *icon() const { return m_icon; }
+    ThemeDivider *divider() const { return m_divider; }
+    ThemeAppBar *appBar() const { return m_appBar; }
+    ThemeCard *card() const { return m_card; }
+    ThemeInput *input() const { return m_input; }
+    ThemeChip *chip() const { return m_chip; }
+    ThemeNavigationBar *navigationBar() const { return m_navigationBar; }
+    ThemeButton *outlinedButton() const { return m_outlinedButton; }
+    ThemeButton *elevatedButton() const { return m_elevatedButton; }
+    ThemeButton *filledButton() const { return m_filledButton; }
+    ThemeButton *textButton() const { return m_textButton; }
+    ThemeFab *fab() const { return m_fab; }
+    ThemeRadius *radius() const { return m_radius; }
+    ThemeSpacing *spacing() const { return m_spacing; }
+    ThemeFontSize *fontSize() const { return m_fontSize; }
+    ThemeSplash *splash() const { return m_splash; }
+    ThemeSyncBanner *syncBanner() const { return m_syncBanner; }
+    ThemeAvatar *avatar() const { return m_avatar; }
+    ThemeEmptyState *emptyState() const { return m_emptyState; }
     QString fontFamily() const { return kKestrinFontFamily; }
     int animationDuration() const { return kAnimationMs; }
 
@@ -99,17 +118,44 @@ public:
     Q_INVOKABLE QColor withOpacity(const QColor &color, qreal opacity) const;
 
 signals:
+    // Anything shown changed (every frame of a switch).
     void changed();
     void brightnessChanged();
 
 private:
-    QVariantMap group(const char *name) const { return m_values.value(QLatin1String(name)).toMap(); }
+    template <class Group>
+    Group *group(const char *key);
+    // Shows `values`: hands every group its part (each tells its own bindings).
+    void show(const QVariantMap &values);
 
     bool m_dark = false;
     QVariantMap m_values;
     QVariantMap m_from;
     QVariantMap m_to;
     QVariantAnimation m_animation;
+    QList<std::pair<QString, ThemeGroup *>> m_groups;
+    ThemeColorScheme *m_scheme;
+    ThemeAdaptiveColors *m_adaptive;
+    ThemeTextTheme *m_text;
+    ThemeIcon *m_icon;
+    ThemeDivider *m_divider;
+    ThemeAppBar *m_appBar;
+    ThemeCard *m_card;
+    ThemeInput *m_input;
+    ThemeChip *m_chip;
+    ThemeNavigationBar *m_navigationBar;
+    ThemeButton *m_outlinedButton;
+    ThemeButton *m_elevatedButton;
+    ThemeButton *m_filledButton;
+    ThemeButton *m_textButton;
+    ThemeFab *m_fab;
+    ThemeRadius *m_radius;
+    ThemeSpacing *m_spacing;
+    ThemeFontSize *m_fontSize;
+    ThemeSplash *m_splash;
+    ThemeSyncBanner *m_syncBanner;
+    ThemeAvatar *m_avatar;
+    ThemeEmptyState *m_emptyState;
 };
 
 } // namespace kestrin

@@ -192,10 +192,68 @@ QVariantMap KestrinThemeData::toVariantMap() const {
              {QStringLiteral("extendedLabel"), fab.extendedLabel.toVariantMap()},
          }},
         {QStringLiteral("adaptive"), adaptive.toVariantMap()},
+        {QStringLiteral("radius"),
+         QVariantMap{
+             {QStringLiteral("card"), radius.card},
+             {QStringLiteral("field"), radius.field},
+             {QStringLiteral("chip"), radius.chip},
+             {QStringLiteral("button"), radius.button},
+             {QStringLiteral("full"), radius.full},
+             {QStringLiteral("shimmer"), radius.shimmer},
+             {QStringLiteral("banner"), radius.banner},
+             {QStringLiteral("sheet"), radius.sheet},
+             {QStringLiteral("dialog"), radius.dialog},
+             {QStringLiteral("snackBar"), radius.snackBar},
+             {QStringLiteral("floatingSnackBar"), radius.floatingSnackBar},
+         }},
+        {QStringLiteral("spacing"),
+         QVariantMap{
+             {QStringLiteral("xs"), spacing.xs},
+             {QStringLiteral("s"), spacing.s},
+             {QStringLiteral("m"), spacing.m},
+             {QStringLiteral("l"), spacing.l},
+             {QStringLiteral("xl"), spacing.xl},
+             {QStringLiteral("xxl"), spacing.xxl},
+         }},
+        {QStringLiteral("fontSize"),
+         QVariantMap{
+             {QStringLiteral("field"), fontSize.field},
+             {QStringLiteral("subtitle"), fontSize.subtitle},
+             {QStringLiteral("caption"), fontSize.caption},
+             {QStringLiteral("small"), fontSize.small},
+             {QStringLiteral("code"), fontSize.code},
+         }},
+        {QStringLiteral("splash"),
+         QVariantMap{
+             {QStringLiteral("background"), splash.background},
+             {QStringLiteral("foreground"), splash.foreground},
+             {QStringLiteral("tagline"), splash.tagline},
+             {QStringLiteral("haloLarge"), splash.haloLarge},
+             {QStringLiteral("haloSmall"), splash.haloSmall},
+         }},
+        {QStringLiteral("syncBanner"),
+         QVariantMap{
+             {QStringLiteral("pendingBackground"), syncBanner.pendingBackground},
+             {QStringLiteral("pendingForeground"), syncBanner.pendingForeground},
+             {QStringLiteral("offlineBackground"), syncBanner.offlineBackground},
+             {QStringLiteral("offlineForeground"), syncBanner.offlineForeground},
+         }},
+        {QStringLiteral("avatar"),
+         QVariantMap{
+             {QStringLiteral("radius"), avatar.radius},
+             {QStringLiteral("tint"), avatar.tint},
+             {QStringLiteral("fill"), avatar.fill},
+             {QStringLiteral("onTint"), avatar.onTint},
+             {QStringLiteral("failureBackground"), avatar.failureBackground},
+             {QStringLiteral("failureForeground"), avatar.failureForeground},
+         }},
+        {QStringLiteral("emptyState"), QVariantMap{{QStringLiteral("circle"), emptyState.circle}}},
     };
 }
 
 static QVariant lerpValue(const QVariant &a, const QVariant &b, double t) {
+    if (a == b) // kept exactly, so views of what both themes share are not told of a change
+        return a;
     if (a.typeId() == QMetaType::QColor && b.typeId() == QMetaType::QColor)
         return lerpColor(a.value<QColor>(), b.value<QColor>(), t);
     if (a.typeId() == QMetaType::QVariantMap && b.typeId() == QMetaType::QVariantMap)

@@ -100,6 +100,41 @@ struct KestrinThemeData {
 
     KestrinAdaptiveColors adaptive;
 
+    // The app's own components, the same in both themes.
+    struct Radius {
+        qreal card = 24, field = 20, chip = 20, button = 20, full = 999, shimmer = 14;
+        qreal banner = 16, sheet = 16, dialog = 16, snackBar = 12, floatingSnackBar = 8;
+    } radius;
+    struct Spacing {
+        qreal xs = 4, s = 8, m = 12, l = 16, xl = 24, xxl = 32;
+    } spacing;
+    // Type sizes of components that no role of the type scale fits.
+    struct FontSize {
+        qreal field = 15;    // text typed into a form field
+        qreal subtitle = 15; // the line under a form's title
+        qreal caption = 13;  // a short explanation under a title
+        qreal small = 11;    // counts and notes beside a caption
+        qreal code = 24;     // a code typed character by character
+    } fontSize;
+    // The splash screen: white on sage, with two translucent white circles.
+    struct Splash {
+        QColor background, foreground, tagline, haloLarge, haloSmall;
+    } splash;
+    // The strip above the shell while changes wait to be sent or while offline.
+    struct SyncBanner {
+        QColor pendingBackground, pendingForeground, offlineBackground, offlineForeground;
+    } syncBanner;
+    // A person's round picture and its upload flow; `radius` is the circle's
+    // radius where its owner gives none.
+    struct Avatar {
+        qreal radius = 20;
+        QColor tint, fill, onTint, failureBackground, failureForeground;
+    } avatar;
+    // A list that has no entries.
+    struct EmptyState {
+        QColor circle;
+    } emptyState;
+
     // Everything above as nested maps (colours as colours, fonts as fonts),
     // the shape in which views read the theme.
     QVariantMap toVariantMap() const;

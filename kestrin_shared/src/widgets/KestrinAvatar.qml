@@ -13,7 +13,7 @@ Item {
 
     property string avatarUrl
     property string initials
-    property real radius: 20
+    property real radius: KestrinTheme.avatar.radius
     property bool editable: false
     property string uploadType
     property string targetId
@@ -42,7 +42,7 @@ Item {
         objectName: "avatarCircle"
         anchors.fill: parent
         radius: width / 2
-        color: Qt.rgba(logic.tint.r, logic.tint.g, logic.tint.b, 0.12)
+        color: KestrinTheme.avatar.fill
 
         Image {
             id: photo
@@ -63,7 +63,7 @@ Item {
             height: width
             running: visible
             visible: !photo.visible && logic.uploading
-            Material.accent: logic.tint
+            Material.accent: KestrinTheme.avatar.tint
         }
 
         Label {
@@ -71,7 +71,7 @@ Item {
             anchors.centerIn: parent
             visible: !photo.visible && !logic.uploading
             text: avatar.initials
-            color: logic.tint
+            color: KestrinTheme.avatar.tint
             font.family: KestrinTheme.fontFamily
             font.pixelSize: Math.max(1, avatar.radius * 0.55)
             font.weight: Font.Bold
@@ -88,14 +88,14 @@ Item {
         radius: width / 2
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        color: logic.tint
-        border.color: "white"
+        color: KestrinTheme.avatar.tint
+        border.color: KestrinTheme.avatar.onTint
         border.width: 2
         KestrinIcon {
             anchors.centerIn: parent
             name: "photo_camera"
             size: badge.iconSize
-            color: "white"
+            color: KestrinTheme.avatar.onTint
         }
     }
 
@@ -124,12 +124,12 @@ Item {
         bottomPadding: 12
         background: Rectangle {
             color: KestrinTheme.scheme.surface
-            radius: 16
+            radius: KestrinTheme.radius.sheet
             Rectangle {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                height: 16
+                height: parent.radius
                 color: parent.color
             }
         }
@@ -194,7 +194,7 @@ Item {
         width: Math.min(parent ? parent.width - 48 : 420, 420)
         padding: 16
         standardButtons: Dialog.Cancel | Dialog.Ok
-        Material.accent: logic.tint
+        Material.accent: KestrinTheme.avatar.tint
         Material.background: KestrinTheme.scheme.surface
         Material.foreground: KestrinTheme.scheme.onSurface
         // The square frame: as wide as the dialog, short enough for the window.
@@ -203,7 +203,7 @@ Item {
 
         background: Rectangle {
             color: KestrinTheme.scheme.surface
-            radius: 16
+            radius: KestrinTheme.radius.dialog
         }
 
         function openOn(file) {
@@ -217,14 +217,14 @@ Item {
         }
 
         header: Rectangle {
-            color: logic.tint
+            color: KestrinTheme.avatar.tint
             implicitHeight: 52
-            radius: 16
+            radius: KestrinTheme.radius.dialog
             Rectangle {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                height: 16
+                height: parent.radius
                 color: parent.color
             }
             Label {
@@ -232,7 +232,7 @@ Item {
                 anchors.left: parent.left
                 anchors.leftMargin: 16
                 text: cropDialog.title
-                color: "white"
+                color: KestrinTheme.avatar.onTint
                 font: KestrinTheme.text.titleMedium.font
             }
         }
@@ -266,7 +266,7 @@ Item {
                 Rectangle {
                     anchors.fill: parent
                     color: "transparent"
-                    border.color: logic.tint
+                    border.color: KestrinTheme.avatar.tint
                     border.width: 2
                 }
                 MouseArea {
@@ -288,7 +288,7 @@ Item {
                 to: 4
                 value: cropper.zoom
                 onMoved: cropper.zoom = value
-                Material.accent: logic.tint
+                Material.accent: KestrinTheme.avatar.tint
             }
         }
 
@@ -320,14 +320,14 @@ Item {
         closePolicy: Popup.NoAutoClose
         padding: 14
         background: Rectangle {
-            radius: 8
-            color: snack.failure ? logic.failureColor : KestrinTheme.scheme.onSurface
+            radius: KestrinTheme.radius.floatingSnackBar
+            color: snack.failure ? KestrinTheme.avatar.failureBackground : KestrinTheme.scheme.onSurface
         }
         contentItem: Label {
             objectName: "avatarSnackText"
             text: snack.text
             wrapMode: Text.Wrap
-            color: snack.failure ? logic.failureTextColor : KestrinTheme.scheme.surface
+            color: snack.failure ? KestrinTheme.avatar.failureForeground : KestrinTheme.scheme.surface
             font: KestrinTheme.text.bodyMedium.font
         }
         Timer {

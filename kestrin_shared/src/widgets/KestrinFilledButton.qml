@@ -9,7 +9,7 @@ Button {
     id: control
 
     property string iconName
-    readonly property var style: KestrinTheme.filledButton
+    readonly property ThemeButton style: KestrinTheme.filledButton
 
     implicitHeight: Math.max(style.minimumHeight, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: 24

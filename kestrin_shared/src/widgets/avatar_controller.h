@@ -6,7 +6,6 @@
 
 #include "config/kestrin_config.h"
 
-#include <QColor>
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
@@ -51,9 +50,6 @@ class KestrinAvatarController : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QUrl imageSource READ imageSource NOTIFY shownChanged)
     Q_PROPERTY(bool uploading READ uploading NOTIFY uploadingChanged)
     Q_PROPERTY(bool hasCamera READ hasCamera CONSTANT)
-    Q_PROPERTY(QColor tint READ tint CONSTANT)
-    Q_PROPERTY(QColor failureColor READ failureColor CONSTANT)
-    Q_PROPERTY(QColor failureTextColor READ failureTextColor CONSTANT)
 
 public:
     explicit KestrinAvatarController(QObject *parent = nullptr);
@@ -74,10 +70,6 @@ public:
     QUrl imageSource() const { return m_imageSource; }
     bool uploading() const { return m_uploading; }
     bool hasCamera() const;
-    // The avatar's own colours, the same in both themes.
-    static QColor tint() { return QColor::fromRgba(0xFF9DC49C); }
-    static QColor failureColor() { return QColor::fromRgba(0xFFE79A9A); }
-    static QColor failureTextColor() { return QColor::fromRgba(0xFF3A1010); }
 
     void classBegin() override {}
     void componentComplete() override;
