@@ -17,7 +17,7 @@
 
 namespace kestrin {
 
-class SplashViewModel : public ViewModel {
+class SplashViewModel : public kestrin::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(int animationMs READ animationMs CONSTANT)
@@ -47,7 +47,7 @@ private:
     bool m_settled = false;
 };
 
-class LoginViewModel : public ViewModel {
+class LoginViewModel : public kestrin::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString email MEMBER m_email NOTIFY emailChanged)
@@ -100,7 +100,7 @@ private:
     QString m_passwordError;
 };
 
-class WaitingViewModel : public ViewModel {
+class WaitingViewModel : public kestrin::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool hasUser READ hasUser NOTIFY userChanged)
@@ -129,7 +129,7 @@ private:
     QString m_email;
 };
 
-class SignUpViewModel : public ViewModel {
+class SignUpViewModel : public kestrin::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString firstName MEMBER m_firstName NOTIFY fieldsChanged)
