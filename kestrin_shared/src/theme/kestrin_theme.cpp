@@ -36,6 +36,28 @@ static QMap<QString, TextStyle> buildTextTheme(const QColor &primary, const QCol
     };
 }
 
+// The rail's texts; their colours come from the adaptive text colours.
+static KestrinThemeData::NavigationRail navigationRailTheme(const QColor &primary, const QColor &secondary) {
+    KestrinThemeData::NavigationRail r;
+    r.productName = TextStyle{20, 800, primary, std::nullopt};
+    r.label = TextStyle{11, 500, secondary, std::nullopt};
+    r.selectedLabel = TextStyle{11, 700, primary, std::nullopt};
+    r.extendedLabel = TextStyle{14, 500, secondary, std::nullopt};
+    r.extendedSelectedLabel = TextStyle{14, 700, primary, std::nullopt};
+    return r;
+}
+
+static KestrinThemeData::SyncBanner syncBannerTheme() {
+    KestrinThemeData::SyncBanner b;
+    b.pendingBackground = argb(0xFFF5C430);
+    b.pendingForeground = argb(0xFF1A1200);
+    b.offlineBackground = argb(0xFFE0E0E0);
+    b.offlineForeground = argb(0xFF212121);
+    b.message = TextStyle{13, 700, QColor(), std::nullopt};
+    b.trailing = TextStyle{11, 500, QColor(), std::nullopt};
+    return b;
+}
+
 static KestrinThemeData::Button elevatedButtonTheme() {
     KestrinThemeData::Button b;
     b.radius = 999;
@@ -146,6 +168,7 @@ KestrinThemeData KestrinTheme::light() {
     t.navigationBar.icon = argb(0xFF9EAB9F);
     t.navigationBar.selectedLabel = TextStyle{11, 700, argb(0xFF6B9E6A), std::nullopt};
     t.navigationBar.label = TextStyle{11, 500, argb(0xFF9EAB9F), std::nullopt};
+    t.syncBanner = syncBannerTheme();
 
     t.outlinedButton = outlinedButtonTheme(0xFF2D3A2E, 0xFFD4CFC8);
     t.elevatedButton = elevatedButtonTheme();
@@ -153,6 +176,7 @@ KestrinThemeData KestrinTheme::light() {
     t.textButton = textButtonTheme();
     t.fab = fabTheme();
     t.adaptive = KestrinAdaptiveColors::light();
+    t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     return t;
 }
 
@@ -216,6 +240,7 @@ KestrinThemeData KestrinTheme::dark() {
     t.navigationBar.icon = argb(0xFF7A7A7A);
     t.navigationBar.selectedLabel = TextStyle{11, 700, argb(0xFF9DC49C), std::nullopt};
     t.navigationBar.label = TextStyle{11, 500, argb(0xFF7A7A7A), std::nullopt};
+    t.syncBanner = syncBannerTheme();
 
     t.outlinedButton = outlinedButtonTheme(0xFFEDEDED, 0xFF3A3A3A);
     t.elevatedButton = elevatedButtonTheme();
@@ -223,6 +248,7 @@ KestrinThemeData KestrinTheme::dark() {
     t.textButton = textButtonTheme();
     t.fab = fabTheme();
     t.adaptive = KestrinAdaptiveColors::dark();
+    t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     return t;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kestrin_theme_data.h"
+#include "kestrin_theme_styles.h"
 
 #include <QObject>
 #include <QQmlEngine>
@@ -24,6 +25,7 @@ namespace kestrin {
 //   icon.size/.color, divider.color/.thickness
 //   appBar, card, input, chip, navigationBar, outlinedButton, elevatedButton,
 //   filledButton, textButton, fab: their component values
+//   syncBanner, navigationRail: typed (KestrinSyncBannerStyle, KestrinNavigationRailStyle)
 //   radius.card/.field/.chip/.button/.full/.shimmer, spacing.xs ... xxl
 class KestrinTheme : public QObject {
     Q_OBJECT
@@ -47,6 +49,8 @@ class KestrinTheme : public QObject {
     Q_PROPERTY(QVariantMap filledButton READ filledButton NOTIFY changed)
     Q_PROPERTY(QVariantMap textButton READ textButton NOTIFY changed)
     Q_PROPERTY(QVariantMap fab READ fab NOTIFY changed)
+    Q_PROPERTY(kestrin::KestrinSyncBannerStyle syncBanner READ syncBanner NOTIFY changed)
+    Q_PROPERTY(kestrin::KestrinNavigationRailStyle navigationRail READ navigationRail NOTIFY changed)
     Q_PROPERTY(QVariantMap radius READ radius CONSTANT)
     Q_PROPERTY(QVariantMap spacing READ spacing CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
@@ -90,6 +94,10 @@ public:
     QVariantMap filledButton() const { return group("filledButton"); }
     QVariantMap textButton() const { return group("textButton"); }
     QVariantMap fab() const { return group("fab"); }
+    KestrinSyncBannerStyle syncBanner() const { return KestrinSyncBannerStyle::fromMap(group("syncBanner")); }
+    KestrinNavigationRailStyle navigationRail() const {
+        return KestrinNavigationRailStyle::fromMap(group("navigationRail"));
+    }
     QVariantMap radius() const;
     QVariantMap spacing() const;
     QString fontFamily() const { return kKestrinFontFamily; }

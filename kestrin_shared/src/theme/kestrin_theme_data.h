@@ -84,6 +84,17 @@ struct KestrinThemeData {
         QColor background, indicator, selectedIcon, icon;
         TextStyle selectedLabel, label;
     } navigationBar;
+    // The rail of wide windows: the product name beside the mascot and the
+    // destination labels (under the icons, or beside them when extended).
+    struct NavigationRail {
+        TextStyle productName, label, selectedLabel, extendedLabel, extendedSelectedLabel;
+    } navigationRail;
+    // The strip above the signed-in app: yellow while changes wait, grey while
+    // offline, the same in both themes.
+    struct SyncBanner {
+        QColor pendingBackground, pendingForeground, offlineBackground, offlineForeground;
+        TextStyle message, trailing;
+    } syncBanner;
     struct Button {
         std::optional<QColor> background, foreground, sideColor;
         qreal sideWidth = 0;

@@ -36,6 +36,10 @@ private slots:
         row("navigationBar.indicator", 0xD99DC49C, 0xD99DC49C);
         row("navigationBar.selectedIcon", 0xFF1A3A1A, 0xFF1A3A1A);
         row("navigationBar.selectedLabel.color", 0xFF6B9E6A, 0xFF9DC49C);
+        row("syncBanner.pendingBackground", 0xFFF5C430, 0xFFF5C430);
+        row("syncBanner.pendingForeground", 0xFF1A1200, 0xFF1A1200);
+        row("syncBanner.offlineBackground", 0xFFE0E0E0, 0xFFE0E0E0);
+        row("syncBanner.offlineForeground", 0xFF212121, 0xFF212121);
         row("appBar.shadowColor", 0xFFE8E4DE, 0x73000000);
         row("input.focusedBorderColor", 0xFF9DC49C, 0xFFC5DCC0);
         row("input.hintStyle.color", 0xFF9EAB9F, 0xFF7A7A7A);
@@ -48,6 +52,29 @@ private slots:
         QFETCH(QColor, dark);
         QCOMPARE(at(KestrinTheme::light().toVariantMap(), path).value<QColor>().rgba(), light.rgba());
         QCOMPARE(at(KestrinTheme::dark().toVariantMap(), path).value<QColor>().rgba(), dark.rgba());
+    }
+
+    // The typed groups read the theme in force: the banner's colours and
+    // texts, the rail's texts.
+    void typedGroups() {
+        KestrinTheme theme(nullptr);
+        for (bool dark : {false, true}) {
+            theme.setDark(dark, false);
+            const KestrinSyncBannerStyle banner = theme.syncBanner();
+            QCOMPARE(banner.pendingBackground.rgba(), 0xFFF5C430u);
+            QCOMPARE(banner.offlineForeground.rgba(), 0xFF212121u);
+            QCOMPARE(banner.messageFont.pixelSize(), 13);
+            QCOMPARE(banner.messageFont.weight(), QFont::Bold);
+            QCOMPARE(banner.trailingFont.pixelSize(), 11);
+            const KestrinNavigationRailStyle rail = theme.navigationRail();
+            QCOMPARE(rail.productNameFont.pixelSize(), 20);
+            QVERIFY(rail.productNameFont.weight() >= QFont::Bold);
+            QCOMPARE(rail.labelFont.pixelSize(), 11);
+            QCOMPARE(rail.selectedLabelFont.weight(), QFont::Bold);
+            QCOMPARE(rail.extendedLabelFont.pixelSize(), 14);
+            QCOMPARE(rail.extendedSelectedLabelFont.pixelSize(), 14);
+            QCOMPARE(rail.labelFont.family(), QStringLiteral("Quicksand"));
+        }
     }
 
     void shadowSetOnlyInLight() {
