@@ -95,7 +95,7 @@ QCoro::Task<void> LoginViewModel::submit() {
 
 void LoginViewModel::openSignUp() {
     if (m_container)
-        m_container->read(routerProvider)->pushPage(screenUrl(QStringLiteral("features/auth/SignUpScreen.qml")));
+        m_container->read(routerProvider)->pushPage(QStringLiteral("Kestrin.Features.Auth"), QStringLiteral("SignUpScreen"));
 }
 
 QCoro::Task<void> LoginViewModel::requestPasswordReset() {
