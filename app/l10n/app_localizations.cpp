@@ -9,6 +9,13 @@
 
 namespace kestrin {
 
+AppLocalizations::AppLocalizations(QString localeName)
+    : m_localeName(std::move(localeName)), m_translator(new QTranslator) {
+    // The catalogues are compiled into the library's resources.
+    if (!m_translator->load(QStringLiteral(":/i18n/kestrin_%1.qm").arg(m_localeName)))
+        qWarning("[l10n] the %s catalogue could not be loaded", qPrintable(m_localeName));
+}
+
 AppLocalizations::~AppLocalizations() = default;
 
 QString AppLocalizations::text(const char *context, const char *source) const {
@@ -50,14 +57,6 @@ const QStringList &AppLocalizations::supportedLocales() {
     static const QStringList locales{QStringLiteral("af"), QStringLiteral("en")};
     return locales;
 }
-
-AppLocalizationsAf::AppLocalizationsAf() : AppLocalizations(QStringLiteral("af")), m_translator(new QTranslator) {
-    // The catalogue is compiled into the library's resources.
-    if (!m_translator->load(QStringLiteral(":/i18n/kestrin_af.qm")))
-        qWarning("[l10n] the Afrikaans catalogue could not be loaded");
-}
-
-AppLocalizationsAf::~AppLocalizationsAf() = default;
 
 static QString languageCode(const QLocale &locale) {
     // QLocale normalises withdrawn codes (iw → he) itself.

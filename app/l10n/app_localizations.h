@@ -12,9 +12,11 @@ class QTranslator;
 namespace kestrin {
 
 // The active language of the app: English or Afrikaans. English texts are the
-// source texts of the code; Afrikaans comes from the compiled translation
-// catalogue (l10n/kestrin_af.ts). Each object answers in its own language,
-// whatever translator the application has installed.
+// source texts of the code, except the forms of texts with a count (%n),
+// which come from a small English catalogue (l10n/kestrin_en.ts); Afrikaans
+// comes from the compiled translation catalogue (l10n/kestrin_af.ts). Each
+// object answers in its own language, whatever translator the application
+// has installed.
 class AppLocalizations {
 public:
     virtual ~AppLocalizations();
@@ -33,17 +35,19 @@ public:
     QString remove() const;
     QString allergies() const;
 
-    // The translator to install in the application for this language (none for English).
-    virtual QTranslator *translator() const { return nullptr; }
+    // The translator to install in the application for this language.
+    QTranslator *translator() const { return m_translator.get(); }
 
     static const class AppLocalizationsDelegate &delegate();
     static const QStringList &supportedLocales(); // "af", "en" in that order
 
 protected:
-    explicit AppLocalizations(QString localeName) : m_localeName(std::move(localeName)) {}
+    // Loads the compiled catalogue of the language from the library's resources.
+    explicit AppLocalizations(QString localeName);
 
 private:
     QString m_localeName;
+    std::unique_ptr<QTranslator> m_translator;
 };
 
 class AppLocalizationsEn : public AppLocalizations {
@@ -54,13 +58,8 @@ public:
 
 class AppLocalizationsAf : public AppLocalizations {
 public:
-    AppLocalizationsAf();
-    ~AppLocalizationsAf() override;
+    AppLocalizationsAf() : AppLocalizations(QStringLiteral("af")) {}
     bool isEnglish() const override { return false; }
-    QTranslator *translator() const override { return m_translator.get(); }
-
-private:
-    std::unique_ptr<QTranslator> m_translator;
 };
 
 class UnsupportedLocaleError : public std::runtime_error {

@@ -265,22 +265,6 @@
         <translation>Profiel</translation>
     </message>
     <message>
-        <source>change</source>
-        <translation>verandering</translation>
-    </message>
-    <message>
-        <source>changes</source>
-        <translation>veranderinge</translation>
-    </message>
-    <message>
-        <source>1 change pending sync</source>
-        <translation>1 verandering wag vir sinkronisering</translation>
-    </message>
-    <message>
-        <source> changes pending sync</source>
-        <translation> veranderinge wag vir sinkronisering</translation>
-    </message>
-    <message>
         <source>Tap to retry</source>
         <translation>Tik om weer te probeer</translation>
     </message>
@@ -289,12 +273,30 @@
         <translation>Jy is vanlyn — wys gekaste inhoud</translation>
     </message>
     <message>
-        <source>You&apos;re offline — </source>
-        <translation>Jy is vanlyn — </translation>
+        <source>Families</source>
+        <translation>Families</translation>
     </message>
     <message>
-        <source> queued</source>
-        <translation> in wagry</translation>
+        <source>Chat</source>
+        <translation>Chat</translation>
+    </message>
+    <message>
+        <source>Admin</source>
+        <translation>Admin</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s) pending sync</source>
+        <translation>
+            <numerusform>%n verandering wag vir sinkronisering</numerusform>
+            <numerusform>%n veranderinge wag vir sinkronisering</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>You&apos;re offline — %n change(s) queued</source>
+        <translation>
+            <numerusform>Jy is vanlyn — %n verandering in wagry</numerusform>
+            <numerusform>Jy is vanlyn — %n veranderinge in wagry</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -306,6 +308,13 @@
     <message>
         <source>Home</source>
         <translation>Tuis</translation>
+    </message>
+</context>
+<context>
+    <name>RouterView</name>
+    <message>
+        <source>%1 %2 names no QML type</source>
+        <translation>%1 %2 is geen QML-tipe nie</translation>
     </message>
 </context>
 <context>

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Kestrin.Shared
 import Kestrin.App
+import Kestrin.Features.Shell
 
 // The root view: the theme in force, the language, and the router's pages.
 Page {

@@ -1,7 +1,6 @@
 #include "app_startup.h"
 
 #include "desktop_bootstrap.h"
-#include "features/shell/kestrin_staff_app.h"
 #include "platform/platform_registry.h"
 #include "platform/platform_services.h"
 #include "state/async.h"
@@ -37,16 +36,22 @@ static BackendInitializer &processBackendInitializer() {
 
 void setBackendInitializer(BackendInitializer initializer) { processBackendInitializer() = std::move(initializer); }
 
+static RootStateFactory &processRootStateFactory() {
+    static RootStateFactory factory;
+    return factory;
+}
+
+void setRootStateFactory(RootStateFactory factory) { processRootStateFactory() = std::move(factory); }
+
 AppStartup::AppStartup(const KestrinHostContext &host, AppSettings settings, QObject *parent)
     : QObject(parent), m_host(host), m_settings(std::move(settings)), m_chrome(std::make_shared<SystemChrome>()),
-      m_backend(processBackendInitializer()), m_rootUrl(QStringLiteral("qrc:/Kestrin/App/Main.qml")) {}
+      m_backend(processBackendInitializer()), m_rootState(processRootStateFactory()),
+      m_rootUrl(QStringLiteral("qrc:/Kestrin/App/Main.qml")) {}
 
 AppStartup::~AppStartup() {
-    // The root view goes before the state it shows.
+    // The root view goes before the state it shows, and that before the providers.
     delete m_root.data();
-    if (KestrinStaffApp::instance() == m_app)
-        KestrinStaffApp::setInstance(nullptr);
-    delete m_app;
+    m_state.reset();
     m_container.reset();
 }
 
@@ -86,8 +91,9 @@ void AppStartup::mountRoot(std::shared_ptr<SharedPreferences> preferences) {
         sharedPreferencesProvider.overrideWithValue(std::move(preferences)),
         kestrinConfigProvider.overrideWithValue(m_settings.config),
     });
-    m_app = new KestrinStaffApp(*m_container, m_host.engine);
-    KestrinStaffApp::setInstance(m_app);
+    if (!m_rootState)
+        throw std::runtime_error("the app registered no root view state");
+    m_state = m_rootState(*m_container, m_host.engine);
 
     if (!m_host.engine || !m_host.view)
         throw std::runtime_error("the host gave no engine or view");

@@ -17,7 +17,6 @@ class QQmlEngine;
 
 namespace kestrin {
 
-class KestrinStaffApp;
 class PlatformRegistry;
 class ProviderContainer;
 
@@ -29,6 +28,12 @@ void prepareToolkit(QQmlEngine *engine);
 // here; start-up awaits it with the configuration record).
 using BackendInitializer = std::function<QCoro::Task<void>(KestrinConfig config, PlatformRegistry *platform)>;
 void setBackendInitializer(BackendInitializer initializer);
+
+// Makes the state behind the root view (theme, language, router) once the
+// provider graph exists; it lives until start-up is destroyed. The app's
+// composition registers it.
+using RootStateFactory = std::function<std::unique_ptr<QObject>(ProviderContainer &container, QQmlEngine *engine)>;
+void setRootStateFactory(RootStateFactory factory);
 
 // The app's start-up, in its fixed order: toolkit, desktop bootstrap,
 // orientations, system UI mode (not awaited), backend client, preferences
@@ -42,13 +47,15 @@ public:
 
     void setSystemChrome(std::shared_ptr<SystemChrome> chrome) { m_chrome = std::move(chrome); }
     void setBackendInitializer(BackendInitializer initializer) { m_backend = std::move(initializer); }
+    void setRootStateFactory(RootStateFactory factory) { m_rootState = std::move(factory); }
     // Where the root view comes from (the app's Main.qml unless a test says otherwise).
     void setRootUrl(const QUrl &url) { m_rootUrl = url; }
 
     QCoro::Task<void> run();
 
     ProviderContainer *container() const { return m_container.get(); }
-    KestrinStaffApp *app() const { return m_app; }
+    // The state behind the root view (null before the root is mounted).
+    QObject *rootState() const { return m_state.get(); }
     QQuickItem *rootItem() const { return m_root; }
 
 private:
@@ -58,9 +65,10 @@ private:
     AppSettings m_settings;
     std::shared_ptr<SystemChrome> m_chrome;
     BackendInitializer m_backend;
+    RootStateFactory m_rootState;
     QUrl m_rootUrl;
     std::unique_ptr<ProviderContainer> m_container;
-    KestrinStaffApp *m_app = nullptr;
+    std::unique_ptr<QObject> m_state;
     QPointer<QQuickItem> m_root;
 };
 

@@ -10,6 +10,8 @@ Page {
     objectName: "comingSoonScreen"
 
     property var arguments: ({})
+    // The router that shows this page (none when it stands on its own).
+    readonly property Router router: StackView.view ? StackView.view.router : null
 
     background: Rectangle { color: KestrinTheme.page }
 
@@ -19,10 +21,10 @@ Page {
         RowLayout {
             anchors.fill: parent
             ToolButton {
-                visible: KestrinStaffApp.router && KestrinStaffApp.router.canPop && screen.StackView.index > 0
+                visible: screen.router !== null && screen.router.canPop && screen.StackView.index > 0
                 icon.source: "qrc:/Kestrin/App/assets/icons/back.svg"
                 icon.color: KestrinTheme.appBar.iconColor
-                onClicked: KestrinStaffApp.router.pop()
+                onClicked: screen.router.pop()
             }
             Label {
                 Layout.fillWidth: true

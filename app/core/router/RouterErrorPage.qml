@@ -9,6 +9,8 @@ Page {
     id: page
     property string location
     property string error
+    // The router that shows this page (none when it stands on its own).
+    readonly property Router router: StackView.view ? StackView.view.router : null
 
     ColumnLayout {
         anchors.centerIn: parent
@@ -33,7 +35,8 @@ Page {
         Button {
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Home")
-            onClicked: KestrinStaffApp.router.go("/")
+            enabled: page.router !== null
+            onClicked: page.router.go("/")
         }
     }
 }

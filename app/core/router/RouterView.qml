@@ -3,18 +3,31 @@ import QtQuick.Controls
 import Kestrin.App
 
 // Shows a router page stack: keeps the pages the stack kept and builds the rest.
+// Each page is a QML type named by its module and type; one that cannot be
+// made shows the router's error page with the reason.
 StackView {
     id: view
 
     property PageStack pageStack
+    // The router whose pages these are (the pages reach it as StackView.view.router).
+    readonly property Router router: pageStack ? pageStack.router : null
+
+    function pageItem(p) {
+        const component = ScreenComponents.component(p.module, p.type)
+        if (component && component.status === Component.Ready)
+            return [component, p.properties]
+        const reason = component ? component.errorString()
+                                 : qsTr("%1 %2 names no QML type").arg(p.module).arg(p.type)
+        return [ScreenComponents.component("Kestrin.App", "RouterErrorPage"), { "error": reason }]
+    }
 
     function sync(kept) {
         if (!pageStack)
             return
         const items = []
         for (let i = kept; i < pageStack.count; ++i) {
-            const p = pageStack.page(i)
-            items.push(p.component, p.properties)
+            const made = pageItem(pageStack.page(i))
+            items.push(made[0], made[1])
         }
         if (kept === 0) {
             if (items.length === 0)

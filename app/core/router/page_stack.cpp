@@ -7,7 +7,8 @@ QVariantMap PageStack::page(int index) const {
         return {};
     const PageEntry &e = m_entries.at(index);
     return {{QStringLiteral("key"), e.key},
-            {QStringLiteral("component"), e.page.component},
+            {QStringLiteral("module"), e.page.module},
+            {QStringLiteral("type"), e.page.type},
             {QStringLiteral("properties"), e.page.properties}};
 }
 

@@ -10,6 +10,8 @@
 
 namespace kestrin {
 
+class Router;
+
 // One shown page of a stack.
 struct PageEntry {
     int key = 0;              // unique for the router's life
@@ -26,16 +28,21 @@ class PageStack : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the router")
+    Q_MOC_INCLUDE("router.h")
     Q_PROPERTY(int count READ count NOTIFY changed)
+    Q_PROPERTY(kestrin::Router *router READ router CONSTANT)
 
 public:
-    explicit PageStack(QObject *parent = nullptr) : QObject(parent) {}
+    explicit PageStack(Router *router, QObject *parent = nullptr) : QObject(parent), m_router(router) {}
+
+    // The router whose pages these are.
+    Router *router() const { return m_router; }
 
     int count() const { return static_cast<int>(m_entries.size()); }
     const QList<PageEntry> &entries() const { return m_entries; }
     const PageEntry *top() const { return m_entries.isEmpty() ? nullptr : &m_entries.last(); }
 
-    // {key, component, properties} of the page at `index`.
+    // {key, module, type, properties} of the page at `index`.
     Q_INVOKABLE QVariantMap page(int index) const;
 
     // Replaces the stack; pages whose identities match the old stack's from the
@@ -49,6 +56,7 @@ signals:
     void changed(int kept);
 
 private:
+    Router *m_router;
     QList<PageEntry> m_entries;
 };
 

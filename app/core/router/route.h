@@ -3,7 +3,6 @@
 #include "router_state.h"
 
 #include <QString>
-#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -12,13 +11,18 @@
 
 namespace kestrin {
 
-// A page to show: a QML component and the properties it is created with.
+// A page to show: a QML type, named by its module and type name
+// ("Kestrin.Features.Auth", "LoginScreen"), and the properties it is
+// created with.
 struct Page {
-    QUrl component;
+    QString module;
+    QString type;
     QVariantMap properties;
 };
 
 using PageBuilder = std::function<Page(const RouterState &)>;
+// A screen's arguments, taken from the location.
+using ArgumentsFn = std::function<QVariantMap(const RouterState &)>;
 // Answers a location to go to instead, or none to go on.
 using RedirectFn = std::function<std::optional<QString>(const RouterState &)>;
 
@@ -35,9 +39,15 @@ struct Route {
     static Route page(QString path, PageBuilder builder, std::vector<Route> children = {}) {
         return Route{std::move(path), std::move(builder), {}, std::move(children)};
     }
-    // A page built from a fixed component without arguments.
-    static Route page(QString path, QUrl component, std::vector<Route> children = {}) {
-        auto b = [component](const RouterState &) { return Page{component, {}}; };
+    // A screen without arguments.
+    static Route screen(QString path, QString module, QString type, std::vector<Route> children = {}) {
+        auto b = [module, type](const RouterState &) { return Page{module, type, {}}; };
+        return Route{std::move(path), std::move(b), {}, std::move(children)};
+    }
+    // A screen with arguments taken from the location.
+    static Route screen(QString path, QString module, QString type, ArgumentsFn arguments,
+                        std::vector<Route> children = {}) {
+        auto b = [module, type, arguments](const RouterState &s) { return Page{module, type, arguments(s)}; };
         return Route{std::move(path), std::move(b), {}, std::move(children)};
     }
     static Route redirectOnly(QString path, RedirectFn redirect) {
@@ -45,9 +55,10 @@ struct Route {
     }
 };
 
-// One branch of a stateful shell: its routes; it opens at initialLocation
-// (its first route's path when empty).
+// One branch of a stateful shell: its name (how the shell names it), its
+// routes; it opens at initialLocation (its first route's path when empty).
 struct ShellBranch {
+    QString name;
     std::vector<Route> routes;
     QString initialLocation;
 };

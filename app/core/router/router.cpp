@@ -117,10 +117,10 @@ bool matchRoute(const Route &route, const QString &parentPattern, const QStringL
 // ---------------------------------------------------------------------------
 // Shell navigation.
 
-ShellNavigation::ShellNavigation(Router *router, int branchCount, QObject *parent)
-    : QObject(parent), m_router(router) {
-    for (int i = 0; i < branchCount; ++i)
-        m_stacks.push_back(new PageStack(this));
+ShellNavigation::ShellNavigation(Router *router, QStringList branchNames, QObject *parent)
+    : QObject(parent), m_router(router), m_names(std::move(branchNames)) {
+    for (int i = 0; i < m_names.size(); ++i)
+        m_stacks.push_back(new PageStack(router, this));
 }
 
 PageStack *ShellNavigation::branchStack(int index) const {
@@ -134,8 +134,9 @@ bool ShellNavigation::isBranchBuilt(int index) const {
     return s && s->count() > 0;
 }
 
-void ShellNavigation::goBranch(int index, bool initialLocation) {
-    if (index < 0 || index >= branchCount())
+void ShellNavigation::goBranch(const QString &name, bool initialLocation) {
+    const int index = branchIndex(name);
+    if (index < 0)
         return;
     const auto it = std::find(m_router->m_shells.begin(), m_router->m_shells.end(), this);
     m_router->goBranch(static_cast<int>(it - m_router->m_shells.begin()), index, initialLocation);
@@ -145,10 +146,14 @@ void ShellNavigation::goBranch(int index, bool initialLocation) {
 // Router.
 
 Router::Router(RouterOptions options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_root(new PageStack(this)) {
+    : QObject(parent), m_options(std::move(options)), m_root(new PageStack(this, this)) {
     for (const RouteEntry &entry : m_options.routes) {
-        if (entry.shell)
-            m_shells.push_back(new ShellNavigation(this, static_cast<int>(entry.shell->branches.size()), this));
+        if (!entry.shell)
+            continue;
+        QStringList names;
+        for (const ShellBranch &b : entry.shell->branches)
+            names << b.name;
+        m_shells.push_back(new ShellNavigation(this, std::move(names), this));
     }
     if (m_options.refreshListenable) {
         // Queued: a refresh never runs inside the state change that caused it.
@@ -288,7 +293,7 @@ PageEntry Router::errorEntry(const RouterState &state) {
     e.key = m_nextKey++;
     e.identity = QStringLiteral("error|") + state.uri();
     e.state = state;
-    e.page = Page{m_options.errorPage,
+    e.page = Page{m_options.errorModule, m_options.errorType,
                   {{QStringLiteral("location"), state.uri()}, {QStringLiteral("error"), state.error()}}};
     return e;
 }
@@ -343,12 +348,12 @@ void Router::go(const QString &location, const QVariant &extra) { apply(resolve(
 
 void Router::push(const QString &location, const QVariant &extra) { apply(resolve(location, extra), true); }
 
-void Router::pushPage(const QUrl &component, const QVariantMap &properties) {
+void Router::pushPage(const QString &module, const QString &type, const QVariantMap &properties) {
     PageEntry e;
     e.key = m_nextKey++;
     e.identity = QStringLiteral("plain:%1").arg(e.key);
     e.isPlain = true;
-    e.page = Page{component, properties};
+    e.page = Page{module, type, properties};
     e.state = state();
     m_root->push(std::move(e));
     emitIfMoved();

@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QQmlEngine>
 #include <QPointer>
-#include <QUrl>
 #include <QVariant>
 
 #include <functional>
@@ -38,26 +37,33 @@ signals:
 };
 
 // The navigation state of the stateful shell, handed to the shell page as
-// "navigationShell". Each branch has its own page stack, built the first time
-// the branch is shown and kept afterwards.
+// "navigationShell". Branches are known by name; each has its own page stack,
+// built the first time the branch is shown and kept afterwards. Positions
+// (currentIndex, branchStack) are for the view that lays the stacks out.
 class ShellNavigation : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the router")
     Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(QString currentBranch READ currentBranch NOTIFY currentIndexChanged)
     Q_PROPERTY(int branchCount READ branchCount CONSTANT)
 
 public:
-    ShellNavigation(Router *router, int branchCount, QObject *parent);
+    ShellNavigation(Router *router, QStringList branchNames, QObject *parent);
 
     int currentIndex() const { return m_currentIndex; }
+    // The name of the branch shown now.
+    QString currentBranch() const { return m_names.value(m_currentIndex); }
     int branchCount() const { return static_cast<int>(m_stacks.size()); }
+    const QStringList &branchNames() const { return m_names; }
+    // The position of a branch, or -1 when the shell has none of that name.
+    Q_INVOKABLE int branchIndex(const QString &name) const { return m_names.indexOf(name); }
     // The page stack of a branch (empty until the branch was first shown).
     Q_INVOKABLE kestrin::PageStack *branchStack(int index) const;
     Q_INVOKABLE bool isBranchBuilt(int index) const;
     // Shows a branch: its kept stack, or its first location when it was never
-    // shown or initialLocation is true.
-    Q_INVOKABLE void goBranch(int index, bool initialLocation = false);
+    // shown or initialLocation is true. An unknown name does nothing.
+    Q_INVOKABLE void goBranch(const QString &name, bool initialLocation = false);
 
 signals:
     void currentIndexChanged();
@@ -65,6 +71,7 @@ signals:
 private:
     friend class Router;
     Router *m_router;
+    QStringList m_names;
     std::vector<PageStack *> m_stacks;
     int m_currentIndex = 0;
 };
@@ -75,7 +82,9 @@ struct RouterOptions {
     RedirectFn redirect;                    // the global redirect
     ChangeNotifier *refreshListenable = nullptr;
     int redirectLimit = 5;
-    QUrl errorPage = QUrl(QStringLiteral("qrc:/Kestrin/App/core/router/RouterErrorPage.qml"));
+    // The page for a location that cannot be shown; it gets "location" and "error".
+    QString errorModule = QStringLiteral("Kestrin.App");
+    QString errorType = QStringLiteral("RouterErrorPage");
 };
 
 class Router : public QObject {
@@ -103,8 +112,8 @@ public:
     Q_INVOKABLE void go(const QString &location, const QVariant &extra = {});
     // Puts a location on top of the current one.
     Q_INVOKABLE void push(const QString &location, const QVariant &extra = {});
-    // Puts a page on top without a route; the location stays.
-    Q_INVOKABLE void pushPage(const QUrl &component, const QVariantMap &properties = {});
+    // Puts a page (a QML type of a module) on top without a route; the location stays.
+    Q_INVOKABLE void pushPage(const QString &module, const QString &type, const QVariantMap &properties = {});
     // Removes the topmost page; false when there is nothing to remove.
     Q_INVOKABLE bool pop();
     // Runs the redirect again for the current location.

@@ -1,6 +1,7 @@
 #include "admin_providers.h"
 
 #include "core/db/app_database.h"
+#include "core/sync/reconnect_refresh.h"
 #include "features/auth/auth_providers.h"
 #include "features/incidents/incident_providers.h"
 
@@ -22,5 +23,6 @@ const Family<FutureProvider<QList<nlohmann::ordered_json>>, QString> adminIncide
             auto task = readIncidentRows(ref.read(supabaseClientProvider), ref.watch(entityCacheServiceProvider), q);
             co_return co_await task;
         });
+static const RefreshOnReconnect adminIncidentsListOnReconnect(adminIncidentsListProvider);
 
 } // namespace kestrin

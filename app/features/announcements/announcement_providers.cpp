@@ -1,5 +1,6 @@
 #include "announcement_providers.h"
 
+#include "core/sync/reconnect_refresh.h"
 #include "data/repositories/announcements_repository.h"
 #include "data/repositories/incidents_repository.h"
 #include "features/auth/signed_in_user.h"
@@ -36,6 +37,8 @@ QCoro::Task<QList<Announcement>> AnnouncementsNotifier::build() { return loadAnn
 QCoro::Task<QList<Incident>> IncidentsNotifier::build() { return loadIncidents(ref()); }
 
 const AsyncNotifierProvider<AnnouncementsNotifier> announcementsNotifierProvider("announcementsNotifierProvider");
+static const RefreshOnReconnect announcementsNotifierOnReconnect(announcementsNotifierProvider);
 const AsyncNotifierProvider<IncidentsNotifier> incidentsNotifierProvider("incidentsNotifierProvider");
+static const RefreshOnReconnect incidentsNotifierOnReconnect(incidentsNotifierProvider);
 
 } // namespace kestrin

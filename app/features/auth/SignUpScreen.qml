@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Kestrin.Shared
 import QtQuick.Layouts
 import Kestrin.App
+import Kestrin.Features.Auth
 
 Page {
     id: screen

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Kestrin.Shared
 import Kestrin.App
+import Kestrin.Features.Auth
 
 Page {
     id: screen

@@ -4,6 +4,7 @@ import Kestrin.Shared
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Kestrin.App
+import Kestrin.Features.Auth
 
 Page {
     id: screen

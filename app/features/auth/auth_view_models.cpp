@@ -89,7 +89,7 @@ QCoro::Task<void> LoginViewModel::submit() {
 
 void LoginViewModel::openSignUp() {
     if (container())
-        container()->read(routerProvider)->pushPage(screenUrl(QStringLiteral("features/auth/SignUpScreen.qml")));
+        container()->read(routerProvider)->pushPage(QStringLiteral("Kestrin.Features.Auth"), QStringLiteral("SignUpScreen"));
 }
 
 QCoro::Task<void> LoginViewModel::requestPasswordReset() {

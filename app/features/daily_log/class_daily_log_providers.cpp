@@ -1,5 +1,6 @@
 #include "class_daily_log_providers.h"
 
+#include "core/sync/reconnect_refresh.h"
 #include "data/repositories/daily_log_repository.h"
 
 namespace kestrin {
@@ -59,5 +60,6 @@ QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDate date) {
 }
 
 const AsyncNotifierProvider<ClassDailyLogNotifier> classDailyLogNotifierProvider("classDailyLogNotifierProvider");
+static const RefreshOnReconnect classDailyLogNotifierOnReconnect(classDailyLogNotifierProvider);
 
 } // namespace kestrin

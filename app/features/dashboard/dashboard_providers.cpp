@@ -1,5 +1,6 @@
 #include "dashboard_providers.h"
 
+#include "core/sync/reconnect_refresh.h"
 #include "features/auth/signed_in_user.h"
 
 namespace kestrin {
@@ -67,10 +68,14 @@ QCoro::Task<int> loadChildrenCount(Ref ref) {
 
 const FutureProvider<AttendanceSummary> dashboardAttendanceProvider("dashboardAttendanceProvider", &loadAttendance,
                                                                     /*autoDispose=*/true);
+static const RefreshOnReconnect dashboardAttendanceOnReconnect(dashboardAttendanceProvider);
 const FutureProvider<int> dashboardIncidentCountProvider("dashboardIncidentCountProvider", &loadIncidentCount,
                                                          /*autoDispose=*/true);
+static const RefreshOnReconnect dashboardIncidentCountOnReconnect(dashboardIncidentCountProvider);
 const FutureProvider<int> dashboardUnreadProvider("dashboardUnreadProvider", &loadUnread, /*autoDispose=*/true);
+static const RefreshOnReconnect dashboardUnreadOnReconnect(dashboardUnreadProvider);
 const FutureProvider<int> dashboardChildrenCountProvider("dashboardChildrenCountProvider", &loadChildrenCount,
                                                          /*autoDispose=*/true);
+static const RefreshOnReconnect dashboardChildrenCountOnReconnect(dashboardChildrenCountProvider);
 
 } // namespace kestrin

@@ -1,5 +1,6 @@
 #include "family_providers.h"
 
+#include "core/sync/reconnect_refresh.h"
 #include "data/repositories/billing_repository.h"
 #include "features/auth/signed_in_user.h"
 
@@ -18,5 +19,6 @@ static QCoro::Task<QList<billing::Family>> loadFamilies(Ref ref) {
 
 const FutureProvider<QList<billing::Family>> familiesProvider("familiesProvider", &loadFamilies,
                                                                     /*autoDispose=*/true);
+static const RefreshOnReconnect familiesOnReconnect(familiesProvider);
 
 } // namespace kestrin

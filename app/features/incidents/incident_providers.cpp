@@ -1,6 +1,7 @@
 #include "incident_providers.h"
 
 #include "core/db/app_database.h"
+#include "core/sync/reconnect_refresh.h"
 #include "features/auth/auth_providers.h"
 
 #include <QDebug>
@@ -118,5 +119,6 @@ const Family<FutureProvider<QList<Json>>, QString> childIncidentsListProvider = 
         co_return co_await task;
     },
     /*autoDispose=*/true);
+static const RefreshOnReconnect childIncidentsListOnReconnect(childIncidentsListProvider);
 
 } // namespace kestrin

@@ -1,5 +1,6 @@
 #include "message_providers.h"
 
+#include "core/sync/reconnect_refresh.h"
 #include "data/repositories/message_repository.h"
 #include "features/auth/signed_in_user.h"
 
@@ -24,5 +25,6 @@ QCoro::Task<QList<MessageThread>> loadThreads(Ref ref) {
 QCoro::Task<QList<MessageThread>> MessageThreadsNotifier::build() { return loadThreads(ref()); }
 
 const AsyncNotifierProvider<MessageThreadsNotifier> messageThreadsProvider("messageThreadsProvider");
+static const RefreshOnReconnect messageThreadsOnReconnect(messageThreadsProvider);
 
 } // namespace kestrin

@@ -1,5 +1,6 @@
 #include "features/school/school_modules.h"
 
+#include "core/sync/reconnect_refresh.h"
 #include "features/auth/auth_providers.h"
 
 #include <QCoroTimer>
@@ -76,6 +77,7 @@ const FutureProvider<SchoolModules> schoolModulesProvider(
         }
     },
     /*autoDispose=*/true);
+static const RefreshOnReconnect schoolModulesOnReconnect(schoolModulesProvider);
 
 const FutureProvider<QSet<QString>> schoolHolidaysProvider(
     "schoolHolidaysProvider",
@@ -88,5 +90,6 @@ const FutureProvider<QSet<QString>> schoolHolidaysProvider(
         }
     },
     /*autoDispose=*/true);
+static const RefreshOnReconnect schoolHolidaysOnReconnect(schoolHolidaysProvider);
 
 } // namespace kestrin

@@ -43,7 +43,7 @@ Rectangle {
                         Layout.alignment: Qt.AlignHCenter
                         implicitWidth: 56
                         implicitHeight: 30
-                        radius: 15
+                        radius: height / 2
                         color: entry.current ? KestrinTheme.navigationBar.indicator : "transparent"
                         KestrinIcon {
                             anchors.centerIn: parent

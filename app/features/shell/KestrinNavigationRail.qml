@@ -46,9 +46,7 @@ Rectangle {
                 objectName: "railProductName"
                 visible: rail.extended
                 text: "Kestrin"
-                font.family: KestrinTheme.fontFamily
-                font.pixelSize: 20
-                font.weight: Font.ExtraBold
+                font: KestrinTheme.navigationRail.productName.font
                 color: KestrinTheme.adaptive.textPrimary
             }
         }
@@ -89,9 +87,11 @@ Rectangle {
                         Label {
                             Layout.alignment: Qt.AlignHCenter
                             text: entry.modelData.label
-                            font.family: KestrinTheme.fontFamily
-                            font.pixelSize: rail.extended ? 14 : 11
-                            font.weight: entry.current ? Font.Bold : Font.Medium
+                            font: rail.extended
+                                  ? (entry.current ? KestrinTheme.navigationRail.extendedSelectedLabel.font
+                                                   : KestrinTheme.navigationRail.extendedLabel.font)
+                                  : (entry.current ? KestrinTheme.navigationRail.selectedLabel.font
+                                                   : KestrinTheme.navigationRail.label.font)
                             color: entry.current ? KestrinTheme.adaptive.textPrimary : KestrinTheme.adaptive.textSecondary
                         }
                     }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Kestrin.Shared
 import Kestrin.App
+import Kestrin.Features.Shell
 
 // The signed-in frame: the sync banner on top, then the navigation (a rail
 // from 900 points, extended from 1180, else a bar at the bottom) beside or

@@ -51,17 +51,14 @@ Rectangle {
             objectName: "syncBannerMessage"
             Layout.fillWidth: true
             text: banner.message
-            font.family: KestrinTheme.fontFamily
-            font.pixelSize: 13
-            font.bold: true
+            font: KestrinTheme.syncBanner.message.font
             elide: Text.ElideRight
             color: banner.foreground
         }
         Label {
             visible: banner.trailing !== ""
             text: banner.trailing
-            font.family: KestrinTheme.fontFamily
-            font.pixelSize: 11
+            font: KestrinTheme.syncBanner.trailing.font
             color: banner.foreground
         }
     }

@@ -2,20 +2,16 @@
 
 #include "core/sync/connectivity_providers.h"
 #include "core/sync/outbox_service.h"
+#include "core/sync/reconnect_refresh.h"
 #include "core/sync/sync_worker.h"
 #include "data/models/kestrin_role.h"
-#include "features/admin/admin_providers.h"
-#include "features/announcements/announcement_providers.h"
 #include "features/auth/auth_providers.h"
-#include "features/classes/class_providers.h"
-#include "features/daily_log/class_daily_log_providers.h"
-#include "features/dashboard/dashboard_providers.h"
-#include "features/families/family_providers.h"
-#include "features/incidents/incident_providers.h"
-#include "features/messages/message_providers.h"
+#include "features/school/school_modules.h"
 #include "features/shell/kestrin_staff_app.h"
+#include "theme/kestrin_theme.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 
 namespace kestrin {
 
@@ -23,31 +19,55 @@ QList<ShellDestination> shellDestinations(std::optional<KestrinRole> role, const
     const bool admin = role && (*role == KestrinRole::Admin || *role == KestrinRole::Headmaster ||
                                 *role == KestrinRole::SuperAdmin);
     QList<ShellDestination> out;
-    out.append({0, QCoreApplication::translate("MainShell", "Home"), QStringLiteral("home"), QStringLiteral("home")});
-    out.append({1, admin ? QCoreApplication::translate("MainShell", "Classes") : QCoreApplication::translate("MainShell", "My Class"),
-                QStringLiteral("class"), QStringLiteral("class")});
-    out.append({2, QCoreApplication::translate("MainShell", "Calendar"), QStringLiteral("calendar_today"),
-                QStringLiteral("calendar_month")});
-    if (admin)
-        out.append({3, QStringLiteral("Families"), QStringLiteral("groups"), QStringLiteral("groups")});
-    out.append({4, QCoreApplication::translate("MainShell", "Notices"), QStringLiteral("campaign"), QStringLiteral("campaign")});
-    if (modules.messages)
-        out.append({5, QStringLiteral("Chat"), QStringLiteral("chat_bubble_outline"), QStringLiteral("chat_bubble")});
-    if (modules.photos)
-        out.append({6, QCoreApplication::translate("MainShell", "Photos"), QStringLiteral("photo_library"),
-                    QStringLiteral("photo_library")});
-    if (admin)
-        out.append({7, QStringLiteral("Admin"), QStringLiteral("admin_panel_settings"),
-                    QStringLiteral("admin_panel_settings")});
-    out.append({8, QCoreApplication::translate("MainShell", "Profile"), QStringLiteral("person_outline"),
-                QStringLiteral("person")});
+    const auto add = [&out](MainShellBranch branch, const QString &label, const char *icon, const char *selected) {
+        out.append({branch, label, QString::fromLatin1(icon), QString::fromLatin1(selected)});
+    };
+    for (MainShellBranch branch : shellBranches()) {
+        switch (branch) {
+        case MainShellBranch::Home:
+            add(branch, QCoreApplication::translate("MainShell", "Home"), "home", "home");
+            break;
+        case MainShellBranch::Classes:
+            add(branch,
+                admin ? QCoreApplication::translate("MainShell", "Classes")
+                      : QCoreApplication::translate("MainShell", "My Class"),
+                "class", "class");
+            break;
+        case MainShellBranch::Calendar:
+            add(branch, QCoreApplication::translate("MainShell", "Calendar"), "calendar_today", "calendar_month");
+            break;
+        case MainShellBranch::Families:
+            if (admin)
+                add(branch, QCoreApplication::translate("MainShell", "Families"), "groups", "groups");
+            break;
+        case MainShellBranch::Notices:
+            add(branch, QCoreApplication::translate("MainShell", "Notices"), "campaign", "campaign");
+            break;
+        case MainShellBranch::Chat:
+            if (modules.messages)
+                add(branch, QCoreApplication::translate("MainShell", "Chat"), "chat_bubble_outline", "chat_bubble");
+            break;
+        case MainShellBranch::Photos:
+            if (modules.photos)
+                add(branch, QCoreApplication::translate("MainShell", "Photos"), "photo_library", "photo_library");
+            break;
+        case MainShellBranch::Admin:
+            if (admin)
+                add(branch, QCoreApplication::translate("MainShell", "Admin"), "admin_panel_settings",
+                    "admin_panel_settings");
+            break;
+        case MainShellBranch::Profile:
+            add(branch, QCoreApplication::translate("MainShell", "Profile"), "person_outline", "person");
+            break;
+        }
+    }
     return out;
 }
 
-int selectedDestination(const QList<ShellDestination> &destinations, int currentBranch) {
+int selectedDestination(const QList<ShellDestination> &destinations, std::optional<MainShellBranch> currentBranch) {
     int index = 0;
-    for (int i = 0; i < destinations.size(); ++i) {
-        if (destinations[i].branch == currentBranch) {
+    for (int i = 0; currentBranch && i < destinations.size(); ++i) {
+        if (destinations[i].branch == *currentBranch) {
             index = i;
             break;
         }
@@ -69,48 +89,32 @@ SyncBannerState syncBannerState(int pendingCount, bool online) {
         return s;
     s.visible = true;
     s.offline = !online;
-    const KestrinStaffApp *app = KestrinStaffApp::instance();
-    const auto word = [&](int n) {
-        const QString one = QCoreApplication::translate("MainShell", "change");
-        const QString other = QCoreApplication::translate("MainShell", "changes");
-        return app ? app->localizations().plural(n, one, other) : (n == 1 ? one : other);
-    };
     if (online) {
-        s.message = pendingCount == 1 ? QCoreApplication::translate("MainShell", "1 change pending sync")
-                                      : QString::number(pendingCount) + QCoreApplication::translate("MainShell", " changes pending sync");
+        s.message = QCoreApplication::translate("MainShell", "%n change(s) pending sync", nullptr, pendingCount);
         s.trailing = QCoreApplication::translate("MainShell", "Tap to retry");
         s.tappable = true;
     } else if (pendingCount <= 0) {
         s.message = QCoreApplication::translate("MainShell", "You're offline — showing cached content");
     } else {
-        s.message = QCoreApplication::translate("MainShell", "You're offline — ") + QString::number(pendingCount) +
-                    QLatin1Char(' ') + word(pendingCount) + QCoreApplication::translate("MainShell", " queued");
+        s.message =
+            QCoreApplication::translate("MainShell", "You're offline — %n change(s) queued", nullptr, pendingCount);
     }
     return s;
 }
 
-void invalidateOnReconnect(ProviderContainer &c) {
-    c.invalidate(schoolClassesProvider);
-    c.invalidate(schoolChildrenProvider);
-    c.invalidate(classChildrenProvider);
-    c.invalidate(classDailyLogNotifierProvider);
-    c.invalidate(announcementsNotifierProvider);
-    c.invalidate(incidentsNotifierProvider);
-    c.invalidate(adminIncidentsListProvider);
-    c.invalidate(childIncidentsListProvider);
-    c.invalidate(messageThreadsProvider);
-    c.invalidate(familiesProvider);
-    c.invalidate(dashboardAttendanceProvider);
-    c.invalidate(dashboardIncidentCountProvider);
-    c.invalidate(dashboardUnreadProvider);
-    c.invalidate(dashboardChildrenCountProvider);
-    c.invalidate(schoolModulesProvider);
-    c.invalidate(schoolHolidaysProvider);
-}
-
 MainShellViewModel::MainShellViewModel(QObject *parent) : QObject(parent) {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
     if (KestrinStaffApp *app = KestrinStaffApp::instance())
         setContainer(&app->container());
+}
+
+bool MainShellViewModel::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance()) {
+        rebuildDestinations();
+        rebuildBanner();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MainShellViewModel::setContainer(ProviderContainer *container) {
@@ -124,7 +128,7 @@ void MainShellViewModel::attach() {
     ProviderContainer &c = *m_container;
     // Made with the first shell and kept: its first drain starts now.
     m_subs.push_back(c.listen(syncWorkerProvider, [](const std::shared_ptr<SyncWorker> *, const std::shared_ptr<SyncWorker> &) {}));
-    // Only ticks from now on: one pass of reloads each.
+    // Only ticks from now on: one pass of reloads of every marked provider each.
     m_subs.push_back(c.listen(connectivityRefreshProvider, [this](const AsyncValue<int> *, const AsyncValue<int> &next) {
         if (next.isData() && m_container) {
             ++m_reconnectPasses;
@@ -187,7 +191,7 @@ void MainShellViewModel::rebuildBanner() {
 QVariantList MainShellViewModel::destinationList() const {
     QVariantList out;
     for (const ShellDestination &d : m_destinations)
-        out.append(QVariantMap{{QStringLiteral("branch"), d.branch},
+        out.append(QVariantMap{{QStringLiteral("branch"), shellBranchName(d.branch)},
                                {QStringLiteral("label"), d.label},
                                {QStringLiteral("icon"), d.icon},
                                {QStringLiteral("selectedIcon"), d.selectedIcon}});
@@ -195,7 +199,18 @@ QVariantList MainShellViewModel::destinationList() const {
 }
 
 int MainShellViewModel::selectedIndex() const {
-    return selectedDestination(m_destinations, m_shell ? m_shell->currentIndex() : 0);
+    return selectedDestination(m_destinations,
+                               m_shell ? shellBranchNamed(m_shell->currentBranch()) : std::optional(MainShellBranch::Home));
+}
+
+QColor MainShellViewModel::bannerBackground() const {
+    const ThemeSyncBanner *style = KestrinTheme::instance()->syncBanner();
+    return m_banner.offline ? style->offlineBackground() : style->pendingBackground();
+}
+
+QColor MainShellViewModel::bannerForeground() const {
+    const ThemeSyncBanner *style = KestrinTheme::instance()->syncBanner();
+    return m_banner.offline ? style->offlineForeground() : style->pendingForeground();
 }
 
 QString MainShellViewModel::layoutFor(qreal width) const {
@@ -213,8 +228,8 @@ QString MainShellViewModel::layoutFor(qreal width) const {
 void MainShellViewModel::select(int index) {
     if (!m_shell || index < 0 || index >= m_destinations.size())
         return;
-    const int branch = m_destinations[index].branch;
-    m_shell->goBranch(branch, branch == m_shell->currentIndex());
+    const QString branch = shellBranchName(m_destinations[index].branch);
+    m_shell->goBranch(branch, branch == m_shell->currentBranch());
 }
 
 void MainShellViewModel::tapBanner() {

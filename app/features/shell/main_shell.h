@@ -2,12 +2,13 @@
 
 // The main shell's logic: which destinations the user sees (by role and the
 // school's modules), which one is selected, the navigation layout for a
-// window width, the sync banner, and the reload of every feature list when
-// the machine comes back online.
+// window width, the sync banner, and the reload of every provider marked for
+// it (core/sync/reconnect_refresh.h) when the machine comes back online.
 
 #include "core/router/router.h"
 #include "data/models/kestrin_role.h"
 #include "features/school/school_modules.h"
+#include "shell_branches.h"
 #include "state/provider.h"
 
 #include <QColor>
@@ -20,19 +21,19 @@
 
 namespace kestrin {
 
-
-
 struct ShellDestination {
-    int branch = 0;
+    MainShellBranch branch = MainShellBranch::Home;
     QString label;
     QString icon;         // Material icon name, plain
     QString selectedIcon; // Material icon name, selected
 };
 
-// The destinations in order, each present when the user and modules allow it.
+// The destinations in the branches' order, each present when the user and
+// modules allow it.
 QList<ShellDestination> shellDestinations(std::optional<KestrinRole> role, const SchoolModules &modules);
 // The position of `currentBranch` among the destinations, else 0 (Home), clamped.
-int selectedDestination(const QList<ShellDestination> &destinations, int currentBranch);
+int selectedDestination(const QList<ShellDestination> &destinations,
+                        std::optional<MainShellBranch> currentBranch);
 
 enum class ShellLayout { BottomBar, Rail, ExtendedRail };
 ShellLayout shellLayoutFor(qreal width);
@@ -45,10 +46,8 @@ struct SyncBannerState {
     QString trailing;  // empty: none
     bool tappable = false;
 };
+// The texts are in the language of the installed translator.
 SyncBannerState syncBannerState(int pendingCount, bool online);
-
-// The providers that every return to online invalidates, in order.
-void invalidateOnReconnect(ProviderContainer &container);
 
 class MainShellViewModel : public QObject {
     Q_OBJECT
@@ -77,9 +76,9 @@ public:
     bool bannerOffline() const { return m_banner.offline; }
     QString bannerMessage() const { return m_banner.message; }
     QString bannerTrailing() const { return m_banner.trailing; }
-    // Yellow while changes wait, grey while offline, in both themes.
-    QColor bannerBackground() const { return QColor::fromRgba(m_banner.offline ? 0xFFE0E0E0 : 0xFFF5C430); }
-    QColor bannerForeground() const { return QColor::fromRgba(m_banner.offline ? 0xFF212121 : 0xFF1A1200); }
+    // The theme's banner colours: one pair while changes wait, one while offline.
+    QColor bannerBackground() const;
+    QColor bannerForeground() const;
     int reconnectPasses() const { return m_reconnectPasses; }
 
     // "bar", "rail" or "extendedRail" for a window width in points.
@@ -95,6 +94,10 @@ signals:
     void destinationsChanged();
     void selectionChanged();
     void bannerChanged();
+
+protected:
+    // Texts follow a change of language.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void attach();

@@ -87,6 +87,17 @@ static KestrinThemeData::Fab fabTheme() {
 }
 
 // The components that look the same in both themes.
+// The rail's texts; their colours come from the adaptive text colours.
+static KestrinThemeData::NavigationRail navigationRailTheme(const QColor &primary, const QColor &secondary) {
+    KestrinThemeData::NavigationRail r;
+    r.productName = TextStyle{20, 800, primary, std::nullopt};
+    r.label = TextStyle{11, 500, secondary, std::nullopt};
+    r.selectedLabel = TextStyle{11, 700, primary, std::nullopt};
+    r.extendedLabel = TextStyle{14, 500, secondary, std::nullopt};
+    r.extendedSelectedLabel = TextStyle{14, 700, primary, std::nullopt};
+    return r;
+}
+
 static void setSharedComponents(KestrinThemeData &t) {
     t.splash.background = argb(0xFFA8C69F);
     t.splash.foreground = argb(0xFFFFFFFF);
@@ -98,6 +109,8 @@ static void setSharedComponents(KestrinThemeData &t) {
     t.syncBanner.pendingForeground = argb(0xFF1A1200);
     t.syncBanner.offlineBackground = argb(0xFFE0E0E0);
     t.syncBanner.offlineForeground = argb(0xFF212121);
+    t.syncBanner.message = TextStyle{13, 700, QColor(), std::nullopt};
+    t.syncBanner.trailing = TextStyle{11, 500, QColor(), std::nullopt};
 
     t.avatar.tint = argb(0xFF9DC49C);
     t.avatar.fill = withAlpha(0xFF9DC49C, 0.12);
@@ -176,6 +189,7 @@ KestrinThemeData KestrinTheme::light() {
     t.fab = fabTheme();
     t.adaptive = KestrinAdaptiveColors::light();
     setSharedComponents(t);
+    t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     return t;
 }
 
@@ -247,6 +261,7 @@ KestrinThemeData KestrinTheme::dark() {
     t.fab = fabTheme();
     t.adaptive = KestrinAdaptiveColors::dark();
     setSharedComponents(t);
+    t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     return t;
 }
 
@@ -293,6 +308,7 @@ KestrinTheme::KestrinTheme(QObject *parent)
       m_fontSize(group<ThemeFontSize>("fontSize")),
       m_splash(group<ThemeSplash>("splash")),
       m_syncBanner(group<ThemeSyncBanner>("syncBanner")),
+      m_navigationRail(group<ThemeNavigationRail>("navigationRail")),
       m_avatar(group<ThemeAvatar>("avatar")),
       m_emptyState(group<ThemeEmptyState>("emptyState")) {
     show(light().toVariantMap());

@@ -32,6 +32,7 @@ namespace kestrin {
 //          .snackBar/.floatingSnackBar
 //   spacing.xs ... xxl
 //   fontSize.field/.subtitle/.caption/.small/.code: component type sizes
+//   navigationRail: the rail's text styles
 //   splash, syncBanner, avatar, emptyState: those views' colours (and the
 //                            avatar's default radius)
 class KestrinTheme : public QObject {
@@ -61,6 +62,7 @@ class KestrinTheme : public QObject {
     Q_PROPERTY(kestrin::ThemeFontSize *fontSize READ fontSize CONSTANT)
     Q_PROPERTY(kestrin::ThemeSplash *splash READ splash CONSTANT)
     Q_PROPERTY(kestrin::ThemeSyncBanner *syncBanner READ syncBanner CONSTANT)
+    Q_PROPERTY(kestrin::ThemeNavigationRail *navigationRail READ navigationRail CONSTANT)
     Q_PROPERTY(kestrin::ThemeAvatar *avatar READ avatar CONSTANT)
     Q_PROPERTY(kestrin::ThemeEmptyState *emptyState READ emptyState CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
@@ -109,6 +111,7 @@ public:
     ThemeFontSize *fontSize() const { return m_fontSize; }
     ThemeSplash *splash() const { return m_splash; }
     ThemeSyncBanner *syncBanner() const { return m_syncBanner; }
+    ThemeNavigationRail *navigationRail() const { return m_navigationRail; }
     ThemeAvatar *avatar() const { return m_avatar; }
     ThemeEmptyState *emptyState() const { return m_emptyState; }
     QString fontFamily() const { return kKestrinFontFamily; }
@@ -154,6 +157,7 @@ private:
     ThemeFontSize *m_fontSize;
     ThemeSplash *m_splash;
     ThemeSyncBanner *m_syncBanner;
+    ThemeNavigationRail *m_navigationRail;
     ThemeAvatar *m_avatar;
     ThemeEmptyState *m_emptyState;
 };

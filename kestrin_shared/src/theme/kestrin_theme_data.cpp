@@ -237,6 +237,16 @@ QVariantMap KestrinThemeData::toVariantMap() const {
              {QStringLiteral("pendingForeground"), syncBanner.pendingForeground},
              {QStringLiteral("offlineBackground"), syncBanner.offlineBackground},
              {QStringLiteral("offlineForeground"), syncBanner.offlineForeground},
+             {QStringLiteral("message"), syncBanner.message.toVariantMap()},
+             {QStringLiteral("trailing"), syncBanner.trailing.toVariantMap()},
+         }},
+        {QStringLiteral("navigationRail"),
+         QVariantMap{
+             {QStringLiteral("productName"), navigationRail.productName.toVariantMap()},
+             {QStringLiteral("label"), navigationRail.label.toVariantMap()},
+             {QStringLiteral("selectedLabel"), navigationRail.selectedLabel.toVariantMap()},
+             {QStringLiteral("extendedLabel"), navigationRail.extendedLabel.toVariantMap()},
+             {QStringLiteral("extendedSelectedLabel"), navigationRail.extendedSelectedLabel.toVariantMap()},
          }},
         {QStringLiteral("avatar"),
          QVariantMap{

@@ -123,7 +123,12 @@ struct KestrinThemeData {
     // The strip above the shell while changes wait to be sent or while offline.
     struct SyncBanner {
         QColor pendingBackground, pendingForeground, offlineBackground, offlineForeground;
+        TextStyle message, trailing; // their colour is the banner's foreground
     } syncBanner;
+    // The navigation rail's texts; their colours come from the adaptive text colours.
+    struct NavigationRail {
+        TextStyle productName, label, selectedLabel, extendedLabel, extendedSelectedLabel;
+    } navigationRail;
     // A person's round picture and its upload flow; `radius` is the circle's
     // radius where its owner gives none.
     struct Avatar {

@@ -73,6 +73,16 @@ ThemeNavigationBar::ThemeNavigationBar(QObject *parent)
       m_selectedLabel(nested<ThemeTextStyle>("selectedLabel")),
       m_label(nested<ThemeTextStyle>("label")) {}
 
+ThemeSyncBanner::ThemeSyncBanner(QObject *parent)
+    : ThemeGroup(parent), m_message(nested<ThemeTextStyle>("message")),
+      m_trailing(nested<ThemeTextStyle>("trailing")) {}
+
+ThemeNavigationRail::ThemeNavigationRail(QObject *parent)
+    : ThemeGroup(parent), m_productName(nested<ThemeTextStyle>("productName")),
+      m_label(nested<ThemeTextStyle>("label")), m_selectedLabel(nested<ThemeTextStyle>("selectedLabel")),
+      m_extendedLabel(nested<ThemeTextStyle>("extendedLabel")),
+      m_extendedSelectedLabel(nested<ThemeTextStyle>("extendedSelectedLabel")) {}
+
 ThemeButton::ThemeButton(QObject *parent)
     : ThemeGroup(parent),
       m_label(nested<ThemeTextStyle>("label")) {}

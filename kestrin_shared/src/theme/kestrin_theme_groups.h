@@ -552,13 +552,48 @@ class ThemeSyncBanner : public kestrin::ThemeGroup {
     Q_PROPERTY(QColor pendingForeground READ pendingForeground NOTIFY changed)
     Q_PROPERTY(QColor offlineBackground READ offlineBackground NOTIFY changed)
     Q_PROPERTY(QColor offlineForeground READ offlineForeground NOTIFY changed)
+    Q_PROPERTY(kestrin::ThemeTextStyle *message READ message CONSTANT)
+    Q_PROPERTY(kestrin::ThemeTextStyle *trailing READ trailing CONSTANT)
 
 public:
-    using ThemeGroup::ThemeGroup;
+    explicit ThemeSyncBanner(QObject *parent = nullptr);
     QColor pendingBackground() const { return colorAt("pendingBackground"); }
     QColor pendingForeground() const { return colorAt("pendingForeground"); }
     QColor offlineBackground() const { return colorAt("offlineBackground"); }
     QColor offlineForeground() const { return colorAt("offlineForeground"); }
+    ThemeTextStyle *message() const { return m_message; }
+    ThemeTextStyle *trailing() const { return m_trailing; }
+
+private:
+    ThemeTextStyle *m_message;
+    ThemeTextStyle *m_trailing;
+};
+
+// The navigation rail's texts: the product name and the destination labels.
+class ThemeNavigationRail : public kestrin::ThemeGroup {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Part of KestrinTheme")
+    Q_PROPERTY(kestrin::ThemeTextStyle *productName READ productName CONSTANT)
+    Q_PROPERTY(kestrin::ThemeTextStyle *label READ label CONSTANT)
+    Q_PROPERTY(kestrin::ThemeTextStyle *selectedLabel READ selectedLabel CONSTANT)
+    Q_PROPERTY(kestrin::ThemeTextStyle *extendedLabel READ extendedLabel CONSTANT)
+    Q_PROPERTY(kestrin::ThemeTextStyle *extendedSelectedLabel READ extendedSelectedLabel CONSTANT)
+
+public:
+    explicit ThemeNavigationRail(QObject *parent = nullptr);
+    ThemeTextStyle *productName() const { return m_productName; }
+    ThemeTextStyle *label() const { return m_label; }
+    ThemeTextStyle *selectedLabel() const { return m_selectedLabel; }
+    ThemeTextStyle *extendedLabel() const { return m_extendedLabel; }
+    ThemeTextStyle *extendedSelectedLabel() const { return m_extendedSelectedLabel; }
+
+private:
+    ThemeTextStyle *m_productName;
+    ThemeTextStyle *m_label;
+    ThemeTextStyle *m_selectedLabel;
+    ThemeTextStyle *m_extendedLabel;
+    ThemeTextStyle *m_extendedSelectedLabel;
 };
 
 // A person's round picture: its default radius and its colours.

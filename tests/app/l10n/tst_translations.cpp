@@ -1,6 +1,7 @@
-// Every English text of the code has its Afrikaans form in the catalogue.
-// The texts are extracted afresh from the sources with lupdate, so a text
-// added without running the update script fails here too.
+// Every English text of the code has its Afrikaans form in the catalogue, and
+// every text with a count its English singular and plural forms. The texts
+// are extracted afresh from the sources with lupdate, so a text added without
+// running the update script fails here too.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -17,6 +18,7 @@ struct Message {
     QString translation;
     bool finished = true;
     bool plural = false;
+    QStringList forms; // of a plural translation
 };
 
 QList<Message> readTs(const QString &path) {
@@ -42,7 +44,17 @@ QList<Message> readTs(const QString &path) {
             else if (name == u"translation" && inMessage) {
                 const auto type = xml.attributes().value("type");
                 current.finished = type != u"unfinished" && type != u"vanished" && type != u"obsolete";
-                current.translation = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                if (!current.plural) {
+                    current.translation = xml.readElementText();
+                    continue;
+                }
+                while (xml.readNextStartElement()) {
+                    if (xml.name() == u"numerusform")
+                        current.forms << xml.readElementText();
+                    else
+                        xml.skipCurrentElement();
+                }
+                current.translation = current.forms.join(QString());
             }
         } else if (xml.isEndElement() && xml.name() == u"message") {
             inMessage = false;
@@ -52,6 +64,42 @@ QList<Message> readTs(const QString &path) {
     return out;
 }
 
+// The texts of the code as lupdate extracts them for `language`.
+QList<Message> extract(const QString &language, bool pluralOnly, const QTemporaryDir &dir) {
+    QStringList args{"-silent", "-locations", "none", "-source-language", "en", "-target-language", language};
+    if (pluralOnly)
+        args << "-pluralonly";
+    const QString extracted = dir.filePath(QStringLiteral("extracted_%1.ts").arg(language));
+    args << "app" << "kestrin_shared" << "-ts" << extracted;
+    QProcess lupdate;
+    lupdate.setWorkingDirectory(QStringLiteral(KESTRIN_SOURCE_DIR));
+    lupdate.start(QStringLiteral(KESTRIN_LUPDATE), args);
+    if (!lupdate.waitForFinished(120000) || lupdate.exitCode() != 0)
+        return {};
+    return readTs(extracted);
+}
+
+// The texts of `texts` that `catalogue` lacks or leaves unfinished or empty
+// (a plural needs `forms` non-empty forms).
+QStringList missingIn(const QString &catalogue, const QList<Message> &texts, int forms) {
+    QHash<QString, Message> known;
+    for (const Message &m : readTs(catalogue))
+        known.insert(m.context + QChar(0) + m.source, m);
+    QStringList missing;
+    for (const Message &m : texts) {
+        const auto it = known.constFind(m.context + QChar(0) + m.source);
+        bool complete = it != known.cend() && it->finished && !it->translation.trimmed().isEmpty();
+        if (complete && m.plural) {
+            complete = it->forms.size() == forms;
+            for (const QString &form : it->forms)
+                complete = complete && form.contains(QStringLiteral("%n"));
+        }
+        if (!complete)
+            missing << QStringLiteral("%1: \"%2\"").arg(m.context, m.source);
+    }
+    return missing;
+}
+
 } // namespace
 
 class TestTranslations : public QObject {
@@ -59,32 +107,26 @@ class TestTranslations : public QObject {
 
 private slots:
     void everyTextHasItsAfrikaansForm() {
-        const QString root = QStringLiteral(KESTRIN_SOURCE_DIR);
-        const QString catalogue = root + "/app/l10n/kestrin_af.ts";
         QTemporaryDir dir;
-        const QString extracted = dir.filePath("extracted.ts");
-        QProcess lupdate;
-        lupdate.setWorkingDirectory(root);
-        lupdate.start(QStringLiteral(KESTRIN_LUPDATE),
-                      {"-silent", "-locations", "none", "-source-language", "en", "-target-language", "af", "app",
-                       "kestrin_shared", "-ts", extracted});
-        QVERIFY(lupdate.waitForFinished(120000));
-        QCOMPARE(lupdate.exitCode(), 0);
-
-        QHash<QString, Message> known;
-        for (const Message &m : readTs(catalogue))
-            known.insert(m.context + QChar(0) + m.source, m);
-
-        QStringList missing;
-        const QList<Message> texts = readTs(extracted);
+        const QList<Message> texts = extract(QStringLiteral("af"), false, dir);
         QVERIFY2(!texts.isEmpty(), "lupdate found no texts");
-        for (const Message &m : texts) {
-            const auto it = known.constFind(m.context + QChar(0) + m.source);
-            if (it == known.cend() || !it->finished || it->translation.trimmed().isEmpty())
-                missing << QStringLiteral("%1: \"%2\"").arg(m.context, m.source);
-        }
+        // Afrikaans, like English, has a singular and a plural.
+        const QStringList missing = missingIn(QStringLiteral(KESTRIN_SOURCE_DIR "/app/l10n/kestrin_af.ts"), texts, 2);
         QVERIFY2(missing.isEmpty(),
                  qPrintable("Texts without an Afrikaans form (run scripts/update-translations.sh and translate):\n" +
+                            missing.join('\n')));
+    }
+
+    void everyPluralHasItsEnglishForms() {
+        QTemporaryDir dir;
+        const QList<Message> texts = extract(QStringLiteral("en"), true, dir);
+        QVERIFY2(!texts.isEmpty(), "lupdate found no texts with a count");
+        for (const Message &m : texts)
+            QVERIFY2(m.plural, qPrintable(m.source));
+        const QStringList missing = missingIn(QStringLiteral(KESTRIN_SOURCE_DIR "/app/l10n/kestrin_en.ts"), texts, 2);
+        QVERIFY2(missing.isEmpty(),
+                 qPrintable("Texts with a count without their English forms (run scripts/update-translations.sh and "
+                            "write them):\n" +
                             missing.join('\n')));
     }
 };

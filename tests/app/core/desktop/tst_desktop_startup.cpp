@@ -214,8 +214,11 @@ private slots:
         QCOMPARE(startup.container()->read(kestrinConfigProvider).backendUrl, QStringLiteral("https://school.example.org"));
         QVERIFY(startup.rootItem());
         QCOMPARE(startup.rootItem()->parentItem(), &f.view);
-        QCOMPARE(startup.app()->initialRoute(), QStringLiteral("/splash"));
-        QCOMPARE(KestrinStaffApp::instance(), startup.app());
+        // The root view's state is the app's, made by its composition.
+        auto *app = qobject_cast<KestrinStaffApp *>(startup.rootState());
+        QVERIFY(app);
+        QCOMPARE(app->initialRoute(), QStringLiteral("/splash"));
+        QCOMPARE(KestrinStaffApp::instance(), app);
     }
 
     void windowOptions() {

@@ -7,28 +7,30 @@ using namespace kestrin;
 
 namespace {
 
-QUrl screen(const char *name) { return QUrl(QStringLiteral("qrc:/test/%1.qml").arg(QLatin1String(name))); }
+const QString kModule = QStringLiteral("Test.Screens");
 
-// The component of the page on top of a stack.
-QString topComponent(const PageStack *s) {
-    return s && s->top() ? s->top()->page.component.fileName().chopped(4) : QString();
-}
+// The type of the page on top of a stack.
+QString topComponent(const PageStack *s) { return s && s->top() ? s->top()->page.type : QString(); }
 
 QStringList components(const PageStack *s) {
     QStringList out;
     for (const auto &e : s->entries())
-        out << e.page.component.fileName().chopped(4);
+        out << e.page.type;
     return out;
 }
 
-Page withArgs(const char *name, QVariantMap args) { return Page{screen(name), std::move(args)}; }
+Page withArgs(const char *name, QVariantMap args) { return Page{kModule, QString::fromLatin1(name), std::move(args)}; }
+
+Route screen(const char *path, const char *name, std::vector<Route> children = {}) {
+    return Route::screen(QString::fromLatin1(path), kModule, QString::fromLatin1(name), std::move(children));
+}
 
 // A table shaped like the app's: plain routes, nested routes, redirect-only
 // routes, extras of several kinds and a shell of three branches.
 std::vector<RouteEntry> table() {
     std::vector<RouteEntry> t;
-    t.emplace_back(Route::page("/splash", screen("Splash")));
-    t.emplace_back(Route::page("/login", screen("Login")));
+    t.emplace_back(screen("/splash", "Splash"));
+    t.emplace_back(screen("/login", "Login"));
     t.emplace_back(Route::page("/families/:familyId", [](const RouterState &s) {
         return withArgs("FamilyDetail", {{"familyId", s.pathParameter("familyId")}});
     }));
@@ -65,24 +67,25 @@ std::vector<RouteEntry> table() {
                                    {"subject", RouterState::stringIn(m, "subject").value_or("Message")},
                                    {"isClosed", RouterState::boolIn(m, "isClosed").value_or(false)}});
     }));
-    t.emplace_back(Route::page("/admin/classes", screen("ManageClasses"),
-                               {Route::page(":classId", [](const RouterState &s) {
-                                   return withArgs("ClassDetail", {{"classId", s.pathParameter("classId")},
-                                                                   {"showBack", true}});
-                               })}));
+    t.emplace_back(screen("/admin/classes", "ManageClasses",
+                          {Route::page(":classId", [](const RouterState &s) {
+                              return withArgs("ClassDetail", {{"classId", s.pathParameter("classId")},
+                                                              {"showBack", true}});
+                          })}));
     t.emplace_back(Route::page("/broken", [](const RouterState &) -> Page { throw std::runtime_error("cannot build"); }));
 
     ShellRoute shell;
-    shell.builder = [](const RouterState &) { return Page{screen("Shell"), {}}; };
-    shell.branches.push_back({{Route::page("/home", screen("Dashboard"))}, {}});
-    shell.branches.push_back({{Route::page("/classes", screen("ClassList"),
-                                           {Route::page(":classId", [](const RouterState &s) {
-                                               return withArgs("ClassDetail", {{"classId", s.pathParameter("classId")},
-                                                                               {"showBack", s.extraBool().value_or(false)}});
-                                           })})},
+    shell.builder = [](const RouterState &) { return withArgs("Shell", {}); };
+    shell.branches.push_back({"home", {screen("/home", "Dashboard")}, {}});
+    shell.branches.push_back({"classes",
+                              {screen("/classes", "ClassList",
+                                      {Route::page(":classId", [](const RouterState &s) {
+                                          return withArgs("ClassDetail", {{"classId", s.pathParameter("classId")},
+                                                                          {"showBack", s.extraBool().value_or(false)}});
+                                      })})},
                               {}});
-    shell.branches.push_back({{Route::page("/profile", screen("Profile"))}, {}});
-    shell.branches.push_back({{Route::page("/families", screen("Families"))}, {}});
+    shell.branches.push_back({"profile", {screen("/profile", "Profile")}, {}});
+    shell.branches.push_back({"families", {screen("/families", "Families")}, {}});
     t.emplace_back(std::move(shell));
     return t;
 }
@@ -163,7 +166,8 @@ private slots:
         Router r(options("/login"));
         r.go(location);
         QCOMPARE(r.stack()->count(), 1);
-        QCOMPARE(r.stack()->top()->page.component.fileName(), QStringLiteral("RouterErrorPage.qml"));
+        QCOMPARE(r.stack()->top()->page.module, QStringLiteral("Kestrin.App"));
+        QCOMPARE(r.stack()->top()->page.type, QStringLiteral("RouterErrorPage"));
         QVERIFY(!r.stack()->top()->page.properties.value("error").toString().isEmpty());
         QCOMPARE(r.location(), location);
     }
@@ -245,7 +249,7 @@ private slots:
         };
         Router r(std::move(o));
         r.go("/families/a");
-        QCOMPARE(r.stack()->top()->page.component.fileName(), QStringLiteral("RouterErrorPage.qml"));
+        QCOMPARE(r.stack()->top()->page.type, QStringLiteral("RouterErrorPage"));
         QVERIFY(r.stack()->top()->page.properties.value("error").toString().contains(loop ? "loop" : "too many"));
     }
 
@@ -262,7 +266,7 @@ private slots:
         Router r(std::move(o));
         r.go("/home");
         QCOMPARE(r.location(), QStringLiteral("/login"));
-        r.pushPage(screen("SignUp"));
+        r.pushPage(kModule, "SignUp");
         QCOMPARE(components(r.stack()), (QStringList{"Login", "SignUp"}));
         QCOMPARE(r.location(), QStringLiteral("/login")); // a plain page keeps the location
 
@@ -282,18 +286,24 @@ private slots:
         ShellNavigation *shell = r.shell();
         QVERIFY(shell);
         QCOMPARE(shell->currentIndex(), 0);
+        QCOMPARE(shell->currentBranch(), QStringLiteral("home"));
+        QCOMPARE(shell->branchIndex("classes"), 1);
+        QCOMPARE(shell->branchIndex("nowhere"), -1);
         QVERIFY(!shell->isBranchBuilt(1));
 
-        shell->goBranch(1);
+        shell->goBranch("nowhere"); // no such branch: nothing happens
+        QCOMPARE(r.location(), QStringLiteral("/home"));
+        shell->goBranch("classes");
+        QCOMPARE(shell->currentBranch(), QStringLiteral("classes"));
         QCOMPARE(r.location(), QStringLiteral("/classes"));
         r.push("/classes/k1", true);
         QCOMPARE(components(shell->branchStack(1)), (QStringList{"ClassList", "ClassDetail"}));
         QCOMPARE(r.location(), QStringLiteral("/classes/k1"));
 
-        shell->goBranch(2);
+        shell->goBranch("profile");
         QCOMPARE(r.location(), QStringLiteral("/profile"));
         const int detailKey = shell->branchStack(1)->top()->key;
-        shell->goBranch(1); // back: the stack and its pages are the same
+        shell->goBranch("classes"); // back: the stack and its pages are the same
         QCOMPARE(r.location(), QStringLiteral("/classes/k1"));
         QCOMPARE(shell->branchStack(1)->top()->key, detailKey);
 
@@ -302,7 +312,7 @@ private slots:
         QVERIFY(!r.canPop());
         QVERIFY(!r.pop());
 
-        shell->goBranch(1, true); // to the branch's first location
+        shell->goBranch("classes", true); // to the branch's first location
         QCOMPARE(components(shell->branchStack(1)), QStringList{"ClassList"});
     }
 

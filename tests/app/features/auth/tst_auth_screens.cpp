@@ -84,7 +84,7 @@ private slots:
 
         g_warnings.clear();
         QQmlComponent window(&engine);
-        window.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport Kestrin.App\n"
+        window.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport Kestrin.Features.Shell\n"
                                          "ApplicationWindow { width: 1280; height: 820; visible: true\n"
                                          "  color: KestrinStaffApp.dark ? '#1A1A1A' : '#FAF8F4' }"),
                        QUrl("qrc:/test/Window.qml"));
@@ -92,7 +92,7 @@ private slots:
         QVERIFY2(win, qPrintable(window.errorString()));
         auto *qwin = qobject_cast<QQuickWindow *>(win.get());
 
-        QQmlComponent page(&engine, QUrl(QStringLiteral("qrc:/Kestrin/App/features/auth/%1.qml").arg(screen)));
+        QQmlComponent page(&engine, QUrl(QStringLiteral("qrc:/Kestrin/Features/Auth/%1.qml").arg(screen)));
         std::unique_ptr<QObject> obj(page.create());
         QVERIFY2(obj, qPrintable(page.errorString()));
         auto *item = qobject_cast<QQuickItem *>(obj.get());

@@ -1,10 +1,10 @@
 // The main shell: destinations by role and modules, selection, layouts by
-// width, the sync banner, the reload pass on every return to online, and the
-// full route table with its redirects.
+// width, the sync banner, switching branches by name, and the reload pass on
+// every return to online.
 #include "../auth/auth_fixture.h"
 
-#include "core/router/app_router.h"
 #include "core/sync/connectivity_providers.h"
+#include "core/sync/reconnect_refresh.h"
 #include "core/sync/reachability.h"
 #include "core/sync/sync_worker.h"
 #include "data/models/kestrin_role.h"
@@ -16,13 +16,18 @@
 #include "features/families/family_providers.h"
 #include "features/incidents/incident_providers.h"
 #include "features/messages/message_providers.h"
+#include "features/auth/auth_routes.h"
+#include "features/shell/app_routes.h"
 #include "features/shell/main_shell.h"
 #include "l10n/app_localizations.h"
 
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace kestrin;
 using namespace ::testing;
+
+Q_DECLARE_METATYPE(kestrin::MainShellBranch)
 
 namespace {
 QStringList labels(const QList<ShellDestination> &ds) {
@@ -36,18 +41,29 @@ std::optional<KestrinRole> roleNamed(const QString &name) {
         return std::nullopt;
     return kestrinRoleFromString(name);
 }
-// The page a location shows (the shell's branch page when it is inside the shell).
-const PageEntry *shownPage(const Router &r) {
-    const PageStack *s = r.stack();
-    if (s->top() && s->top()->isShell)
-        s = r.shell()->branchStack(r.shell()->currentIndex());
-    return s->top();
+// A signed-out client over the stand-in whose reachability the test sets.
+std::unique_ptr<AuthFixture> shellFixture(std::shared_ptr<FakeReachabilityMonitor> monitor) {
+    std::shared_ptr<ReachabilityMonitor> asMonitor = monitor;
+    auto f = std::make_unique<AuthFixture>(std::vector<Override>{reachabilityMonitorProvider.overrideWithValue(asMonitor)});
+    f->container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        supabaseClientProvider.overrideWithValue(f->client.get()),
+        appDatabaseProvider.overrideWithValue(f->db),
+        reachabilityMonitorProvider.overrideWithValue(asMonitor),
+    });
+    return f;
 }
-RouterOptions appOptions(AuthGate gate, std::optional<KestrinRole> role) {
+
+// A router over the app's routes for a signed-in headmaster.
+RouterOptions appOptions() {
+    AppUser user;
+    UserSchoolRole role;
+    role.role = KestrinRole::Headmaster;
+    user.roles << role;
+    const auto state = AsyncValue<MaybeUser>::data(MaybeUser(user));
     RouterOptions o;
     o.routes = appRoutes();
     o.initialLocation = QStringLiteral("/home");
-    o.redirect = [gate, role](const RouterState &s) { return appRedirect(gate, role, s.matchedLocation()); };
+    o.redirect = [state](const RouterState &s) { return signInRedirect(state, s.matchedLocation()); };
     return o;
 }
 } // namespace
@@ -85,18 +101,42 @@ private slots:
 
     void selectedIndex_data() {
         QTest::addColumn<QString>("role");
-        QTest::addColumn<int>("branch");
+        QTest::addColumn<MainShellBranch>("branch");
         QTest::addColumn<int>("index");
-        QTest::newRow("teacher on notices") << "teacher" << 4 << 3;
-        QTest::newRow("teacher on admin: Home") << "teacher" << 7 << 0;
-        QTest::newRow("teacher on families: Home") << "teacher" << 3 << 0;
-        QTest::newRow("headmaster on profile, chat off") << "headmaster" << 8 << 7;
-        QTest::newRow("headmaster on chat, module off: Home") << "headmaster" << 5 << 0;
+        QTest::newRow("teacher on notices") << "teacher" << MainShellBranch::Notices << 3;
+        QTest::newRow("teacher on admin: Home") << "teacher" << MainShellBranch::Admin << 0;
+        QTest::newRow("teacher on families: Home") << "teacher" << MainShellBranch::Families << 0;
+        QTest::newRow("headmaster on profile, chat off") << "headmaster" << MainShellBranch::Profile << 7;
+        QTest::newRow("headmaster on chat, module off: Home") << "headmaster" << MainShellBranch::Chat << 0;
     }
     void selectedIndex() {
         QFETCH(QString, role);
-        QFETCH(int, branch);
+        QFETCH(MainShellBranch, branch);
         QTEST(selectedDestination(shellDestinations(roleNamed(role), SchoolModules::defaults()), branch), "index");
+    }
+
+    // The router's branches and the destinations come in one order, and each
+    // name leads to its branch's first location.
+    void branchesByName() {
+        Router r(appOptions());
+        ShellNavigation *shell = r.shell();
+        QCOMPARE(shell->branchCount(), int(shellBranches().size()));
+        const auto all = shellDestinations(KestrinRole::Headmaster,
+                                           SchoolModules::fromSettings(nlohmann::ordered_json::parse(
+                                               R"({"modules":{"messages":true,"photos":true}})")));
+        QCOMPARE(all.size(), int(shellBranches().size()));
+        const QStringList firstLocations{"/home",          "/classes",  "/calendar", "/families", "/announcements",
+                                         "/messages",      "/gallery",  "/admin",    "/profile"};
+        for (int i = 0; i < all.size(); ++i) {
+            QCOMPARE(all[i].branch, shellBranches()[i]);
+            const QString name = shellBranchName(all[i].branch);
+            QCOMPARE(shell->branchNames().at(i), name);
+            QCOMPARE(shellBranchNamed(name), std::optional(all[i].branch));
+            shell->goBranch(name);
+            QCOMPARE(shell->currentBranch(), name);
+            QCOMPARE(r.state().matchedLocation(), firstLocations.at(i));
+        }
+        QCOMPARE(shellBranchNamed(QStringLiteral("billing")), std::nullopt);
     }
 
     void layouts_data() {
@@ -153,138 +193,87 @@ private slots:
         QCOMPARE(s.offline, s.visible && !online);
     }
 
-    // --- routes ------------------------------------------------------------
-
-    void routes_data() {
-        QTest::addColumn<QString>("role");
-        QTest::addColumn<QString>("location");
-        QTest::addColumn<QVariant>("extra");
-        QTest::addColumn<QString>("matched");
-        QTest::addColumn<QString>("screen");
-        QTest::addColumn<QVariantMap>("args");
-        const QVariant none;
-        const QDateTime day(QDate(2026, 3, 2), QTime(8, 30));
-        QTest::newRow("family detail") << "admin" << "/families/f1" << none << "/families/f1" << "FamilyDetailScreen"
-                                       << QVariantMap{{"familyId", "f1"}};
-        QTest::newRow("billing families") << "admin" << "/billing/families" << none << "/families" << "FamiliesScreen"
-                                          << QVariantMap{};
-        QTest::newRow("billing family") << "admin" << "/billing/families/f2" << none << "/families/f2"
-                                        << "FamilyDetailScreen" << QVariantMap{{"familyId", "f2"}};
-        QTest::newRow("invoice, record") << "super_admin" << "/billing/invoices/i1" << QVariant(QVariantMap{{"id", "i1"}})
-                                         << "/billing/invoices/i1" << "InvoiceDetailScreen"
-                                         << QVariantMap{{"invoiceId", "i1"}, {"initial", QVariantMap{{"id", "i1"}}}};
-        QTest::newRow("invoice, wrong extra") << "admin" << "/billing/invoices/i1" << QVariant(7) << "/billing/invoices/i1"
-                                              << "InvoiceDetailScreen" << QVariantMap{{"invoiceId", "i1"}, {"initial", QVariant()}};
-        QTest::newRow("daily log, day") << "teacher" << "/daily-log/k1" << QVariant(day) << "/daily-log/k1"
-                                        << "DailyLogScreen" << QVariantMap{{"classId", "k1"}, {"day", day}, {"childId", QVariant()}};
-        QTest::newRow("daily log, child only") << "teacher" << "/daily-log/k1" << QVariant(QVariantMap{{"childId", "c2"}})
-                                               << "/daily-log/k1" << "DailyLogScreen"
-                                               << QVariantMap{{"classId", "k1"}, {"day", QVariant()}, {"childId", "c2"}};
-        QTest::newRow("daily log, wrong types") << "teacher" << "/daily-log/k1"
-                                                << QVariant(QVariantMap{{"date", "2026-03-02"}, {"childId", 4}})
-                                                << "/daily-log/k1" << "DailyLogScreen"
-                                                << QVariantMap{{"classId", "k1"}, {"day", QVariant()}, {"childId", QVariant()}};
-        QTest::newRow("child incidents, no name") << "teacher" << "/child/c1/incidents" << none << "/child/c1/incidents"
-                                                  << "ChildIncidentsScreen" << QVariantMap{{"childId", "c1"}, {"childName", "Child"}};
-        QTest::newRow("child incidents, number") << "teacher" << "/child/c1/incidents" << QVariant(3)
-                                                 << "/child/c1/incidents" << "ChildIncidentsScreen"
-                                                 << QVariantMap{{"childId", "c1"}, {"childName", "Child"}};
-        QTest::newRow("incident, query") << "teacher" << "/incident/new?childId=c9" << none << "/incident/new"
-                                         << "IncidentReportScreen" << QVariantMap{{"childId", "c9"}};
-        QTest::newRow("incident, no query") << "teacher" << "/incident/new" << none << "/incident/new"
-                                            << "IncidentReportScreen" << QVariantMap{{"childId", QVariant()}};
-        QTest::newRow("add child, empty query") << "admin" << "/add-child?classId=" << none << "/add-child"
-                                                << "AddChildScreen" << QVariantMap{{"classId", ""}};
-        QTest::newRow("thread, no extra") << "teacher" << "/messages/thread/t1" << none << "/messages/thread/t1"
-                                          << "ThreadScreen"
-                                          << QVariantMap{{"threadId", "t1"}, {"subject", "Message"}, {"isClosed", false}};
-        QTest::newRow("thread, list extra") << "teacher" << "/messages/thread/t1" << QVariant(QVariantList{1})
-                                            << "/messages/thread/t1" << "ThreadScreen"
-                                            << QVariantMap{{"threadId", "t1"}, {"subject", "Message"}, {"isClosed", false}};
-        QTest::newRow("class in branch, true") << "teacher" << "/classes/k1" << QVariant(true) << "/classes/k1"
-                                               << "ClassDetailScreen" << QVariantMap{{"classId", "k1"}, {"showBack", true}};
-        QTest::newRow("class in branch, text") << "teacher" << "/classes/k1" << QVariant("true") << "/classes/k1"
-                                               << "ClassDetailScreen" << QVariantMap{{"classId", "k1"}, {"showBack", false}};
-        QTest::newRow("admin class") << "headmaster" << "/admin/classes/k1" << none << "/admin/classes/k1"
-                                     << "ClassDetailScreen" << QVariantMap{{"classId", "k1"}, {"showBack", true}};
-        QTest::newRow("unknown path") << "teacher" << "/nowhere" << none << "/nowhere" << "RouterErrorPage" << QVariantMap{};
-        // Rights: families and administration need an administrative role, billing super_admin or admin.
-        QTest::newRow("teacher to audit log") << "teacher" << "/admin/audit" << none << "/home" << "DashboardScreen"
-                                              << QVariantMap{};
-        QTest::newRow("teacher to billing") << "teacher" << "/billing" << none << "/home" << "DashboardScreen" << QVariantMap{};
-        QTest::newRow("teacher to families") << "temp_teacher" << "/families/f1" << none << "/home" << "DashboardScreen"
-                                             << QVariantMap{};
-        QTest::newRow("headmaster to billing") << "headmaster" << "/billing/overdue" << none << "/home"
-                                               << "DashboardScreen" << QVariantMap{};
-        QTest::newRow("headmaster to audit log") << "headmaster" << "/admin/audit" << none << "/admin/audit"
-                                                 << "AuditLogScreen" << QVariantMap{};
-        QTest::newRow("admin to billing") << "admin" << "/billing" << none << "/billing" << "BillingHubScreen" << QVariantMap{};
-    }
-    void routes() {
-        QFETCH(QString, role);
-        QFETCH(QString, location);
-        QFETCH(QVariant, extra);
-        QFETCH(QString, matched);
-        QFETCH(QString, screen);
-        QFETCH(QVariantMap, args);
-        Router r(appOptions(AuthGate::HasRole, roleNamed(role)));
-        r.go(location, extra);
-        QCOMPARE(r.state().matchedLocation(), matched);
-        const PageEntry *page = shownPage(r);
-        QVERIFY(page);
-        const QString file = page->page.component.fileName();
-        if (screen == "RouterErrorPage") {
-            QCOMPARE(file, QStringLiteral("RouterErrorPage.qml"));
-            return;
-        }
-        // A screen the app does not have yet stands as the coming-soon page with its arguments.
-        if (file == QStringLiteral("ComingSoonScreen.qml")) {
-            QVERIFY(!page->page.properties.value("title").toString().isEmpty());
-            QCOMPARE(page->page.properties.value("arguments").toMap(), args);
-            QVERIFY(page->page.component.isValid());
-        } else {
-            QCOMPARE(file, screen + ".qml");
-            QCOMPARE(page->page.properties, args);
-        }
-        Q_UNUSED(screen);
-    }
-
     void tappingTheCurrentBranchReturnsToItsFirstLocation() {
-        Router r(appOptions(AuthGate::HasRole, KestrinRole::Headmaster));
+        auto f = shellFixture(std::make_shared<FakeReachabilityMonitor>(NetworkKinds{NetworkKind::wifi}));
+        f->signIn(kHeadmaster);
+        ProviderContainer &c = *f->container;
+        Router r(appOptions());
         r.go(QStringLiteral("/classes/k1"), true);
         MainShellViewModel vm;
+        vm.setContainer(&c);
         vm.setNavigationShell(r.shell());
-        ProviderContainer empty;
-        Q_UNUSED(empty);
-        // Without a container the shell shows what the defaults allow; set the headmaster's list.
-        QCOMPARE(r.shell()->currentIndex(), 1);
-        QCOMPARE(vm.selectedIndex(), 0); // no destinations yet: clamped to Home
-        const auto dests = shellDestinations(KestrinRole::Headmaster, SchoolModules::defaults());
-        Q_UNUSED(dests);
-        // Another branch, then back: the classes branch is as it was left.
-        r.shell()->goBranch(2);
+        QVERIFY(waitUntil([&] { return vm.destinations().size() >= 8; }));
+        const auto position = [&vm](MainShellBranch b) {
+            const auto ds = vm.destinations();
+            for (int i = 0; i < ds.size(); ++i)
+                if (ds[i].branch == b)
+                    return i;
+            return -1;
+        };
+        QCOMPARE(vm.selectedIndex(), position(MainShellBranch::Classes));
+        // Another destination, then back: the classes branch is as it was left.
+        vm.select(position(MainShellBranch::Calendar));
         QCOMPARE(r.state().matchedLocation(), QStringLiteral("/calendar"));
-        r.shell()->goBranch(1, false);
+        QCOMPARE(vm.selectedIndex(), position(MainShellBranch::Calendar));
+        vm.select(position(MainShellBranch::Classes));
         QCOMPARE(r.state().matchedLocation(), QStringLiteral("/classes/k1"));
-        // The branch shown now, tapped again: its first location.
-        r.shell()->goBranch(1, r.shell()->currentIndex() == 1);
+        // The destination shown now, tapped again: its branch's first location.
+        vm.select(position(MainShellBranch::Classes));
         QCOMPARE(r.state().matchedLocation(), QStringLiteral("/classes"));
+        // A branch without a destination highlights Home.
+        r.go(QStringLiteral("/messages"));
+        QCOMPARE(r.shell()->currentBranch(), QStringLiteral("chat"));
+        QCOMPARE(vm.selectedIndex(), std::max(0, position(MainShellBranch::Chat)));
+    }
+
+    // Labels and the banner follow a change of the installed language.
+    void textsFollowTheLanguage() {
+        auto monitor = std::make_shared<FakeReachabilityMonitor>(NetworkKinds{NetworkKind::none});
+        auto f = shellFixture(monitor);
+        MainShellViewModel vm;
+        vm.setContainer(f->container.get());
+        std::unique_ptr<AppLocalizations> en = lookupAppLocalizations(QStringLiteral("en"));
+        std::unique_ptr<AppLocalizations> af = lookupAppLocalizations(QStringLiteral("af"));
+        QCoreApplication::installTranslator(en->translator());
+        QVERIFY(waitUntil([&] { return vm.bannerVisible() && vm.bannerOffline(); }));
+        QCOMPARE(vm.destinations().first().label, QStringLiteral("Home"));
+        QCOMPARE(vm.bannerMessage(), QStringLiteral("You're offline — showing cached content"));
+        QCOMPARE(vm.bannerBackground().rgba(), 0xFFE0E0E0u);
+        QCOMPARE(vm.bannerForeground().rgba(), 0xFF212121u);
+
+        QSignalSpy banner(&vm, &MainShellViewModel::bannerChanged);
+        QCoreApplication::installTranslator(af->translator());
+        QCOMPARE(vm.destinations().first().label, QStringLiteral("Tuis"));
+        QCOMPARE(vm.bannerMessage(), QStringLiteral("Jy is vanlyn — wys gekaste inhoud"));
+        QVERIFY(banner.count() >= 1);
+        QCoreApplication::removeTranslator(af->translator());
+        QCoreApplication::removeTranslator(en->translator());
     }
 
     // --- the reload pass on a return to online -----------------------------
 
+    // The lists that load again on a return to online mark themselves; these
+    // sixteen, in this order (families stand for all their members).
+    void reconnectMarks() {
+        QStringList names;
+        for (const ReconnectRefreshMark &mark : reconnectRefreshMarks())
+            names << QString::fromStdString(mark.name());
+        const QStringList expected{
+            "schoolClassesProvider",         "schoolChildrenProvider",         "classChildrenProvider",
+            "classDailyLogNotifierProvider", "announcementsNotifierProvider",  "incidentsNotifierProvider",
+            "adminIncidentsListProvider",    "childIncidentsListProvider",     "messageThreadsProvider",
+            "familiesProvider",              "dashboardAttendanceProvider",    "dashboardIncidentCountProvider",
+            "dashboardUnreadProvider",       "dashboardChildrenCountProvider", "schoolModulesProvider",
+            "schoolHolidaysProvider",
+        };
+        QCOMPARE(names, expected);
+    }
+
     void oneReloadPassPerReturnToOnline() {
         auto monitor = std::make_shared<FakeReachabilityMonitor>(NetworkKinds{NetworkKind::wifi});
-        std::shared_ptr<ReachabilityMonitor> asMonitor = monitor;
-        AuthFixture f({reachabilityMonitorProvider.overrideWithValue(asMonitor)});
-        f.container = std::make_unique<ProviderContainer>(std::vector<Override>{
-            supabaseClientProvider.overrideWithValue(f.client.get()),
-            supabaseClientProvider.overrideWithValue(f.client.get()),
-            appDatabaseProvider.overrideWithValue(f.db),
-            reachabilityMonitorProvider.overrideWithValue(asMonitor),
-        });
-        f.signIn(kHeadmaster);
-        ProviderContainer &c = *f.container;
+        auto f = shellFixture(monitor);
+        f->signIn(kHeadmaster);
+        ProviderContainer &c = *f->container;
 
         // A tick before the shell exists is not replayed.
         Subscription ticks = c.listen(connectivityRefreshProvider, [](const AsyncValue<int> *, const AsyncValue<int> &) {});
@@ -337,5 +326,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMainShell)
+QTEST_MAIN(TestMainShell)
 #include "tst_main_shell.moc"

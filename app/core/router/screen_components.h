@@ -1,0 +1,38 @@
+#pragma once
+
+// Pages are named by QML module and type ("Kestrin.Features.Auth",
+// "LoginScreen"). These make the component that creates such a page,
+// resolved through the engine's imports like any other use of the type, so a
+// type that is not there fails the same way everywhere.
+
+#include <QHash>
+#include <QObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QString>
+
+namespace kestrin {
+
+// A new component for `type` of `module` in `engine`, owned by `parent`. When
+// the module or type is missing it is in the Error state and errorString()
+// tells why; null when `module` or `type` is not a name at all.
+QQmlComponent *makeScreenComponent(QQmlEngine &engine, const QString &module, const QString &type,
+                                   QObject *parent);
+
+// The components of one engine, each made once (singleton ScreenComponents
+// of Kestrin.App, used by RouterView).
+class ScreenComponents : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+public:
+    using QObject::QObject;
+
+    Q_INVOKABLE QQmlComponent *component(const QString &module, const QString &type);
+
+private:
+    QHash<QString, QQmlComponent *> m_components;
+};
+
+} // namespace kestrin

@@ -1,0 +1,41 @@
+#pragma once
+
+// Providers that load again whenever the machine comes back online. A
+// provider (or a family, all of whose members then count) marks itself where
+// it is defined:
+//
+//     const FutureProvider<QList<SchoolClass>> schoolClassesProvider(...);
+//     static const RefreshOnReconnect schoolClassesOnReconnect(schoolClassesProvider);
+//
+// and the main shell invalidates every marked one once per return to online.
+
+#include "state/provider.h"
+
+#include <QList>
+
+namespace kestrin {
+
+class RefreshOnReconnect {
+public:
+    explicit RefreshOnReconnect(const ProviderBase &provider);
+    explicit RefreshOnReconnect(const FamilyBase &family);
+    RefreshOnReconnect(const RefreshOnReconnect &) = delete;
+    RefreshOnReconnect &operator=(const RefreshOnReconnect &) = delete;
+};
+
+// One mark: a provider or a family.
+struct ReconnectRefreshMark {
+    const ProviderBase *provider = nullptr;
+    const FamilyBase *family = nullptr;
+    // The marked provider's or family's name.
+    std::string name() const { return provider ? provider->name() : family->name(); }
+};
+
+// Every mark, in the order the marks were made (the order in which the
+// feature libraries are linked, then the order within each file).
+QList<ReconnectRefreshMark> reconnectRefreshMarks();
+
+// Invalidates every marked provider and family in `container`, in mark order.
+void invalidateOnReconnect(ProviderContainer &container);
+
+} // namespace kestrin

@@ -1,0 +1,207 @@
+#include "app_routes.h"
+
+#include "features/admin/admin_routes.h"
+#include "features/announcements/announcement_routes.h"
+#include "features/auth/auth_routes.h"
+#include "features/billing/billing_routes.h"
+#include "features/calendar/calendar_routes.h"
+#include "features/children/child_routes.h"
+#include "features/classes/class_routes.h"
+#include "features/daily_log/daily_log_routes.h"
+#include "features/dashboard/dashboard_routes.h"
+#include "features/families/family_routes.h"
+#include "features/incidents/incident_routes.h"
+#include "features/messages/message_routes.h"
+#include "features/photos/photo_routes.h"
+#include "features/profile/profile_routes.h"
+#include "features/weekly_content/weekly_content_routes.h"
+
+#include <QCoreApplication>
+
+namespace kestrin {
+
+const QList<PendingScreen> &pendingScreens() {
+    static const QList<PendingScreen> screens{
+        {QStringLiteral("Kestrin.Features.Families"), QStringLiteral("FamilyDetailScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Family")},
+        {QStringLiteral("Kestrin.Features.Families"), QStringLiteral("FamiliesScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Families")},
+        {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("BillingHubScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Billing")},
+        {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("FeeTemplatesScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Fee templates")},
+        {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("BillingSettingsScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Billing settings")},
+        {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("InvoicesScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Invoices")},
+        {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("InvoiceDetailScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Invoice")},
+        {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("OverdueScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Overdue accounts")},
+        {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("GenerateInvoicesScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Generate invoices")},
+        {QStringLiteral("Kestrin.Features.Children"), QStringLiteral("ChildProfileScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Child profile")},
+        {QStringLiteral("Kestrin.Features.DailyLog"), QStringLiteral("DailyLogScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Daily log")},
+        {QStringLiteral("Kestrin.Features.WeeklyContent"), QStringLiteral("WeeklyContentScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Weekly content")},
+        {QStringLiteral("Kestrin.Features.Incidents"), QStringLiteral("ChildIncidentsScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Incidents")},
+        {QStringLiteral("Kestrin.Features.Incidents"), QStringLiteral("IncidentReportScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Report incident")},
+        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("AddChildScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Add child")},
+        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("StaffInviteScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Staff")},
+        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("ManageChildrenScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Manage children")},
+        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("InviteCodesScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Invite codes")},
+        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("IncidentsListScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Incidents")},
+        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("AuditLogScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Audit log")},
+        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("SchoolSettingsScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "School settings")},
+        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("ManageClassesScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Manage classes")},
+        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("AdminScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Admin")},
+        {QStringLiteral("Kestrin.Features.Photos"), QStringLiteral("PhotoGalleryScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Photos")},
+        {QStringLiteral("Kestrin.Features.Photos"), QStringLiteral("PhotoUploadScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Upload photos")},
+        {QStringLiteral("Kestrin.Features.Messages"), QStringLiteral("ThreadScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Message")},
+        {QStringLiteral("Kestrin.Features.Messages"), QStringLiteral("MessagesScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Chat")},
+        {QStringLiteral("Kestrin.Features.Classes"), QStringLiteral("ClassListScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Classes")},
+        {QStringLiteral("Kestrin.Features.Classes"), QStringLiteral("ClassDetailScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Class")},
+        {QStringLiteral("Kestrin.Features.Dashboard"), QStringLiteral("DashboardScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Home")},
+        {QStringLiteral("Kestrin.Features.Calendar"), QStringLiteral("CalendarScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Calendar")},
+        {QStringLiteral("Kestrin.Features.Announcements"), QStringLiteral("AnnouncementsScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Notices")},
+        {QStringLiteral("Kestrin.Features.Profile"), QStringLiteral("ProfileScreen"),
+         QT_TRANSLATE_NOOP("AppRoutes", "Profile")},
+    };
+    return screens;
+}
+
+namespace {
+
+// A pending screen's page is the coming-soon page, titled for it, holding
+// the arguments the screen would get.
+Page pendingOr(Page page) {
+    for (const PendingScreen &p : pendingScreens()) {
+        if (p.module == page.module && p.type == page.type)
+            return Page{QStringLiteral("Kestrin.App"), QStringLiteral("ComingSoonScreen"),
+                        {{QStringLiteral("title"), QCoreApplication::translate("AppRoutes", p.title)},
+                         {QStringLiteral("arguments"), page.properties}}};
+    }
+    return page;
+}
+
+PageBuilder pendingAware(PageBuilder builder) {
+    if (!builder)
+        return builder;
+    return [builder](const RouterState &s) { return pendingOr(builder(s)); };
+}
+
+Route pendingAware(Route route) {
+    route.builder = pendingAware(std::move(route.builder));
+    for (Route &child : route.routes)
+        child = pendingAware(std::move(child));
+    return route;
+}
+
+} // namespace
+
+Route shellBranchRoute(MainShellBranch branch) {
+    switch (branch) {
+    case MainShellBranch::Home:
+        return homeBranchRoute();
+    case MainShellBranch::Classes:
+        return classesBranchRoute();
+    case MainShellBranch::Calendar:
+        return calendarBranchRoute();
+    case MainShellBranch::Families:
+        return familiesBranchRoute();
+    case MainShellBranch::Notices:
+        return announcementsBranchRoute();
+    case MainShellBranch::Chat:
+        return messagesBranchRoute();
+    case MainShellBranch::Photos:
+        return photoGalleryRoute(QStringLiteral("/gallery"));
+    case MainShellBranch::Admin:
+        return adminBranchRoute();
+    case MainShellBranch::Profile:
+        return profileBranchRoute();
+    }
+    return homeBranchRoute();
+}
+
+std::vector<RouteEntry> featureRoutes() {
+    std::vector<RouteEntry> table;
+    for (Route &r : authRoutes())
+        table.emplace_back(std::move(r));
+    table.emplace_back(familyDetailRoute());
+    for (Route &r : billingRoutes())
+        table.emplace_back(std::move(r));
+    table.emplace_back(childProfileRoute());
+    table.emplace_back(dailyLogRoute());
+    table.emplace_back(weeklyContentRoute());
+    table.emplace_back(childIncidentsRoute());
+    table.emplace_back(incidentReportRoute());
+    table.emplace_back(addChildRoute());
+    table.emplace_back(photoGalleryRoute(QStringLiteral("/photos/gallery")));
+    table.emplace_back(photoUploadRoute());
+    for (Route &r : adminScreenRoutes())
+        table.emplace_back(std::move(r));
+    table.emplace_back(threadRoute());
+    table.emplace_back(manageClassesRoute());
+
+    ShellRoute shell;
+    shell.builder = [](const RouterState &) {
+        return Page{QStringLiteral("Kestrin.Features.Shell"), QStringLiteral("MainShell"), {}};
+    };
+    for (MainShellBranch b : shellBranches())
+        shell.branches.push_back({shellBranchName(b), {shellBranchRoute(b)}, {}});
+    table.emplace_back(std::move(shell));
+    return table;
+}
+
+std::vector<RouteEntry> appRoutes() {
+    std::vector<RouteEntry> table = featureRoutes();
+    for (RouteEntry &entry : table) {
+        if (entry.route)
+            entry.route = pendingAware(std::move(*entry.route));
+        if (entry.shell) {
+            for (ShellBranch &branch : entry.shell->branches)
+                for (Route &r : branch.routes)
+                    r = pendingAware(std::move(r));
+        }
+    }
+    return table;
+}
+
+std::shared_ptr<Router> makeAppRouter(Ref ref) {
+    auto *refresh = new AuthRefreshNotifier(ref);
+    RouterOptions options;
+    options.routes = appRoutes();
+    options.initialLocation = QStringLiteral("/splash");
+    options.refreshListenable = refresh;
+    ProviderContainer *container = &ref.container();
+    options.redirect = [container](const RouterState &state) {
+        return signInRedirect(container->read(authNotifierProvider), state.matchedLocation());
+    };
+    auto router = std::make_shared<Router>(std::move(options));
+    refresh->setParent(router.get());
+    return router;
+}
+
+} // namespace kestrin
