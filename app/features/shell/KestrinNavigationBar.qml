@@ -9,7 +9,8 @@ Rectangle {
     id: bar
     objectName: "navigationBar"
 
-    property var destinations: []
+    // The destinations: a list model with the roles label, iconName and selectedIconName.
+    property var destinations
     property int selectedIndex: 0
     signal selected(int index)
 
@@ -29,7 +30,9 @@ Rectangle {
             model: bar.destinations
             delegate: ItemDelegate {
                 id: entry
-                required property var modelData
+                required property string label
+                required property string iconName
+                required property string selectedIconName
                 required property int index
                 readonly property bool current: index === bar.selectedIndex
                 objectName: "barDestination" + index
@@ -47,14 +50,14 @@ Rectangle {
                         color: entry.current ? KestrinTheme.navigationBar.indicator : "transparent"
                         KestrinIcon {
                             anchors.centerIn: parent
-                            name: entry.current ? entry.modelData.selectedIcon : entry.modelData.icon
+                            name: entry.current ? entry.selectedIconName : entry.iconName
                             size: 22
                             color: entry.current ? KestrinTheme.navigationBar.selectedIcon : KestrinTheme.navigationBar.icon
                         }
                     }
                     Label {
                         Layout.alignment: Qt.AlignHCenter
-                        text: entry.modelData.label
+                        text: entry.label
                         font: entry.current ? KestrinTheme.navigationBar.selectedLabel.font : KestrinTheme.navigationBar.label.font
                         color: entry.current ? KestrinTheme.navigationBar.selectedLabel.color : KestrinTheme.navigationBar.label.color
                         elide: Text.ElideRight

@@ -11,7 +11,8 @@ Rectangle {
     id: rail
     objectName: "navigationRail"
 
-    property var destinations: []
+    // The destinations: a list model with the roles label, iconName and selectedIconName.
+    property var destinations
     property int selectedIndex: 0
     property bool extended: false
     signal selected(int index)
@@ -45,7 +46,7 @@ Rectangle {
             Label {
                 objectName: "railProductName"
                 visible: rail.extended
-                text: "Kestrin"
+                text: qsTr("Kestrin")
                 font: KestrinTheme.navigationRail.productName.font
                 color: KestrinTheme.adaptive.textPrimary
             }
@@ -55,7 +56,9 @@ Rectangle {
             model: rail.destinations
             delegate: ItemDelegate {
                 id: entry
-                required property var modelData
+                required property string label
+                required property string iconName
+                required property string selectedIconName
                 required property int index
                 readonly property bool current: index === rail.selectedIndex
                 objectName: "railDestination" + index
@@ -65,7 +68,7 @@ Rectangle {
                 implicitHeight: rail.extended ? 48 : 64
                 onClicked: rail.selected(index)
                 background: Rectangle {
-                    radius: 16
+                    radius: KestrinTheme.radius.navigationIndicator
                     color: entry.current ? KestrinTheme.withOpacity(KestrinTheme.scheme.primary, 0.18)
                                          : (entry.hovered ? KestrinTheme.adaptive.surfaceVariant : "transparent")
                 }
@@ -80,13 +83,13 @@ Rectangle {
                         rowSpacing: 2
                         KestrinIcon {
                             Layout.alignment: Qt.AlignHCenter
-                            name: entry.current ? entry.modelData.selectedIcon : entry.modelData.icon
+                            name: entry.current ? entry.selectedIconName : entry.iconName
                             size: 22
                             color: entry.current ? KestrinTheme.adaptive.textPrimary : KestrinTheme.adaptive.textSecondary
                         }
                         Label {
                             Layout.alignment: Qt.AlignHCenter
-                            text: entry.modelData.label
+                            text: entry.label
                             font: rail.extended
                                   ? (entry.current ? KestrinTheme.navigationRail.extendedSelectedLabel.font
                                                    : KestrinTheme.navigationRail.extendedLabel.font)

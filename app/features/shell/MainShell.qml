@@ -33,8 +33,10 @@ Page {
             offline: vm.bannerOffline
             message: vm.bannerMessage
             trailing: vm.bannerTrailing
-            background: vm.bannerBackground
-            foreground: vm.bannerForeground
+            background: vm.bannerOffline ? KestrinTheme.syncBanner.offlineBackground
+                                         : KestrinTheme.syncBanner.pendingBackground
+            foreground: vm.bannerOffline ? KestrinTheme.syncBanner.offlineForeground
+                                         : KestrinTheme.syncBanner.pendingForeground
             onTapped: vm.tapBanner()
         }
 

@@ -7,8 +7,6 @@
 #include "data/models/kestrin_role.h"
 #include "features/auth/auth_providers.h"
 #include "features/school/school_modules.h"
-#include "features/shell/kestrin_staff_app.h"
-#include "theme/kestrin_theme.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -102,11 +100,19 @@ SyncBannerState syncBannerState(int pendingCount, bool online) {
     return s;
 }
 
-MainShellViewModel::MainShellViewModel(QObject *parent) : QObject(parent) {
+ShellDestinationModel::ShellDestinationModel(QObject *parent)
+    : RecordListModel<ShellDestination>(
+          {
+              {"branch", [](const ShellDestination &d) { return QVariant(d.branchName()); }},
+              {"label", &ShellDestination::label},
+              {"iconName", &ShellDestination::icon},
+              {"selectedIconName", &ShellDestination::selectedIcon},
+          },
+          [](const ShellDestination &d) { return d.branchName(); }, parent) {}
+
+MainShellViewModel::MainShellViewModel(QObject *parent) : ViewModel(parent) {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
-    if (KestrinStaffApp *app = KestrinStaffApp::instance())
-        setContainer(&app->container());
 }
 
 bool MainShellViewModel::eventFilter(QObject *watched, QEvent *event) {
@@ -117,51 +123,34 @@ bool MainShellViewModel::eventFilter(QObject *watched, QEvent *event) {
     return QObject::eventFilter(watched, event);
 }
 
-void MainShellViewModel::setContainer(ProviderContainer *container) {
-    m_subs.clear();
-    m_container = container;
-    if (m_container)
-        attach();
-}
-
-void MainShellViewModel::attach() {
-    ProviderContainer &c = *m_container;
+void MainShellViewModel::attached() {
     // Made with the first shell and kept: its first drain starts now.
-    m_subs.push_back(c.listen(syncWorkerProvider, [](const std::shared_ptr<SyncWorker> *, const std::shared_ptr<SyncWorker> &) {}));
+    keepAlive(syncWorkerProvider);
     // Only ticks from now on: one pass of reloads of every marked provider each.
-    m_subs.push_back(c.listen(connectivityRefreshProvider, [this](const AsyncValue<int> *, const AsyncValue<int> &next) {
-        if (next.isData() && m_container) {
+    onChange(connectivityRefreshProvider, [this](const AsyncValue<int> &next) {
+        if (next.isData()) {
             ++m_reconnectPasses;
-            invalidateOnReconnect(*m_container);
+            invalidateOnReconnect(*container());
         }
-    }));
-    // Listeners take the value they are given: a provider may be mid-build.
-    auto roleOf = [](const AsyncValue<MaybeUser> &auth) -> std::optional<KestrinRole> {
+    });
+    // The held user's role, also while the notifier reloads.
+    follow(authNotifierProvider, [this](const AsyncValue<MaybeUser> &auth) {
         const MaybeUser *held = auth.valueOrNull();
-        return held && held->has_value() ? (*held)->role() : std::nullopt;
-    };
-    m_subs.push_back(c.listen(authNotifierProvider, [this, roleOf](const AsyncValue<MaybeUser> *, const AsyncValue<MaybeUser> &next) {
-        m_role = roleOf(next);
+        m_role = held && held->has_value() ? (*held)->role() : std::nullopt;
         rebuildDestinations();
-    }));
-    m_subs.push_back(c.listen(schoolModulesProvider, [this](const AsyncValue<SchoolModules> *, const AsyncValue<SchoolModules> &next) {
+    });
+    follow(schoolModulesProvider, [this](const AsyncValue<SchoolModules> &next) {
         m_modules = next.valueOr(SchoolModules::defaults());
         rebuildDestinations();
-    }));
-    m_subs.push_back(c.listen(outboxPendingCountProvider, [this](const AsyncValue<int> *, const AsyncValue<int> &next) {
+    });
+    follow(outboxPendingCountProvider, [this](const AsyncValue<int> &next) {
         m_pending = next.valueOr(0);
         rebuildBanner();
-    }));
-    m_subs.push_back(c.listen(connectivityOnlineProvider, [this](const AsyncValue<bool> *, const AsyncValue<bool> &next) {
+    });
+    follow(connectivityOnlineProvider, [this](const AsyncValue<bool> &next) {
         m_online = next.valueOr(true);
         rebuildBanner();
-    }));
-    m_role = roleOf(c.read(authNotifierProvider));
-    m_modules = c.read(schoolModulesProvider).valueOr(SchoolModules::defaults());
-    m_pending = c.read(outboxPendingCountProvider).valueOr(0);
-    m_online = c.read(connectivityOnlineProvider).valueOr(true);
-    rebuildDestinations();
-    rebuildBanner();
+    });
 }
 
 void MainShellViewModel::setNavigationShell(QObject *shell) {
@@ -178,8 +167,7 @@ void MainShellViewModel::setNavigationShell(QObject *shell) {
 }
 
 void MainShellViewModel::rebuildDestinations() {
-    m_destinations = shellDestinations(m_role, m_modules);
-    emit destinationsChanged();
+    m_destinations.setRecords(shellDestinations(m_role, m_modules));
     emit selectionChanged();
 }
 
@@ -188,29 +176,10 @@ void MainShellViewModel::rebuildBanner() {
     emit bannerChanged();
 }
 
-QVariantList MainShellViewModel::destinationList() const {
-    QVariantList out;
-    for (const ShellDestination &d : m_destinations)
-        out.append(QVariantMap{{QStringLiteral("branch"), shellBranchName(d.branch)},
-                               {QStringLiteral("label"), d.label},
-                               {QStringLiteral("icon"), d.icon},
-                               {QStringLiteral("selectedIcon"), d.selectedIcon}});
-    return out;
-}
 
 int MainShellViewModel::selectedIndex() const {
-    return selectedDestination(m_destinations,
+    return selectedDestination(m_destinations.records(),
                                m_shell ? shellBranchNamed(m_shell->currentBranch()) : std::optional(MainShellBranch::Home));
-}
-
-QColor MainShellViewModel::bannerBackground() const {
-    const ThemeSyncBanner *style = KestrinTheme::instance()->syncBanner();
-    return m_banner.offline ? style->offlineBackground() : style->pendingBackground();
-}
-
-QColor MainShellViewModel::bannerForeground() const {
-    const ThemeSyncBanner *style = KestrinTheme::instance()->syncBanner();
-    return m_banner.offline ? style->offlineForeground() : style->pendingForeground();
 }
 
 QString MainShellViewModel::layoutFor(qreal width) const {
@@ -226,16 +195,16 @@ QString MainShellViewModel::layoutFor(qreal width) const {
 }
 
 void MainShellViewModel::select(int index) {
-    if (!m_shell || index < 0 || index >= m_destinations.size())
+    if (!m_shell || index < 0 || index >= m_destinations.rowCount())
         return;
-    const QString branch = shellBranchName(m_destinations[index].branch);
+    const QString branch = shellBranchName(m_destinations.at(index).branch);
     m_shell->goBranch(branch, branch == m_shell->currentBranch());
 }
 
 void MainShellViewModel::tapBanner() {
-    if (!m_container || !m_banner.tappable)
+    if (!container() || !m_banner.tappable)
         return;
-    const std::shared_ptr<SyncWorker> worker = m_container->read(syncWorkerProvider);
+    const std::shared_ptr<SyncWorker> worker = container()->read(syncWorkerProvider);
     if (worker)
         fireAndForget(worker->drain());
 }

@@ -10,12 +10,12 @@
 #include "features/school/school_modules.h"
 #include "shell_branches.h"
 #include "state/provider.h"
+#include "viewmodel/view_model.h"
 
-#include <QColor>
+#include <QAbstractItemModel>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
-#include <QVariantList>
 
 #include <optional>
 
@@ -26,6 +26,15 @@ struct ShellDestination {
     QString label;
     QString icon;         // Material icon name, plain
     QString selectedIcon; // Material icon name, selected
+
+    // The branch's name ("home", "classes", …): the destination's id and role.
+    QString branchName() const { return shellBranchName(branch); }
+};
+
+// The destinations as QML reads them: roles branch, label, iconName, selectedIconName.
+class ShellDestinationModel : public RecordListModel<ShellDestination> {
+public:
+    explicit ShellDestinationModel(QObject *parent = nullptr);
 };
 
 // The destinations in the branches' order, each present when the user and
@@ -49,36 +58,29 @@ struct SyncBannerState {
 // The texts are in the language of the installed translator.
 SyncBannerState syncBannerState(int pendingCount, bool online);
 
-class MainShellViewModel : public QObject {
+class MainShellViewModel : public kestrin::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject *navigationShell READ navigationShell WRITE setNavigationShell NOTIFY navigationChanged)
-    Q_PROPERTY(QVariantList destinations READ destinationList NOTIFY destinationsChanged)
+    Q_PROPERTY(QAbstractItemModel *destinations READ destinationModel CONSTANT)
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectionChanged)
     Q_PROPERTY(bool bannerVisible READ bannerVisible NOTIFY bannerChanged)
     Q_PROPERTY(bool bannerOffline READ bannerOffline NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerMessage READ bannerMessage NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerTrailing READ bannerTrailing NOTIFY bannerChanged)
-    Q_PROPERTY(QColor bannerBackground READ bannerBackground NOTIFY bannerChanged)
-    Q_PROPERTY(QColor bannerForeground READ bannerForeground NOTIFY bannerChanged)
 
 public:
     explicit MainShellViewModel(QObject *parent = nullptr);
-    // Works on `container` instead of the app's (tests).
-    void setContainer(ProviderContainer *container);
 
     QObject *navigationShell() const { return m_shell; }
     void setNavigationShell(QObject *shell);
-    QList<ShellDestination> destinations() const { return m_destinations; }
-    QVariantList destinationList() const;
+    const QList<ShellDestination> &destinations() const { return m_destinations.records(); }
+    QAbstractItemModel *destinationModel() { return &m_destinations; }
     int selectedIndex() const;
     bool bannerVisible() const { return m_banner.visible; }
     bool bannerOffline() const { return m_banner.offline; }
     QString bannerMessage() const { return m_banner.message; }
     QString bannerTrailing() const { return m_banner.trailing; }
-    // The theme's banner colours: one pair while changes wait, one while offline.
-    QColor bannerBackground() const;
-    QColor bannerForeground() const;
     int reconnectPasses() const { return m_reconnectPasses; }
 
     // "bar", "rail" or "extendedRail" for a window width in points.
@@ -91,29 +93,26 @@ public:
 
 signals:
     void navigationChanged();
-    void destinationsChanged();
     void selectionChanged();
     void bannerChanged();
 
 protected:
+    void attached() override;
     // Texts follow a change of language.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void attach();
     void rebuildDestinations();
     void rebuildBanner();
 
-    ProviderContainer *m_container = nullptr;
     QPointer<ShellNavigation> m_shell;
-    QList<ShellDestination> m_destinations;
+    ShellDestinationModel m_destinations;
     SyncBannerState m_banner;
     std::optional<KestrinRole> m_role;
-    SchoolModules m_modules;
+    SchoolModules m_modules = SchoolModules::defaults();
     int m_pending = 0;
     bool m_online = true;
     int m_reconnectPasses = 0;
-    std::vector<Subscription> m_subs;
 };
 
 } // namespace kestrin

@@ -29,7 +29,7 @@ namespace kestrin {
 //   appBar, card, input, chip, navigationBar, outlinedButton, elevatedButton,
 //   filledButton, textButton, fab: their component values
 //   radius.card/.field/.chip/.button/.full/.shimmer/.banner/.sheet/.dialog/
-//          .snackBar/.floatingSnackBar
+//          .snackBar/.floatingSnackBar/.navigationIndicator
 //   spacing.xs ... xxl
 //   fontSize.field/.subtitle/.caption/.small/.code: component type sizes
 //   navigationRail: the rail's text styles

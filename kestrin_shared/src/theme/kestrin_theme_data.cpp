@@ -205,6 +205,7 @@ QVariantMap KestrinThemeData::toVariantMap() const {
              {QStringLiteral("dialog"), radius.dialog},
              {QStringLiteral("snackBar"), radius.snackBar},
              {QStringLiteral("floatingSnackBar"), radius.floatingSnackBar},
+             {QStringLiteral("navigationIndicator"), radius.navigationIndicator},
          }},
         {QStringLiteral("spacing"),
          QVariantMap{

@@ -104,6 +104,7 @@ struct KestrinThemeData {
     struct Radius {
         qreal card = 24, field = 20, chip = 20, button = 20, full = 999, shimmer = 14;
         qreal banner = 16, sheet = 16, dialog = 16, snackBar = 12, floatingSnackBar = 8;
+        qreal navigationIndicator = 16; // the rail's selected destination
     } radius;
     struct Spacing {
         qreal xs = 4, s = 8, m = 12, l = 16, xl = 24, xxl = 32;

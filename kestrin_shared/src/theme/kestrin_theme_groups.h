@@ -465,6 +465,7 @@ class ThemeRadius : public kestrin::ThemeGroup {
     Q_PROPERTY(qreal dialog READ dialog NOTIFY changed)
     Q_PROPERTY(qreal snackBar READ snackBar NOTIFY changed)
     Q_PROPERTY(qreal floatingSnackBar READ floatingSnackBar NOTIFY changed)
+    Q_PROPERTY(qreal navigationIndicator READ navigationIndicator NOTIFY changed)
 
 public:
     using ThemeGroup::ThemeGroup;
@@ -479,6 +480,7 @@ public:
     qreal dialog() const { return numberAt("dialog"); }
     qreal snackBar() const { return numberAt("snackBar"); }
     qreal floatingSnackBar() const { return numberAt("floatingSnackBar"); }
+    qreal navigationIndicator() const { return numberAt("navigationIndicator"); }
 };
 
 // Spaces between and around things.

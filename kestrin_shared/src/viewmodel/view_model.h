@@ -103,6 +103,21 @@ protected:
         (*apply)(m_container->read(provider));
     }
 
+    // Calls `onChange(state)` after every later change only (no call now).
+    template<class P, class F>
+    void onChange(const P &provider, F onChange) {
+        using State = typename P::State;
+        m_subscriptions.push_back(m_container->listen(
+            provider, [f = std::move(onChange)](const State *, const State &next) { f(next); }));
+    }
+
+    // Keeps the provider alive (built, and not disposed) while the view model exists.
+    template<class P>
+    void keepAlive(const P &provider) {
+        using State = typename P::State;
+        m_subscriptions.push_back(m_container->listen(provider, [](const State *, const State &) {}));
+    }
+
     // Keeps `member` equal to `map(state)` of the provider and emits `signal`
     // whenever it changes.
     template<class P, class T, class D, class Map>

@@ -13,18 +13,6 @@ using namespace kestrin::test;
 
 namespace {
 
-// Lines that still write a literal style, by file (relative to the source
-// tree) and text (trimmed). Only the shell's files, whose owner empties this
-// list as those files move onto the theme's roles.
-const QList<std::pair<QString, QString>> kAllowed{
-    {QStringLiteral("app/features/shell/KestrinNavigationBar.qml"), QStringLiteral("radius: 15")},
-    {QStringLiteral("app/features/shell/KestrinNavigationRail.qml"), QStringLiteral("font.pixelSize: 20")},
-    {QStringLiteral("app/features/shell/KestrinNavigationRail.qml"), QStringLiteral("radius: 16")},
-    {QStringLiteral("app/features/shell/KestrinNavigationRail.qml"),
-     QStringLiteral("font.pixelSize: rail.extended ? 14 : 11")},
-    {QStringLiteral("app/features/shell/SyncPendingBanner.qml"), QStringLiteral("font.pixelSize: 13")},
-    {QStringLiteral("app/features/shell/SyncPendingBanner.qml"), QStringLiteral("font.pixelSize: 11")},
-};
 
 // `text` with its comments blanked out (line breaks kept), strings untouched.
 QString withoutComments(const QString &text) {
@@ -164,7 +152,6 @@ private slots:
         const QStringList files = QmlTestEnvironment::projectQmlSources();
         QVERIFY(files.size() >= 20);
         QStringList offences;
-        QList<std::pair<QString, QString>> used;
         for (const QString &path : files) {
             QFile file(path);
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
@@ -174,20 +161,12 @@ private slots:
                 const QStringList kinds = literalStyles(lines[i]);
                 if (kinds.isEmpty())
                     continue;
-                const std::pair<QString, QString> entry{relative, lines[i].trimmed()};
-                if (kAllowed.contains(entry)) {
-                    used << entry;
-                    continue;
-                }
                 offences << QStringLiteral("%1:%2: literal %3: %4")
                                 .arg(relative)
                                 .arg(i + 1)
                                 .arg(kinds.join(u'/'), lines[i].trimmed());
             }
         }
-        for (const auto &entry : kAllowed)
-            if (!used.contains(entry))
-                qWarning("no longer needed in the allow-list: %s: %s", qPrintable(entry.first), qPrintable(entry.second));
         QVERIFY2(offences.isEmpty(), qPrintable(QStringLiteral("use KestrinTheme's roles:\n") + offences.join(u'\n')));
     }
 };

@@ -21,6 +21,10 @@
 #include "features/shell/main_shell.h"
 #include "l10n/app_localizations.h"
 
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -193,6 +197,34 @@ private slots:
         QCOMPARE(s.offline, s.visible && !online);
     }
 
+    // The rail and the bar keep their delegates when destinations come and go.
+    void destinationModelUpdatesByBranch() {
+        ShellDestinationModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        SchoolModules modules = SchoolModules::defaults();
+        modules.messages = false;
+        model.setRecords(shellDestinations(KestrinRole::Teacher, modules));
+        const QPersistentModelIndex home(model.index(0));
+        const QPersistentModelIndex profile(model.index(model.rowCount() - 1));
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        modules.messages = true;
+        model.setRecords(shellDestinations(KestrinRole::Teacher, modules));
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(reset.count(), 0);
+        QVERIFY(home.isValid() && profile.isValid());
+        QCOMPARE(home.data(model.roleNames().key("branch")).toString(), QStringLiteral("home"));
+        QCOMPARE(profile.data(model.roleNames().key("branch")).toString(), QStringLiteral("profile"));
+        QCOMPARE(model.get(model.indexOfId(QStringLiteral("chat")), QStringLiteral("label")).toString(),
+                 QStringLiteral("Chat"));
+        // Promoted to headmaster: "My Class" becomes "Classes" in place.
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        const QPersistentModelIndex classes(model.index(model.indexOfId(QStringLiteral("classes"))));
+        model.setRecords(shellDestinations(KestrinRole::Headmaster, modules));
+        QVERIFY(changed.count() >= 1);
+        QCOMPARE(classes.data(model.roleNames().key("label")).toString(), QStringLiteral("Classes"));
+    }
+
     void tappingTheCurrentBranchReturnsToItsFirstLocation() {
         auto f = shellFixture(std::make_shared<FakeReachabilityMonitor>(NetworkKinds{NetworkKind::wifi}));
         f->signIn(kHeadmaster);
@@ -200,11 +232,11 @@ private slots:
         Router r(appOptions());
         r.go(QStringLiteral("/classes/k1"), true);
         MainShellViewModel vm;
-        vm.setContainer(&c);
+        vm.attachTo(c);
         vm.setNavigationShell(r.shell());
         QVERIFY(waitUntil([&] { return vm.destinations().size() >= 8; }));
         const auto position = [&vm](MainShellBranch b) {
-            const auto ds = vm.destinations();
+            const auto &ds = vm.destinations();
             for (int i = 0; i < ds.size(); ++i)
                 if (ds[i].branch == b)
                     return i;
@@ -231,15 +263,13 @@ private slots:
         auto monitor = std::make_shared<FakeReachabilityMonitor>(NetworkKinds{NetworkKind::none});
         auto f = shellFixture(monitor);
         MainShellViewModel vm;
-        vm.setContainer(f->container.get());
+        vm.attachTo(*f->container);
         std::unique_ptr<AppLocalizations> en = lookupAppLocalizations(QStringLiteral("en"));
         std::unique_ptr<AppLocalizations> af = lookupAppLocalizations(QStringLiteral("af"));
         QCoreApplication::installTranslator(en->translator());
         QVERIFY(waitUntil([&] { return vm.bannerVisible() && vm.bannerOffline(); }));
         QCOMPARE(vm.destinations().first().label, QStringLiteral("Home"));
         QCOMPARE(vm.bannerMessage(), QStringLiteral("You're offline — showing cached content"));
-        QCOMPARE(vm.bannerBackground().rgba(), 0xFFE0E0E0u);
-        QCOMPARE(vm.bannerForeground().rgba(), 0xFF212121u);
 
         QSignalSpy banner(&vm, &MainShellViewModel::bannerChanged);
         QCoreApplication::installTranslator(af->translator());
@@ -309,7 +339,7 @@ private slots:
         QTest::qWait(200);
 
         MainShellViewModel vm;
-        vm.setContainer(&c);
+        vm.attachTo(c);
         QTest::qWait(200);
         loads.clear();
         QCOMPARE(vm.reconnectPasses(), 0);
