@@ -183,6 +183,7 @@ private slots:
         row("radius.banner", 16);
         row("radius.snackBar", 12);
         row("radius.floatingSnackBar", 8);
+        row("radius.navigationIndicator", 16);
         row("spacing.xs", 4);
         row("spacing.l", 16);
         row("spacing.xxl", 32);
