@@ -204,6 +204,13 @@
     </message>
 </context>
 <context>
+    <name>KestrinNavigationRail</name>
+    <message>
+        <source>Kestrin</source>
+        <translation>Kestrin</translation>
+    </message>
+</context>
+<context>
     <name>LoginScreen</name>
     <message>
         <source>Kestrin Staff</source>
@@ -232,6 +239,10 @@
     <message>
         <source>Have an invite code?</source>
         <translation>Het jy &apos;n uitnodigingskode?</translation>
+    </message>
+    <message>
+        <source>Sign up</source>
+        <translation>Sign up</translation>
     </message>
 </context>
 <context>
@@ -342,6 +353,30 @@
     <message>
         <source>Create Account</source>
         <translation>Skep rekening</translation>
+    </message>
+    <message>
+        <source>YOUR NAME</source>
+        <translation>YOUR NAME</translation>
+    </message>
+    <message>
+        <source>EMAIL ADDRESS</source>
+        <translation>EMAIL ADDRESS</translation>
+    </message>
+    <message>
+        <source>PASSWORD</source>
+        <translation>PASSWORD</translation>
+    </message>
+    <message>
+        <source>Min. 8 characters</source>
+        <translation>Min. 8 characters</translation>
+    </message>
+    <message>
+        <source>Already have an account?</source>
+        <translation>Already have an account?</translation>
+    </message>
+    <message>
+        <source>Sign in</source>
+        <translation>Sign in</translation>
     </message>
 </context>
 <context>
