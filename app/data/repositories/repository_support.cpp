@@ -43,9 +43,9 @@ namespace {
 bool isLocalStoreFailure(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);
-    } catch (const DatabaseError &) {
+    } catch (const sql::DatabaseError &) {
         return true;
-    } catch (const DatabaseClosedError &) {
+    } catch (const sql::DatabaseClosedError &) {
         return true;
     } catch (...) {
         return false;
@@ -104,6 +104,24 @@ QString familyScope(const QString &familyId) {
 
 QString threadScope(const QString &threadId) {
     return QStringLiteral("thread:") + threadId;
+}
+
+QCoro::Task<void> replaceThrough(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,
+                                 std::optional<QString> scope, const QLoggingCategory &category) {
+    std::exception_ptr failure;
+    try {
+        auto clear = cache->clear(kind);
+        co_await clear;
+        auto put = cache->putMany(kind, std::move(rows), &idOf, scope);
+        co_await put;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return;
+    if (!isLocalStoreFailure(failure))
+        std::rethrow_exception(failure);
+    logFailure(category, QStringLiteral("[EntityCache] write-through of %1 failed: ").arg(kind), failure);
 }
 
 } // namespace kestrin::repo
