@@ -102,9 +102,9 @@ void ElementBase::addDependency(ElementBase *dependency) {
     dependency->m_dependents.insert(this);
 }
 
-void ElementBase::addScope(ElementBase *scope) {
+void ElementBase::addScope(ElementBase *scope, std::function<bool()> changed) {
     addDependency(scope);
-    m_scopes.insert(scope);
+    m_scopes[scope] = std::move(changed);
 }
 
 void ElementBase::dropDependencies(bool keepScopes) {
@@ -187,9 +187,11 @@ void ElementBase::didChange() {
     // built on it, so that none of them, rebuilding, reads the value another
     // one held for the previous scope.
     std::vector<ElementBase *> scoped;
-    for (ElementBase *d : dependents)
-        if (d->m_scopes.count(this))
+    for (ElementBase *d : dependents) {
+        const auto scope = d->m_scopes.find(this);
+        if (scope != d->m_scopes.end() && (!scope->second || scope->second()))
             scoped.push_back(d);
+    }
     if (!scoped.empty())
         forgetWithDependents(scoped);
     for (ElementBase *d : dependents) {

@@ -127,8 +127,10 @@ public:
     // Used by Ref.
     void addDisposeHook(std::function<void()> hook) { m_disposeHooks.push_back(std::move(hook)); }
     void addDependency(ElementBase *dependency);
-    // A dependency whose every change drops what this element holds (see Ref::watchScope).
-    void addScope(ElementBase *scope);
+    // A dependency whose changes drop what this element holds (see
+    // Ref::watchScope); `changed` tells whether a change is one that counts
+    // (none: every change).
+    void addScope(ElementBase *scope, std::function<bool()> changed = {});
     void keepSubscription(Subscription sub) { m_ownedSubscriptions.push_back(std::move(sub)); }
     std::shared_ptr<ElementBase *> handle() const { return m_handle; }
     quint64 generation() const { return m_generation; }
@@ -165,7 +167,7 @@ private:
     ProviderContainer &m_container;
     const ProviderBase &m_provider;
     std::set<ElementBase *> m_dependencies;
-    std::set<ElementBase *> m_scopes; // the dependencies added through Ref::watchScope
+    std::map<ElementBase *, std::function<bool()>> m_scopes; // the dependencies added through Ref::watchScope
     std::set<ElementBase *> m_dependents;
     std::set<int> m_listenerIds;
     std::vector<std::function<void()>> m_disposeHooks;
@@ -262,9 +264,13 @@ public:
     // holds, and so does everything built on it, before anything is built
     // again. An asynchronous provider then loads without its previous value,
     // and one that nobody watches keeps nothing until it is read again, also
-    // when it was only marked for a rebuild before.
+    // when it was only marked for a rebuild before. With `key` (a function of
+    // the watched state giving a comparable value), only a change of the key
+    // drops anything; other changes rebuild as watch does.
     template<class P>
     const typename P::State &watchScope(const P &provider) const;
+    template<class P, class K>
+    const typename P::State &watchScope(const P &provider, K key) const;
     template<class P>
     typename P::State read(const P &provider) const;
     template<class P>
@@ -846,6 +852,19 @@ const typename P::State &Ref::watchScope(const P &provider) const {
     auto &dep = self.container().elementFor(provider);
     self.addScope(&dep);
     return dep.get();
+}
+
+template<class P, class K>
+const typename P::State &Ref::watchScope(const P &provider, K key) const {
+    auto &self = element();
+    auto &dep = self.container().elementFor(provider);
+    self.addScope(&dep); // a failing read below leaves every change counting
+    const typename P::State &value = dep.get();
+    self.addScope(&dep, [typed = &dep, key, held = key(value)]() {
+        const auto &now = typed->current();
+        return !now || !(key(*now) == held);
+    });
+    return value;
 }
 
 template<class P>

@@ -381,37 +381,48 @@ private slots:
 
     // A value scoped to another (a list of the signed-in user) is dropped
     // when that one changes: the rebuild loads without it, where a plain
-    // watch keeps the previous value while loading.
+    // watch keeps the previous value while loading. With a key, only a
+    // change of the key drops it.
     void scopedValueIsDroppedWhenItsScopeChanges_data() {
-        QTest::addColumn<bool>("scoped");
-        QTest::newRow("watchScope") << true;
-        QTest::newRow("watch") << false;
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("next");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("watchScope") << "scope" << 1 << true;
+        QTest::newRow("watch") << "watch" << 1 << false;
+        QTest::newRow("key changed") << "key" << 10 << true;
+        QTest::newRow("same key") << "key" << 5 << false;
     }
     void scopedValueIsDroppedWhenItsScopeChanges() {
-        QFETCH(bool, scoped);
+        QFETCH(QString, how);
+        QFETCH(int, next);
+        QFETCH(bool, dropped);
         NotifierProvider<CounterNotifier> owner("owner");
         FutureProvider<int> list("list", [&](Ref ref) -> QCoro::Task<int> {
-            const int o = scoped ? ref.watchScope(owner) : ref.watch(owner);
+            int o = 0;
+            if (how == "scope")
+                o = ref.watchScope(owner);
+            else if (how == "key")
+                o = ref.watchScope(owner, [](const int &v) { return v / 10; });
+            else
+                o = ref.watch(owner);
             QTimer t;
             t.start(2);
             co_await t;
-            co_return o * 10;
+            co_return o + 100;
         });
         ProviderContainer c;
         QList<std::optional<int>> seen; // the values listeners were handed
         auto sub = c.listen(list, [&](const AsyncValue<int> *, const AsyncValue<int> &next) {
             seen << (next.hasValue() ? std::optional<int>(next.value()) : std::nullopt);
         });
-        QCOMPARE(co_awaitValue(c, list), 0);
+        QCOMPARE(co_awaitValue(c, list), 100);
         seen.clear();
-        c.notifier(owner).set(1);
+        c.notifier(owner).set(next);
         QVERIFY(c.read(list).isLoading());
-        QCOMPARE(c.read(list).hasValue(), !scoped);
-        QCOMPARE(co_awaitValue(c, list), 10);
-        if (scoped)
-            QCOMPARE(seen, (QList<std::optional<int>>{std::nullopt, 10}));
-        else
-            QCOMPARE(seen, (QList<std::optional<int>>{0, 10}));
+        QCOMPARE(c.read(list).hasValue(), !dropped);
+        QCOMPARE(co_awaitValue(c, list), next + 100);
+        const std::optional<int> whileLoading = dropped ? std::nullopt : std::optional<int>(100);
+        QCOMPARE(seen, (QList<std::optional<int>>{whileLoading, next + 100}));
     }
 
     // Whatever is built on a scoped value goes with it, also when nobody
