@@ -1,15 +1,28 @@
 #include "admin_providers.h"
 
 #include "data/repositories/incidents_repository.h"
+#include "features/auth/signed_in_user.h"
 
 namespace kestrin {
 
-const Family<FutureProvider<QList<nlohmann::ordered_json>>, QString> adminIncidentsListProvider =
-    futureFamily<QList<nlohmann::ordered_json>, QString>(
-        "adminIncidentsListProvider", [](Ref ref, QString schoolId) -> QCoro::Task<QList<nlohmann::ordered_json>> {
-            const std::shared_ptr<IncidentsRepository> repo = ref.read(incidentsRepositoryProvider);
-            auto task = repo->getSchoolIncidentRows(schoolId);
-            co_return co_await task;
-        });
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// A school's incident rows, for a user who holds a role in it.
+QCoro::Task<QList<Json>> loadSchoolIncidents(Ref ref, QString schoolId) {
+    auto userTask = watchSignedInUser(ref);
+    const MaybeUser user = co_await userTask;
+    if (!isMemberOf(user, schoolId))
+        co_return QList<Json>{};
+    const std::shared_ptr<IncidentsRepository> repo = ref.read(incidentsRepositoryProvider);
+    auto task = repo->getSchoolIncidentRows(schoolId);
+    co_return co_await task;
+}
+
+} // namespace
+
+const Family<FutureProvider<QList<Json>>, QString> adminIncidentsListProvider =
+    futureFamily<QList<Json>, QString>("adminIncidentsListProvider", &loadSchoolIncidents);
 
 } // namespace kestrin

@@ -1,18 +1,27 @@
 #include "incident_providers.h"
 
 #include "data/repositories/incidents_repository.h"
+#include "features/auth/signed_in_user.h"
 
 namespace kestrin {
 
 using Json = nlohmann::ordered_json;
 
-const Family<FutureProvider<QList<Json>>, QString> childIncidentsListProvider = futureFamily<QList<Json>, QString>(
-    "childIncidentsListProvider",
-    [](Ref ref, QString childId) -> QCoro::Task<QList<Json>> {
-        const std::shared_ptr<IncidentsRepository> repo = ref.read(incidentsRepositoryProvider);
-        auto task = repo->getChildIncidentRows(childId);
-        co_return co_await task;
-    },
-    /*autoDispose=*/true);
+namespace {
+
+QCoro::Task<QList<Json>> loadChildIncidents(Ref ref, QString childId) {
+    auto userTask = watchSignedInUser(ref);
+    const MaybeUser user = co_await userTask;
+    if (!user)
+        co_return QList<Json>{};
+    const std::shared_ptr<IncidentsRepository> repo = ref.read(incidentsRepositoryProvider);
+    auto task = repo->getChildIncidentRows(childId);
+    co_return co_await task;
+}
+
+} // namespace
+
+const Family<FutureProvider<QList<Json>>, QString> childIncidentsListProvider =
+    futureFamily<QList<Json>, QString>("childIncidentsListProvider", &loadChildIncidents, /*autoDispose=*/true);
 
 } // namespace kestrin
