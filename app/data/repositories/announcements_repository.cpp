@@ -1,5 +1,7 @@
 #include "data/repositories/announcements_repository.h"
 
+#include "core/backend/backend_client_provider.h"
+#include "core/logging.h"
 #include "data/repositories/repository_support.h"
 
 namespace kestrin {
@@ -17,21 +19,13 @@ AnnouncementsRepository::AnnouncementsRepository(SupabaseClient &client, std::sh
       m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })) {}
 
 QCoro::Task<QList<Announcement>> AnnouncementsRepository::getAnnouncements(QString schoolId) {
-    const QString scope = repo::schoolScope(schoolId);
-    std::exception_ptr failure;
-    try {
-        auto query = m_client.from(kKind);
-        query.select(kSelect).eq("school_id", schoolId).order("created_at").limit(kLimit);
-        const Json answer = co_await query.execute();
-        const std::vector<Json> rows = repo::rowsOf(answer);
-        co_await m_cache->putMany(kKind, rows, repo::idOf, scope);
-        co_return repo::buildAll<Announcement>(rows);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    repo::logFailure(QStringLiteral("[Announcements] offline → cache: "), failure);
-    const std::vector<Json> cached = co_await m_cache->list(kKind, scope, kLimit);
-    co_return repo::buildAll<Announcement>(cached);
+    auto query = m_client.from(kKind);
+    query.select(kSelect).eq("school_id", schoolId).order("created_at").limit(kLimit);
+    auto read = repo::readListThrough<Announcement>(std::move(query), m_cache,
+                                                    {kKind, repo::schoolScope(schoolId), kLimit},
+                                                    {lcAnnouncements, QStringLiteral("[Announcements] offline → cache: ")});
+    const repo::Fetched<QList<Announcement>> fetched = co_await read;
+    co_return fetched.value;
 }
 
 Json AnnouncementsRepository::newAnnouncementRow(const NewAnnouncement &a) const {
@@ -64,7 +58,7 @@ QCoro::Task<void> AnnouncementsRepository::deleteAnnouncement(QString id) {
 
 const Provider<std::shared_ptr<AnnouncementsRepository>> announcementsRepositoryProvider(
     "announcementsRepositoryProvider", [](Ref ref) {
-        return std::make_shared<AnnouncementsRepository>(SupabaseClient::instance(),
+        return std::make_shared<AnnouncementsRepository>(*ref.watch(supabaseClientProvider),
                                                          ref.watch(entityCacheServiceProvider));
     });
 

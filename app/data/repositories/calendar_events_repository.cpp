@@ -1,5 +1,7 @@
 #include "data/repositories/calendar_events_repository.h"
 
+#include "core/backend/backend_client_provider.h"
+#include "core/logging.h"
 #include "data/repositories/repository_support.h"
 
 #include <QHash>
@@ -14,37 +16,18 @@ const QString kTable = QStringLiteral("calendar_events");
 CalendarEventsRepository::CalendarEventsRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache)
     : m_client(client), m_cache(std::move(cache)) {}
 
-QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchEventsForSchool(QString from, QString schoolId,
-                                                                                QString to) {
-    const QString scope = repo::schoolScope(schoolId);
-    std::exception_ptr failure;
-    try {
-        auto query = m_client.from(kTable);
-        query.select().eq("school_id", schoolId).lte("start_date", to).gte("end_date", from).order("start_date");
-        const Json answer = co_await query.execute();
-        const std::vector<Json> rows = repo::rowsOf(answer);
-        co_await m_cache->putMany(kKind, rows, repo::idOf, scope);
-        co_return repo::buildAll<CalendarEvent>(rows);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    repo::logFailure(QStringLiteral("[Calendar] fetchEventsForSchool offline → cache: "), failure);
-    const std::vector<Json> cached = co_await m_cache->list(kKind, scope);
-    co_return repo::buildAll<CalendarEvent>(cached);
+namespace {
+
+QCoro::Task<QList<CalendarEvent>> readEvents(PostgrestBuilder query) {
+    auto call = query.execute();
+    const Json answer = co_await call;
+    co_return repo::buildAll<CalendarEvent>(repo::rowsOf(answer));
 }
 
-QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchYearlyEvents(QString schoolId) {
-    std::exception_ptr failure;
-    try {
-        auto query = m_client.from(kTable);
-        query.select().eq("school_id", schoolId).eq("is_yearly", true).order("start_date");
-        const Json answer = co_await query.execute();
-        co_return repo::buildAll<CalendarEvent>(repo::rowsOf(answer));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    repo::logFailure(QStringLiteral("[Calendar] fetchYearlyEvents offline → cache: "), failure);
-    const std::vector<Json> cached = co_await m_cache->list(kKind, repo::schoolScope(schoolId));
+QCoro::Task<std::optional<QList<CalendarEvent>>> cachedYearlyEvents(std::shared_ptr<EntityCacheService> cache,
+                                                                     QString schoolId) {
+    auto list = cache->list(kKind, repo::schoolScope(schoolId));
+    const std::vector<Json> cached = co_await list;
     QList<CalendarEvent> yearly;
     for (const CalendarEvent &e : repo::buildAll<CalendarEvent>(cached))
         if (e.isYearly)
@@ -52,69 +35,103 @@ QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchYearlyEvents(QS
     co_return yearly;
 }
 
-QCoro::Task<QList<ChildBirthday>> CalendarEventsRepository::fetchBirthdaysForClass(QString classId) {
-    std::exception_ptr failure;
-    try {
-        auto query = m_client.from(QStringLiteral("children"));
-        query.select(QStringLiteral("id, first_name, photo_url, class_id, date_of_birth"))
-            .eq("class_id", classId)
-            .eq("is_active", true)
-            .notIsNull("date_of_birth")
-            .order("date_of_birth");
-        const Json answer = co_await query.execute();
-        co_return repo::buildAll<ChildBirthday>(repo::rowsOf(answer));
-    } catch (...) {
-        failure = std::current_exception();
+QCoro::Task<QList<ChildBirthday>> readBirthdays(PostgrestBuilder query) {
+    auto call = query.execute();
+    const Json answer = co_await call;
+    co_return repo::buildAll<ChildBirthday>(repo::rowsOf(answer));
+}
+
+// The staff of a school with a birth date: their active roles (parents
+// excluded) joined with the profiles that carry one.
+QCoro::Task<QList<StaffBirthday>> readStaffBirthdays(SupabaseClient *client, QString schoolId) {
+    auto rolesQuery = client->from(QStringLiteral("user_roles"));
+    rolesQuery.select(QStringLiteral("user_id, role, class_id"))
+        .eq("school_id", schoolId)
+        .eq("is_active", true)
+        .neq("role", "parent");
+    const Json rolesAnswer = co_await rolesQuery.execute();
+    const std::vector<Json> roles = repo::rowsOf(rolesAnswer);
+    if (roles.empty())
+        co_return QList<StaffBirthday>{};
+    QList<FilterValue> userIds;
+    for (const Json &r : roles)
+        userIds << FilterValue(row::requireText(r, "user_id"));
+    auto profilesQuery = client->from(QStringLiteral("user_profiles"));
+    profilesQuery.select(QStringLiteral("id, full_name, date_of_birth")).inFilter("id", userIds).notIsNull("date_of_birth");
+    const Json profilesAnswer = co_await profilesQuery.execute();
+    const std::vector<Json> profiles = repo::rowsOf(profilesAnswer);
+    QHash<QString, Json> byId;
+    for (const Json &p : profiles)
+        byId.insert(row::requireText(p, "id"), p);
+    QList<StaffBirthday> out;
+    for (const Json &r : roles) {
+        auto it = byId.constFind(row::requireText(r, "user_id"));
+        if (it == byId.constEnd())
+            continue;
+        Json joined = Json::object();
+        joined["user_id"] = r.value("user_id", Json());
+        joined["role"] = r.value("role", Json());
+        joined["class_id"] = r.value("class_id", Json());
+        joined["full_name"] = it->value("full_name", Json());
+        joined["date_of_birth"] = it->value("date_of_birth", Json());
+        out << StaffBirthday::fromMap(joined);
     }
-    repo::logFailure(QStringLiteral("[Calendar] fetchBirthdaysForClass offline: "), failure);
-    co_return QList<ChildBirthday>{};
+    co_return out;
+}
+
+} // namespace
+
+QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchEventsForSchool(QString from, QString schoolId,
+                                                                                QString to) {
+    auto query = m_client.from(kTable);
+    query.select().eq("school_id", schoolId).lte("start_date", to).gte("end_date", from).order("start_date");
+    auto read = repo::readListThrough<CalendarEvent>(
+        std::move(query), m_cache, {kKind, repo::schoolScope(schoolId), std::nullopt},
+        {lcCalendar, QStringLiteral("[Calendar] fetchEventsForSchool offline → cache: ")});
+    const repo::Fetched<QList<CalendarEvent>> fetched = co_await read;
+    co_return fetched.value;
+}
+
+QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchYearlyEvents(QString schoolId) {
+    auto query = m_client.from(kTable);
+    query.select().eq("school_id", schoolId).eq("is_yearly", true).order("start_date");
+    std::function<QCoro::Task<QList<CalendarEvent>>()> online = [query]() { return readEvents(query); };
+    std::function<QCoro::Task<std::optional<QList<CalendarEvent>>>()> offline = [cache = m_cache, schoolId]() {
+        return cachedYearlyEvents(cache, schoolId);
+    };
+    auto read = repo::readThrough<QList<CalendarEvent>>(
+        {lcCalendar, QStringLiteral("[Calendar] fetchYearlyEvents offline → cache: ")}, std::move(online),
+        std::move(offline));
+    const repo::Fetched<QList<CalendarEvent>> fetched = co_await read;
+    co_return fetched.value;
+}
+
+QCoro::Task<QList<ChildBirthday>> CalendarEventsRepository::fetchBirthdaysForClass(QString classId) {
+    auto query = m_client.from(QStringLiteral("children"));
+    query.select(QStringLiteral("id, first_name, photo_url, class_id, date_of_birth"))
+        .eq("class_id", classId)
+        .eq("is_active", true)
+        .notIsNull("date_of_birth")
+        .order("date_of_birth");
+    std::function<QCoro::Task<QList<ChildBirthday>>()> online = [query]() { return readBirthdays(query); };
+    auto read = repo::readThrough<QList<ChildBirthday>>(
+        {lcCalendar, QStringLiteral("[Calendar] fetchBirthdaysForClass offline: ")}, std::move(online),
+        repo::answerOffline(QList<ChildBirthday>{}));
+    const repo::Fetched<QList<ChildBirthday>> fetched = co_await read;
+    co_return fetched.value;
 }
 
 QCoro::Task<QList<StaffBirthday>> CalendarEventsRepository::fetchStaffBirthdays(QString schoolId) {
     if (schoolId.isEmpty())
         co_return QList<StaffBirthday>{};
-    std::exception_ptr failure;
-    try {
-        auto rolesQuery = m_client.from(QStringLiteral("user_roles"));
-        rolesQuery.select(QStringLiteral("user_id, role, class_id"))
-            .eq("school_id", schoolId)
-            .eq("is_active", true)
-            .neq("role", "parent");
-        const Json rolesAnswer = co_await rolesQuery.execute();
-        const std::vector<Json> roles = repo::rowsOf(rolesAnswer);
-        if (roles.empty())
-            co_return QList<StaffBirthday>{};
-        QList<FilterValue> userIds;
-        for (const Json &r : roles)
-            userIds << FilterValue(row::requireText(r, "user_id"));
-        auto profilesQuery = m_client.from(QStringLiteral("user_profiles"));
-        profilesQuery.select(QStringLiteral("id, full_name, date_of_birth"))
-            .inFilter("id", userIds)
-            .notIsNull("date_of_birth");
-        const Json profilesAnswer = co_await profilesQuery.execute();
-        const std::vector<Json> profiles = repo::rowsOf(profilesAnswer);
-        QHash<QString, Json> byId;
-        for (const Json &p : profiles)
-            byId.insert(row::requireText(p, "id"), p);
-        QList<StaffBirthday> out;
-        for (const Json &r : roles) {
-            auto it = byId.constFind(row::requireText(r, "user_id"));
-            if (it == byId.constEnd())
-                continue;
-            Json joined = Json::object();
-            joined["user_id"] = r.value("user_id", Json());
-            joined["role"] = r.value("role", Json());
-            joined["class_id"] = r.value("class_id", Json());
-            joined["full_name"] = it->value("full_name", Json());
-            joined["date_of_birth"] = it->value("date_of_birth", Json());
-            out << StaffBirthday::fromMap(joined);
-        }
-        co_return out;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    repo::logFailure(QStringLiteral("[Calendar] fetchStaffBirthdays offline: "), failure);
-    co_return QList<StaffBirthday>{};
+    std::function<QCoro::Task<QList<StaffBirthday>>()> online = [client = &m_client, schoolId]() {
+        return readStaffBirthdays(client, schoolId);
+    };
+    auto read = repo::readThrough<QList<StaffBirthday>>(
+        {lcCalendar, QStringLiteral("[Calendar] fetchStaffBirthdays offline: ")}, std::move(online),
+        repo::answerOffline(QList<StaffBirthday>{}));
+    const repo::Fetched<QList<StaffBirthday>> fetched = co_await read;
+    co_return fetched.value;
 }
 
 QCoro::Task<CalendarEvent> CalendarEventsRepository::createEvent(CalendarEvent event) {
@@ -139,7 +156,7 @@ QCoro::Task<void> CalendarEventsRepository::deleteEvent(QString id) {
 
 const Provider<std::shared_ptr<CalendarEventsRepository>> calendarEventsRepositoryProvider(
     "calendarEventsRepositoryProvider", [](Ref ref) {
-        return std::make_shared<CalendarEventsRepository>(SupabaseClient::instance(),
+        return std::make_shared<CalendarEventsRepository>(*ref.watch(supabaseClientProvider),
                                                           ref.watch(entityCacheServiceProvider));
     });
 

@@ -1,5 +1,7 @@
 #include "data/repositories/children_repository.h"
 
+#include "core/backend/backend_client_provider.h"
+#include "core/logging.h"
 #include "data/repositories/repository_support.h"
 
 namespace kestrin {
@@ -42,51 +44,36 @@ ChildrenRepository::ChildrenRepository(SupabaseClient &client, std::shared_ptr<E
           return QDateTime::currentDateTime();
       })) {}
 
-QCoro::Task<QList<Child>> ChildrenRepository::readList(PostgrestBuilder query, QString scope, QString tag) {
-    std::exception_ptr failure;
-    try {
-        const Json answer = co_await query.execute();
-        const std::vector<Json> rows = repo::rowsOf(answer);
-        co_await m_cache->putMany(kKind, rows, repo::idOf, scope);
-        co_return repo::buildAll<Child>(rows);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    repo::logFailure(tag, failure);
-    const std::vector<Json> cached = co_await m_cache->list(kKind, scope);
-    co_return repo::buildAll<Child>(cached);
+QCoro::Task<QList<Child>> ChildrenRepository::readList(PostgrestBuilder query, QString scope, QString line) {
+    auto read = repo::readListThrough<Child>(std::move(query), m_cache, {kKind, scope, std::nullopt},
+                                             {lcChildren, line});
+    const repo::Fetched<QList<Child>> fetched = co_await read;
+    co_return fetched.value;
 }
 
 QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForSchool(QString schoolId) {
     auto query = m_client.from(kKind);
     query.select(kSchoolSelect).eq("school_id", schoolId).eq("is_active", true).order("first_name");
-    co_return co_await readList(std::move(query), repo::schoolScope(schoolId),
-                                QStringLiteral("[Children] getChildrenForSchool offline → cache: "));
+    auto read = readList(std::move(query), repo::schoolScope(schoolId),
+                         QStringLiteral("[Children] getChildrenForSchool offline → cache: "));
+    co_return co_await read;
 }
 
 QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForClass(QString classId) {
     auto query = m_client.from(kKind);
     query.select(kSelect).eq("class_id", classId).eq("is_active", true).order("first_name");
-    co_return co_await readList(std::move(query), repo::classScope(classId),
-                                QStringLiteral("[Children] getChildrenForClass offline → cache: "));
+    auto read = readList(std::move(query), repo::classScope(classId),
+                         QStringLiteral("[Children] getChildrenForClass offline → cache: "));
+    co_return co_await read;
 }
 
 QCoro::Task<Child> ChildrenRepository::getChild(QString childId) {
-    std::exception_ptr failure;
-    try {
-        auto query = m_client.from(kKind);
-        query.select(kSelect).eq("id", childId).single();
-        const Json row = co_await query.execute();
-        co_await m_cache->put(kKind, childId, row);
-        co_return Child::fromMap(row);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    repo::logFailure(QStringLiteral("[Children] getChild offline → cache: "), failure);
-    const std::optional<Json> cached = co_await m_cache->get(kKind, childId);
-    if (!cached)
-        std::rethrow_exception(failure);
-    co_return Child::fromMap(*cached);
+    auto query = m_client.from(kKind);
+    query.select(kSelect).eq("id", childId).single();
+    auto read = repo::readOneThrough<Child>(std::move(query), m_cache, kKind, childId,
+                                            {lcChildren, QStringLiteral("[Children] getChild offline → cache: ")});
+    const repo::Fetched<Child> fetched = co_await read;
+    co_return fetched.value;
 }
 
 Json ChildrenRepository::newChildRow(const NewChild &c) const {
@@ -121,7 +108,8 @@ QCoro::Task<Child> ChildrenRepository::updateChild(QString childId, ChildChanges
 
 const Provider<std::shared_ptr<ChildrenRepository>> childrenRepositoryProvider(
     "childrenRepositoryProvider", [](Ref ref) {
-        return std::make_shared<ChildrenRepository>(SupabaseClient::instance(), ref.watch(entityCacheServiceProvider));
+        return std::make_shared<ChildrenRepository>(*ref.watch(supabaseClientProvider),
+                                                    ref.watch(entityCacheServiceProvider));
     });
 
 } // namespace kestrin

@@ -70,7 +70,7 @@ public:
     static const QString kSchoolSelect; // with classes(name)
 
 private:
-    QCoro::Task<QList<Child>> readList(PostgrestBuilder query, QString scope, QString tag);
+    QCoro::Task<QList<Child>> readList(PostgrestBuilder query, QString scope, QString line);
 
     SupabaseClient &m_client;
     std::shared_ptr<EntityCacheService> m_cache;

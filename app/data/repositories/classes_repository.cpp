@@ -1,5 +1,7 @@
 #include "data/repositories/classes_repository.h"
 
+#include "core/backend/backend_client_provider.h"
+#include "core/logging.h"
 #include "data/repositories/repository_support.h"
 
 namespace kestrin {
@@ -27,39 +29,22 @@ ClassesRepository::ClassesRepository(SupabaseClient &client, std::shared_ptr<Ent
     : m_client(client), m_cache(std::move(cache)) {}
 
 QCoro::Task<QList<SchoolClass>> ClassesRepository::getClassesForSchool(QString schoolId) {
-    const QString scope = repo::schoolScope(schoolId);
-    std::exception_ptr failure;
-    try {
-        auto query = m_client.from(kKind);
-        query.select(kSelect).eq("school_id", schoolId).eq("is_active", true).order("name");
-        const Json answer = co_await query.execute();
-        const std::vector<Json> rows = repo::rowsOf(answer);
-        co_await m_cache->putMany(kKind, rows, repo::idOf, scope);
-        co_return repo::buildAll<SchoolClass>(rows);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    repo::logFailure(QStringLiteral("[Classes] getClassesForSchool offline → cache: "), failure);
-    const std::vector<Json> cached = co_await m_cache->list(kKind, scope);
-    co_return repo::buildAll<SchoolClass>(cached);
+    auto query = m_client.from(kKind);
+    query.select(kSelect).eq("school_id", schoolId).eq("is_active", true).order("name");
+    auto read = repo::readListThrough<SchoolClass>(
+        std::move(query), m_cache, {kKind, repo::schoolScope(schoolId), std::nullopt},
+        {lcClasses, QStringLiteral("[Classes] getClassesForSchool offline → cache: ")});
+    const repo::Fetched<QList<SchoolClass>> fetched = co_await read;
+    co_return fetched.value;
 }
 
 QCoro::Task<SchoolClass> ClassesRepository::getClass(QString classId) {
-    std::exception_ptr failure;
-    try {
-        auto query = m_client.from(kKind);
-        query.select(kSelect).eq("id", classId).single();
-        const Json row = co_await query.execute();
-        co_await m_cache->put(kKind, classId, row);
-        co_return SchoolClass::fromMap(row);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    repo::logFailure(QStringLiteral("[Classes] getClass offline → cache: "), failure);
-    const std::optional<Json> cached = co_await m_cache->get(kKind, classId);
-    if (!cached)
-        std::rethrow_exception(failure);
-    co_return SchoolClass::fromMap(*cached);
+    auto query = m_client.from(kKind);
+    query.select(kSelect).eq("id", classId).single();
+    auto read = repo::readOneThrough<SchoolClass>(std::move(query), m_cache, kKind, classId,
+                                                  {lcClasses, QStringLiteral("[Classes] getClass offline → cache: ")});
+    const repo::Fetched<SchoolClass> fetched = co_await read;
+    co_return fetched.value;
 }
 
 Json ClassesRepository::newClassRow(const NewClass &c) {
@@ -89,7 +74,8 @@ QCoro::Task<SchoolClass> ClassesRepository::updateClass(QString classId, ClassCh
 
 const Provider<std::shared_ptr<ClassesRepository>> classesRepositoryProvider(
     "classesRepositoryProvider", [](Ref ref) {
-        return std::make_shared<ClassesRepository>(SupabaseClient::instance(), ref.watch(entityCacheServiceProvider));
+        return std::make_shared<ClassesRepository>(*ref.watch(supabaseClientProvider),
+                                                   ref.watch(entityCacheServiceProvider));
     });
 
 } // namespace kestrin

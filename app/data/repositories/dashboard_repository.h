@@ -1,7 +1,7 @@
 #pragma once
 
 // The four live figures of the home dashboard, counted from small backend
-// reads. No cache: when the backend cannot be reached every figure is zero.
+// reads. No cache: when the backend cannot be read every figure is zero.
 
 #include "core/backend/supabase_client.h"
 #include "state/provider.h"
@@ -31,14 +31,14 @@ public:
 
     explicit DashboardRepository(SupabaseClient &client, Clock now = {});
 
-    // None of these fails: an error is logged and answers zero.
+    // A backend that cannot be read (or refuses) is logged and answers zero;
+    // an answer that cannot be read reaches the caller.
     QCoro::Task<int> getChildrenCount(QString schoolId, std::optional<QString> classId);
     QCoro::Task<int> getUnreadMessageCount(QString schoolId, QString userId);
     QCoro::Task<int> getTodayIncidentCount(QString schoolId, std::optional<QString> classId);
     QCoro::Task<AttendanceSummary> getTodayAttendance(QString schoolId, std::optional<QString> classId);
 
 private:
-    QCoro::Task<int> countChildren(QString schoolId, std::optional<QString> classId);
     QString today() const;
 
     SupabaseClient &m_client;

@@ -1,8 +1,15 @@
 #include "data/repositories/incidents_repository.h"
 
+#include "core/backend/backend_client_provider.h"
+#include "core/db/sql_value.h"
+#include "core/logging.h"
 #include "data/repositories/repository_support.h"
 
+#include <QHash>
+#include <QStringList>
 #include <QUuid>
+
+#include <algorithm>
 
 namespace kestrin {
 
@@ -67,6 +74,17 @@ QCoro::Task<void> IncidentsRepository::cacheIncident(Json r) {
     co_await m_db->insertOrUpdate(m_db->incidentsCache(), std::move(c));
 }
 
+namespace {
+
+QCoro::Task<Json> insertIncident(SupabaseClient *client, Json row) {
+    auto query = client->from(kTable);
+    query.insert(row).select(IncidentsRepository::kSelect).single();
+    const Json stored = co_await query.execute();
+    co_return stored;
+}
+
+} // namespace
+
 QCoro::Task<Incident> IncidentsRepository::createIncident(NewIncident incident) {
     const QString id = m_uuid();
     const Json row = incidentRow(id, incident);
@@ -75,55 +93,165 @@ QCoro::Task<Incident> IncidentsRepository::createIncident(NewIncident incident) 
 
     // Kept locally before any network traffic, so the lists that answer from
     // these kinds show the report at once. A failure here reaches the caller.
-    co_await cacheIncident(row);
-    co_await m_cache->put(admin, id, row);
-    co_await m_cache->put(child, id, row);
+    auto keepIncident = cacheIncident(row);
+    co_await keepIncident;
+    auto keepAdmin = m_cache->put(admin, id, row);
+    co_await keepAdmin;
+    auto keepChild = m_cache->put(child, id, row);
+    co_await keepChild;
 
-    bool inserted = false;
-    std::exception_ptr failure;
-    try {
-        auto query = m_client.from(kTable);
-        query.insert(row).select(kSelect).single();
-        const Json stored = co_await query.execute();
-        inserted = true;
-        co_await m_cache->put(admin, id, stored);
-        co_await m_cache->put(child, id, stored);
-        co_return Incident::fromMap(stored);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (inserted) {
-        // The backend holds the report: queuing it again would only send an
-        // insert that fails on its own id. The local copies stay as written.
-        repo::logFailure(QStringLiteral("[Incident] create saved, local refresh failed: "), failure);
+    std::function<QCoro::Task<Json>()> send = [client = &m_client, row]() { return insertIncident(client, row); };
+    auto sending = repo::sendOrQueue<Json>(m_outbox, {QStringLiteral("incident"), QStringLiteral("insert"), id, row},
+                                           std::move(send),
+                                           {lcIncidents, QStringLiteral("[Incident] create offline → outbox: ")});
+    const std::optional<Json> stored = co_await sending;
+    if (!stored)
         co_return Incident{id};
+
+    const Incident created = Incident::fromMap(*stored);
+    // The backend holds the report from here on: a local copy that cannot be
+    // refreshed is no reason to queue it again (an insert that could only
+    // fail on its own id). The copies stay as written above.
+    std::exception_ptr localFailure;
+    try {
+        auto refreshAdmin = m_cache->put(admin, id, *stored);
+        co_await refreshAdmin;
+        auto refreshChild = m_cache->put(child, id, *stored);
+        co_await refreshChild;
+    } catch (const sql::DatabaseError &) {
+        localFailure = std::current_exception();
+    } catch (const sql::DatabaseClosedError &) {
+        localFailure = std::current_exception();
     }
-    repo::logFailure(QStringLiteral("[Incident] create offline → outbox: "), failure);
-    co_await m_outbox->enqueue(QStringLiteral("incident"), QStringLiteral("insert"), id, row);
-    co_return Incident{id};
+    if (localFailure)
+        repo::logFailure(lcIncidents, QStringLiteral("[Incident] create saved, local refresh failed: "), localFailure);
+    co_return created;
 }
 
 QCoro::Task<QList<Incident>> IncidentsRepository::getIncidents(QString schoolId) {
-    const QString scope = repo::schoolScope(schoolId);
-    std::exception_ptr failure;
-    try {
-        auto query = m_client.from(kTable);
-        query.select(kSelect).eq("school_id", schoolId).order("occurred_at").limit(kLimit);
-        const Json answer = co_await query.execute();
-        const std::vector<Json> rows = repo::rowsOf(answer);
-        co_await m_cache->putMany(kKind, rows, repo::idOf, scope);
-        co_return repo::buildAll<Incident>(rows);
-    } catch (...) {
-        failure = std::current_exception();
+    auto query = m_client.from(kTable);
+    query.select(kSelect).eq("school_id", schoolId).order("occurred_at").limit(kLimit);
+    auto read = repo::readListThrough<Incident>(std::move(query), m_cache, {kKind, repo::schoolScope(schoolId), kLimit},
+                                                {lcIncidents, QStringLiteral("[Incidents] offline → cache: ")});
+    const repo::Fetched<QList<Incident>> fetched = co_await read;
+    co_return fetched.value;
+}
+
+namespace {
+
+// A text value of a row, or "" when it is missing or not a text.
+QString textOf(const Json &row, const char *key) {
+    const auto it = row.find(key);
+    if (it == row.end() || !it->is_string())
+        return QString();
+    return QString::fromStdString(it->get<std::string>());
+}
+
+// How one list of incident rows is read and kept for offline use.
+struct IncidentRowsQuery {
+    QString select;
+    QString column; // the filter column, matched with equality
+    QString value;
+    std::optional<int> limit;
+    QString cacheKind; // replaced on every online read
+};
+
+// Reads the rows newest occurrence first, adds each reporter's name
+// ("Unknown" when there is none) and replaces the cache kind with them.
+QCoro::Task<QList<Json>> readIncidentRowsOnline(SupabaseClient *client, std::shared_ptr<EntityCacheService> cache,
+                                                IncidentRowsQuery q) {
+    auto incidents = client->from(kTable);
+    incidents.select(q.select).eq(q.column, q.value).order(QStringLiteral("occurred_at"));
+    if (q.limit)
+        incidents.limit(*q.limit);
+    const Json answer = co_await incidents.execute();
+    const std::vector<Json> rows = repo::rowsOf(answer);
+    QStringList reporters;
+    for (const Json &row : rows) {
+        const QString id = textOf(row, "reported_by");
+        if (!id.isEmpty() && !reporters.contains(id))
+            reporters << id;
     }
-    repo::logFailure(QStringLiteral("[Incidents] offline → cache: "), failure);
-    const std::vector<Json> cached = co_await m_cache->list(kKind, scope, kLimit);
-    co_return repo::buildAll<Incident>(cached);
+    QHash<QString, QString> names;
+    if (!reporters.isEmpty()) {
+        auto profiles = client->from(QStringLiteral("user_profiles"));
+        profiles.select(QStringLiteral("id, full_name")).inFilter(QStringLiteral("id"), reporters);
+        const Json found = co_await profiles.execute();
+        for (const Json &p : repo::rowsOf(found)) {
+            const auto name = p.find("full_name");
+            const bool named = name != p.end() && name->is_string();
+            names.insert(textOf(p, "id"),
+                         named ? QString::fromStdString(name->get<std::string>()) : QStringLiteral("Unknown"));
+        }
+    }
+    QList<Json> out;
+    std::vector<Json> toCache;
+    for (const Json &row : rows) {
+        Json copy = row;
+        copy["reporter_name"] = names.value(textOf(row, "reported_by"), QStringLiteral("Unknown")).toStdString();
+        out << copy;
+        toCache.push_back(std::move(copy));
+    }
+    auto keep = repo::replaceThrough(cache, q.cacheKind, std::move(toCache), std::nullopt, lcIncidents);
+    co_await keep;
+    co_return out;
+}
+
+// Every cached row of the kind, newest occurrence first (a row without one last).
+QCoro::Task<std::optional<QList<Json>>> readIncidentRowsCached(std::shared_ptr<EntityCacheService> cache,
+                                                                QString kind) {
+    auto list = cache->list(kind);
+    const std::vector<Json> cached = co_await list;
+    QList<Json> out(cached.begin(), cached.end());
+    std::stable_sort(out.begin(), out.end(), [](const Json &a, const Json &b) {
+        return textOf(a, "occurred_at") > textOf(b, "occurred_at");
+    });
+    co_return out;
+}
+
+QCoro::Task<QList<Json>> readIncidentRows(SupabaseClient *client, std::shared_ptr<EntityCacheService> cache,
+                                          IncidentRowsQuery query, QString offlineLine) {
+    std::function<QCoro::Task<QList<Json>>()> online = [client, cache, query]() {
+        return readIncidentRowsOnline(client, cache, query);
+    };
+    std::function<QCoro::Task<std::optional<QList<Json>>>()> offline = [cache, kind = query.cacheKind]() {
+        return readIncidentRowsCached(cache, kind);
+    };
+    auto read = repo::readThrough<QList<Json>>({lcIncidents, offlineLine}, std::move(online), std::move(offline));
+    const repo::Fetched<QList<Json>> fetched = co_await read;
+    co_return fetched.value;
+}
+
+} // namespace
+
+QCoro::Task<QList<Json>> IncidentsRepository::getChildIncidentRows(QString childId) {
+    IncidentRowsQuery q;
+    q.select = QStringLiteral("id, severity, occurred_at, description, action_taken, body_location, "
+                              "first_aid_given, parent_notified_at, witnessed_by, reported_by");
+    q.column = QStringLiteral("child_id");
+    q.value = childId;
+    q.cacheKind = childKind(childId);
+    auto read = readIncidentRows(&m_client, m_cache, q, QStringLiteral("[ChildIncidents] offline → cache: "));
+    co_return co_await read;
+}
+
+QCoro::Task<QList<Json>> IncidentsRepository::getSchoolIncidentRows(QString schoolId) {
+    IncidentRowsQuery q;
+    q.select = QStringLiteral(
+        "id, child_id, severity, occurred_at, description, action_taken, body_location, first_aid_given, "
+        "parent_notified_at, witnessed_by, reported_by, children(id, first_name, last_name, class_id, "
+        "classes(name)), incident_children(id, child_id, role, notes, children(first_name, last_name))");
+    q.column = QStringLiteral("school_id");
+    q.value = schoolId;
+    q.limit = kAdminLimit;
+    q.cacheKind = adminKind(schoolId);
+    auto read = readIncidentRows(&m_client, m_cache, q, QStringLiteral("[Incidents] list offline → cache: "));
+    co_return co_await read;
 }
 
 const Provider<std::shared_ptr<IncidentsRepository>> incidentsRepositoryProvider(
     "incidentsRepositoryProvider", [](Ref ref) {
-        return std::make_shared<IncidentsRepository>(SupabaseClient::instance(), ref.watch(appDatabaseProvider),
+        return std::make_shared<IncidentsRepository>(*ref.watch(supabaseClientProvider), ref.watch(appDatabaseProvider),
                                                      ref.watch(outboxServiceProvider),
                                                      ref.watch(entityCacheServiceProvider));
     });

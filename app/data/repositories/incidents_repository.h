@@ -2,7 +2,9 @@
 
 // Incident reports: written offline-first (local incident cache, entity
 // cache, then the backend, queued in the outbox when the backend cannot be
-// reached) and listed with the entity cache as fallback.
+// reached) and listed with the entity cache as fallback: the school's
+// incidents as records, a child's history and the administration list as
+// rows with the reporter's name.
 
 #include "data/models/incident.h"
 
@@ -51,12 +53,22 @@ public:
     // The 50 latest by occurrence; offline the 50 most recently cached of the school.
     QCoro::Task<QList<Incident>> getIncidents(QString schoolId);
 
+    // The incident rows of the history and administration lists, as maps,
+    // newest occurrence first, each with the reporter's name under
+    // "reporter_name" ("Unknown" without a profile name). Every online read
+    // replaces the rows kept under childKind / adminKind; offline those rows
+    // are answered, sorted again by occurrence.
+    QCoro::Task<QList<Json>> getChildIncidentRows(QString childId);
+    // A school's rows with the children involved (at most 200).
+    QCoro::Task<QList<Json>> getSchoolIncidentRows(QString schoolId);
+
     // The twelve-key incidents row (also the outbox payload).
     static Json incidentRow(const QString &id, const NewIncident &incident);
     static QString adminKind(const QString &schoolId);  // "incidents_admin_<school>"
     static QString childKind(const QString &childId);   // "child_incidents_<child>"
     static const QString kSelect;                       // "*, children(first_name, last_name)"
     static constexpr int kLimit = 50;
+    static constexpr int kAdminLimit = 200;
 
 private:
     QCoro::Task<void> cacheIncident(Json row);

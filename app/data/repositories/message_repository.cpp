@@ -1,5 +1,7 @@
 #include "data/repositories/message_repository.h"
 
+#include "core/backend/backend_client_provider.h"
+#include "core/logging.h"
 #include "data/repositories/repository_support.h"
 
 #include <QSet>
@@ -54,8 +56,8 @@ QCoro::Task<QHash<QString, QString>> MessageRepository::resolveNames(QStringList
         const Json answer = co_await query.execute();
         for (const Json &p : repo::rowsOf(answer))
             names.insert(row::requireText(p, "id"), row::optText(p, "full_name").value_or(QStringLiteral("User")));
-    } catch (...) {
-        names.clear(); // a failed lookup names no one
+    } catch (const BackendException &) {
+        names.clear(); // a lookup the backend does not answer names no one
     }
     co_return names;
 }
@@ -71,7 +73,7 @@ QCoro::Task<QHash<QString, QString>> MessageRepository::resolveChildNames(QStrin
         for (const Json &c : repo::rowsOf(answer))
             names.insert(row::requireText(c, "id"),
                          row::requireText(c, "first_name") + QLatin1Char(' ') + row::requireText(c, "last_name"));
-    } catch (...) {
+    } catch (const BackendException &) {
         names.clear();
     }
     co_return names;
@@ -79,14 +81,17 @@ QCoro::Task<QHash<QString, QString>> MessageRepository::resolveChildNames(QStrin
 
 QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreads(QString schoolId, QString userId,
                                                                   std::optional<QString> classId) {
-    std::exception_ptr failure;
-    try {
-        co_return co_await fetchThreadsNetwork(schoolId, userId, classId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    repo::logFailure(QStringLiteral("[Messages] fetchThreads offline → cache: "), failure);
-    co_return co_await fetchThreadsFromCache(schoolId, userId, classId);
+    std::function<QCoro::Task<QList<MessageThread>>()> online = [this, schoolId, userId, classId]() {
+        return fetchThreadsNetwork(schoolId, userId, classId);
+    };
+    std::function<QCoro::Task<std::optional<QList<MessageThread>>>()> offline = [this, schoolId, userId, classId]() {
+        return fetchThreadsFromCache(schoolId, userId, classId);
+    };
+    auto read = repo::readThrough<QList<MessageThread>>(
+        {lcMessages, QStringLiteral("[Messages] fetchThreads offline → cache: ")}, std::move(online),
+        std::move(offline));
+    const repo::Fetched<QList<MessageThread>> fetched = co_await read;
+    co_return fetched.value;
 }
 
 QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreadsNetwork(QString schoolId, QString userId,
@@ -130,18 +135,18 @@ QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreadsNetwork(QString
             p[kChildName] = row::toJson(nameIn(childNames, *c));
         payloads.push_back(std::move(p));
     }
-    co_await m_cache->putMany(kThreadKind, payloads, repo::idOf, repo::schoolScope(schoolId));
-
     QList<MessageThread> threads;
     for (const Json &t : rows) {
         const auto child = row::optText(t, "child_id");
         threads << MessageThread::fromRow(t, userId, senderNames, child ? nameIn(childNames, *child) : std::nullopt);
     }
+    auto keep = repo::writeThrough(m_cache, kThreadKind, std::move(payloads), repo::schoolScope(schoolId), lcMessages);
+    co_await keep;
     co_return threads;
 }
 
-QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreadsFromCache(QString schoolId, QString userId,
-                                                                           std::optional<QString> classId) {
+QCoro::Task<std::optional<QList<MessageThread>>>
+MessageRepository::fetchThreadsFromCache(QString schoolId, QString userId, std::optional<QString> classId) {
     const std::vector<Json> cached = co_await m_cache->list(kThreadKind, repo::schoolScope(schoolId));
     // Class-scoped staff see only their class's threads, offline too. The
     // class's children are known from the cached children rows; a child not
@@ -170,44 +175,40 @@ QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreadsFromCache(QStri
     co_return threads;
 }
 
-QCoro::Task<QList<Message>> MessageRepository::fetchMessages(QString threadId) {
-    const QString scope = repo::threadScope(threadId);
-    std::exception_ptr failure;
-    try {
-        // The newest messages, turned back into time order: a long thread
-        // shows its latest 500, not its first.
-        auto query = m_client.from(QStringLiteral("messages"));
-        query.select(kMessageSelect).eq("thread_id", threadId).order("created_at").limit(kMessageLimit);
-        const Json answer = co_await query.execute();
-        std::vector<Json> rows = repo::rowsOf(answer);
-        std::reverse(rows.begin(), rows.end());
+QCoro::Task<QList<Message>> MessageRepository::fetchMessagesNetwork(QString threadId) {
+    // The newest messages, turned back into time order: a long thread shows
+    // its latest 500, not its first.
+    auto query = m_client.from(QStringLiteral("messages"));
+    query.select(kMessageSelect).eq("thread_id", threadId).order("created_at").limit(kMessageLimit);
+    const Json answer = co_await query.execute();
+    std::vector<Json> rows = repo::rowsOf(answer);
+    std::reverse(rows.begin(), rows.end());
 
-        QStringList senders;
-        QSet<QString> seen;
-        for (const Json &m : rows)
-            if (auto s = row::optText(m, "sender_id"))
-                addOnce(senders, seen, *s);
-        const QHash<QString, QString> names = co_await resolveNames(senders);
+    QStringList senders;
+    QSet<QString> seen;
+    for (const Json &m : rows)
+        if (auto s = row::optText(m, "sender_id"))
+            addOnce(senders, seen, *s);
+    const QHash<QString, QString> names = co_await resolveNames(senders);
 
-        std::vector<Json> payloads;
-        payloads.reserve(rows.size());
-        for (const Json &m : rows) {
-            Json p = m;
-            const auto sender = row::optText(m, "sender_id");
-            p[kSenderName] = row::toJson(sender ? nameIn(names, *sender) : std::nullopt);
-            payloads.push_back(std::move(p));
-        }
-        co_await m_cache->putMany(kMessageKind, payloads, repo::idOf, scope);
-
-        QList<Message> messages;
-        for (const Json &m : rows)
-            messages << Message::fromRow(m, names);
-        co_return messages;
-    } catch (...) {
-        failure = std::current_exception();
+    std::vector<Json> payloads;
+    payloads.reserve(rows.size());
+    QList<Message> messages;
+    for (const Json &m : rows) {
+        messages << Message::fromRow(m, names);
+        Json p = m;
+        const auto sender = row::optText(m, "sender_id");
+        p[kSenderName] = row::toJson(sender ? nameIn(names, *sender) : std::nullopt);
+        payloads.push_back(std::move(p));
     }
-    repo::logFailure(QStringLiteral("[Messages] fetchMessages offline → cache: "), failure);
-    const std::vector<Json> cached = co_await m_cache->list(kMessageKind, scope);
+    auto keep = repo::writeThrough(m_cache, kMessageKind, std::move(payloads), repo::threadScope(threadId), lcMessages);
+    co_await keep;
+    co_return messages;
+}
+
+QCoro::Task<std::optional<QList<Message>>> MessageRepository::fetchMessagesFromCache(QString threadId) {
+    auto list = m_cache->list(kMessageKind, repo::threadScope(threadId));
+    const std::vector<Json> cached = co_await list;
     std::vector<std::pair<QDateTime, const Json *>> dated;
     QHash<QString, QString> names;
     for (const Json &m : cached) {
@@ -221,6 +222,18 @@ QCoro::Task<QList<Message>> MessageRepository::fetchMessages(QString threadId) {
     for (const auto &[at, m] : dated)
         messages << Message::fromRow(*m, names);
     co_return messages;
+}
+
+QCoro::Task<QList<Message>> MessageRepository::fetchMessages(QString threadId) {
+    std::function<QCoro::Task<QList<Message>>()> online = [this, threadId]() { return fetchMessagesNetwork(threadId); };
+    std::function<QCoro::Task<std::optional<QList<Message>>>()> offline = [this, threadId]() {
+        return fetchMessagesFromCache(threadId);
+    };
+    auto read = repo::readThrough<QList<Message>>(
+        {lcMessages, QStringLiteral("[Messages] fetchMessages offline → cache: ")}, std::move(online),
+        std::move(offline));
+    const repo::Fetched<QList<Message>> fetched = co_await read;
+    co_return fetched.value;
 }
 
 QCoro::Task<Message> MessageRepository::sendMessage(QString body, QString senderId, QString threadId) {
@@ -318,7 +331,8 @@ QCoro::Task<void> MessageRepository::reopenThread(QString threadId) {
 
 const Provider<std::shared_ptr<MessageRepository>> messageRepositoryProvider(
     "messageRepositoryProvider", [](Ref ref) {
-        return std::make_shared<MessageRepository>(SupabaseClient::instance(), ref.watch(entityCacheServiceProvider));
+        return std::make_shared<MessageRepository>(*ref.watch(supabaseClientProvider),
+                                                   ref.watch(entityCacheServiceProvider));
     });
 
 } // namespace kestrin

@@ -50,8 +50,10 @@ public:
 private:
     QCoro::Task<QList<MessageThread>> fetchThreadsNetwork(QString schoolId, QString userId,
                                                           std::optional<QString> classId);
-    QCoro::Task<QList<MessageThread>> fetchThreadsFromCache(QString schoolId, QString userId,
-                                                            std::optional<QString> classId);
+    QCoro::Task<std::optional<QList<MessageThread>>> fetchThreadsFromCache(QString schoolId, QString userId,
+                                                                           std::optional<QString> classId);
+    QCoro::Task<QList<Message>> fetchMessagesNetwork(QString threadId);
+    QCoro::Task<std::optional<QList<Message>>> fetchMessagesFromCache(QString threadId);
     QCoro::Task<QHash<QString, QString>> resolveNames(QStringList userIds);
     QCoro::Task<QHash<QString, QString>> resolveChildNames(QStringList childIds);
     QCoro::Task<void> setClosed(QString threadId, bool closed);

@@ -1,8 +1,9 @@
 #include "photo_repository.h"
 
 #include "core/backend/supabase_client.h"
+#include "core/logging.h"
+#include "data/repositories/repository_support.h"
 
-#include <QDebug>
 #include <QFile>
 #include <QSet>
 
@@ -10,23 +11,82 @@ namespace kestrin {
 
 using Json = PhotoRepository::Json;
 
-static QString errorText(std::exception_ptr error) {
+namespace {
+
+// Reads a 200 answer of the function: its body must be a JSON object. A body
+// of another shape is a failure of the server, like no answer at all.
+class ReplyFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+Json replyOf(const PhotosFunctionReply &reply) {
     try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
+        return photos_function::replyObject(reply.body);
+    } catch (const std::runtime_error &e) {
+        throw ReplyFormatError(e.what());
     }
 }
 
-static std::vector<Json> rowsOf(const Json &result) {
-    std::vector<Json> rows;
-    if (result.is_array())
-        for (const auto &row : result)
-            rows.push_back(row);
-    return rows;
+std::optional<QString> replyText(const Json &body, const char *field) {
+    try {
+        return photos_function::textField(body, field);
+    } catch (const std::runtime_error &e) {
+        throw ReplyFormatError(e.what());
+    }
 }
+
+void logError(const QString &prefix, const std::exception &error) {
+    qCDebug(lcPhotos).noquote() << prefix + QString::fromUtf8(error.what());
+}
+
+QCoro::Task<QList<Json>> readRecentPhotos(SupabaseClient *client, QString schoolId) {
+    auto query = client->from(QStringLiteral("photos"));
+    query.select(QStringLiteral("*, photo_child_tags(child_id)"))
+        .eq(QStringLiteral("school_id"), schoolId)
+        .order(QStringLiteral("taken_at"), false, false)
+        .limit(PhotoRepository::kRecentLimit);
+    const Json result = co_await query.execute();
+    const std::vector<Json> rows = repo::rowsOf(result);
+    co_return QList<Json>(rows.begin(), rows.end());
+}
+
+QCoro::Task<QList<Json>> readRecentPhotosForClass(SupabaseClient *client, QString classId) {
+    auto childrenQuery = client->from(QStringLiteral("children"));
+    childrenQuery.select(QStringLiteral("id")).eq(QStringLiteral("class_id"), classId).eq(QStringLiteral("is_active"), true);
+    const Json children = co_await childrenQuery.execute();
+    QStringList childIds;
+    for (const Json &row : repo::rowsOf(children))
+        childIds << row::requireText(row, "id");
+    if (childIds.isEmpty())
+        co_return QList<Json>{};
+
+    auto tagsQuery = client->from(QStringLiteral("photo_child_tags"));
+    tagsQuery.select(QStringLiteral("photo_id")).inFilter(QStringLiteral("child_id"), childIds);
+    const Json tags = co_await tagsQuery.execute();
+    QStringList photoIds;
+    QSet<QString> seen;
+    for (const Json &row : repo::rowsOf(tags)) {
+        const QString id = row::requireText(row, "photo_id");
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            photoIds << id;
+        }
+    }
+    if (photoIds.isEmpty())
+        co_return QList<Json>{};
+
+    auto photosQuery = client->from(QStringLiteral("photos"));
+    photosQuery.select(QStringLiteral("*, photo_child_tags(child_id)"))
+        .inFilter(QStringLiteral("id"), photoIds)
+        .order(QStringLiteral("taken_at"), false, false)
+        .limit(PhotoRepository::kRecentLimit);
+    const Json photos = co_await photosQuery.execute();
+    const std::vector<Json> rows = repo::rowsOf(photos);
+    co_return QList<Json>(rows.begin(), rows.end());
+}
+
+} // namespace
 
 PhotoRepository::PhotoRepository(SupabaseClient &client, KestrinConfig config)
     : m_client(client), m_config(std::move(config)), m_function(std::make_unique<PhotosFunctionClient>()) {}
@@ -39,18 +99,17 @@ QString PhotoRepository::userToken() const {
 }
 
 QCoro::Task<std::optional<QString>> PhotoRepository::getSignedUrl(QString key) {
-    std::exception_ptr failure;
     try {
-        const PhotosFunctionReply reply = co_await m_function->post(
-            m_config, photos_function::urlBody(key, userToken()), m_requestTimeoutMs);
+        auto post = m_function->post(m_config, photos_function::urlBody(key, userToken()), m_requestTimeoutMs);
+        const PhotosFunctionReply reply = co_await post;
         if (reply.status != 200)
             co_return std::nullopt;
-        const Json body = photos_function::replyObject(reply.body);
-        co_return photos_function::textField(body, "url");
-    } catch (...) {
-        failure = std::current_exception();
+        co_return replyText(replyOf(reply), "url");
+    } catch (const PhotosFunctionError &e) {
+        logError(QStringLiteral("Signed URL error: "), e);
+    } catch (const ReplyFormatError &e) {
+        logError(QStringLiteral("Signed URL error: "), e);
     }
-    qDebug().noquote() << QStringLiteral("Signed URL error: ") + errorText(failure);
     co_return std::nullopt;
 }
 
@@ -60,14 +119,14 @@ QCoro::Task<std::optional<QString>> PhotoRepository::uploadPhoto(QString file, Q
                                                                  QStringList childIds) {
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << QStringLiteral("Photo upload error: ") + in.errorString();
+        qCDebug(lcPhotos).noquote() << QStringLiteral("Photo upload error: ") + in.errorString();
         co_return std::nullopt;
     }
     const QByteArray bytes = in.readAll();
     // The type sent is the one the bytes hold, never a guess from the file's name.
     const std::optional<QString> ext = photos_function::imageExtension(bytes);
     if (!ext) {
-        qDebug().noquote() << QStringLiteral("Photo upload error: %1 is not an image").arg(file);
+        qCDebug(lcPhotos).noquote() << QStringLiteral("Photo upload error: %1 is not an image").arg(file);
         co_return std::nullopt;
     }
     co_return co_await uploadPhotoBytes(bytes, std::move(caption), std::move(childIds), std::move(classId), *ext,
@@ -87,88 +146,45 @@ QCoro::Task<std::optional<QString>> PhotoRepository::uploadPhotoBytes(QByteArray
     upload.childIds = std::move(childIds);
     upload.isClassPhoto = isClassPhoto;
 
-    std::exception_ptr failure;
     try {
-        const PhotosFunctionReply reply = co_await m_function->post(
-            m_config, photos_function::uploadBody(upload, userToken()), m_uploadTimeoutMs);
+        auto post = m_function->post(m_config, photos_function::uploadBody(upload, userToken()), m_uploadTimeoutMs);
+        const PhotosFunctionReply reply = co_await post;
         const QString text = QString::fromUtf8(reply.body);
-        qDebug().noquote() << QStringLiteral("Photo upload response %1: %2").arg(reply.status).arg(text.left(200));
+        qCDebug(lcPhotos).noquote() << QStringLiteral("Photo upload response %1: %2").arg(reply.status).arg(text.left(200));
         if (reply.status != 200)
             co_return std::nullopt;
-        const Json body = photos_function::replyObject(reply.body);
+        const Json body = replyOf(reply);
         const auto success = body.find("success");
         if (success == body.end() || !success->is_boolean() || !success->get<bool>())
             co_return std::nullopt;
-        co_return photos_function::textField(body, "photo_id");
-    } catch (...) {
-        failure = std::current_exception();
+        co_return replyText(body, "photo_id");
+    } catch (const PhotosFunctionError &e) {
+        logError(QStringLiteral("Photo upload bytes error: "), e);
+    } catch (const ReplyFormatError &e) {
+        logError(QStringLiteral("Photo upload bytes error: "), e);
     }
-    qDebug().noquote() << QStringLiteral("Photo upload bytes error: ") + errorText(failure);
     co_return std::nullopt;
 }
 
-QCoro::Task<std::vector<Json>> PhotoRepository::getRecentPhotos(QString schoolId) {
-    std::exception_ptr failure;
-    try {
-        const Json result = co_await m_client.from(QStringLiteral("photos"))
-                                .select(QStringLiteral("*, photo_child_tags(child_id)"))
-                                .eq(QStringLiteral("school_id"), schoolId)
-                                .order(QStringLiteral("taken_at"), false, false)
-                                .limit(kRecentLimit)
-                                .execute();
-        co_return rowsOf(result);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    qDebug().noquote() << QStringLiteral("[Photos] getRecentPhotos offline: ") + errorText(failure);
-    co_return std::vector<Json>{};
+QCoro::Task<QList<Json>> PhotoRepository::getRecentPhotos(QString schoolId) {
+    std::function<QCoro::Task<QList<Json>>()> online = [client = &m_client, schoolId]() {
+        return readRecentPhotos(client, schoolId);
+    };
+    auto read = repo::readThrough<QList<Json>>({lcPhotos, QStringLiteral("[Photos] getRecentPhotos offline: ")},
+                                               std::move(online), repo::answerOffline(QList<Json>{}));
+    const repo::Fetched<QList<Json>> fetched = co_await read;
+    co_return fetched.value;
 }
 
-QCoro::Task<std::vector<Json>> PhotoRepository::getRecentPhotosForClass(QString classId) {
-    std::exception_ptr failure;
-    try {
-        const Json children = co_await m_client.from(QStringLiteral("children"))
-                                  .select(QStringLiteral("id"))
-                                  .eq(QStringLiteral("class_id"), classId)
-                                  .eq(QStringLiteral("is_active"), true)
-                                  .execute();
-        QStringList childIds;
-        for (const auto &row : rowsOf(children))
-            if (row.contains("id") && row["id"].is_string())
-                childIds << QString::fromStdString(row["id"].get<std::string>());
-        if (childIds.isEmpty())
-            co_return std::vector<Json>{};
-
-        const Json tags = co_await m_client.from(QStringLiteral("photo_child_tags"))
-                              .select(QStringLiteral("photo_id"))
-                              .inFilter(QStringLiteral("child_id"), childIds)
-                              .execute();
-        QStringList photoIds;
-        QSet<QString> seen;
-        for (const auto &row : rowsOf(tags)) {
-            if (!row.contains("photo_id") || !row["photo_id"].is_string())
-                continue;
-            const QString id = QString::fromStdString(row["photo_id"].get<std::string>());
-            if (!seen.contains(id)) {
-                seen.insert(id);
-                photoIds << id;
-            }
-        }
-        if (photoIds.isEmpty())
-            co_return std::vector<Json>{};
-
-        const Json photos = co_await m_client.from(QStringLiteral("photos"))
-                                .select(QStringLiteral("*, photo_child_tags(child_id)"))
-                                .inFilter(QStringLiteral("id"), photoIds)
-                                .order(QStringLiteral("taken_at"), false, false)
-                                .limit(kRecentLimit)
-                                .execute();
-        co_return rowsOf(photos);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    qDebug().noquote() << QStringLiteral("[Photos] getRecentPhotosForClass offline: ") + errorText(failure);
-    co_return std::vector<Json>{};
+QCoro::Task<QList<Json>> PhotoRepository::getRecentPhotosForClass(QString classId) {
+    std::function<QCoro::Task<QList<Json>>()> online = [client = &m_client, classId]() {
+        return readRecentPhotosForClass(client, classId);
+    };
+    auto read = repo::readThrough<QList<Json>>(
+        {lcPhotos, QStringLiteral("[Photos] getRecentPhotosForClass offline: ")}, std::move(online),
+        repo::answerOffline(QList<Json>{}));
+    const repo::Fetched<QList<Json>> fetched = co_await read;
+    co_return fetched.value;
 }
 
 QCoro::Task<void> PhotoRepository::deletePhoto(QString photoId) {

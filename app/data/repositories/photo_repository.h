@@ -3,12 +3,14 @@
 // The photo area's road to the backend: the newest photos of a school or a
 // class with their child tags, deleting a photo, and uploads and signed URLs
 // through the `photos` edge function. Keeps nothing in the local store: reads
-// that fail answer empty lists, uploads that fail answer no id.
+// the backend cannot answer give empty lists, uploads and signed URLs that get
+// no answer (or a reply that is no JSON object) give no id.
 
 #include "config/kestrin_config.h"
 #include "widgets/photos_function.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +18,6 @@
 
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace kestrin {
 
@@ -42,9 +43,9 @@ public:
                                                          QStringList childIds, std::optional<QString> classId,
                                                          QString fileExt, bool isClassPhoto, QString schoolId);
     // The newest photo rows (with photo_child_tags) of a school, at most 50.
-    QCoro::Task<std::vector<Json>> getRecentPhotos(QString schoolId);
+    QCoro::Task<QList<Json>> getRecentPhotos(QString schoolId);
     // The newest photo rows in which an active child of the class is tagged, at most 50.
-    QCoro::Task<std::vector<Json>> getRecentPhotosForClass(QString classId);
+    QCoro::Task<QList<Json>> getRecentPhotosForClass(QString classId);
     // Removes the photo's tags, then the photo row. Errors reach the caller.
     QCoro::Task<void> deletePhoto(QString photoId);
 

@@ -52,14 +52,12 @@ bool isLocalStoreFailure(const std::exception_ptr &error) {
     }
 }
 
-} // namespace
-
-QCoro::Task<void> writeThrough(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,
-                               std::optional<QString> scope, LogCategory category) {
+// Awaits a write to the entity cache of rows read from the backend: a local
+// store that cannot take them is logged, anything else goes on.
+QCoro::Task<void> keepLocally(QCoro::Task<void> write, QString kind, LogCategory category) {
     std::exception_ptr failure;
     try {
-        auto put = cache->putMany(kind, std::move(rows), &idOf, scope);
-        co_await put;
+        co_await write;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -70,20 +68,26 @@ QCoro::Task<void> writeThrough(std::shared_ptr<EntityCacheService> cache, QStrin
     logFailure(category, QStringLiteral("[EntityCache] write-through of %1 failed: ").arg(kind), failure);
 }
 
+QCoro::Task<void> replaceRows(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,
+                              std::optional<QString> scope) {
+    auto clear = cache->clear(kind);
+    co_await clear;
+    auto put = cache->putMany(kind, std::move(rows), &idOf, scope);
+    co_await put;
+}
+
+} // namespace
+
+QCoro::Task<void> writeThrough(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,
+                               std::optional<QString> scope, LogCategory category) {
+    auto keep = keepLocally(cache->putMany(kind, std::move(rows), &idOf, scope), kind, category);
+    co_await keep;
+}
+
 QCoro::Task<void> writeThroughOne(std::shared_ptr<EntityCacheService> cache, QString kind, QString id, Json row,
                                   std::optional<QString> scope, LogCategory category) {
-    std::exception_ptr failure;
-    try {
-        auto put = cache->put(kind, id, std::move(row), scope);
-        co_await put;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!failure)
-        co_return;
-    if (!isLocalStoreFailure(failure))
-        std::rethrow_exception(failure);
-    logFailure(category, QStringLiteral("[EntityCache] write-through of %1 failed: ").arg(kind), failure);
+    auto keep = keepLocally(cache->put(kind, id, std::move(row), scope), kind, category);
+    co_await keep;
 }
 
 QString idOf(const Json &row) {
@@ -104,6 +108,12 @@ QString familyScope(const QString &familyId) {
 
 QString threadScope(const QString &threadId) {
     return QStringLiteral("thread:") + threadId;
+}
+
+QCoro::Task<void> replaceThrough(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,
+                                 std::optional<QString> scope, LogCategory category) {
+    auto keep = keepLocally(replaceRows(cache, kind, std::move(rows), scope), kind, category);
+    co_await keep;
 }
 
 } // namespace kestrin::repo

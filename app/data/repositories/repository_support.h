@@ -223,4 +223,21 @@ QCoro::Task<std::optional<T>> sendOrQueue(std::shared_ptr<OutboxService> outbox,
     co_return std::nullopt;
 }
 
+// Like writeThrough, but the rows replace every row of the kind (of any
+// scope): for kinds that hold exactly the last list read.
+QCoro::Task<void> replaceThrough(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,
+                                 std::optional<QString> scope, LogCategory category);
+
+template<class T>
+QCoro::Task<std::optional<T>> answerValue(T value) {
+    co_return std::optional<T>(std::move(value));
+}
+
+// The offline side of a read that keeps nothing locally: always `value`
+// (an empty list, zero).
+template<class T>
+std::function<QCoro::Task<std::optional<T>>()> answerOffline(T value) {
+    return [value]() { return answerValue<T>(value); };
+}
+
 } // namespace kestrin::repo

@@ -1,28 +1,30 @@
 #include "admin_providers.h"
-
-#include "core/db/app_database.h"
 #include "core/sync/reconnect_refresh.h"
-#include "features/auth/auth_providers.h"
-#include "features/incidents/incident_providers.h"
+
+#include "data/repositories/incidents_repository.h"
+#include "features/auth/signed_in_user.h"
 
 namespace kestrin {
 
-const Family<FutureProvider<QList<nlohmann::ordered_json>>, QString> adminIncidentsListProvider =
-    futureFamily<QList<nlohmann::ordered_json>, QString>(
-        "adminIncidentsListProvider", [](Ref ref, QString schoolId) -> QCoro::Task<QList<nlohmann::ordered_json>> {
-            IncidentRowsQuery q;
-            q.select = QStringLiteral(
-                "id, child_id, severity, occurred_at, description, action_taken, body_location, first_aid_given, "
-                "parent_notified_at, witnessed_by, reported_by, children(id, first_name, last_name, class_id, "
-                "classes(name)), incident_children(id, child_id, role, notes, children(first_name, last_name))");
-            q.column = QStringLiteral("school_id");
-            q.value = schoolId;
-            q.limit = 200;
-            q.cacheKind = QStringLiteral("incidents_admin_") + schoolId;
-            q.offlineLine = QStringLiteral("[Incidents] list offline → cache: ");
-            auto task = readIncidentRows(ref.read(supabaseClientProvider), ref.watch(entityCacheServiceProvider), q);
-            co_return co_await task;
-        });
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+// A school's incident rows, for a user who holds a role in it.
+QCoro::Task<QList<Json>> loadSchoolIncidents(Ref ref, QString schoolId) {
+    auto userTask = watchSignedInUser(ref);
+    const MaybeUser user = co_await userTask;
+    if (!isMemberOf(user, schoolId))
+        co_return QList<Json>{};
+    const std::shared_ptr<IncidentsRepository> repo = ref.read(incidentsRepositoryProvider);
+    auto task = repo->getSchoolIncidentRows(schoolId);
+    co_return co_await task;
+}
+
+} // namespace
+
+const Family<FutureProvider<QList<Json>>, QString> adminIncidentsListProvider =
+    futureFamily<QList<Json>, QString>("adminIncidentsListProvider", &loadSchoolIncidents);
 static const RefreshOnReconnect adminIncidentsListOnReconnect(adminIncidentsListProvider);
 
 } // namespace kestrin

@@ -8,7 +8,8 @@
 
 namespace kestrin {
 
-// A school's incident rows for the administration list, by school id.
+// A school's incident rows for the administration list, by school id (empty
+// unless the signed-in user holds a role in the school).
 extern const Family<FutureProvider<QList<nlohmann::ordered_json>>, QString> adminIncidentsListProvider;
 
 } // namespace kestrin

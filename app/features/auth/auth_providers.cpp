@@ -27,8 +27,22 @@ const StreamProvider<AuthState> authStateStreamProvider(
         ref.onDispose([connection] { QObject::disconnect(connection); });
     });
 
+namespace {
+
+// The user whose session an auth event carries; none without one.
+std::optional<QString> sessionUserIdOf(const AsyncValue<AuthState> &state) {
+    const AuthState *event = state.valueOrNull();
+    if (!event || !event->session || event->session->user.id().isEmpty())
+        return std::nullopt;
+    return event->session->user.id();
+}
+
+} // namespace
+
+// Every auth event loads the user again; one that signs out or brings another
+// user first drops the user held (and what was built on it).
 const FutureProvider<MaybeUser> currentUserProvider("currentUserProvider", [](Ref ref) -> QCoro::Task<MaybeUser> {
-    ref.watch(authStateStreamProvider);
+    ref.watchScope(authStateStreamProvider, &sessionUserIdOf);
     const std::shared_ptr<AuthRepository> repo = ref.read(authRepositoryProvider);
     co_return co_await repo->getCurrentUser();
 });

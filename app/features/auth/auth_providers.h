@@ -55,6 +55,9 @@ public:
 
 extern const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;
 extern const StreamProvider<AuthState> authStateStreamProvider;
+// The signed-in user of the data providers, loaded again on every auth event;
+// signing out or in as another user first drops the user held and everything
+// built on it. Providers read it through watchSignedInUser (signed_in_user.h).
 extern const FutureProvider<MaybeUser> currentUserProvider;
 extern const AsyncNotifierProvider<AuthNotifier> authNotifierProvider;
 // Keeps the notifier in step with the auth events; no value.

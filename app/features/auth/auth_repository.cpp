@@ -1,7 +1,8 @@
 #include "auth_repository.h"
 #ifdef KESTRIN_HAS_AUTH_BACKEND
 
-#include <QDebug>
+#include "core/logging.h"
+#include "data/repositories/repository_support.h"
 
 namespace kestrin {
 
@@ -36,7 +37,49 @@ std::optional<QString> emailLocalPart(const AuthUser &user) {
     return email.section(QLatin1Char('@'), 0, 0);
 }
 
-QString messageOf(const std::exception &e) { return QString::fromUtf8(e.what()); }
+// The profile row (none when the user has none) and the active school roles.
+struct ProfileAndRoles {
+    std::optional<Json> profile;
+    std::vector<Json> roles;
+};
+
+// Reads the profile and the active roles from the backend, writes a profile
+// for a user without one, and keeps both for offline use (the roles of every
+// other user are dropped from the cache).
+QCoro::Task<ProfileAndRoles> fetchProfileAndRoles(SupabaseClient *client, std::shared_ptr<EntityCacheService> cache,
+                                                  AuthUser user) {
+    const QString uid = user.id();
+    auto profileQuery = client->from(QStringLiteral("user_profiles"));
+    profileQuery.select(kProfileColumns).eq(QStringLiteral("id"), uid).maybeSingle();
+    Json profileRow = co_await profileQuery.execute();
+    auto rolesQuery = client->from(QStringLiteral("user_roles"));
+    rolesQuery.select(kRoleColumns).eq(QStringLiteral("user_id"), uid).eq(QStringLiteral("is_active"), true);
+    const Json roles = co_await rolesQuery.execute();
+    std::vector<Json> rows = repo::rowsOf(roles);
+    if (profileRow.is_null()) {
+        profileRow = Json::object();
+        profileRow["id"] = uid.toStdString();
+        profileRow["full_name"] = AuthRepository::profileNameFor(user).toStdString();
+        profileRow["preferred_language"] = "en";
+        auto write = client->from(QStringLiteral("user_profiles"));
+        write.upsert(profileRow);
+        co_await write.execute();
+    }
+    auto keepProfile = repo::writeThroughOne(cache, kProfileKind, uid, profileRow, std::nullopt, lcAuth);
+    co_await keepProfile;
+    auto keepRoles = repo::replaceThrough(cache, kRolesKind, rows, uid, lcAuth);
+    co_await keepRoles;
+    co_return ProfileAndRoles{std::move(profileRow), std::move(rows)};
+}
+
+QCoro::Task<std::optional<ProfileAndRoles>> cachedProfileAndRoles(std::shared_ptr<EntityCacheService> cache,
+                                                                  QString uid) {
+    auto profile = cache->get(kProfileKind, uid);
+    std::optional<Json> row = co_await profile;
+    auto roles = cache->list(kRolesKind, uid);
+    std::vector<Json> rows = co_await roles;
+    co_return ProfileAndRoles{std::move(row), std::move(rows)};
+}
 
 } // namespace
 
@@ -76,13 +119,10 @@ QCoro::Task<std::optional<AppUser>> AuthRepository::getCurrentUser() {
             refused = !e.isTransient();
             failure = e.message();
             if (!refused)
-                qDebug().noquote() << QStringLiteral("[Auth] session refresh unreachable, keeping session: ") + failure;
-        } catch (const std::exception &e) {
-            refused = true;
-            failure = messageOf(e);
+                qCDebug(lcAuth).noquote() << QStringLiteral("[Auth] session refresh unreachable, keeping session: ") + failure;
         }
         if (refused) {
-            qDebug().noquote() << QStringLiteral("[Auth] session refresh failed, signing out: ") + failure;
+            qCDebug(lcAuth).noquote() << QStringLiteral("[Auth] session refresh failed, signing out: ") + failure;
             co_await auth.signOut();
             co_return std::nullopt;
         }
@@ -108,50 +148,17 @@ QCoro::Task<void> AuthRepository::signOut() { co_await m_client.auth().signOut()
 
 QCoro::Task<AppUser> AuthRepository::buildAppUser(AuthUser user) {
     const QString uid = user.id();
-    std::optional<Json> profile;
-    std::vector<Json> roleRows;
-    bool fetched = false;
-    QString failure;
-    try {
-        Json profileRow = co_await m_client.from(QStringLiteral("user_profiles"))
-                              .select(kProfileColumns)
-                              .eq(QStringLiteral("id"), uid)
-                              .maybeSingle()
-                              .execute();
-        const Json roles = co_await m_client.from(QStringLiteral("user_roles"))
-                               .select(kRoleColumns)
-                               .eq(QStringLiteral("user_id"), uid)
-                               .eq(QStringLiteral("is_active"), true)
-                               .execute();
-        if (!roles.is_array())
-            throw RecordFormatError("user_roles answer is not a list");
-        std::vector<Json> rows;
-        for (const Json &row : roles) {
-            if (!row.is_object())
-                throw RecordFormatError("user_roles row is not an object");
-            rows.push_back(row);
-        }
-        if (profileRow.is_null()) {
-            profileRow = Json::object();
-            profileRow["id"] = uid.toStdString();
-            profileRow["full_name"] = profileNameFor(user).toStdString();
-            profileRow["preferred_language"] = "en";
-            co_await m_client.from(QStringLiteral("user_profiles")).upsert(profileRow).execute();
-        }
-        co_await m_cache->put(kProfileKind, uid, profileRow);
-        co_await m_cache->clear(kRolesKind);
-        co_await m_cache->putMany(kRolesKind, rows, &EntityCacheService::idOfRow, uid);
-        profile = std::move(profileRow);
-        roleRows = std::move(rows);
-        fetched = true;
-    } catch (const std::exception &e) {
-        failure = messageOf(e);
-    }
-    if (!fetched) {
-        qDebug().noquote() << QStringLiteral("[Auth] profile/roles fetch offline → cache: ") + failure;
-        profile = co_await m_cache->get(kProfileKind, uid);
-        roleRows = co_await m_cache->list(kRolesKind, uid);
-    }
+    std::function<QCoro::Task<ProfileAndRoles>()> online = [client = &m_client, cache = m_cache, user]() {
+        return fetchProfileAndRoles(client, cache, user);
+    };
+    std::function<QCoro::Task<std::optional<ProfileAndRoles>>()> offline = [cache = m_cache, uid]() {
+        return cachedProfileAndRoles(cache, uid);
+    };
+    auto read = repo::readThrough<ProfileAndRoles>(
+        {lcAuth, QStringLiteral("[Auth] profile/roles fetch offline → cache: ")}, std::move(online), std::move(offline));
+    const repo::Fetched<ProfileAndRoles> fetched = co_await read;
+    const std::optional<Json> &profile = fetched.value.profile;
+    const std::vector<Json> &roleRows = fetched.value.roles;
 
     AppUser out;
     out.authUser = user;

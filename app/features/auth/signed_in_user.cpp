@@ -1,20 +1,29 @@
 #include "signed_in_user.h"
 
-#include <QCoroTimer>
-
-#include <chrono>
-
 namespace kestrin {
 
+std::optional<QString> signedInUserIdOf(const AsyncValue<MaybeUser> &state) {
+    const MaybeUser *user = state.valueOrNull();
+    if (!user || !*user)
+        return std::nullopt;
+    return (*user)->authUser.id();
+}
+
+bool isMemberOf(const MaybeUser &user, const QString &schoolId) {
+    if (!user)
+        return false;
+    for (const UserSchoolRole &role : user->roles)
+        if (role.schoolId == schoolId)
+            return true;
+    return false;
+}
+
 QCoro::Task<MaybeUser> watchSignedInUser(Ref ref) {
-    // A new load of the user rebuilds its watchers from inside its own build,
-    // where it cannot be read yet: watch it from the next turn of the event loop.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!ref.mounted())
-        co_return std::nullopt;
-    ref.watch(currentUserProvider);
+    ref.watchScope(currentUserProvider, &signedInUserIdOf);
     auto userTask = ref.future(currentUserProvider);
     MaybeUser user = co_await userTask;
+    if (!ref.mounted())
+        co_return std::nullopt;
     co_return user;
 }
 

@@ -1,22 +1,24 @@
 #include "photo_providers.h"
 
 #include "widgets/avatar_controller.h"
+
 #include "config/kestrin_config.h"
-#include "core/backend/supabase_client.h"
+#include "core/backend/backend_client_provider.h"
 #include "features/shell/kestrin_staff_app.h"
 
 namespace kestrin {
 
 const Provider<std::shared_ptr<PhotoRepository>> photoRepositoryProvider(
     "photoRepositoryProvider", [](Ref ref) -> std::shared_ptr<PhotoRepository> {
+        SupabaseClient *client = ref.watch(supabaseClientProvider);
         const KestrinConfig config = ref.watch(kestrinConfigProvider);
-        return std::make_shared<PhotoRepository>(SupabaseClient::instance(), config);
+        return std::make_shared<PhotoRepository>(*client, config);
     });
 
 namespace {
 
-// The avatar view (a shared widget) reads the configuration record of the
-// running app and the access token of the process-wide backend client.
+// The avatar view (a shared widget) reads the configuration record and the
+// access token of the backend client of the running app's container.
 const bool avatarBackendInstalled = [] {
     AvatarBackend backend;
     backend.config = []() -> KestrinConfig {
@@ -26,9 +28,13 @@ const bool avatarBackendInstalled = [] {
         return app->container().read(kestrinConfigProvider);
     };
     backend.accessToken = []() -> QString {
-        if (!SupabaseClient::isInitialized())
+        KestrinStaffApp *app = KestrinStaffApp::instance();
+        if (!app)
             return {};
-        const auto session = SupabaseClient::instance().auth().currentSession();
+        SupabaseClient *client = app->container().read(supabaseClientProvider);
+        if (!client)
+            return {};
+        const auto session = client->auth().currentSession();
         return session ? session->accessToken : QString();
     };
     setAvatarBackend(std::move(backend));

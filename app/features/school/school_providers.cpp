@@ -1,12 +1,9 @@
 #include "features/school/school_modules.h"
-
 #include "core/sync/reconnect_refresh.h"
-#include "features/auth/auth_providers.h"
 
-#include <QCoroTimer>
+#include "features/auth/signed_in_user.h"
+
 #include <QDate>
-
-#include <chrono>
 
 namespace kestrin {
 
@@ -15,19 +12,11 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 // The school of the user's first membership, once the current user is known;
-// none without a user or a role. The user is watched, so a new load of the
-// user builds the caller again.
+// none without a user or a role.
 QCoro::Task<std::optional<QString>> userSchool(Ref ref) {
-    // A new load of the user rebuilds its watchers from inside its own build,
-    // where it cannot be read yet: watch it from the next turn of the event loop.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    if (!ref.mounted())
-        co_return std::nullopt;
-    ref.watch(currentUserProvider);
-    const MaybeUser user = co_await ref.future(currentUserProvider);
-    if (!user)
-        co_return std::nullopt;
-    co_return user->schoolId();
+    auto userTask = watchSignedInUser(ref);
+    const MaybeUser user = co_await userTask;
+    co_return firstSchoolOf(user);
 }
 
 QCoro::Task<SchoolModules> loadModules(Ref ref) {

@@ -90,7 +90,8 @@ void ElementBase::invalidate() {
         m_dirty = true;
         ++m_generation; // drops the results of builds still running
         runDisposeHooks();
-        dropDependencies();
+        // The value stays until the next read, so its scopes still reach it.
+        dropDependencies(/*keepScopes=*/true);
         m_container.scheduleDisposeCheck(*this);
     }
 }
@@ -102,12 +103,58 @@ void ElementBase::addDependency(ElementBase *dependency) {
     dependency->m_dependents.insert(this);
 }
 
-void ElementBase::dropDependencies() {
+void ElementBase::addScope(ElementBase *scope, std::function<bool()> changed) {
+    addDependency(scope);
+    m_scopes[scope] = std::move(changed);
+}
+
+void ElementBase::dropDependencies(bool keepScopes) {
     auto deps = std::exchange(m_dependencies, {});
     for (ElementBase *dep : deps) {
+        if (keepScopes && m_scopes.count(dep)) {
+            m_dependencies.insert(dep);
+            continue;
+        }
+        m_scopes.erase(dep);
         dep->m_dependents.erase(this);
         m_container.scheduleDisposeCheck(*dep);
     }
+}
+
+void ElementBase::forget() {
+    if (m_building)
+        return; // the build under way is already one of the new scope
+    dropState();
+    if (!m_built)
+        return;
+    m_dirty = true;
+    ++m_generation; // drops the results of builds still running
+    if (!isWatched()) {
+        runDisposeHooks();
+        dropDependencies();
+        m_container.scheduleDisposeCheck(*this);
+    }
+}
+
+void ElementBase::forgetWithDependents(const std::vector<ElementBase *> &elements) {
+    // Every element first, then none is built before all are forgotten.
+    std::vector<std::shared_ptr<ElementBase *>> pending;
+    std::set<ElementBase *> seen;
+    for (ElementBase *e : elements)
+        if (seen.insert(e).second)
+            pending.push_back(e->handle());
+    std::vector<std::shared_ptr<ElementBase *>> all;
+    while (!pending.empty()) {
+        auto handle = pending.back();
+        pending.pop_back();
+        all.push_back(handle);
+        for (ElementBase *d : (*handle)->m_dependents)
+            if (seen.insert(d).second)
+                pending.push_back(d->handle());
+    }
+    for (auto &handle : all)
+        if (*handle)
+            (*handle)->forget();
 }
 
 void ElementBase::runDisposeHooks() {
@@ -137,6 +184,17 @@ void ElementBase::didChange() {
     // Dependants rebuild (or are marked dirty when unwatched). Copy: a rebuild
     // changes the set.
     auto dependents = m_dependents;
+    // Those scoped to this value drop what they hold first, with everything
+    // built on it, so that none of them, rebuilding, reads the value another
+    // one held for the previous scope.
+    std::vector<ElementBase *> scoped;
+    for (ElementBase *d : dependents) {
+        const auto scope = d->m_scopes.find(this);
+        if (scope != d->m_scopes.end() && (!scope->second || scope->second()))
+            scoped.push_back(d);
+    }
+    if (!scoped.empty())
+        forgetWithDependents(scoped);
     for (ElementBase *d : dependents) {
         if (m_dependents.count(d))
             d->invalidate();

@@ -127,6 +127,10 @@ public:
     // Used by Ref.
     void addDisposeHook(std::function<void()> hook) { m_disposeHooks.push_back(std::move(hook)); }
     void addDependency(ElementBase *dependency);
+    // A dependency whose changes drop what this element holds (see
+    // Ref::watchScope); `changed` tells whether a change is one that counts
+    // (none: every change).
+    void addScope(ElementBase *scope, std::function<bool()> changed = {});
     void keepSubscription(Subscription sub) { m_ownedSubscriptions.push_back(std::move(sub)); }
     std::shared_ptr<ElementBase *> handle() const { return m_handle; }
     quint64 generation() const { return m_generation; }
@@ -147,6 +151,8 @@ public:
 
 protected:
     virtual void performBuild(Ref ref) = 0;
+    // Drops the held value (and error) without telling anyone.
+    virtual void dropState() = 0;
     // Called by subclasses after their state changed.
     void didChange();
     void settled();
@@ -154,11 +160,17 @@ protected:
 private:
     void rebuild();
     void runDisposeHooks();
-    void dropDependencies();
+    void dropDependencies(bool keepScopes = false);
+    // Drops the held state; the next read (or, when watched, the next
+    // invalidation) builds it from nothing.
+    void forget();
+    // Forgets these elements and everything built on them.
+    static void forgetWithDependents(const std::vector<ElementBase *> &elements);
 
     ProviderContainer &m_container;
     const ProviderBase &m_provider;
     std::set<ElementBase *> m_dependencies;
+    std::map<ElementBase *, std::function<bool()>> m_scopes; // the dependencies added through Ref::watchScope
     std::set<ElementBase *> m_dependents;
     std::set<int> m_listenerIds;
     std::vector<std::function<void()>> m_disposeHooks;
@@ -217,6 +229,12 @@ public:
         return true;
     }
 
+protected:
+    void dropState() override {
+        m_state.reset();
+        m_error = nullptr;
+    }
+
 private:
     void notify(const S *previous) {
         const S next = *m_state;
@@ -245,6 +263,18 @@ public:
 
     template<class P>
     const typename P::State &watch(const P &provider) const;
+    // Like watch, for a value that this provider's value belongs to (the
+    // signed-in user, say): when it changes, this provider drops what it
+    // holds, and so does everything built on it, before anything is built
+    // again. An asynchronous provider then loads without its previous value,
+    // and one that nobody watches keeps nothing until it is read again, also
+    // when it was only marked for a rebuild before. With `key` (a function of
+    // the watched state giving a comparable value), only a change of the key
+    // drops anything; other changes rebuild as watch does.
+    template<class P>
+    const typename P::State &watchScope(const P &provider) const;
+    template<class P, class K>
+    const typename P::State &watchScope(const P &provider, K key) const;
     template<class P>
     typename P::State read(const P &provider) const;
     template<class P>
@@ -826,6 +856,27 @@ const typename P::State &Ref::watch(const P &provider) const {
     auto &dep = self.container().elementFor(provider);
     self.addDependency(&dep);
     return dep.get();
+}
+
+template<class P>
+const typename P::State &Ref::watchScope(const P &provider) const {
+    auto &self = element();
+    auto &dep = self.container().elementFor(provider);
+    self.addScope(&dep);
+    return dep.get();
+}
+
+template<class P, class K>
+const typename P::State &Ref::watchScope(const P &provider, K key) const {
+    auto &self = element();
+    auto &dep = self.container().elementFor(provider);
+    self.addScope(&dep); // a failing read below leaves every change counting
+    const typename P::State &value = dep.get();
+    self.addScope(&dep, [typed = &dep, key, held = key(value)]() {
+        const auto &now = typed->current();
+        return !now || !(key(*now) == held);
+    });
+    return value;
 }
 
 template<class P>

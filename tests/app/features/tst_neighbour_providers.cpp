@@ -7,12 +7,8 @@
 #include "core/db/entity_cache_service.h"
 #include "core/sync/outbox_service.h"
 #include "core/sync/sync_worker.h"
-#include "data/repositories/announcements_repository.h"
 #include "data/repositories/billing_repository.h"
 #include "data/repositories/daily_log_repository.h"
-#include "data/repositories/dashboard_repository.h"
-#include "data/repositories/incidents_repository.h"
-#include "data/repositories/message_repository.h"
 #include "features/admin/admin_providers.h"
 #include "features/announcements/announcement_providers.h"
 #include "features/daily_log/class_daily_log_providers.h"
@@ -39,8 +35,8 @@ const QString kNoSchool = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000ff")
 
 enum class Who { Nobody, Waiting, Teacher, Headmaster }; // Waiting: signed in, no school role
 
-// A container over the fixture's client and store in which every repository
-// talks to the stand-in; `who` is signed in first.
+// A container over the fixture's client and store: every repository is built
+// by its provider over them. `who` is signed in first.
 std::unique_ptr<ProviderContainer> containerFor(AuthFixture &f, Who who) {
     if (who == Who::Teacher)
         f.signIn(::testing::kTeacher);
@@ -52,19 +48,6 @@ std::unique_ptr<ProviderContainer> containerFor(AuthFixture &f, Who who) {
     std::vector<Override> o;
     o.push_back(supabaseClientProvider.overrideWithValue(client));
     o.push_back(appDatabaseProvider.overrideWithValue(f.db));
-    o.push_back(announcementsRepositoryProvider.overrideWith([client](Ref ref) {
-        return std::make_shared<AnnouncementsRepository>(*client, ref.watch(entityCacheServiceProvider));
-    }));
-    o.push_back(incidentsRepositoryProvider.overrideWith([client](Ref ref) {
-        return std::make_shared<IncidentsRepository>(*client, ref.watch(appDatabaseProvider),
-                                                     ref.watch(outboxServiceProvider),
-                                                     ref.watch(entityCacheServiceProvider));
-    }));
-    o.push_back(messageRepositoryProvider.overrideWith([client](Ref ref) {
-        return std::make_shared<MessageRepository>(*client, ref.watch(entityCacheServiceProvider));
-    }));
-    o.push_back(dashboardRepositoryProvider.overrideWith(
-        [client](Ref) { return std::make_shared<DashboardRepository>(*client); }));
     o.push_back(familiesRepositoryProvider.overrideWith([client](Ref ref) {
         return std::make_shared<BillingRepository>(*client, ref.watch(entityCacheServiceProvider));
     }));
@@ -137,7 +120,8 @@ private slots:
             QTest::addRow("%s, user without a role", which) << QString(which) << key << Who::Waiting << 0;
         }
 
-        // The keyed lists read what their key names, whoever is signed in.
+        // The keyed lists read what their key names for whoever is signed in;
+        // a school's list only for a member of the school.
         QTest::newRow("daily log, teacher, Butterflies today") << "classDailyLog" << kButterflies << Who::Teacher << 2;
         QTest::newRow("daily log, headmaster, Lions today") << "classDailyLog" << kLions << Who::Headmaster << 0;
         QTest::newRow("child incidents, teacher, Liam") << "childIncidents" << kLiam << Who::Teacher << 1;
@@ -166,19 +150,23 @@ private slots:
             QCOMPARE(got, expected);
     }
 
-    // Without a user nothing is asked of the backend.
+    // Without a user nothing is asked of the backend, keyed lists included.
     void nobodyAsksNothing_data() {
         QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("key");
         for (const char *which : {"announcements", "incidents", "threads", "families", "attendance", "incidentCount",
                                   "unread", "childrenCount"})
-            QTest::newRow(which) << QString(which);
+            QTest::newRow(which) << QString(which) << QString();
+        QTest::newRow("childIncidents") << "childIncidents" << kLiam;
+        QTest::newRow("adminIncidents") << "adminIncidents" << kSchool;
     }
     void nobodyAsksNothing() {
         QFETCH(QString, which);
+        QFETCH(QString, key);
         AuthFixture f;
         auto c = containerFor(f, Who::Nobody);
         f.server.clearRequests();
-        QCOMPARE(measure(*c, which, {}), 0);
+        QCOMPARE(measure(*c, which, key), 0);
         QCOMPARE(f.requests(QStringLiteral("/rest/")).size(), 0);
     }
 

@@ -379,6 +379,117 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return c.read(modules).isData() && c.read(modules).value() == 200; }));
     }
 
+    // A value scoped to another (a list of the signed-in user) is dropped
+    // when that one changes: the rebuild loads without it, where a plain
+    // watch keeps the previous value while loading. With a key, only a
+    // change of the key drops it.
+    void scopedValueIsDroppedWhenItsScopeChanges_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("next");
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("watchScope") << "scope" << 1 << true;
+        QTest::newRow("watch") << "watch" << 1 << false;
+        QTest::newRow("key changed") << "key" << 10 << true;
+        QTest::newRow("same key") << "key" << 5 << false;
+    }
+    void scopedValueIsDroppedWhenItsScopeChanges() {
+        QFETCH(QString, how);
+        QFETCH(int, next);
+        QFETCH(bool, dropped);
+        NotifierProvider<CounterNotifier> owner("owner");
+        FutureProvider<int> list("list", [&](Ref ref) -> QCoro::Task<int> {
+            int o = 0;
+            if (how == "scope")
+                o = ref.watchScope(owner);
+            else if (how == "key")
+                o = ref.watchScope(owner, [](const int &v) { return v / 10; });
+            else
+                o = ref.watch(owner);
+            QTimer t;
+            t.start(2);
+            co_await t;
+            co_return o + 100;
+        });
+        ProviderContainer c;
+        QList<std::optional<int>> seen; // the values listeners were handed
+        auto sub = c.listen(list, [&](const AsyncValue<int> *, const AsyncValue<int> &next) {
+            seen << (next.hasValue() ? std::optional<int>(next.value()) : std::nullopt);
+        });
+        QCOMPARE(co_awaitValue(c, list), 100);
+        seen.clear();
+        c.notifier(owner).set(next);
+        QVERIFY(c.read(list).isLoading());
+        QCOMPARE(c.read(list).hasValue(), !dropped);
+        QCOMPARE(co_awaitValue(c, list), next + 100);
+        const std::optional<int> whileLoading = dropped ? std::nullopt : std::optional<int>(100);
+        QCOMPARE(seen, (QList<std::optional<int>>{whileLoading, next + 100}));
+    }
+
+    // Whatever is built on a scoped value goes with it, also when nobody
+    // watches it, and also when it had only been marked for a rebuild.
+    void dependantsAndUnwatchedValuesOfAScopeAreDropped() {
+        NotifierProvider<CounterNotifier> owner("owner");
+        NotifierProvider<CounterNotifier> other("other");
+        FutureProvider<int> list("list", [&](Ref ref) -> QCoro::Task<int> {
+            const int o = ref.watchScope(owner);
+            QTimer t;
+            t.start(2);
+            co_await t;
+            co_return o * 10;
+        });
+        FutureProvider<int> count("count", [&](Ref ref) -> QCoro::Task<int> {
+            const AsyncValue<int> l = ref.watch(list);
+            co_return l.hasValue() ? l.value() + 1 : -1;
+        });
+        FutureProvider<int> lazy("lazy", [&](Ref ref) -> QCoro::Task<int> {
+            const int o = ref.watchScope(owner);
+            const int x = ref.watch(other);
+            QTimer t;
+            t.start(2);
+            co_await t;
+            co_return o * 100 + x;
+        });
+        ProviderContainer c;
+        auto sub = c.listen(count, [](const AsyncValue<int> *, const AsyncValue<int> &) {});
+        QVERIFY(waitFor([&] { return c.read(count).isData() && c.read(count).value() == 1; }));
+        QCOMPARE(co_awaitValue(c, lazy), 0);
+        c.notifier(other).set(1); // lazy: marked for a rebuild, its value kept meanwhile
+        c.notifier(owner).set(2);
+        // The dependant lost its value of the previous scope at once.
+        QVERIFY(!c.read(count).hasValue() || c.read(count).value() != 1);
+        const AsyncValue<int> rebuilt = c.read(lazy);
+        QVERIFY(rebuilt.isLoading());
+        QVERIFY(!rebuilt.hasValue());
+        QCOMPARE(co_awaitValue(c, lazy), 201);
+        QVERIFY(waitFor([&] { return c.read(count).isData() && c.read(count).value() == 21; }));
+    }
+
+    // When a scope changes, no dependant rebuilds on another dependant's value
+    // of the previous scope, in whatever order they are reached.
+    void noDependantReadsAStaleValueOfTheScope() {
+        NotifierProvider<CounterNotifier> owner("owner");
+        Provider<int> user("user", [&](Ref ref) { return ref.watchScope(owner) * 10; });
+        int stale = 0;
+        std::vector<std::unique_ptr<Provider<int>>> lists;
+        std::vector<Subscription> subs;
+        ProviderContainer c;
+        for (int i = 0; i < 8; ++i) {
+            lists.push_back(std::make_unique<Provider<int>>("list", [&](Ref ref) {
+                const int o = ref.watchScope(owner);
+                const int u = ref.watch(user);
+                if (u != o * 10)
+                    ++stale;
+                return u;
+            }));
+            subs.push_back(c.listen(*lists.back(), [](const int *, const int &) {}));
+        }
+        for (int v = 1; v <= 3; ++v)
+            c.notifier(owner).set(v);
+        QCOMPARE(stale, 0);
+        for (auto &l : lists)
+            QCOMPARE(c.read(*l), 30);
+    }
+
     void streamProviderDeliversEventsAndStopsAfterDispose() {
         std::optional<StreamSink<int>> sinkOut;
         bool cleaned = false;

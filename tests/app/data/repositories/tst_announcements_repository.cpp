@@ -58,7 +58,8 @@ private slots:
                                 R"("sent_at":"2025-03-04T08:09:10.011"})")
                      .arg(f.kSchool, f.kHeadmaster));
         QVERIFY(!a.hasPhotos());
-        QCOMPARE(a.sentAt, std::optional<QDateTime>(now));
+        // The backend reads a time without offset in its own zone, UTC.
+        QCOMPARE(a.sentAt, std::optional<QDateTime>(QDateTime(now.date(), now.time(), Qt::UTC).toLocalTime()));
 
         n.photoKeys = QStringList{"p1", "p2"};
         const Announcement withPhotos = run(repo.createAnnouncement(n));

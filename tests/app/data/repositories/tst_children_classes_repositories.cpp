@@ -129,16 +129,33 @@ private slots:
         QCOMPARE(run(classes.getClass(f.kButterflies)).name, QStringLiteral("Butterflies"));
     }
 
-    void unbuildableRowBreaksOnlineAndOffline() {
+    // A row that cannot be built is a fault, not "offline": the read fails
+    // with it, nothing is answered from the cache and nothing is written there.
+    void unbuildableRowFailsTheRead() {
         DataFixture f;
-        // A row whose birth date does not parse: cached by the read, then refused by both answers.
-        f.server.store().exec("UPDATE children SET date_of_birth = 'someday' WHERE id = ?",
-                              {"5c4f2a10-0000-4000-8000-0000000000d3"});
+        const QString zara = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d3");
         ChildrenRepository repo(*f.client, f.cache);
+        QVERIFY(!run(repo.getChildrenForClass(f.kButterflies)).isEmpty());
+        f.server.store().exec("UPDATE children SET date_of_birth = 'someday' WHERE id = ?", {zara});
         LogCapture log;
         QVERIFY_THROWS_EXCEPTION(RecordFormatError, run(repo.getChildrenForClass(f.kButterflies)));
-        QCOMPARE(log.startingWith("[Children] getChildrenForClass offline → cache: ").size(), 1);
-        QVERIFY(run(f.cache->get("children", "5c4f2a10-0000-4000-8000-0000000000d3")));
+        QVERIFY(log.startingWith("[Children] getChildrenForClass offline → cache: ").isEmpty());
+        QVERIFY((*run(f.cache->get("children", zara)))["date_of_birth"] == Json("2023-06-21"));
+    }
+
+    // A local store that cannot take the rows does not undo a good read.
+    void failingWriteThroughStillAnswersTheRows() {
+        DataFixture f;
+        AppDatabase::Options o;
+        o.filePath = f.dir.filePath("cache-only.sqlite");
+        auto cacheDb = std::make_shared<AppDatabase>(o);
+        auto cache = std::make_shared<EntityCacheService>(cacheDb);
+        run(cacheDb->close());
+        ClassesRepository repo(*f.client, cache);
+        QCOMPARE(idsOf(run(repo.getClassesForSchool(f.kSchool))), (QStringList{f.kLions, f.kButterflies}));
+        // Offline the closed store is a fault of its own, not a cached answer.
+        f.server.setUnreachable(true);
+        QVERIFY_THROWS_EXCEPTION(std::exception, run(repo.getClassesForSchool(f.kSchool)));
     }
 
     void createChildSendsFixedRow() {

@@ -61,6 +61,76 @@ private slots:
         QCOMPARE(log.startingWith("[Incidents] offline → cache: ").size(), 1);
     }
 
+    // The history and administration lists: rows with the reporter's name,
+    // newest first; every online read replaces what its kind keeps; offline
+    // the kept rows, sorted by occurrence again.
+    void incidentRowLists_data() {
+        QTest::addColumn<bool>("school");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("params");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("child history")
+            << false << IncidentsRepository::childKind(kLiam)
+            << QStringLiteral("select=id,severity,occurred_at,description,action_taken,body_location,first_aid_given,"
+                              "parent_notified_at,witnessed_by,reported_by&child_id=eq.%1"
+                              "&order=occurred_at.desc.nullslast")
+                   .arg(kLiam)
+            << "[ChildIncidents] offline → cache: ";
+        QTest::newRow("administration list")
+            << true << IncidentsRepository::adminKind(DataFixture::kSchool)
+            << QStringLiteral("select=id,child_id,severity,occurred_at,description,action_taken,body_location,"
+                              "first_aid_given,parent_notified_at,witnessed_by,reported_by,children(id,first_name,"
+                              "last_name,class_id,classes(name)),incident_children(id,child_id,role,notes,"
+                              "children(first_name,last_name))&school_id=eq.%1&order=occurred_at.desc.nullslast"
+                              "&limit=200")
+                   .arg(DataFixture::kSchool)
+            << "[Incidents] list offline → cache: ";
+    }
+    void incidentRowLists() {
+        QFETCH(bool, school);
+        QFETCH(QString, kind);
+        QFETCH(QString, params);
+        QFETCH(QString, line);
+        DataFixture f;
+        IncidentsSetup s{f};
+        // An older report of Liam's by someone without a profile.
+        const QString older = QStringLiteral("5c4f2a10-0000-4000-8000-000000003199");
+        f.server.store().insertRow("incidents", {{"id", older.toStdString()},
+                                                 {"child_id", kLiam.toStdString()},
+                                                 {"school_id", f.kSchool},
+                                                 {"class_id", f.kButterflies},
+                                                 {"occurred_at", "2024-05-06T07:08:09+00:00"},
+                                                 {"description", "d"},
+                                                 {"action_taken", "a"},
+                                                 {"reported_by", "5c4f2a10-0000-4000-8000-0000000000ee"}});
+        run(f.cache->put(kind, "left-over", Json{{"id", "left-over"}, {"occurred_at", "2099-01-01T00:00:00"}}));
+        auto read = [&] {
+            return school ? run(s.repo.getSchoolIncidentRows(f.kSchool)) : run(s.repo.getChildIncidentRows(kLiam));
+        };
+        f.server.clearRequests();
+        const QList<Json> rows = read();
+        QCOMPARE(rows.size(), 2);
+        QVERIFY(rows[0]["id"] == Json("5c4f2a10-0000-4000-8000-000000003101"));
+        QVERIFY(rows[0]["reporter_name"] == Json("Thandi Mokoena"));
+        QVERIFY(rows[1]["id"] == Json(older.toStdString()));
+        QVERIFY(rows[1]["reporter_name"] == Json("Unknown"));
+        QCOMPARE(paramsText(f.requestsTo("incidents").first()), params);
+        const auto names = f.requestsTo("user_profiles");
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(paramsText(names[0]),
+                 QStringLiteral(R"(select=id,full_name&id=in.("%1","5c4f2a10-0000-4000-8000-0000000000ee"))")
+                     .arg(f.kTeacher));
+        // The kind holds exactly the rows read, with their names.
+        const auto kept = run(f.cache->list(kind));
+        QCOMPARE(kept.size(), size_t(2));
+        QVERIFY(!run(f.cache->get(kind, "left-over")));
+
+        f.server.setUnreachable(true);
+        LogCapture log;
+        QCOMPARE(read(), rows);
+        QCOMPARE(log.startingWith(line).size(), 1);
+    }
+
     void createIncidentOnline() {
         DataFixture f;
         IncidentsSetup s{f};

@@ -111,6 +111,26 @@ private slots:
         QCOMPARE(run(repo.fetchThreads(f.kSchool, f.kHeadmaster)).size(), 3); // whole-school roles see all
     }
 
+    // A name lookup the backend does not answer names no one, and the list is
+    // still the backend's; a lookup answered with a row that cannot be read
+    // fails the read instead of passing for "offline".
+    void nameLookups() {
+        DataFixture f;
+        MessageRepository repo(*f.client, f.cache);
+        f.server.injectFault("GET", "/rest/v1/user_profiles", {503, R"({"message":"upstream unavailable"})"});
+        LogCapture log;
+        const auto threads = run(repo.fetchThreads(f.kSchool, f.kTeacher));
+        QCOMPARE(threads.size(), 3);
+        QVERIFY(!byId(threads, kAmahleThread).lastMessage->senderName);
+        QCOMPARE(byId(threads, kAmahleThread).childName, std::optional<QString>("Amahle Dlamini"));
+        QVERIFY(log.startingWith("[Messages]").isEmpty());
+
+        f.server.clearFaults();
+        f.server.injectFault("GET", "/rest/v1/user_profiles", {200, R"([{"full_name":"No id"}])"});
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, run(repo.fetchThreads(f.kSchool, f.kTeacher)));
+        QVERIFY(log.startingWith("[Messages]").isEmpty());
+    }
+
     void newestMessagesInTimeOrder() {
         DataFixture f;
         const QDateTime start(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);

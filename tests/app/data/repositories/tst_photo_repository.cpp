@@ -338,7 +338,7 @@ private slots:
     void classPhotos() {
 #if KESTRIN_HAVE_STANDIN
         signIn();
-        auto ids = [](const std::vector<json> &rows) {
+        auto ids = [](const QList<json> &rows) {
             QStringList out;
             for (const auto &row : rows)
                 out << QString::fromStdString(row["id"].get<std::string>());

@@ -160,6 +160,19 @@ private slots:
         QCOMPARE(await(teacher.getCurrentUser())->roles.size(), 1);
     }
 
+    // A roles answer that cannot be read is a fault, not "offline": the load
+    // fails with it and the cache does not stand in.
+    void unreadableRolesAnswerFailsTheLoad() {
+        AuthFixture f;
+        f.signIn(kTeacher);
+        AuthRepository repo = f.repository();
+        await(repo.getCurrentUser()); // fills the cache
+        f.server.injectFault("GET", "/rest/v1/user_roles", {200, R"({"not":"a list"})"});
+        kestrin::testing::LogCapture log;
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, await(repo.getCurrentUser()));
+        QVERIFY(log.startingWith(QStringLiteral("[Auth] profile/roles fetch offline → cache: ")).isEmpty());
+    }
+
     void unreadableCachedRowFailsTheLoad() {
         AuthFixture f;
         f.signIn(kTeacher);
