@@ -29,13 +29,18 @@ ClassesRepository::ClassesRepository(SupabaseClient &client, std::shared_ptr<Ent
     : m_client(client), m_cache(std::move(cache)) {}
 
 QCoro::Task<QList<SchoolClass>> ClassesRepository::getClassesForSchool(QString schoolId) {
+    auto read = readClassesForSchool(schoolId);
+    const repo::Fetched<QList<SchoolClass>> fetched = co_await read;
+    co_return fetched.value;
+}
+
+QCoro::Task<repo::Fetched<QList<SchoolClass>>> ClassesRepository::readClassesForSchool(QString schoolId) {
     auto query = m_client.from(kKind);
     query.select(kSelect).eq("school_id", schoolId).eq("is_active", true).order("name");
     auto read = repo::readListThrough<SchoolClass>(
         std::move(query), m_cache, {kKind, repo::schoolScope(schoolId), std::nullopt},
         {lcClasses, QStringLiteral("[Classes] getClassesForSchool offline → cache: ")});
-    const repo::Fetched<QList<SchoolClass>> fetched = co_await read;
-    co_return fetched.value;
+    co_return co_await read;
 }
 
 QCoro::Task<SchoolClass> ClassesRepository::getClass(QString classId) {

@@ -4,6 +4,7 @@
 // fallback, created and updated on the backend.
 
 #include "data/models/school_class.h"
+#include "data/repositories/repository_support.h"
 
 #include "core/backend/supabase_client.h"
 #include "core/db/entity_cache_service.h"
@@ -43,6 +44,8 @@ public:
 
     // Active classes, by name Z to A, each with its children(id).
     QCoro::Task<QList<SchoolClass>> getClassesForSchool(QString schoolId);
+    // The same read, telling whether the cache answered it.
+    QCoro::Task<repo::Fetched<QList<SchoolClass>>> readClassesForSchool(QString schoolId);
     QCoro::Task<SchoolClass> getClass(QString classId);
     QCoro::Task<SchoolClass> createClass(NewClass newClass);
     QCoro::Task<SchoolClass> updateClass(QString classId, ClassChanges changes);

@@ -16,8 +16,10 @@ QCoro::Task<QList<SchoolClass>> loadSchoolClasses(Ref ref) {
     if (!school)
         co_return QList<SchoolClass>{};
     const std::shared_ptr<ClassesRepository> repo = ref.read(classesRepositoryProvider);
-    auto task = repo->getClassesForSchool(*school);
-    co_return co_await task;
+    auto read = repo->readClassesForSchool(*school);
+    const repo::Fetched<QList<SchoolClass>> fetched = co_await read;
+    ref.markFromCache(fetched.fromCache());
+    co_return fetched.value;
 }
 
 // A school's children, for a user who holds a role in it.

@@ -2,6 +2,7 @@
 
 #include "core/sync/reconnect_refresh.h"
 #include "data/repositories/daily_log_repository.h"
+#include "features/auth/signed_in_user.h"
 
 namespace kestrin {
 
@@ -36,6 +37,14 @@ QCoro::Task<QList<DailyLog>> readWith(Ref ref, QString classId, QDate date) {
 
 QCoro::Task<QList<DailyLog>> ClassDailyLogNotifier::build() {
     ++m_request;
+    // Another user (or none): what the previous one loaded is dropped, and
+    // their class and day are not read again.
+    ref().watchScope(currentUserProvider, &signedInUserIdOf);
+    const std::optional<QString> user = signedInUserIdOf(ref().read(currentUserProvider));
+    if (user != m_userId) {
+        m_classId.reset();
+        m_date.reset();
+    }
     if (!m_classId || !m_date)
         return []() -> QCoro::Task<QList<DailyLog>> { co_return QList<DailyLog>{}; }();
     return readLogs(ref().read(dailyLogRepositoryProvider), *m_classId, *m_date);
@@ -44,6 +53,7 @@ QCoro::Task<QList<DailyLog>> ClassDailyLogNotifier::build() {
 QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDate date) {
     m_classId = classId;
     m_date = date;
+    m_userId = signedInUserIdOf(ref().read(currentUserProvider));
     const quint64 request = ++m_request;
     // Outlives this notifier: tells whether its provider is still there (and
     // not rebuilt) once the read is done.

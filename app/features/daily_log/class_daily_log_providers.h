@@ -12,7 +12,8 @@ namespace kestrin {
 
 // The logs of the class and day that the daily log screen last loaded. Its
 // first build gives an empty list; a rebuild (after an invalidation) reads the
-// class and day of the last load again.
+// class and day of the last load again, unless the signed-in user changed:
+// then it forgets them and gives an empty list.
 class ClassDailyLogNotifier : public AsyncNotifier<QList<DailyLog>> {
 public:
     QCoro::Task<QList<DailyLog>> build() override;
@@ -27,6 +28,7 @@ public:
 private:
     std::optional<QString> m_classId;
     std::optional<QDate> m_date;
+    std::optional<QString> m_userId; // who loaded them
     quint64 m_request = 0;
 };
 

@@ -5,6 +5,7 @@
 
 #include "features/auth/signed_in_user.h"
 #include "features/classes/class_providers.h"
+#include "features/daily_log/class_daily_log_providers.h"
 
 #include <QtTest>
 
@@ -19,6 +20,7 @@ const QStringList kSunbirdClasses{QString::fromLatin1(standin::StandinServer::kD
                                   QString::fromLatin1(standin::StandinServer::kDemoClassId)};
 
 // A second school with its own headmaster, class and children.
+const QString kSunbirdButterflies = QString::fromLatin1(standin::StandinServer::kDemoClassId);
 const QString kKingfisher = QStringLiteral("7a1e0c55-0000-4000-8000-000000000001");
 const QString kOtters = QStringLiteral("7a1e0c55-0000-4000-8000-0000000000c1");
 const QStringList kKingfisherChildren{QStringLiteral("7a1e0c55-0000-4000-8000-0000000000d2"),
@@ -130,6 +132,7 @@ private slots:
 
         await(auth.signInWithEmail(kKingfisherHead, f.server.demoPassword()));
         QTRY_COMPARE(settledIds(c, schoolClassesProvider), std::optional<QStringList>(QStringList{kOtters}));
+        QVERIFY(!c.read(schoolClassesProvider).isFromCache());
         QTRY_COMPARE(settledIds(c, schoolChildrenProvider(kKingfisher)),
                      std::optional<QStringList>(kKingfisherChildren));
         // No role in the first school: its list, still open, is empty.
@@ -145,6 +148,7 @@ private slots:
         QTRY_VERIFY(c.read(currentUserProvider).isData());
         QCOMPARE(firstSchoolOf(c.read(currentUserProvider).value()), std::optional<QString>(kKingfisher));
         QTRY_COMPARE(settledIds(c, schoolClassesProvider), std::optional<QStringList>(QStringList{kOtters}));
+        QVERIFY(c.read(schoolClassesProvider).isFromCache());
         // (the cache answers in the order it was written)
         QTRY_COMPARE(sorted(settledIds(c, schoolChildrenProvider(kKingfisher))),
                      sorted(std::optional<QStringList>(kKingfisherChildren)));
@@ -165,6 +169,29 @@ private slots:
         QTRY_COMPARE(settledIds(c, schoolChildrenProvider(kKingfisher)), std::optional<QStringList>(QStringList()));
         QTRY_COMPARE(settledIds(c, schoolChildrenProvider(kSunbird)), std::optional<QStringList>(QStringList()));
         QVERIFY(f.requests(QStringLiteral("/rest/")).isEmpty());
+    }
+
+    // The care logs the daily-log screen loaded go with their user, and a
+    // reload under the next user does not read that class's day again.
+    void careLogsGoWithTheirUser() {
+        AuthFixture f;
+        seedKingfisher(f.server);
+        ProviderContainer &c = *f.container;
+        AuthNotifier &auth = c.notifier(authNotifierProvider);
+        Subscription shown = c.listen(classDailyLogNotifierProvider, [](const auto *, const auto &) {});
+        await(auth.signInWithEmail(::testing::kTeacher, f.server.demoPassword()));
+        QTRY_VERIFY(c.read(currentUserProvider).isData());
+        await(c.notifier(classDailyLogNotifierProvider).load(kSunbirdButterflies, QDate::currentDate()));
+        QVERIFY(!c.read(classDailyLogNotifierProvider).value().isEmpty());
+
+        await(auth.signInWithEmail(kKingfisherHead, f.server.demoPassword()));
+        QTRY_VERIFY(c.read(currentUserProvider).isData() &&
+                    firstSchoolOf(c.read(currentUserProvider).value()) == std::optional<QString>(kKingfisher));
+        f.server.clearRequests();
+        c.invalidate(classDailyLogNotifierProvider); // as the reconnect pass does
+        QTRY_VERIFY(c.read(classDailyLogNotifierProvider).isData());
+        QVERIFY(c.read(classDailyLogNotifierProvider).value().isEmpty());
+        QVERIFY(f.requests(QStringLiteral("/rest/v1/daily_logs")).isEmpty());
     }
 
     // A list nobody watches keeps nothing of the previous user: the next
