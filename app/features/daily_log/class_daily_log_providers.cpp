@@ -37,17 +37,25 @@ QCoro::Task<QList<DailyLog>> readWith(Ref ref, QString classId, QDate date) {
 
 QCoro::Task<QList<DailyLog>> ClassDailyLogNotifier::build() {
     ++m_request;
-    // Another user (or none): what the previous one loaded is dropped, and
-    // their class and day are not read again.
-    ref().watchScope(currentUserProvider, &signedInUserIdOf);
-    const std::optional<QString> user = signedInUserIdOf(ref().read(currentUserProvider));
-    if (user != m_userId) {
-        m_classId.reset();
-        m_date.reset();
-    }
+    // Another user (or none) than the one who loaded the logs: they are
+    // dropped, and their class and day are not read again.
+    ref().listen(currentUserProvider, [this](const AsyncValue<MaybeUser> *, const AsyncValue<MaybeUser> &next) {
+        if (next.isLoading() && !next.hasValue())
+            return;
+        if (m_userId && signedInUserIdOf(next) != m_userId)
+            forgetUser();
+    });
     if (!m_classId || !m_date)
         return []() -> QCoro::Task<QList<DailyLog>> { co_return QList<DailyLog>{}; }();
     return readLogs(ref().read(dailyLogRepositoryProvider), *m_classId, *m_date);
+}
+
+void ClassDailyLogNotifier::forgetUser() {
+    m_classId.reset();
+    m_date.reset();
+    m_userId.reset();
+    ++m_request; // a read still under way is not this state's any more
+    setState(AsyncValue<QList<DailyLog>>::data({}));
 }
 
 QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDate date) {

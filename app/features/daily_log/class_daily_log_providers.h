@@ -26,9 +26,11 @@ public:
     const std::optional<QDate> &date() const { return m_date; }
 
 private:
+    void forgetUser();
+
     std::optional<QString> m_classId;
     std::optional<QDate> m_date;
-    std::optional<QString> m_userId; // who loaded them
+    std::optional<QString> m_userId; // who loaded them (none while the user was still loading)
     quint64 m_request = 0;
 };
 
