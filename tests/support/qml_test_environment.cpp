@@ -21,8 +21,15 @@ QStringList s_warnings;
 QtMessageHandler s_previous = nullptr;
 int s_installs = 0;
 
+// A toolkit message about its own animation timer, printed when a theme
+// animation ends while the offscreen platform's driver is idle: timing of the
+// toolkit, not a fault of the file loaded.
+bool isToolkitTimingNoise(const QString &message) {
+    return message.startsWith(QLatin1String("QUnifiedTimer::stopAnimationDriver"));
+}
+
 void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    if (type != QtDebugMsg && type != QtInfoMsg) {
+    if (type != QtDebugMsg && type != QtInfoMsg && !isToolkitTimingNoise(message)) {
         QMutexLocker lock(&s_mutex);
         s_warnings << message;
     }

@@ -10,6 +10,7 @@
 #include "features/daily_log/daily_log_routes.h"
 #include "features/dashboard/dashboard_routes.h"
 #include "features/families/family_routes.h"
+#include "features/gallery/gallery_routes.h"
 #include "features/incidents/incident_routes.h"
 #include "features/messages/message_routes.h"
 #include "features/photos/photo_routes.h"
@@ -164,6 +165,7 @@ std::vector<RouteEntry> featureRoutes() {
         table.emplace_back(std::move(r));
     table.emplace_back(threadRoute());
     table.emplace_back(manageClassesRoute());
+    table.emplace_back(componentGalleryRoute());
 
     ShellRoute shell;
     shell.builder = [](const RouterState &) {
@@ -193,11 +195,16 @@ std::shared_ptr<Router> makeAppRouter(Ref ref) {
     auto *refresh = new AuthRefreshNotifier(ref);
     RouterOptions options;
     options.routes = appRoutes();
-    options.initialLocation = QStringLiteral("/splash");
+    const bool gallery = componentGalleryEnabled();
+    options.initialLocation = gallery ? kComponentGalleryPath : QStringLiteral("/splash");
     options.refreshListenable = refresh;
     ProviderContainer *container = &ref.container();
-    options.redirect = [container](const RouterState &state) {
-        return signInRedirect(container->read(authNotifierProvider), state.matchedLocation());
+    options.redirect = [container, gallery](const RouterState &state) -> std::optional<QString> {
+        const QString location = state.matchedLocation();
+        const std::optional<QString> signIn = signInRedirect(container->read(authNotifierProvider), location);
+        if (location == kComponentGalleryPath)
+            return componentGalleryRedirect(gallery, location, signIn);
+        return signIn;
     };
     auto router = std::make_shared<Router>(std::move(options));
     refresh->setParent(router.get());

@@ -7,6 +7,7 @@
 #include "core/router/screen_components.h"
 #include "data/models/kestrin_role.h"
 #include "features/auth/auth_routes.h"
+#include "features/gallery/gallery_routes.h"
 #include "features/shell/app_routes.h"
 
 #include <QQuickItem>
@@ -305,6 +306,31 @@ private slots:
         r.go(location);
         QCOMPARE(r.state().matchedLocation(), expected);
         QCOMPARE(r.state().error(), QString());
+    }
+
+    // The developers' gallery opens only when asked for, signed in or not.
+    void componentGalleryGate_data() {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("signIn"); // the sign-in redirect's answer; empty: none
+        QTest::addColumn<QString>("expected"); // empty: no redirect
+        QTest::newRow("on, signed out") << true << kComponentGalleryPath << "/login" << "";
+        QTest::newRow("on, signed in") << true << kComponentGalleryPath << "" << "";
+        QTest::newRow("off, signed out") << false << kComponentGalleryPath << "/login" << "/login";
+        QTest::newRow("off, signed in") << false << kComponentGalleryPath << "" << "/home";
+        QTest::newRow("other location untouched") << false << "/home" << "" << "";
+    }
+    void componentGalleryGate() {
+        QFETCH(bool, enabled);
+        QFETCH(QString, location);
+        QFETCH(QString, signIn);
+        QFETCH(QString, expected);
+        const auto answer = componentGalleryRedirect(enabled, location,
+                                                     signIn.isEmpty() ? std::nullopt : std::optional(signIn));
+        QCOMPARE(answer.value_or(QString()), expected);
+        QVERIFY(componentGalleryRequested({QStringLiteral("app"), QStringLiteral("--component-gallery")}, {}));
+        QVERIFY(componentGalleryRequested({QStringLiteral("app")}, "1"));
+        QVERIFY(!componentGalleryRequested({QStringLiteral("app")}, {}));
     }
 
     // --- pages made from module and type ----------------------------------------
