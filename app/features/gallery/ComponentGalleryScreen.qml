@@ -13,11 +13,12 @@ Page {
     background: Rectangle { color: KestrinTheme.page }
 
     header: ToolBar {
+        background: Rectangle { color: KestrinTheme.appBar.background }
         Label {
             anchors.centerIn: parent
             text: qsTr("Component gallery")
-            font: KestrinTheme.text.titleLarge.font
-            color: KestrinTheme.text.titleLarge.color
+            font: KestrinTheme.appBar.titleStyle.font
+            color: KestrinTheme.appBar.foreground
         }
     }
 
