@@ -269,6 +269,7 @@ QCoro::Task<void> NetworkImageCache::acquireDownloadSlot() {
 }
 
 void NetworkImageCache::releaseDownloadSlot() {
+    emit downloadFinished();
     if (m_downloadsInFlight <= m_maxDownloads && !m_downloadQueue.empty()) {
         auto next = m_downloadQueue.front();
         m_downloadQueue.pop_front();
@@ -406,7 +407,8 @@ QCoro::Task<StoredImageResult> NetworkImageCache::load(QString key, StorageSigni
         out.address = entry(id).address;
         co_return out;
     }
-    if (std::shared_ptr<PendingLoad> running = m_pending.value(id)) {
+    const std::shared_ptr<PendingLoad> running = m_pending.value(id);
+    if (running) {
         if (onAddress) {
             if (!running->address.isEmpty())
                 onAddress(running->address);
@@ -415,7 +417,10 @@ QCoro::Task<StoredImageResult> NetworkImageCache::load(QString key, StorageSigni
         }
         if (!running->done)
             co_await running->waiters.wait();
-        co_return running->result;
+        // A copy: co_return moves from an lvalue it is given, and every
+        // waiter reads the same result.
+        const StoredImageResult shared = running->result;
+        co_return shared;
     }
 
     auto pending = std::make_shared<PendingLoad>();

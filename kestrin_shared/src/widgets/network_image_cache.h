@@ -144,6 +144,10 @@ public:
     // Adds the image provider to an engine that has none yet.
     static void installOn(QQmlEngine *engine);
 
+signals:
+    // A download ended (its slot is free for the next one).
+    void downloadFinished();
+
 private:
     struct Entry {
         QImage image;
