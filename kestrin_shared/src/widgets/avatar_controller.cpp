@@ -7,7 +7,6 @@
 
 #include <QDebug>
 #include <QImageReader>
-#include <QMutex>
 #include <QTimer>
 
 #include <QCoroTimer>
@@ -15,13 +14,6 @@
 namespace kestrin {
 
 namespace {
-
-QMutex backendMutex;
-
-AvatarBackend &backendSlot() {
-    static AvatarBackend backend;
-    return backend;
-}
 
 // One client for every avatar: a request outlives the view that sent it.
 PhotosFunctionClient &functionClient() {
@@ -59,19 +51,10 @@ QCoro::Task<void> pause(int ms) {
 
 } // namespace
 
-void setAvatarBackend(AvatarBackend backend) {
-    QMutexLocker lock(&backendMutex);
-    backendSlot() = std::move(backend);
-}
-
-AvatarBackend avatarBackend() {
-    QMutexLocker lock(&backendMutex);
-    return backendSlot();
-}
-
 void KestrinAvatarController::setTimeouts(int uploadMs, int requestMs) {
     uploadTimeoutMs = uploadMs;
     requestTimeoutMs = requestMs;
+    NetworkImageCache::instance().setSigningTimeoutMs(requestMs);
 }
 
 KestrinAvatarController::KestrinAvatarController(QObject *parent) : QObject(parent) {}
@@ -155,26 +138,43 @@ void KestrinAvatarController::show(const QUrl &url) {
                    [](std::exception_ptr) {});
 }
 
+void KestrinAvatarController::showKey(const QString &key, const QUrl &address) {
+    ++m_showGeneration;  // an older address still loading no longer decides
+    if (address != m_shownUrl) {
+        m_shownUrl = address;
+        emit shownChanged();
+    }
+    m_imageSource = NetworkImageCache::sourceForKey(key, ImageShape::circle());
+    emit shownChanged();
+}
+
 QCoro::Task<void> KestrinAvatarController::loadUrlForKey(QString key) {
     auto alive = m_alive;
-    std::exception_ptr failure;
-    try {
-        const AvatarBackend backend = avatarBackend();
-        const KestrinConfig config = readConfig(backend);
-        const QString token = readToken(backend);
-        const PhotosFunctionReply reply = co_await functionClient().post(
-            config, photos_function::avatarUrlBody(key, token), requestTimeoutMs);
-        if (reply.status != 200)
-            co_return;
-        const auto body = photos_function::replyObject(reply.body);
-        const std::optional<QString> url = photos_function::textField(body, "url");
-        if (*alive)
-            show(url ? QUrl(*url) : QUrl());
+    auto fetching = NetworkImageCache::instance().fetchStored(key, StorageSigning::Avatar);
+    const StoredImageResult result = co_await fetching;
+    if (!*alive)
         co_return;
-    } catch (...) {
-        failure = std::current_exception();
+    switch (result.outcome) {
+    case StoredImageResult::Outcome::Loaded:
+        showKey(key, result.address);
+        break;
+    case StoredImageResult::Outcome::NotSigned:
+        // A 200 answer without an address shows none; any other status changes nothing.
+        if (result.functionStatus == 200)
+            show(QUrl());
+        break;
+    case StoredImageResult::Outcome::SigningError:
+        qDebug().noquote() << QStringLiteral("Avatar URL error: ") + result.error;
+        break;
+    case StoredImageResult::Outcome::DownloadFailed:
+        // The address is known; the picture did not come: the view keeps what it draws.
+        if (result.address != m_shownUrl) {
+            ++m_showGeneration;
+            m_shownUrl = result.address;
+            emit shownChanged();
+        }
+        break;
     }
-    qDebug().noquote() << QStringLiteral("Avatar URL error: ") + errorText(failure);
 }
 
 QUrl KestrinAvatarController::imageForCrop(const QUrl &picked) const {
@@ -231,6 +231,8 @@ QCoro::Task<void> KestrinAvatarController::uploadBytes(QByteArray bytes) {
             if (succeeded && key) {
                 co_await pause(kSettleMs);
                 if (*alive) {
+                    // The stored object under the key was replaced.
+                    NetworkImageCache::instance().forgetKey(*key);
                     co_await loadUrlForKey(*key);
                     if (*alive) {
                         emit uploaded();

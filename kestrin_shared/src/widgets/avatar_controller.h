@@ -1,10 +1,14 @@
 #pragma once
 
 // The logic of KestrinAvatar: which picture it shows (a URL as is, a storage
-// key through the photos function's avatar_url), and the upload of a new
-// photo (avatar_upload) with its messages.
+// key through the photos function's avatar_url, both through the network
+// image cache), and the upload of a new photo (avatar_upload) with its
+// messages. The configuration and token come from setAvatarBackend
+// (photos_function.h); the camera from the ImagePicker layer (image_picker.h).
 
 #include "config/kestrin_config.h"
+#include "image_picker.h"
+#include "photos_function.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -17,25 +21,6 @@
 #include <optional>
 
 namespace kestrin {
-
-// What the avatar reads of the app: the configuration record and the signed-in
-// session's access token ("" without one). The app sets it at start-up.
-struct AvatarBackend {
-    std::function<KestrinConfig()> config;  // may throw when there is none
-    std::function<QString()> accessToken;
-};
-void setAvatarBackend(AvatarBackend backend);
-AvatarBackend avatarBackend();
-
-// The camera of the image picker, where the platform has one.
-class ImagePicker {
-public:
-    static constexpr const char *kInterfaceId = "kestrin.ImagePicker";
-    virtual ~ImagePicker() = default;
-    virtual bool hasCamera() const = 0;
-    // A photo taken with the camera (a local file), or absent when cancelled.
-    virtual QCoro::Task<std::optional<QString>> takePhoto() = 0;
-};
 
 class KestrinAvatarController : public QObject, public QQmlParserStatus {
     Q_OBJECT
@@ -105,6 +90,7 @@ signals:
 private:
     void loadUrl();
     void show(const QUrl &url);
+    void showKey(const QString &key, const QUrl &address);
     void setUploading(bool on);
 
     QString m_avatarUrl;

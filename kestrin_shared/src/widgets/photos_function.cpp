@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCoroNetworkReply>
 #include <QImageReader>
+#include <QMutex>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -102,6 +103,27 @@ std::optional<QString> textField(const Json &reply, const char *name) {
 }
 
 } // namespace photos_function
+
+namespace {
+
+QMutex backendMutex;
+
+AvatarBackend &backendSlot() {
+    static AvatarBackend backend;
+    return backend;
+}
+
+} // namespace
+
+void setAvatarBackend(AvatarBackend backend) {
+    QMutexLocker lock(&backendMutex);
+    backendSlot() = std::move(backend);
+}
+
+AvatarBackend avatarBackend() {
+    QMutexLocker lock(&backendMutex);
+    return backendSlot();
+}
 
 PhotosFunctionClient::PhotosFunctionClient() : m_manager(std::make_unique<QNetworkAccessManager>()) {}
 

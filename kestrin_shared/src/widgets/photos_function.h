@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -70,6 +71,16 @@ Json replyObject(const QByteArray &body);
 std::optional<QString> textField(const Json &reply, const char *name);
 
 } // namespace photos_function
+
+// What the shared picture views (the avatar, the network image) read of the
+// app to call the function: the configuration record and the signed-in
+// session's access token ("" without one). The app sets it at start-up.
+struct AvatarBackend {
+    std::function<KestrinConfig()> config;  // may throw when there is none
+    std::function<QString()> accessToken;
+};
+void setAvatarBackend(AvatarBackend backend);
+AvatarBackend avatarBackend();
 
 // No answer arrived: the connection failed or the time limit passed.
 class PhotosFunctionError : public std::runtime_error {

@@ -1,0 +1,59 @@
+import QtQuick
+import QtQuick.Dialogs
+import Kestrin.Shared
+
+// A screen's picture picker (no view of its own): openLibrary() lets the user
+// choose pictures (the platform's library, else a file dialog, any number
+// with `multiple`), openCamera() takes one photo. Every picked picture is
+// prepared (orientation applied, scaled to fit maxWidth × maxHeight, a JPEG
+// of `quality` without metadata) and handed over by `picked`, in order. On a
+// machine without a camera, the camera entry stays and openCamera() reports
+// it through `message`; `cameraNote` says it beforehand.
+Item {
+    id: picker
+
+    property int maxWidth: 1200
+    property int maxHeight: 1200
+    property int quality: 70
+    property bool multiple: true
+
+    readonly property alias controller: logic
+    readonly property alias hasCamera: logic.hasCamera
+    readonly property alias cameraNote: logic.cameraNote
+    readonly property alias busy: logic.busy
+
+    // Local JPEG files (urls), in the order picked; never empty.
+    signal picked(var files)
+    signal message(string text, bool failure)
+
+    function openLibrary() {
+        if (logic.usesOwnLibrary)
+            logic.chooseFromLibrary();
+        else
+            fileDialog.open();
+    }
+    function openCamera() {
+        logic.takePhoto();
+    }
+
+    visible: false
+
+    KestrinImagePickerController {
+        id: logic
+        maxWidth: picker.maxWidth
+        maxHeight: picker.maxHeight
+        quality: picker.quality
+        multiple: picker.multiple
+        onPicked: files => picker.picked(files)
+        onMessage: (text, failure) => picker.message(text, failure)
+    }
+
+    FileDialog {
+        id: fileDialog
+        objectName: "imagePickerFileDialog"
+        title: picker.multiple ? qsTr("Choose photos") : qsTr("Choose a photo")
+        fileMode: picker.multiple ? FileDialog.OpenFiles : FileDialog.OpenFile
+        nameFilters: [qsTr("Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)")]
+        onAccepted: logic.prepare(selectedFiles)
+    }
+}

@@ -1,0 +1,406 @@
+// The network image cache and KestrinNetworkImage against the stand-in's
+// photos function: pictures of storage keys are kept by key (two signed
+// addresses of one key download once), overlapping loads share one request,
+// downloads keep to their limit, and the view shows loading, ready and broken.
+#include "../../app/core/backend/standin_fixture.h"
+
+#include "qml_test_environment.h"
+#include "widgets/network_image_cache.h"
+#include "widgets/network_image_loader.h"
+#include "widgets/photos_function.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QImage>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kestrin;
+using testing::await;
+
+namespace {
+
+constexpr const char *kObjectPath = "/functions/v1/photos/object/";
+
+QString pngBase64(const QSize &size, const QColor &colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+template<class T>
+T *child(QObject *root, const char *name) {
+    return root->findChild<T *>(QLatin1String(name));
+}
+
+} // namespace
+
+class TestNetworkImage : public QObject {
+    Q_OBJECT
+
+#if KESTRIN_HAVE_STANDIN
+    std::unique_ptr<testing::StandinServer> m_server;
+    std::unique_ptr<SupabaseClient> m_client;
+    std::unique_ptr<test::QmlTestEnvironment> m_env;
+
+    int requests(const QByteArray &method, const QString &prefix) const {
+        int n = 0;
+        for (const auto &r : testing::recorded(*m_server, prefix))
+            n += r.method == method;
+        return n;
+    }
+    int signings() const { return requests("POST", "/functions/v1/photos"); }
+    int downloads() const { return requests("GET", kObjectPath); }
+
+    QUrl signedUrl(const QString &key) {
+        const auto body = photos_function::urlBody(key, m_client->auth().currentSession()->accessToken);
+        PhotosFunctionClient client;
+        const auto reply = await(client.post(KestrinConfig{m_server->baseUrl().toString(), m_server->publishableKey()},
+                                             body, 5000));
+        return QUrl(QString::fromStdString(photos_function::replyObject(reply.body)["url"].get<std::string>()));
+    }
+    void storeObject(const QString &key, const QColor &colour) {
+        m_server->store().exec("INSERT OR REPLACE INTO storage_objects (key, content_type, data_base64) VALUES (?, ?, ?)",
+                               {key, QStringLiteral("image/png"), pngBase64(QSize(48, 32), colour)});
+    }
+    QObject *networkImage(const QVariantMap &props) {
+        QObject *item = m_env->create(QUrl("qrc:/Kestrin/Shared/src/widgets/KestrinNetworkImage.qml"), props);
+        if (!item)
+            qWarning() << m_env->warnings();
+        return item;
+    }
+    static NetworkImageLoader *loader(QObject *item) {
+        return item->property("loader").value<NetworkImageLoader *>();
+    }
+#endif
+
+private slots:
+    void initTestCase() {
+        REQUIRE_STANDIN();
+#if KESTRIN_HAVE_STANDIN
+        m_server = std::make_unique<testing::StandinServer>();
+        m_server->seedDemo();
+        QVERIFY(m_server->start());
+        m_client = std::make_unique<SupabaseClient>(
+            testing::clientOptions(*m_server, std::make_shared<MemorySecretStore>()));
+        await(m_client->start());
+        await(m_client->auth().signInWithPassword("teacher@demo.kestrin.test", m_server->demoPassword()));
+        AvatarBackend backend;
+        const KestrinConfig config{m_server->baseUrl().toString(), m_server->publishableKey()};
+        backend.config = [config] { return config; };
+        SupabaseClient *client = m_client.get();
+        backend.accessToken = [client] {
+            const auto session = client->auth().currentSession();
+            return session ? session->accessToken : QString();
+        };
+        setAvatarBackend(backend);
+        NetworkImageCache::instance().setSigningTimeoutMs(1000);
+        m_env = std::make_unique<test::QmlTestEnvironment>();
+#endif
+    }
+
+    void init() {
+#if KESTRIN_HAVE_STANDIN
+        if (!m_server)
+            return;
+        m_server->clearFaults();
+        m_server->clearRequests();
+        NetworkImageCache::instance().clear();
+        NetworkImageCache::instance().setMaxConcurrentDownloads(4);
+        m_env->clearWarnings();
+#endif
+    }
+
+    // Signed addresses change with every signing; the picture is kept under
+    // its key, so a second address of the key downloads nothing.
+    void twoSignedAddressesOfOneKeyDownloadOnce() {
+#if KESTRIN_HAVE_STANDIN
+        const QString key = "photos/demo/garden.png";
+        const QUrl first = signedUrl(key);
+        QUrl second = first;
+        QTRY_VERIFY_WITH_TIMEOUT((second = signedUrl(key)) != first, 3000);  // the expiry moves each second
+        m_server->clearRequests();
+        NetworkImageCache &cache = NetworkImageCache::instance();
+
+        const StoredImageResult a = await(cache.fetchStoredFrom(key, first));
+        QVERIFY2(a.ok(), qPrintable(a.error));
+        const StoredImageResult b = await(cache.fetchStoredFrom(key, second));
+        QVERIFY(b.ok());
+        QCOMPARE(downloads(), 1);
+        QCOMPARE(b.address, first);  // the address the kept picture came from
+        // Asking by key needs neither a signing nor a download.
+        const StoredImageResult c = await(cache.fetchStored(key, StorageSigning::Photo));
+        QVERIFY(c.ok());
+        QCOMPARE(signings(), 0);
+        QCOMPARE(downloads(), 1);
+        QCOMPARE(cache.imageForKey(key).size(), QSize(64, 64));
+        // Nothing is kept under either signed address.
+        QVERIFY(!cache.contains(first));
+        QVERIFY(!cache.contains(second));
+#endif
+    }
+
+    // Views of one key that load at the same time share one signing and one download.
+    void overlappingLoadsShareOneRequest() {
+#if KESTRIN_HAVE_STANDIN
+        kestrin::standin::Fault slow;
+        slow.delayMs = 200;
+        m_server->injectFault("GET", kObjectPath, slow);
+        QList<QObject *> views;
+        for (int i = 0; i < 3; ++i) {
+            views << networkImage({{"storageKey", "photos/demo/sandpit.png"}, {"width", 80}, {"height", 80}});
+            QVERIFY(views.last());
+        }
+        for (QObject *view : views)
+            QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
+        QCOMPARE(signings(), 1);
+        QCOMPARE(downloads(), 1);
+        for (QObject *view : views)
+            QCOMPARE(loader(view)->shownUrl(), loader(views.first())->shownUrl());
+        QVERIFY2(m_env->warnings().isEmpty(), qPrintable(m_env->warnings().join('\n')));
+#endif
+    }
+
+    void viewStates_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("avatarKey");
+        QTest::addColumn<int>("faultStatus");  // 0: none
+        QTest::addColumn<bool>("malformed");
+        QTest::addColumn<int>("status");       // NetworkImageLoader::Status at the end
+        QTest::addColumn<int>("posts");
+
+        QTest::newRow("photo key") << "photos/demo/painting.png" << false << 0 << false << int(NetworkImageLoader::Ready) << 1;
+        QTest::newRow("avatar key") << "avatars/child/5c4f2a10-0000-4000-8000-0000000000d1.jpg" << true << 0 << false
+                                    << int(NetworkImageLoader::Ready) << 1;
+        QTest::newRow("unknown key") << "photos/demo/nothing.png" << false << 0 << false << int(NetworkImageLoader::Broken) << 1;
+        QTest::newRow("function error") << "photos/demo/painting.png" << false << 500 << false
+                                        << int(NetworkImageLoader::Broken) << 1;
+        QTest::newRow("malformed reply") << "photos/demo/painting.png" << false << 200 << true
+                                         << int(NetworkImageLoader::Broken) << 1;
+        QTest::newRow("no key") << "" << false << 0 << false << int(NetworkImageLoader::Empty) << 0;
+    }
+
+    // What the view draws in each state; a failed key shows the broken icon.
+    void viewStates() {
+#if KESTRIN_HAVE_STANDIN
+        QFETCH(QString, key);
+        QFETCH(bool, avatarKey);
+        QFETCH(int, faultStatus);
+        QFETCH(bool, malformed);
+        QFETCH(int, status);
+        QFETCH(int, posts);
+        if (faultStatus) {
+            kestrin::standin::Fault fault;
+            fault.status = faultStatus;
+            fault.malformedJson = malformed;
+            if (!malformed)
+                fault.body = R"({"error":"down"})";
+            m_server->injectFault("POST", "/functions/v1/photos", fault);
+        }
+        QObject *view = networkImage({{"storageKey", key}, {"avatarKey", avatarKey}, {"width", 90}, {"height", 60},
+                                      {"radius", 12}});
+        QVERIFY(view);
+        QTRY_COMPARE(int(loader(view)->status()), status);
+        m_env->settle(100);
+        QCOMPARE(signings(), posts);
+        if (posts) {
+            const auto body = nlohmann::ordered_json::parse(testing::recorded(*m_server, "/functions/v1/photos").first().body.toStdString());
+            QCOMPARE(QString::fromStdString(body["action"].get<std::string>()), avatarKey ? QString("avatar_url") : QString("url"));
+        }
+        auto *photo = child<QQuickItem>(view, "networkImagePhoto");
+        auto *broken = child<QQuickItem>(view, "networkImageBroken");
+        auto *spinner = child<QQuickItem>(view, "networkImageSpinner");
+        auto *placeholder = child<QQuickItem>(view, "networkImagePlaceholder");
+        const bool ready = status == NetworkImageLoader::Ready;
+        const bool failed = status == NetworkImageLoader::Broken;
+        QTRY_COMPARE(photo->isVisible(), ready);
+        QCOMPARE(broken->isVisible(), failed);
+        QCOMPARE(spinner->isVisible(), false);
+        QCOMPARE(placeholder->isVisible(), !ready);
+        QCOMPARE(view->property("ready").toBool(), ready);
+        QCOMPARE(view->property("broken").toBool(), failed);
+        if (failed)
+            QVERIFY(!loader(view)->errorString().isEmpty());
+        if (ready) {
+            QVERIFY(loader(view)->shownUrl().toString().contains(kObjectPath));
+            QVERIFY(NetworkImageCache::instance().containsKey(key));
+        }
+        QVERIFY2(m_env->warnings().isEmpty(), qPrintable(m_env->warnings().join('\n')));
+#endif
+    }
+
+    // Until the key is signed a spinner turns; while the picture downloads a
+    // plain panel stands in its place.
+    void loadingStates() {
+#if KESTRIN_HAVE_STANDIN
+        kestrin::standin::Fault slowSigning;
+        slowSigning.delayMs = 300;
+        slowSigning.times = 1;
+        m_server->injectFault("POST", "/functions/v1/photos", slowSigning);
+        kestrin::standin::Fault slowDownload;
+        slowDownload.delayMs = 300;
+        m_server->injectFault("GET", kObjectPath, slowDownload);
+        QObject *view = networkImage({{"storageKey", "photos/demo/garden.png"}, {"width", 80}, {"height", 80}});
+        QVERIFY(view);
+        QCOMPARE(loader(view)->status(), NetworkImageLoader::Signing);
+        QVERIFY(loader(view)->loading());
+        QVERIFY(child<QQuickItem>(view, "networkImageSpinner")->isVisible());
+        QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Downloading);
+        QVERIFY(!loader(view)->shownUrl().isEmpty());  // the address is known before the picture
+        QVERIFY(!child<QQuickItem>(view, "networkImageSpinner")->isVisible());
+        QVERIFY(child<QQuickItem>(view, "networkImagePlaceholder")->isVisible());
+        QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
+        QTRY_VERIFY(child<QQuickItem>(view, "networkImagePhoto")->isVisible());
+#endif
+    }
+
+    // A view that keeps its spinner on failure, as the gallery's tiles do.
+    void brokenCanKeepTheSpinner() {
+#if KESTRIN_HAVE_STANDIN
+        QObject *view = networkImage({{"storageKey", "photos/demo/none.png"}, {"showBroken", false}});
+        QVERIFY(view);
+        QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Broken);
+        QVERIFY(child<QQuickItem>(view, "networkImageSpinner")->isVisible());
+        QVERIFY(!child<QQuickItem>(view, "networkImageBroken")->isVisible());
+#endif
+    }
+
+    // A web address is shown as it is: no signing, kept under the address.
+    void webAddressNeedsNoSigning() {
+#if KESTRIN_HAVE_STANDIN
+        const QUrl url = signedUrl("photos/demo/painting.png");
+        m_server->clearRequests();
+        QObject *view = networkImage({{"storageKey", url.toString()}, {"circle", true}, {"width", 40}, {"height", 40}});
+        QVERIFY(view);
+        QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
+        QCOMPARE(signings(), 0);
+        QCOMPARE(loader(view)->shownUrl(), url);
+        QVERIFY(NetworkImageCache::instance().contains(url));
+#endif
+    }
+
+    // Never more downloads at once than the limit; the others wait their turn.
+    void downloadsKeepToTheLimit() {
+#if KESTRIN_HAVE_STANDIN
+        const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow};
+        QStringList keys;
+        for (int i = 0; i < colours.size(); ++i) {
+            keys << QStringLiteral("photos/limit/%1.png").arg(i);
+            storeObject(keys.last(), colours[i]);
+        }
+        NetworkImageCache &cache = NetworkImageCache::instance();
+        cache.setMaxConcurrentDownloads(2);
+        kestrin::standin::Fault slow;
+        slow.delayMs = 250;
+        m_server->injectFault("GET", kObjectPath, slow);
+
+        // At every moment: downloads the server received minus those the
+        // client finished, never above the limit.
+        int finished = 0;
+        int peak = 0;
+        bool overLimit = false;
+        auto check = [&] {
+            const int inFlight = downloads() - finished;
+            peak = qMax(peak, inFlight);
+            overLimit = overLimit || inFlight > 2 || cache.downloadsInFlight() > 2;
+        };
+        const auto watching = connect(&cache, &NetworkImageCache::downloadFinished, this, [&] {
+            check();
+            ++finished;
+        });
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, check);
+        poll.start(5);
+
+        QElapsedTimer clock;
+        clock.start();
+        int loaded = 0;
+        for (const QString &key : keys)
+            whenDone<StoredImageResult>(
+                cache.fetchStored(key, StorageSigning::Photo), [&](StoredImageResult r) { loaded += r.ok(); },
+                [](std::exception_ptr) {});
+        QTRY_COMPARE_WITH_TIMEOUT(loaded, keys.size(), 10000);
+        poll.stop();
+        disconnect(watching);
+        QVERIFY(!overLimit);
+        QCOMPARE(peak, 2);
+        QCOMPARE(downloads(), keys.size());
+        // Three turns of two, each waiting for the server.
+        QVERIFY2(clock.elapsed() >= 3 * 250 - 50, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(cache.downloadsInFlight(), 0);
+        for (int i = 0; i < keys.size(); ++i)
+            QCOMPARE(cache.imageForKey(keys[i]).pixelColor(4, 4), colours[i]);
+#endif
+    }
+
+    // A key whose stored object was replaced downloads again, and the view's
+    // source changes so that it does not keep the older picture.
+    void refreshAfterReplacement() {
+#if KESTRIN_HAVE_STANDIN
+        const QString key = "photos/replace/one.png";
+        storeObject(key, Qt::red);
+        QObject *view = networkImage({{"storageKey", key}, {"width", 50}, {"height", 50}});
+        QVERIFY(view);
+        QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
+        const QUrl before = loader(view)->imageSource();
+        m_server->store().exec("UPDATE storage_objects SET data_base64 = ? WHERE key = ?",
+                               {pngBase64(QSize(48, 32), Qt::blue), key});
+        loader(view)->refresh();
+        QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
+        QTRY_VERIFY(loader(view)->imageSource() != before);
+        QCOMPARE(downloads(), 2);
+        QCOMPARE(NetworkImageCache::instance().imageForKey(key).pixelColor(4, 4), QColor(Qt::blue));
+#endif
+    }
+
+    void shapes_data() {
+        QTest::addColumn<int>("shape");
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("cornerClear");
+
+        QTest::newRow("plain, native") << int(NetworkImageLoader::Plain) << QSize() << QSize(48, 32) << false;
+        QTest::newRow("circle") << int(NetworkImageLoader::Circle) << QSize(20, 20) << QSize(20, 20) << true;
+        QTest::newRow("rounded, cover") << int(NetworkImageLoader::Rounded) << QSize(30, 30) << QSize(30, 30) << true;
+    }
+
+    // The provider cuts a picture to its view's shape.
+    void shapes() {
+#if KESTRIN_HAVE_STANDIN
+        QFETCH(int, shape);
+        QFETCH(QSize, requested);
+        QFETCH(QSize, size);
+        QFETCH(bool, cornerClear);
+        const QString key = "photos/shape/one.png";
+        storeObject(key, Qt::darkGreen);
+        QVERIFY(await(NetworkImageCache::instance().fetchStored(key, StorageSigning::Photo)).ok());
+        const ImageShape imageShape = shape == NetworkImageLoader::Circle    ? ImageShape::circle()
+                                      : shape == NetworkImageLoader::Rounded ? ImageShape::rounded(0.25)
+                                                                             : ImageShape::plain();
+        const QUrl source = NetworkImageCache::sourceForKey(key, imageShape);
+        QCOMPARE(source.scheme(), QString("image"));
+        const QString id = source.toString().mid(QString("image://kestrin-network-image/").size());
+        const QImage image = NetworkImageCache::imageForId(id, requested);
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.pixelColor(0, 0).alpha() == 0, cornerClear);
+        QCOMPARE(image.pixelColor(size.width() / 2, size.height() / 2).rgb(), QColor(Qt::darkGreen).rgb());
+        // A key that is no longer in memory gives no picture: its view loads it again.
+        NetworkImageCache::instance().forgetKey(key);
+        QVERIFY(NetworkImageCache::imageForId(id, requested).isNull());
+#endif
+    }
+};
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    TestNetworkImage test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_network_image.moc"
