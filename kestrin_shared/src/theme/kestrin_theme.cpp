@@ -119,6 +119,22 @@ static void setSharedComponents(KestrinThemeData &t) {
     t.avatar.failureForeground = argb(0xFF3A1010);
 
     t.emptyState.circle = withAlpha(0xFF9DC49C, 0.08);
+
+    t.chip.accent = argb(0xFF9DC49C);
+    t.chip.onAccent = argb(0xFFFFFFFF);
+}
+
+// The pickers' texts in the theme's text colours; the accent is the app's
+// green in both themes.
+static KestrinThemeData::Pickers pickersTheme(const QColor &primary, const QColor &secondary) {
+    KestrinThemeData::Pickers p;
+    p.accent = argb(0xFF9DC49C);
+    p.onAccent = argb(0xFFFFFFFF);
+    p.title = TextStyle{15, 700, primary, std::nullopt};
+    p.weekday = TextStyle{11, 600, secondary, std::nullopt};
+    p.day = TextStyle{14, 500, primary, std::nullopt};
+    p.wheel = TextStyle{22, 600, primary, std::nullopt};
+    return p;
 }
 
 KestrinThemeData KestrinTheme::light() {
@@ -190,6 +206,7 @@ KestrinThemeData KestrinTheme::light() {
     t.adaptive = KestrinAdaptiveColors::light();
     setSharedComponents(t);
     t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
+    t.pickers = pickersTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     return t;
 }
 
@@ -262,6 +279,7 @@ KestrinThemeData KestrinTheme::dark() {
     t.adaptive = KestrinAdaptiveColors::dark();
     setSharedComponents(t);
     t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
+    t.pickers = pickersTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     return t;
 }
 
@@ -310,7 +328,8 @@ KestrinTheme::KestrinTheme(QObject *parent)
       m_syncBanner(group<ThemeSyncBanner>("syncBanner")),
       m_navigationRail(group<ThemeNavigationRail>("navigationRail")),
       m_avatar(group<ThemeAvatar>("avatar")),
-      m_emptyState(group<ThemeEmptyState>("emptyState")) {
+      m_emptyState(group<ThemeEmptyState>("emptyState")),
+      m_pickers(group<ThemePickers>("pickers")) {
     show(light().toVariantMap());
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);

@@ -166,6 +166,13 @@ QVariantMap KestrinThemeData::toVariantMap() const {
              {QStringLiteral("radius"), chip.radius},
              {QStringLiteral("label"), chip.label.toVariantMap()},
              {QStringLiteral("secondaryLabel"), chip.secondaryLabel.toVariantMap()},
+             {QStringLiteral("accent"), chip.accent},
+             {QStringLiteral("onAccent"), chip.onAccent},
+             {QStringLiteral("tintOpacity"), chip.tintOpacity},
+             {QStringLiteral("borderWidth"), chip.borderWidth},
+             {QStringLiteral("selectedBorderWidth"), chip.selectedBorderWidth},
+             {QStringLiteral("height"), chip.height},
+             {QStringLiteral("changeDuration"), chip.changeDuration},
          }},
         {QStringLiteral("navigationBar"),
          QVariantMap{
@@ -259,6 +266,21 @@ QVariantMap KestrinThemeData::toVariantMap() const {
              {QStringLiteral("failureForeground"), avatar.failureForeground},
          }},
         {QStringLiteral("emptyState"), QVariantMap{{QStringLiteral("circle"), emptyState.circle}}},
+        {QStringLiteral("pickers"),
+         QVariantMap{
+             {QStringLiteral("accent"), pickers.accent},
+             {QStringLiteral("onAccent"), pickers.onAccent},
+             {QStringLiteral("todayOpacity"), pickers.todayOpacity},
+             {QStringLiteral("disabledOpacity"), pickers.disabledOpacity},
+             {QStringLiteral("dayCellSize"), pickers.dayCellSize},
+             {QStringLiteral("markerSize"), pickers.markerSize},
+             {QStringLiteral("markerSpacing"), pickers.markerSpacing},
+             {QStringLiteral("markerBottomOffset"), pickers.markerBottomOffset},
+             {QStringLiteral("title"), pickers.title.toVariantMap()},
+             {QStringLiteral("weekday"), pickers.weekday.toVariantMap()},
+             {QStringLiteral("day"), pickers.day.toVariantMap()},
+             {QStringLiteral("wheel"), pickers.wheel.toVariantMap()},
+         }},
     };
 }
 

@@ -79,6 +79,12 @@ struct KestrinThemeData {
         QColor background, selected;
         qreal paddingHorizontal = 12, paddingVertical = 6, radius = 20;
         TextStyle label, secondaryLabel;
+        // The chip family: its default accent and the colour on a solid
+        // accent; the accent's tint (selected chips, status pills), the
+        // border widths at rest and when selected, the height and how long a
+        // change of look takes (ms).
+        QColor accent, onAccent;
+        qreal tintOpacity = 0.12, borderWidth = 1, selectedBorderWidth = 1.5, height = 32, changeDuration = 150;
     } chip;
     struct NavigationBar {
         QColor background, indicator, selectedIcon, icon;
@@ -140,6 +146,18 @@ struct KestrinThemeData {
     struct EmptyState {
         QColor circle;
     } emptyState;
+    // The date and time pickers and the month calendar: the accent of a
+    // selected day and the colour on it, today's tint, how faint a day that
+    // cannot be picked is, the picker's day cell, the calendar's day markers
+    // (dots of `markerSize` with `markerSpacing` on either side, their row
+    // centred `markerBottomOffset` above a cell's bottom), and the texts of
+    // the month title, the weekday row, the days and the time wheels.
+    struct Pickers {
+        QColor accent, onAccent;
+        qreal todayOpacity = 0.18, disabledOpacity = 0.38;
+        qreal dayCellSize = 40, markerSize = 5, markerSpacing = 1, markerBottomOffset = 4;
+        TextStyle title, weekday, day, wheel;
+    } pickers;
 
     // Everything above as nested maps (colours as colours, fonts as fonts),
     // the shape in which views read the theme.

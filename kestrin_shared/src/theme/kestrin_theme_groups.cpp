@@ -91,4 +91,8 @@ ThemeFab::ThemeFab(QObject *parent)
     : ThemeGroup(parent),
       m_extendedLabel(nested<ThemeTextStyle>("extendedLabel")) {}
 
+ThemePickers::ThemePickers(QObject *parent)
+    : ThemeGroup(parent), m_title(nested<ThemeTextStyle>("title")), m_weekday(nested<ThemeTextStyle>("weekday")),
+      m_day(nested<ThemeTextStyle>("day")), m_wheel(nested<ThemeTextStyle>("wheel")) {}
+
 } // namespace kestrin

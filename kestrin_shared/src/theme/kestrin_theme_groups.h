@@ -345,6 +345,13 @@ class ThemeChip : public kestrin::ThemeGroup {
     Q_PROPERTY(qreal radius READ radius NOTIFY changed)
     Q_PROPERTY(kestrin::ThemeTextStyle *label READ label CONSTANT)
     Q_PROPERTY(kestrin::ThemeTextStyle *secondaryLabel READ secondaryLabel CONSTANT)
+    Q_PROPERTY(QColor accent READ accent NOTIFY changed)
+    Q_PROPERTY(QColor onAccent READ onAccent NOTIFY changed)
+    Q_PROPERTY(qreal tintOpacity READ tintOpacity NOTIFY changed)
+    Q_PROPERTY(qreal borderWidth READ borderWidth NOTIFY changed)
+    Q_PROPERTY(qreal selectedBorderWidth READ selectedBorderWidth NOTIFY changed)
+    Q_PROPERTY(qreal height READ height NOTIFY changed)
+    Q_PROPERTY(qreal changeDuration READ changeDuration NOTIFY changed)
 
 public:
     explicit ThemeChip(QObject *parent = nullptr);
@@ -355,6 +362,13 @@ public:
     qreal radius() const { return numberAt("radius"); }
     ThemeTextStyle *label() const { return m_label; }
     ThemeTextStyle *secondaryLabel() const { return m_secondaryLabel; }
+    QColor accent() const { return colorAt("accent"); }
+    QColor onAccent() const { return colorAt("onAccent"); }
+    qreal tintOpacity() const { return numberAt("tintOpacity"); }
+    qreal borderWidth() const { return numberAt("borderWidth"); }
+    qreal selectedBorderWidth() const { return numberAt("selectedBorderWidth"); }
+    qreal height() const { return numberAt("height"); }
+    qreal changeDuration() const { return numberAt("changeDuration"); }
 
 private:
     ThemeTextStyle *m_label;
@@ -630,5 +644,45 @@ class ThemeEmptyState : public kestrin::ThemeGroup {
 public:
     using ThemeGroup::ThemeGroup;
     QColor circle() const { return colorAt("circle"); }
+};
+
+// The date and time pickers and the month calendar.
+class ThemePickers : public kestrin::ThemeGroup {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Part of KestrinTheme")
+    Q_PROPERTY(QColor accent READ accent NOTIFY changed)
+    Q_PROPERTY(QColor onAccent READ onAccent NOTIFY changed)
+    Q_PROPERTY(qreal todayOpacity READ todayOpacity NOTIFY changed)
+    Q_PROPERTY(qreal disabledOpacity READ disabledOpacity NOTIFY changed)
+    Q_PROPERTY(qreal dayCellSize READ dayCellSize NOTIFY changed)
+    Q_PROPERTY(qreal markerSize READ markerSize NOTIFY changed)
+    Q_PROPERTY(qreal markerSpacing READ markerSpacing NOTIFY changed)
+    Q_PROPERTY(qreal markerBottomOffset READ markerBottomOffset NOTIFY changed)
+    Q_PROPERTY(kestrin::ThemeTextStyle *title READ title CONSTANT)
+    Q_PROPERTY(kestrin::ThemeTextStyle *weekday READ weekday CONSTANT)
+    Q_PROPERTY(kestrin::ThemeTextStyle *day READ day CONSTANT)
+    Q_PROPERTY(kestrin::ThemeTextStyle *wheel READ wheel CONSTANT)
+
+public:
+    explicit ThemePickers(QObject *parent = nullptr);
+    QColor accent() const { return colorAt("accent"); }
+    QColor onAccent() const { return colorAt("onAccent"); }
+    qreal todayOpacity() const { return numberAt("todayOpacity"); }
+    qreal disabledOpacity() const { return numberAt("disabledOpacity"); }
+    qreal dayCellSize() const { return numberAt("dayCellSize"); }
+    qreal markerSize() const { return numberAt("markerSize"); }
+    qreal markerSpacing() const { return numberAt("markerSpacing"); }
+    qreal markerBottomOffset() const { return numberAt("markerBottomOffset"); }
+    ThemeTextStyle *title() const { return m_title; }
+    ThemeTextStyle *weekday() const { return m_weekday; }
+    ThemeTextStyle *day() const { return m_day; }
+    ThemeTextStyle *wheel() const { return m_wheel; }
+
+private:
+    ThemeTextStyle *m_title;
+    ThemeTextStyle *m_weekday;
+    ThemeTextStyle *m_day;
+    ThemeTextStyle *m_wheel;
 };
 } // namespace kestrin

@@ -69,6 +69,12 @@ private slots:
         row("avatar.failureBackground", 0xFFE79A9A, 0xFFE79A9A);
         row("avatar.failureForeground", 0xFF3A1010, 0xFF3A1010);
         row("emptyState.circle", 0x149DC49C, 0x149DC49C);
+        row("chip.accent", 0xFF9DC49C, 0xFF9DC49C);
+        row("chip.onAccent", 0xFFFFFFFF, 0xFFFFFFFF);
+        row("pickers.accent", 0xFF9DC49C, 0xFF9DC49C);
+        row("pickers.onAccent", 0xFFFFFFFF, 0xFFFFFFFF);
+        row("pickers.weekday.color", 0xFF6B7C6D, 0xFFB5B5B5);
+        row("pickers.title.color", 0xFF2D3A2E, 0xFFEDEDED);
     }
     void lightAndDark() {
         QFETCH(QString, path);
@@ -202,6 +208,16 @@ private slots:
         row("filledButton.minimumHeight", 48);
         row("textButton.label.size", 14);
         row("avatar.radius", 20);
+        row("chip.height", 32);
+        row("chip.tintOpacity", 0.12);
+        row("chip.selectedBorderWidth", 1.5);
+        row("chip.changeDuration", 150);
+        row("pickers.todayOpacity", 0.18);
+        row("pickers.markerSize", 5);
+        row("pickers.markerSpacing", 1);
+        row("pickers.markerBottomOffset", 4);
+        row("pickers.title.size", 15);
+        row("pickers.weekday.size", 11);
         // Left to the toolkit.
         row("elevatedButton.minimumHeight", -1);
         row("elevatedButton.paddingHorizontal", -1);

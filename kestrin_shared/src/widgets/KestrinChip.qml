@@ -1,0 +1,148 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrin.Shared
+
+// The one chip of the app, in four kinds (KestrinChips.Choice, Filter, Input,
+// Status). A chip never selects itself: its owner sets `selected` from its
+// state in onClicked (KestrinChips.toggled() keeps an ordered selection for
+// filter chips). An input chip's cross emits deleteClicked(). A status chip
+// is a pill that takes no taps.
+//
+//   accent         the colour of the selected look and of a status pill
+//   tint           how strongly the accent fills a selected chip or a pill
+//   selectedStyle  KestrinChips.Tinted (tint, accent border and label) or
+//                  KestrinChips.Filled (solid accent, on-accent label)
+//   tintedAtRest   an unselected chip in its accent's tint too
+//   iconName       a leading Material icon; secondaryText a second, accented text
+AbstractButton {
+    id: chip
+
+    property int kind: KestrinChips.Choice
+    property bool selected: false
+    property int selectedStyle: KestrinChips.Tinted
+    property bool tintedAtRest: false
+    property color accent: KestrinTheme.chip.accent
+    property color onAccent: KestrinTheme.chip.onAccent
+    property real tint: KestrinTheme.chip.tintOpacity
+    property string iconName
+    property string secondaryText
+    signal deleteClicked()
+
+    readonly property var look: KestrinChips.look(kind, selected, selectedStyle, tintedAtRest)
+    readonly property color labelColor: look.label === KestrinChips.OnAccentLabel
+                                        ? onAccent
+                                        : look.label === KestrinChips.AccentLabel ? accent
+                                                                                 : KestrinTheme.chip.label.color
+    readonly property real iconSize: KestrinTheme.chip.label.size + 6
+
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: look.interactive ? KestrinTheme.chip.height
+                                     : implicitContentHeight + 2 * KestrinTheme.chip.paddingVertical
+    leftPadding: KestrinTheme.chip.paddingHorizontal
+    rightPadding: look.deleteCross ? KestrinTheme.spacing.xs : KestrinTheme.chip.paddingHorizontal
+    topPadding: 0
+    bottomPadding: 0
+    hoverEnabled: look.interactive
+    focusPolicy: look.interactive ? Qt.StrongFocus : Qt.NoFocus
+    opacity: enabled ? 1 : KestrinTheme.pickers.disabledOpacity
+    font.family: KestrinTheme.chip.label.font.family
+    font.pixelSize: KestrinTheme.chip.label.size
+    font.weight: look.bold ? Font.Bold : KestrinTheme.chip.label.font.weight
+
+    Accessible.role: kind === KestrinChips.Filter ? Accessible.CheckBox
+                                                 : kind === KestrinChips.Status ? Accessible.StaticText
+                                                                                : Accessible.Button
+    Accessible.name: secondaryText === "" ? text : text + " " + secondaryText
+    Accessible.checkable: kind === KestrinChips.Filter
+    Accessible.checked: selected
+
+    HoverHandler {
+        enabled: chip.look.interactive
+        cursorShape: Qt.PointingHandCursor
+    }
+
+    contentItem: RowLayout {
+        spacing: KestrinTheme.spacing.xs
+        KestrinIcon {
+            objectName: "chipCheckMark"
+            visible: chip.look.checkMark
+            name: "check"
+            size: chip.iconSize
+            color: chip.labelColor
+        }
+        KestrinIcon {
+            objectName: "chipIcon"
+            visible: chip.iconName !== "" && !chip.look.checkMark
+            name: chip.iconName
+            size: chip.iconSize
+            color: chip.labelColor
+        }
+        Label {
+            objectName: "chipLabel"
+            visible: chip.text !== ""
+            text: chip.text
+            font: chip.font
+            color: chip.labelColor
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+            Behavior on color {
+                ColorAnimation { duration: KestrinTheme.chip.changeDuration }
+            }
+        }
+        Label {
+            objectName: "chipSecondaryText"
+            visible: chip.secondaryText !== ""
+            text: chip.secondaryText
+            font: KestrinTheme.chip.secondaryLabel.font
+            color: chip.look.label === KestrinChips.OnAccentLabel ? chip.onAccent : chip.accent
+        }
+        AbstractButton {
+            id: cross
+            objectName: "chipDelete"
+            visible: chip.look.deleteCross
+            enabled: chip.enabled
+            focusPolicy: Qt.NoFocus
+            implicitWidth: chip.iconSize + KestrinTheme.spacing.xs * 2
+            implicitHeight: implicitWidth
+            Accessible.name: qsTr("Delete")
+            contentItem: KestrinIcon {
+                name: "cancel"
+                size: chip.iconSize
+                color: chip.labelColor
+                opacity: cross.hovered || cross.pressed ? 1 : 0.7
+            }
+            background: null
+            onClicked: chip.deleteClicked()
+            HoverHandler {
+                cursorShape: Qt.PointingHandCursor
+            }
+        }
+    }
+
+    background: Rectangle {
+        radius: Math.min(KestrinTheme.chip.radius, height / 2)
+        color: chip.look.fill === KestrinChips.AccentFill
+               ? chip.accent
+               : chip.look.fill === KestrinChips.TintFill ? KestrinTheme.withOpacity(chip.accent, chip.tint)
+                                                          : KestrinTheme.chip.background
+        border.width: chip.look.border === KestrinChips.NoBorder
+                      ? 0
+                      : chip.look.border === KestrinChips.AccentBorder ? KestrinTheme.chip.selectedBorderWidth
+                                                                       : KestrinTheme.chip.borderWidth
+        border.color: chip.look.border === KestrinChips.AccentBorder ? chip.accent : KestrinTheme.adaptive.outlineVariant
+        Behavior on color {
+            ColorAnimation { duration: KestrinTheme.chip.changeDuration }
+        }
+
+        // Hover, press and keyboard focus.
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: chip.labelColor
+            opacity: !chip.look.interactive ? 0
+                                            : chip.pressed ? 0.12 : (chip.hovered || chip.visualFocus) ? 0.06 : 0
+        }
+    }
+}
