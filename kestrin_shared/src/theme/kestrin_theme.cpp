@@ -98,6 +98,19 @@ static KestrinThemeData::NavigationRail navigationRailTheme(const QColor &primar
     return r;
 }
 
+// The shared fields, list and layout pieces; their text colours follow the theme.
+static KestrinThemeData::Pieces piecesTheme(const KestrinAdaptiveColors &adaptive) {
+    KestrinThemeData::Pieces p;
+    p.destructive = argb(0xFFE79A9A);
+    p.onAccent = argb(0xFFFFFFFF);
+    p.sectionLabel = TextStyle{12, 700, adaptive.textSecondary, 1.2};
+    p.badge = TextStyle{11, 700, argb(0xFFFFFFFF), std::nullopt};
+    p.statValue = TextStyle{24, 800, adaptive.textPrimary, std::nullopt};
+    p.statLabel = TextStyle{12, 600, adaptive.textSecondary, std::nullopt};
+    p.codeLetterSpacing = 2;
+    return p;
+}
+
 static void setSharedComponents(KestrinThemeData &t) {
     t.splash.background = argb(0xFFA8C69F);
     t.splash.foreground = argb(0xFFFFFFFF);
@@ -190,6 +203,7 @@ KestrinThemeData KestrinTheme::light() {
     t.adaptive = KestrinAdaptiveColors::light();
     setSharedComponents(t);
     t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
+    t.pieces = piecesTheme(t.adaptive);
     return t;
 }
 
@@ -262,6 +276,7 @@ KestrinThemeData KestrinTheme::dark() {
     t.adaptive = KestrinAdaptiveColors::dark();
     setSharedComponents(t);
     t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
+    t.pieces = piecesTheme(t.adaptive);
     return t;
 }
 
@@ -310,7 +325,8 @@ KestrinTheme::KestrinTheme(QObject *parent)
       m_syncBanner(group<ThemeSyncBanner>("syncBanner")),
       m_navigationRail(group<ThemeNavigationRail>("navigationRail")),
       m_avatar(group<ThemeAvatar>("avatar")),
-      m_emptyState(group<ThemeEmptyState>("emptyState")) {
+      m_emptyState(group<ThemeEmptyState>("emptyState")),
+      m_pieces(group<ThemePieces>("pieces")) {
     show(light().toVariantMap());
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);

@@ -259,6 +259,16 @@ QVariantMap KestrinThemeData::toVariantMap() const {
              {QStringLiteral("failureForeground"), avatar.failureForeground},
          }},
         {QStringLiteral("emptyState"), QVariantMap{{QStringLiteral("circle"), emptyState.circle}}},
+        {QStringLiteral("pieces"),
+         QVariantMap{
+             {QStringLiteral("destructive"), pieces.destructive},
+             {QStringLiteral("onAccent"), pieces.onAccent},
+             {QStringLiteral("sectionLabel"), pieces.sectionLabel.toVariantMap()},
+             {QStringLiteral("badge"), pieces.badge.toVariantMap()},
+             {QStringLiteral("statValue"), pieces.statValue.toVariantMap()},
+             {QStringLiteral("statLabel"), pieces.statLabel.toVariantMap()},
+             {QStringLiteral("codeLetterSpacing"), pieces.codeLetterSpacing},
+         }},
     };
 }
 

@@ -140,6 +140,14 @@ struct KestrinThemeData {
     struct EmptyState {
         QColor circle;
     } emptyState;
+    // The shared fields, list and layout pieces: the red of destructive
+    // entries, what stands on an accent fill (badges, floating buttons), and
+    // the type of section labels, badges, stat figures and codes.
+    struct Pieces {
+        QColor destructive, onAccent;
+        TextStyle sectionLabel, badge, statValue, statLabel;
+        qreal codeLetterSpacing = 2;
+    } pieces;
 
     // Everything above as nested maps (colours as colours, fonts as fonts),
     // the shape in which views read the theme.

@@ -91,4 +91,9 @@ ThemeFab::ThemeFab(QObject *parent)
     : ThemeGroup(parent),
       m_extendedLabel(nested<ThemeTextStyle>("extendedLabel")) {}
 
+ThemePieces::ThemePieces(QObject *parent)
+    : ThemeGroup(parent), m_sectionLabel(nested<ThemeTextStyle>("sectionLabel")),
+      m_badge(nested<ThemeTextStyle>("badge")), m_statValue(nested<ThemeTextStyle>("statValue")),
+      m_statLabel(nested<ThemeTextStyle>("statLabel")) {}
+
 } // namespace kestrin

@@ -69,6 +69,11 @@ private slots:
         row("avatar.failureBackground", 0xFFE79A9A, 0xFFE79A9A);
         row("avatar.failureForeground", 0xFF3A1010, 0xFF3A1010);
         row("emptyState.circle", 0x149DC49C, 0x149DC49C);
+        row("pieces.destructive", 0xFFE79A9A, 0xFFE79A9A);
+        row("pieces.onAccent", 0xFFFFFFFF, 0xFFFFFFFF);
+        row("pieces.sectionLabel.color", 0xFF6B7C6D, 0xFFB5B5B5);
+        row("pieces.badge.color", 0xFFFFFFFF, 0xFFFFFFFF);
+        row("pieces.statValue.color", 0xFF2D3A2E, 0xFFEDEDED);
     }
     void lightAndDark() {
         QFETCH(QString, path);
@@ -202,6 +207,11 @@ private slots:
         row("filledButton.minimumHeight", 48);
         row("textButton.label.size", 14);
         row("avatar.radius", 20);
+        row("pieces.sectionLabel.size", 12);
+        row("pieces.sectionLabel.letterSpacing", 1.2);
+        row("pieces.badge.size", 11);
+        row("pieces.statValue.size", 24);
+        row("pieces.codeLetterSpacing", 2);
         // Left to the toolkit.
         row("elevatedButton.minimumHeight", -1);
         row("elevatedButton.paddingHorizontal", -1);
