@@ -71,11 +71,11 @@ Page {
                 font.weight: Font.Bold
                 font.letterSpacing: 0.8
             }
-            AuthField {
+            KestrinTextField {
                 id: emailField
                 objectName: "emailField"
                 Layout.fillWidth: true
-                iconName: "mail"
+                iconSource: "qrc:/Kestrin/App/assets/icons/mail.svg"
                 placeholderText: vm.emailHint
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 errorText: vm.emailError
@@ -94,12 +94,12 @@ Page {
                 font.weight: Font.Bold
                 font.letterSpacing: 0.8
             }
-            AuthField {
+            KestrinTextField {
                 id: passwordField
                 objectName: "passwordField"
                 Layout.fillWidth: true
-                iconName: "lock"
-                trailingIconName: vm.passwordHidden ? "eye" : "eye_off"
+                iconSource: "qrc:/Kestrin/App/assets/icons/lock.svg"
+                trailingIconSource: "qrc:/Kestrin/App/assets/icons/" + (vm.passwordHidden ? "eye" : "eye_off") + ".svg"
                 placeholderText: "••••••••"
                 echoMode: vm.passwordHidden ? TextInput.Password : TextInput.Normal
                 errorText: vm.passwordError
@@ -120,7 +120,7 @@ Page {
                 background: Item {}
                 onClicked: vm.forgotPassword()
             }
-            AuthPrimaryButton {
+            KestrinBusyButton {
                 objectName: "signInButton"
                 Layout.fillWidth: true
                 Layout.topMargin: 12

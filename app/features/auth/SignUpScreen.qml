@@ -106,7 +106,7 @@ Page {
                             font.letterSpacing: 0.8
                         }
                     }
-                    AuthField {
+                    KestrinTextField {
                         id: codeField
                         objectName: "inviteCodeField"
                         Layout.fillWidth: true
@@ -131,7 +131,7 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 12
-                AuthField {
+                KestrinTextField {
                     id: firstNameField
                     objectName: "firstNameField"
                     Layout.fillWidth: true
@@ -141,7 +141,7 @@ Page {
                     onTextEdited: vm.firstName = text
                     onAccepted: surnameField.field.forceActiveFocus()
                 }
-                AuthField {
+                KestrinTextField {
                     id: surnameField
                     objectName: "surnameField"
                     Layout.fillWidth: true
@@ -153,11 +153,11 @@ Page {
                 }
             }
             SectionLabel { text: qsTr("EMAIL ADDRESS") }
-            AuthField {
+            KestrinTextField {
                 id: emailField
                 objectName: "emailField"
                 Layout.fillWidth: true
-                iconName: "mail"
+                iconSource: "qrc:/Kestrin/App/assets/icons/mail.svg"
                 placeholderText: vm.emailHint
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 errorText: vm.emailError
@@ -165,12 +165,12 @@ Page {
                 onAccepted: passwordField.field.forceActiveFocus()
             }
             SectionLabel { text: qsTr("PASSWORD") }
-            AuthField {
+            KestrinTextField {
                 id: passwordField
                 objectName: "passwordField"
                 Layout.fillWidth: true
-                iconName: "lock"
-                trailingIconName: vm.passwordHidden ? "eye" : "eye_off"
+                iconSource: "qrc:/Kestrin/App/assets/icons/lock.svg"
+                trailingIconSource: "qrc:/Kestrin/App/assets/icons/" + (vm.passwordHidden ? "eye" : "eye_off") + ".svg"
                 placeholderText: qsTr("Min. 8 characters")
                 echoMode: vm.passwordHidden ? TextInput.Password : TextInput.Normal
                 errorText: vm.passwordError
@@ -178,7 +178,7 @@ Page {
                 onTrailingClicked: vm.togglePasswordHidden()
                 onAccepted: vm.createAccount()
             }
-            AuthPrimaryButton {
+            KestrinBusyButton {
                 objectName: "createAccountButton"
                 Layout.fillWidth: true
                 Layout.topMargin: 24
