@@ -100,6 +100,7 @@ Item {
                 running: visible
                 width: 24
                 height: 24
+                padding: 2
                 Material.accent: root.contentColor
             }
         }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import Kestrin.Shared
 
 // A dropdown in the look of the filled text field (label, icon, error text
@@ -66,6 +67,9 @@ KestrinFieldFrame {
         font.pixelSize: KestrinTheme.fontSize.field
         font.weight: Font.Medium
         background: null
+        // The list it opens, in the theme's surface and text colours.
+        Material.background: KestrinTheme.scheme.surface
+        Material.foreground: KestrinTheme.adaptive.textPrimary
         implicitHeight: Math.max(implicitContentHeight, shown.implicitHeight) + topPadding + bottomPadding
 
         contentItem: Label {
