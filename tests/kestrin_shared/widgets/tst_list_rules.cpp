@@ -51,13 +51,9 @@ void wheel(QQuickView &view, QPoint pixels, Qt::ScrollPhase phase, const QPointi
 // Drags the mouse from (100, fromY) down to (100, toY) in steps and lets go.
 void drag(QQuickView &view, int fromY, int toY) {
     QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(100, fromY));
-    for (int y = fromY; y <= toY; y += 8) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(100, y), view.mapToGlobal(QPointF(100, y)), Qt::NoButton,
-                         Qt::LeftButton, {});
-        QGuiApplication::sendEvent(&view, &move);
-        QTest::qWait(16);
-    }
-    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(100, toY));
+    for (int y = fromY; y <= toY; y += 8)
+        QTest::mouseMove(&view, QPoint(100, y), 16);
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, QPoint(100, toY), 16);
 }
 
 } // namespace
