@@ -59,17 +59,11 @@ Page {
                 Layout.topMargin: 24
                 message: vm.errorMessage
             }
-            Label {
+            KestrinSectionLabel {
                 Layout.topMargin: 28
                 Layout.bottomMargin: 8
                 Layout.leftMargin: 4
                 text: qsTr("Email address")
-                font.capitalization: Font.AllUppercase
-                color: KestrinTheme.adaptive.textSecondary
-                font.family: KestrinTheme.fontFamily
-                font.pixelSize: KestrinTheme.text.labelMedium.size
-                font.weight: Font.Bold
-                font.letterSpacing: 0.8
             }
             KestrinTextField {
                 id: emailField
@@ -82,17 +76,11 @@ Page {
                 onTextEdited: vm.email = text
                 onAccepted: passwordField.field.forceActiveFocus()
             }
-            Label {
+            KestrinSectionLabel {
                 Layout.topMargin: 18
                 Layout.bottomMargin: 8
                 Layout.leftMargin: 4
                 text: qsTr("Password")
-                font.capitalization: Font.AllUppercase
-                color: KestrinTheme.adaptive.textSecondary
-                font.family: KestrinTheme.fontFamily
-                font.pixelSize: KestrinTheme.text.labelMedium.size
-                font.weight: Font.Bold
-                font.letterSpacing: 0.8
             }
             KestrinTextField {
                 id: passwordField

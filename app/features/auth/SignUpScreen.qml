@@ -22,15 +22,11 @@ Page {
         }
     }
 
-    component SectionLabel: Label {
+    // The shared section label, placed as the form's field labels are.
+    component SectionLabel: KestrinSectionLabel {
         Layout.topMargin: 18
         Layout.bottomMargin: 8
         Layout.leftMargin: 4
-        color: KestrinTheme.adaptive.textSecondary
-        font.family: KestrinTheme.fontFamily
-        font.pixelSize: KestrinTheme.text.labelMedium.size
-        font.weight: Font.Bold
-        font.letterSpacing: 0.8
     }
 
     Flickable {

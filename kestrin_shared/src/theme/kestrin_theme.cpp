@@ -103,7 +103,7 @@ static KestrinThemeData::Pieces piecesTheme(const KestrinAdaptiveColors &adaptiv
     KestrinThemeData::Pieces p;
     p.destructive = argb(0xFFE79A9A);
     p.onAccent = argb(0xFFFFFFFF);
-    p.sectionLabel = TextStyle{12, 700, adaptive.textSecondary, 1.2};
+    p.sectionLabel = TextStyle{12, 700, adaptive.textSecondary, 0.8};
     p.badge = TextStyle{11, 700, argb(0xFFFFFFFF), std::nullopt};
     p.statValue = TextStyle{24, 800, adaptive.textPrimary, std::nullopt};
     p.statLabel = TextStyle{12, 600, adaptive.textSecondary, std::nullopt};

@@ -208,7 +208,7 @@ private slots:
         row("textButton.label.size", 14);
         row("avatar.radius", 20);
         row("pieces.sectionLabel.size", 12);
-        row("pieces.sectionLabel.letterSpacing", 1.2);
+        row("pieces.sectionLabel.letterSpacing", 0.8);
         row("pieces.badge.size", 11);
         row("pieces.statValue.size", 24);
         row("pieces.codeLetterSpacing", 2);
