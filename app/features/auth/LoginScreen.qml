@@ -59,47 +59,35 @@ Page {
                 Layout.topMargin: 24
                 message: vm.errorMessage
             }
-            Label {
+            KestrinSectionLabel {
                 Layout.topMargin: 28
                 Layout.bottomMargin: 8
                 Layout.leftMargin: 4
                 text: qsTr("Email address")
-                font.capitalization: Font.AllUppercase
-                color: KestrinTheme.adaptive.textSecondary
-                font.family: KestrinTheme.fontFamily
-                font.pixelSize: KestrinTheme.text.labelMedium.size
-                font.weight: Font.Bold
-                font.letterSpacing: 0.8
             }
-            AuthField {
+            KestrinTextField {
                 id: emailField
                 objectName: "emailField"
                 Layout.fillWidth: true
-                iconName: "mail"
+                iconSource: "qrc:/Kestrin/App/assets/icons/mail.svg"
                 placeholderText: vm.emailHint
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 errorText: vm.emailError
                 onTextEdited: vm.email = text
                 onAccepted: passwordField.field.forceActiveFocus()
             }
-            Label {
+            KestrinSectionLabel {
                 Layout.topMargin: 18
                 Layout.bottomMargin: 8
                 Layout.leftMargin: 4
                 text: qsTr("Password")
-                font.capitalization: Font.AllUppercase
-                color: KestrinTheme.adaptive.textSecondary
-                font.family: KestrinTheme.fontFamily
-                font.pixelSize: KestrinTheme.text.labelMedium.size
-                font.weight: Font.Bold
-                font.letterSpacing: 0.8
             }
-            AuthField {
+            KestrinTextField {
                 id: passwordField
                 objectName: "passwordField"
                 Layout.fillWidth: true
-                iconName: "lock"
-                trailingIconName: vm.passwordHidden ? "eye" : "eye_off"
+                iconSource: "qrc:/Kestrin/App/assets/icons/lock.svg"
+                trailingIconSource: "qrc:/Kestrin/App/assets/icons/" + (vm.passwordHidden ? "eye" : "eye_off") + ".svg"
                 placeholderText: "••••••••"
                 echoMode: vm.passwordHidden ? TextInput.Password : TextInput.Normal
                 errorText: vm.passwordError
@@ -120,7 +108,7 @@ Page {
                 background: Item {}
                 onClicked: vm.forgotPassword()
             }
-            AuthPrimaryButton {
+            KestrinBusyButton {
                 objectName: "signInButton"
                 Layout.fillWidth: true
                 Layout.topMargin: 12

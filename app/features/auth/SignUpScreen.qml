@@ -22,15 +22,11 @@ Page {
         }
     }
 
-    component SectionLabel: Label {
+    // The shared section label, placed as the form's field labels are.
+    component SectionLabel: KestrinSectionLabel {
         Layout.topMargin: 18
         Layout.bottomMargin: 8
         Layout.leftMargin: 4
-        color: KestrinTheme.adaptive.textSecondary
-        font.family: KestrinTheme.fontFamily
-        font.pixelSize: KestrinTheme.text.labelMedium.size
-        font.weight: Font.Bold
-        font.letterSpacing: 0.8
     }
 
     Flickable {
@@ -106,7 +102,7 @@ Page {
                             font.letterSpacing: 0.8
                         }
                     }
-                    AuthField {
+                    KestrinTextField {
                         id: codeField
                         objectName: "inviteCodeField"
                         Layout.fillWidth: true
@@ -131,7 +127,7 @@ Page {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 12
-                AuthField {
+                KestrinTextField {
                     id: firstNameField
                     objectName: "firstNameField"
                     Layout.fillWidth: true
@@ -141,7 +137,7 @@ Page {
                     onTextEdited: vm.firstName = text
                     onAccepted: surnameField.field.forceActiveFocus()
                 }
-                AuthField {
+                KestrinTextField {
                     id: surnameField
                     objectName: "surnameField"
                     Layout.fillWidth: true
@@ -153,11 +149,11 @@ Page {
                 }
             }
             SectionLabel { text: qsTr("EMAIL ADDRESS") }
-            AuthField {
+            KestrinTextField {
                 id: emailField
                 objectName: "emailField"
                 Layout.fillWidth: true
-                iconName: "mail"
+                iconSource: "qrc:/Kestrin/App/assets/icons/mail.svg"
                 placeholderText: vm.emailHint
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 errorText: vm.emailError
@@ -165,12 +161,12 @@ Page {
                 onAccepted: passwordField.field.forceActiveFocus()
             }
             SectionLabel { text: qsTr("PASSWORD") }
-            AuthField {
+            KestrinTextField {
                 id: passwordField
                 objectName: "passwordField"
                 Layout.fillWidth: true
-                iconName: "lock"
-                trailingIconName: vm.passwordHidden ? "eye" : "eye_off"
+                iconSource: "qrc:/Kestrin/App/assets/icons/lock.svg"
+                trailingIconSource: "qrc:/Kestrin/App/assets/icons/" + (vm.passwordHidden ? "eye" : "eye_off") + ".svg"
                 placeholderText: qsTr("Min. 8 characters")
                 echoMode: vm.passwordHidden ? TextInput.Password : TextInput.Normal
                 errorText: vm.passwordError
@@ -178,7 +174,7 @@ Page {
                 onTrailingClicked: vm.togglePasswordHidden()
                 onAccepted: vm.createAccount()
             }
-            AuthPrimaryButton {
+            KestrinBusyButton {
                 objectName: "createAccountButton"
                 Layout.fillWidth: true
                 Layout.topMargin: 24

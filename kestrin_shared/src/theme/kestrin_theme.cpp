@@ -98,6 +98,19 @@ static KestrinThemeData::NavigationRail navigationRailTheme(const QColor &primar
     return r;
 }
 
+// The shared fields, list and layout pieces; their text colours follow the theme.
+static KestrinThemeData::Pieces piecesTheme(const KestrinAdaptiveColors &adaptive) {
+    KestrinThemeData::Pieces p;
+    p.destructive = argb(0xFFE79A9A);
+    p.onAccent = argb(0xFFFFFFFF);
+    p.sectionLabel = TextStyle{12, 700, adaptive.textSecondary, 0.8};
+    p.badge = TextStyle{11, 700, argb(0xFFFFFFFF), std::nullopt};
+    p.statValue = TextStyle{24, 800, adaptive.textPrimary, std::nullopt};
+    p.statLabel = TextStyle{12, 600, adaptive.textSecondary, std::nullopt};
+    p.codeLetterSpacing = 2;
+    return p;
+}
+
 static void setSharedComponents(KestrinThemeData &t) {
     t.splash.background = argb(0xFFA8C69F);
     t.splash.foreground = argb(0xFFFFFFFF);
@@ -207,6 +220,7 @@ KestrinThemeData KestrinTheme::light() {
     setSharedComponents(t);
     t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     t.pickers = pickersTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
+    t.pieces = piecesTheme(t.adaptive);
     return t;
 }
 
@@ -280,6 +294,7 @@ KestrinThemeData KestrinTheme::dark() {
     setSharedComponents(t);
     t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     t.pickers = pickersTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
+    t.pieces = piecesTheme(t.adaptive);
     return t;
 }
 
@@ -329,7 +344,8 @@ KestrinTheme::KestrinTheme(QObject *parent)
       m_navigationRail(group<ThemeNavigationRail>("navigationRail")),
       m_avatar(group<ThemeAvatar>("avatar")),
       m_emptyState(group<ThemeEmptyState>("emptyState")),
-      m_pickers(group<ThemePickers>("pickers")) {
+      m_pickers(group<ThemePickers>("pickers")),
+      m_pieces(group<ThemePieces>("pieces")) {
     show(light().toVariantMap());
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);

@@ -37,6 +37,8 @@ namespace kestrin {
 //                            avatar's default radius)
 //   pickers: the date and time pickers' and the month calendar's accent,
 //                            day cells, markers and texts
+//   pieces: the shared fields, list and layout pieces (destructive red,
+//                            onAccent, section label, badge, stat and code type)
 class KestrinTheme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -68,6 +70,7 @@ class KestrinTheme : public QObject {
     Q_PROPERTY(kestrin::ThemeAvatar *avatar READ avatar CONSTANT)
     Q_PROPERTY(kestrin::ThemeEmptyState *emptyState READ emptyState CONSTANT)
     Q_PROPERTY(kestrin::ThemePickers *pickers READ pickers CONSTANT)
+    Q_PROPERTY(kestrin::ThemePieces *pieces READ pieces CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(int animationDuration READ animationDuration CONSTANT)
 
@@ -118,6 +121,7 @@ public:
     ThemeAvatar *avatar() const { return m_avatar; }
     ThemeEmptyState *emptyState() const { return m_emptyState; }
     ThemePickers *pickers() const { return m_pickers; }
+    ThemePieces *pieces() const { return m_pieces; }
     QString fontFamily() const { return kKestrinFontFamily; }
     int animationDuration() const { return kAnimationMs; }
 
@@ -165,6 +169,7 @@ private:
     ThemeAvatar *m_avatar;
     ThemeEmptyState *m_emptyState;
     ThemePickers *m_pickers;
+    ThemePieces *m_pieces;
 };
 
 } // namespace kestrin

@@ -281,6 +281,16 @@ QVariantMap KestrinThemeData::toVariantMap() const {
              {QStringLiteral("day"), pickers.day.toVariantMap()},
              {QStringLiteral("wheel"), pickers.wheel.toVariantMap()},
          }},
+        {QStringLiteral("pieces"),
+         QVariantMap{
+             {QStringLiteral("destructive"), pieces.destructive},
+             {QStringLiteral("onAccent"), pieces.onAccent},
+             {QStringLiteral("sectionLabel"), pieces.sectionLabel.toVariantMap()},
+             {QStringLiteral("badge"), pieces.badge.toVariantMap()},
+             {QStringLiteral("statValue"), pieces.statValue.toVariantMap()},
+             {QStringLiteral("statLabel"), pieces.statLabel.toVariantMap()},
+             {QStringLiteral("codeLetterSpacing"), pieces.codeLetterSpacing},
+         }},
     };
 }
 

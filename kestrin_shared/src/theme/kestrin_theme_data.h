@@ -158,6 +158,14 @@ struct KestrinThemeData {
         qreal dayCellSize = 40, markerSize = 5, markerSpacing = 1, markerBottomOffset = 4;
         TextStyle title, weekday, day, wheel;
     } pickers;
+    // The shared fields, list and layout pieces: the red of destructive
+    // entries, what stands on an accent fill (badges, floating buttons), and
+    // the type of section labels, badges, stat figures and codes.
+    struct Pieces {
+        QColor destructive, onAccent;
+        TextStyle sectionLabel, badge, statValue, statLabel;
+        qreal codeLetterSpacing = 2;
+    } pieces;
 
     // Everything above as nested maps (colours as colours, fonts as fonts),
     // the shape in which views read the theme.

@@ -94,5 +94,9 @@ ThemeFab::ThemeFab(QObject *parent)
 ThemePickers::ThemePickers(QObject *parent)
     : ThemeGroup(parent), m_title(nested<ThemeTextStyle>("title")), m_weekday(nested<ThemeTextStyle>("weekday")),
       m_day(nested<ThemeTextStyle>("day")), m_wheel(nested<ThemeTextStyle>("wheel")) {}
+ThemePieces::ThemePieces(QObject *parent)
+    : ThemeGroup(parent), m_sectionLabel(nested<ThemeTextStyle>("sectionLabel")),
+      m_badge(nested<ThemeTextStyle>("badge")), m_statValue(nested<ThemeTextStyle>("statValue")),
+      m_statLabel(nested<ThemeTextStyle>("statLabel")) {}
 
 } // namespace kestrin

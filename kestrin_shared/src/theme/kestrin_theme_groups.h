@@ -685,4 +685,35 @@ private:
     ThemeTextStyle *m_day;
     ThemeTextStyle *m_wheel;
 };
+
+// The shared fields, list and layout pieces (section labels, badges, stat
+// cards, codes, destructive menu entries).
+class ThemePieces : public kestrin::ThemeGroup {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Part of KestrinTheme")
+    Q_PROPERTY(QColor destructive READ destructive NOTIFY changed)
+    Q_PROPERTY(QColor onAccent READ onAccent NOTIFY changed)
+    Q_PROPERTY(kestrin::ThemeTextStyle *sectionLabel READ sectionLabel CONSTANT)
+    Q_PROPERTY(kestrin::ThemeTextStyle *badge READ badge CONSTANT)
+    Q_PROPERTY(kestrin::ThemeTextStyle *statValue READ statValue CONSTANT)
+    Q_PROPERTY(kestrin::ThemeTextStyle *statLabel READ statLabel CONSTANT)
+    Q_PROPERTY(qreal codeLetterSpacing READ codeLetterSpacing NOTIFY changed)
+
+public:
+    explicit ThemePieces(QObject *parent = nullptr);
+    QColor destructive() const { return colorAt("destructive"); }
+    QColor onAccent() const { return colorAt("onAccent"); }
+    ThemeTextStyle *sectionLabel() const { return m_sectionLabel; }
+    ThemeTextStyle *badge() const { return m_badge; }
+    ThemeTextStyle *statValue() const { return m_statValue; }
+    ThemeTextStyle *statLabel() const { return m_statLabel; }
+    qreal codeLetterSpacing() const { return numberAt("codeLetterSpacing"); }
+
+private:
+    ThemeTextStyle *m_sectionLabel;
+    ThemeTextStyle *m_badge;
+    ThemeTextStyle *m_statValue;
+    ThemeTextStyle *m_statLabel;
+};
 } // namespace kestrin

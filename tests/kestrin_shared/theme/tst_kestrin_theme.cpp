@@ -75,6 +75,11 @@ private slots:
         row("pickers.onAccent", 0xFFFFFFFF, 0xFFFFFFFF);
         row("pickers.weekday.color", 0xFF6B7C6D, 0xFFB5B5B5);
         row("pickers.title.color", 0xFF2D3A2E, 0xFFEDEDED);
+        row("pieces.destructive", 0xFFE79A9A, 0xFFE79A9A);
+        row("pieces.onAccent", 0xFFFFFFFF, 0xFFFFFFFF);
+        row("pieces.sectionLabel.color", 0xFF6B7C6D, 0xFFB5B5B5);
+        row("pieces.badge.color", 0xFFFFFFFF, 0xFFFFFFFF);
+        row("pieces.statValue.color", 0xFF2D3A2E, 0xFFEDEDED);
     }
     void lightAndDark() {
         QFETCH(QString, path);
@@ -218,6 +223,11 @@ private slots:
         row("pickers.markerBottomOffset", 4);
         row("pickers.title.size", 15);
         row("pickers.weekday.size", 11);
+        row("pieces.sectionLabel.size", 12);
+        row("pieces.sectionLabel.letterSpacing", 0.8);
+        row("pieces.badge.size", 11);
+        row("pieces.statValue.size", 24);
+        row("pieces.codeLetterSpacing", 2);
         // Left to the toolkit.
         row("elevatedButton.minimumHeight", -1);
         row("elevatedButton.paddingHorizontal", -1);

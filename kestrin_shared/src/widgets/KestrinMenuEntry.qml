@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrin.Shared
+
+// One entry of a KestrinOverflowMenu (or any Menu): an optional icon and the
+// text; a `destructive` entry (delete, remove) shows both in red.
+MenuItem {
+    id: root
+
+    property string iconName
+    property bool destructive: false
+    readonly property color tone: destructive ? KestrinTheme.pieces.destructive : KestrinTheme.adaptive.textPrimary
+
+    font.family: KestrinTheme.fontFamily
+    font.pixelSize: KestrinTheme.text.bodyMedium.size
+    font.weight: Font.DemiBold
+
+    contentItem: RowLayout {
+        spacing: KestrinTheme.spacing.m
+        KestrinIcon {
+            visible: root.iconName !== ""
+            name: root.iconName
+            size: 20
+            color: root.destructive ? root.tone : KestrinTheme.icon.color
+        }
+        Label {
+            Layout.fillWidth: true
+            text: root.text
+            font: root.font
+            color: root.tone
+            elide: Text.ElideRight
+        }
+    }
+}
