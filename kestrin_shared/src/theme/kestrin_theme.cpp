@@ -121,6 +121,22 @@ static void setSharedComponents(KestrinThemeData &t) {
     t.emptyState.circle = withAlpha(0xFF9DC49C, 0.08);
 }
 
+// Snack bars on the inverse of the surface, sheets and dialogs on the
+// surface, black at 0.54 behind them.
+static KestrinThemeData::Overlay overlayTheme(const ColorSchemeData &c) {
+    KestrinThemeData::Overlay o;
+    o.snackBarBackground = c.onSurface;
+    o.snackBarForeground = c.surface;
+    o.scrim = withAlpha(0xFF000000, 0.54);
+    o.sheetBackground = c.surface;
+    o.handle = c.onSurfaceVariant;
+    o.handle.setAlphaF(0.4);
+    o.dialogBackground = c.surface;
+    o.destructive = argb(0xFFE79A9A);
+    o.onDestructive = argb(0xFF3A1010);
+    return o;
+}
+
 KestrinThemeData KestrinTheme::light() {
     KestrinThemeData t;
     t.dark = false;
@@ -190,6 +206,7 @@ KestrinThemeData KestrinTheme::light() {
     t.adaptive = KestrinAdaptiveColors::light();
     setSharedComponents(t);
     t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
+    t.overlay = overlayTheme(t.scheme);
     return t;
 }
 
@@ -262,6 +279,7 @@ KestrinThemeData KestrinTheme::dark() {
     t.adaptive = KestrinAdaptiveColors::dark();
     setSharedComponents(t);
     t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
+    t.overlay = overlayTheme(t.scheme);
     return t;
 }
 
@@ -310,7 +328,8 @@ KestrinTheme::KestrinTheme(QObject *parent)
       m_syncBanner(group<ThemeSyncBanner>("syncBanner")),
       m_navigationRail(group<ThemeNavigationRail>("navigationRail")),
       m_avatar(group<ThemeAvatar>("avatar")),
-      m_emptyState(group<ThemeEmptyState>("emptyState")) {
+      m_emptyState(group<ThemeEmptyState>("emptyState")),
+      m_overlay(group<ThemeOverlay>("overlay")) {
     show(light().toVariantMap());
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);

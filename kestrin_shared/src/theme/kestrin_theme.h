@@ -35,6 +35,8 @@ namespace kestrin {
 //   navigationRail: the rail's text styles
 //   splash, syncBanner, avatar, emptyState: those views' colours (and the
 //                            avatar's default radius)
+//   overlay                  snack bar, sheet and dialog colours and widths,
+//                            the dim behind them, the destructive button
 class KestrinTheme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -65,6 +67,7 @@ class KestrinTheme : public QObject {
     Q_PROPERTY(kestrin::ThemeNavigationRail *navigationRail READ navigationRail CONSTANT)
     Q_PROPERTY(kestrin::ThemeAvatar *avatar READ avatar CONSTANT)
     Q_PROPERTY(kestrin::ThemeEmptyState *emptyState READ emptyState CONSTANT)
+    Q_PROPERTY(kestrin::ThemeOverlay *overlay READ overlay CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(int animationDuration READ animationDuration CONSTANT)
 
@@ -114,6 +117,7 @@ public:
     ThemeNavigationRail *navigationRail() const { return m_navigationRail; }
     ThemeAvatar *avatar() const { return m_avatar; }
     ThemeEmptyState *emptyState() const { return m_emptyState; }
+    ThemeOverlay *overlay() const { return m_overlay; }
     QString fontFamily() const { return kKestrinFontFamily; }
     int animationDuration() const { return kAnimationMs; }
 
@@ -160,6 +164,7 @@ private:
     ThemeNavigationRail *m_navigationRail;
     ThemeAvatar *m_avatar;
     ThemeEmptyState *m_emptyState;
+    ThemeOverlay *m_overlay;
 };
 
 } // namespace kestrin

@@ -259,6 +259,22 @@ QVariantMap KestrinThemeData::toVariantMap() const {
              {QStringLiteral("failureForeground"), avatar.failureForeground},
          }},
         {QStringLiteral("emptyState"), QVariantMap{{QStringLiteral("circle"), emptyState.circle}}},
+        {QStringLiteral("overlay"),
+         QVariantMap{
+             {QStringLiteral("snackBarBackground"), overlay.snackBarBackground},
+             {QStringLiteral("snackBarForeground"), overlay.snackBarForeground},
+             {QStringLiteral("scrim"), overlay.scrim},
+             {QStringLiteral("sheetBackground"), overlay.sheetBackground},
+             {QStringLiteral("handle"), overlay.handle},
+             {QStringLiteral("dialogBackground"), overlay.dialogBackground},
+             {QStringLiteral("destructive"), overlay.destructive},
+             {QStringLiteral("onDestructive"), overlay.onDestructive},
+             {QStringLiteral("snackBarMaxWidth"), overlay.snackBarMaxWidth},
+             {QStringLiteral("sheetMaxWidth"), overlay.sheetMaxWidth},
+             {QStringLiteral("dialogMaxWidth"), overlay.dialogMaxWidth},
+             {QStringLiteral("handleWidth"), overlay.handleWidth},
+             {QStringLiteral("handleHeight"), overlay.handleHeight},
+         }},
     };
 }
 

@@ -1,0 +1,117 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrin.Shared
+
+// A question with two answers: cancel (no) and confirm (yes), the confirm
+// button red when the action destroys something. Dismissing it (Esc, a click
+// outside) gives no answer, which every caller takes as no.
+//
+//     KestrinConfirmDialog {
+//         id: confirmDelete
+//         title: qsTr("Delete Photo")
+//         text: qsTr("Delete this photo? Parents will no longer see it.")
+//         confirmLabel: qsTr("Delete")
+//         destructive: true
+//     }
+//     onClicked: confirmDelete.ask(yes => { if (yes) vm.deletePhoto() })
+//     // or, awaited in C++ (SheetRequest::confirmed()): vm.deletePhoto(confirmDelete.ask())
+Dialog {
+    id: dialog
+    objectName: "kestrinConfirmDialog"
+
+    property string text
+    property string cancelLabel: qsTr("Cancel")
+    property string confirmLabel: qsTr("OK")
+    property bool destructive: false
+    property bool dismissOnOutsideClick: true
+
+    // The request of the latest question (null before the first).
+    readonly property SheetRequest request: internal.request
+
+    // Asks; `callback(yes)` gets true only for the confirm button. Returns
+    // the question's SheetRequest (answered true, false, or not at all).
+    function ask(callback) {
+        const pending = internal.request;
+        if (pending && !pending.done) {
+            if (callback)
+                pending.then((value, answered) => callback(answered && value === true));
+            return pending;
+        }
+        if (pending)
+            pending.destroy();
+        const request = requestMaker.createObject(dialog);
+        if (callback)
+            request.then((value, answered) => callback(answered && value === true));
+        internal.request = request;
+        dialog.open();
+        return request;
+    }
+    function answer(yes) {
+        if (internal.request)
+            internal.request.finish(yes);
+        close();
+    }
+
+    QtObject {
+        id: internal
+        property SheetRequest request: null
+    }
+    Component {
+        id: requestMaker
+        SheetRequest {}
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    focus: true
+    closePolicy: dismissOnOutsideClick ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.CloseOnEscape
+    width: parent ? Math.min(parent.width - 2 * KestrinTheme.spacing.xl, KestrinTheme.overlay.dialogMaxWidth) : 0
+    padding: KestrinTheme.spacing.xl
+    topPadding: KestrinTheme.spacing.l
+
+    Overlay.modal: Rectangle {
+        color: KestrinTheme.overlay.scrim
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+    }
+
+    background: Rectangle {
+        color: KestrinTheme.overlay.dialogBackground
+        radius: KestrinTheme.radius.dialog
+    }
+
+    header: Label {
+        objectName: "dialogTitle"
+        visible: dialog.title !== ""
+        text: dialog.title
+        wrapMode: Text.Wrap
+        font: KestrinTheme.text.headlineSmall.font
+        color: KestrinTheme.text.headlineSmall.color
+        leftPadding: KestrinTheme.spacing.xl
+        rightPadding: KestrinTheme.spacing.xl
+        topPadding: KestrinTheme.spacing.xl
+    }
+
+    contentItem: Label {
+        objectName: "dialogText"
+        text: dialog.text
+        wrapMode: Text.Wrap
+        font: KestrinTheme.text.bodyMedium.font
+        color: KestrinTheme.adaptive.textSecondary
+    }
+
+    footer: KestrinDialogActions {
+        cancelLabel: dialog.cancelLabel
+        confirmLabel: dialog.confirmLabel
+        destructive: dialog.destructive
+        onCancelClicked: dialog.answer(false)
+        onConfirmClicked: dialog.answer(true)
+    }
+
+    // Closed in any other way: no answer.
+    onAboutToHide: {
+        if (internal.request && !internal.request.done)
+            internal.request.dismiss();
+    }
+}

@@ -1,0 +1,100 @@
+#include "sheet_request.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QJSEngine>
+#include <QMetaObject>
+
+namespace kestrin {
+
+namespace {
+
+// Suspends until the shared state is answered; resumed from the event loop.
+struct AnswerAwaiter {
+    std::shared_ptr<SheetRequest::State> state;
+    bool await_ready() const noexcept { return state->done; }
+    void await_suspend(std::coroutine_handle<> waiter) { state->waiters.push_back(waiter); }
+    std::optional<QVariant> await_resume() const { return state->value; }
+};
+
+QCoro::Task<std::optional<QVariant>> awaitAnswer(std::shared_ptr<SheetRequest::State> state) {
+    co_return co_await AnswerAwaiter{std::move(state)};
+}
+
+QCoro::Task<bool> awaitYes(std::shared_ptr<SheetRequest::State> state) {
+    const std::optional<QVariant> answer = co_await AnswerAwaiter{std::move(state)};
+    co_return isYes(answer);
+}
+
+// Resumes from the event loop: never inside the call that answered, nor
+// inside a destructor.
+void resumeWaiters(SheetRequest::State &state) {
+    auto waiters = std::exchange(state.waiters, {});
+    for (std::coroutine_handle<> waiter : waiters)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
+}
+
+} // namespace
+
+bool isYes(const std::optional<QVariant> &answer) {
+    return answer && answer->typeId() == QMetaType::Bool && answer->toBool();
+}
+
+SheetRequest::SheetRequest(QObject *parent) : QObject(parent), m_state(std::make_shared<State>()) {}
+
+SheetRequest::~SheetRequest() {
+    // A request that goes away unanswered (its sheet closed with its screen)
+    // answers "no result" to whoever still waits. No signal, no callback: the
+    // object is half gone.
+    m_callbacks.clear();
+    if (!m_state->done) {
+        m_state->done = true;
+        resumeWaiters(*m_state);
+    }
+}
+
+void SheetRequest::finish(const QVariant &value) { settle(value); }
+
+void SheetRequest::dismiss() { settle(std::nullopt); }
+
+void SheetRequest::settle(std::optional<QVariant> answer) {
+    if (m_state->done)
+        return;
+    m_state->done = true;
+    m_state->value = std::move(answer);
+    resumeWaiters(*m_state);
+
+    emit finished(m_state->value.has_value(), value());
+    const auto callbacks = std::exchange(m_callbacks, {});
+    for (const QJSValue &callback : callbacks)
+        call(callback);
+}
+
+void SheetRequest::call(QJSValue callback) const {
+    const bool answered = m_state->value.has_value();
+    QJSEngine *engine = qjsEngine(this);
+    QJSValue argument(QJSValue::UndefinedValue);
+    if (answered && engine)
+        argument = engine->toScriptValue(value());
+    const QJSValue result = callback.call({argument, QJSValue(answered)});
+    if (result.isError())
+        qWarning().noquote() << QStringLiteral("%1:%2: %3")
+                                    .arg(result.property(QStringLiteral("fileName")).toString(),
+                                         result.property(QStringLiteral("lineNumber")).toString(), result.toString());
+}
+
+void SheetRequest::then(const QJSValue &callback) {
+    if (!callback.isCallable())
+        return;
+    if (!m_state->done) {
+        m_callbacks.append(callback);
+        return;
+    }
+    call(callback);
+}
+
+QCoro::Task<std::optional<QVariant>> SheetRequest::answer() const { return awaitAnswer(m_state); }
+
+QCoro::Task<bool> SheetRequest::confirmed() const { return awaitYes(m_state); }
+
+} // namespace kestrin
