@@ -46,7 +46,7 @@ Popup {
     property Component sheetContent: null
 
     // The content made for this opening (null while closed).
-    readonly property Item contentObject: loader.item
+    readonly property QtObject contentObject: loader.item
     // The request of the latest opening (null before the first).
     readonly property SheetRequest request: internal.request
     // The sheet's geometry (height, drag) for tests and special contents.
@@ -124,7 +124,7 @@ Popup {
         id: geometry
         sizing: sheet.sizing
         availableHeight: sheet.parent ? sheet.parent.height : 0
-        contentHeight: handleStrip.height + (loader.item ? loader.item.implicitHeight : 0)
+        contentHeight: handleStrip.height + loader.implicitHeight
         heightFraction: sheet.heightFraction
         initialFraction: sheet.initialFraction
         minFraction: sheet.minFraction

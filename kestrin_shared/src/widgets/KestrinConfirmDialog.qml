@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Kestrin.Shared
 
 // A question with two answers: cancel (no) and confirm (yes), the confirm
@@ -21,9 +20,9 @@ Dialog {
     objectName: "kestrinConfirmDialog"
 
     property string text
-    property string cancelLabel: qsTr("Cancel")
-    property string confirmLabel: qsTr("OK")
-    property bool destructive: false
+    property alias cancelLabel: actions.cancelLabel
+    property alias confirmLabel: actions.confirmLabel
+    property alias destructive: actions.destructive
     property bool dismissOnOutsideClick: true
 
     // The request of the latest question (null before the first).
@@ -102,9 +101,7 @@ Dialog {
     }
 
     footer: KestrinDialogActions {
-        cancelLabel: dialog.cancelLabel
-        confirmLabel: dialog.confirmLabel
-        destructive: dialog.destructive
+        id: actions
         onCancelClicked: dialog.answer(false)
         onConfirmClicked: dialog.answer(true)
     }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kestrin.Shared
 
@@ -26,7 +27,7 @@ Dialog {
 
     property string label
     property string placeholderText
-    property string cancelLabel: qsTr("Cancel")
+    property alias cancelLabel: actions.cancelLabel
     property string confirmLabel: qsTr("Save")
     property bool requireText: true
     property bool closeOnConfirm: true
@@ -149,7 +150,7 @@ Dialog {
     }
 
     footer: KestrinDialogActions {
-        cancelLabel: dialog.cancelLabel
+        id: actions
         confirmLabel: dialog.confirmLabel
         confirmEnabled: rule.acceptable
         onCancelClicked: dialog.dismiss()

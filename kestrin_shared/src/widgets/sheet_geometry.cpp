@@ -70,7 +70,7 @@ SheetRelease releasedSheet(double fraction, double velocityY, const SheetExtent 
     const bool flungDown = velocityY >= kSheetFlingVelocity;
     const bool flungUp = velocityY <= -kSheetFlingVelocity;
     if (f < extent.min - kEpsilon) {
-        if (dragDismiss && (flungDown || f < extent.min * kSheetDismissRatio))
+        if (dragDismiss && (flungDown || (f < extent.min * kSheetDismissRatio && !flungUp)))
             return {true, extent.min};
         return {false, extent.min};
     }

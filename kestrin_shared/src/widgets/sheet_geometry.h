@@ -15,8 +15,8 @@
 //
 // Below its minimum a sheet does not shrink: it slides down at its minimum
 // height. Let go there, it is dismissed when less than half of that height
-// is still shown or when it was flung down (700 px/s); otherwise it springs
-// back to its minimum. Within its range it stays where it is let go, unless
+// is still shown (unless flung back up) or when it was flung down (700 px/s);
+// otherwise it springs back to its minimum. Within its range it stays where it is let go, unless
 // flung: down to its minimum (dismissed when it already was there), up to its
 // maximum.
 //

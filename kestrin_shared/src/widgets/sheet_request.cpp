@@ -17,12 +17,17 @@ struct AnswerAwaiter {
     std::optional<QVariant> await_resume() const { return state->value; }
 };
 
+// The awaiter is named: g++ 12 mishandles a temporary awaiter in the
+// co_await's own full expression.
 QCoro::Task<std::optional<QVariant>> awaitAnswer(std::shared_ptr<SheetRequest::State> state) {
-    co_return co_await AnswerAwaiter{std::move(state)};
+    AnswerAwaiter awaiter{std::move(state)};
+    std::optional<QVariant> answer = co_await awaiter;
+    co_return answer;
 }
 
 QCoro::Task<bool> awaitYes(std::shared_ptr<SheetRequest::State> state) {
-    const std::optional<QVariant> answer = co_await AnswerAwaiter{std::move(state)};
+    AnswerAwaiter awaiter{std::move(state)};
+    const std::optional<QVariant> answer = co_await awaiter;
     co_return isYes(answer);
 }
 
