@@ -19,7 +19,9 @@ import Kestrin.Shared
 //     // or, awaited in C++: onClicked: vm.pickChild(picker.show())
 //
 // Sizing (SheetController): ContentSized (as high as the content, at most
-// maxFraction of the window), Fraction (heightFraction of the window),
+// maxFraction of the window, by default all of it: the sheet that may take
+// the whole window when its content needs it), Fraction (heightFraction of
+// the window),
 // FullHeight, or Draggable (opens at initialFraction, dragged by its handle
 // between minFraction and maxFraction). The content is made afresh at every
 // opening and destroyed once the sheet has closed; it fills the panel below
@@ -48,7 +50,7 @@ Popup {
     // The content made for this opening (null while closed).
     readonly property QtObject contentObject: loader.item
     // The request of the latest opening (null before the first).
-    readonly property SheetRequest request: internal.request
+    readonly property SheetRequest request: answer.request
     // The sheet's geometry (height, drag) for tests and special contents.
     readonly property SheetController controller: geometry
 
@@ -59,40 +61,34 @@ Popup {
     // (a dismissal passes undefined and false). Returns the opening's
     // SheetRequest. While open, returns the open request.
     function show(callback) {
-        const open = internal.request;
-        if (open && !open.done) {
-            if (callback)
-                open.then(callback);
-            return open;
+        const fresh = !answer.pending;
+        const request = answer.begin(callback);
+        if (fresh) {
+            geometry.reset();
+            // A new content every opening, also when the last one is still closing.
+            internal.live = false;
+            internal.live = true;
+            sheet.open();
         }
-        if (open)
-            open.destroy();
-        const request = requestMaker.createObject(sheet);
-        request.finished.connect((answered, value) => sheet.finished(answered, value));
-        if (callback)
-            request.then(callback);
-        internal.request = request;
-        geometry.reset();
-        internal.live = true;
-        sheet.open();
         return request;
     }
     // Closes the sheet with `value` as its answer.
     function finish(value) {
-        if (internal.request)
-            internal.request.finish(value);
+        answer.finish(value);
         close();
     }
     // Closes the sheet without an answer.
     function dismiss() {
-        if (internal.request)
-            internal.request.dismiss();
+        answer.dismiss();
         close();
     }
 
+    SheetRequestSlot {
+        id: answer
+        onFinished: (answered, value) => sheet.finished(answered, value)
+    }
     QtObject {
         id: internal
-        property SheetRequest request: null
         property bool live: false
     }
     // 0 when up, 1 when hidden below the window's edge (opening and closing).
@@ -131,11 +127,6 @@ Popup {
         maxFraction: sheet.maxFraction
         dragDismiss: sheet.dismissOnDrag
         onDismissRequested: sheet.dismiss()
-    }
-
-    Component {
-        id: requestMaker
-        SheetRequest {}
     }
 
     Overlay.modal: Rectangle {
@@ -213,9 +204,6 @@ Popup {
     }
 
     // Closed in any other way (Esc, a click outside, close()): no answer.
-    onAboutToHide: {
-        if (internal.request && !internal.request.done)
-            internal.request.dismiss();
-    }
+    onAboutToHide: answer.dismiss()
     onClosed: internal.live = false
 }

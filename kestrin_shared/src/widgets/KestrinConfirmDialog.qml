@@ -26,39 +26,20 @@ Dialog {
     property bool dismissOnOutsideClick: true
 
     // The request of the latest question (null before the first).
-    readonly property SheetRequest request: internal.request
+    readonly property SheetRequest request: answer.request
 
     // Asks; `callback(yes)` gets true only for the confirm button. Returns
     // the question's SheetRequest (answered true, false, or not at all).
     function ask(callback) {
-        const pending = internal.request;
-        if (pending && !pending.done) {
-            if (callback)
-                pending.then((value, answered) => callback(answered && value === true));
-            return pending;
-        }
-        if (pending)
-            pending.destroy();
-        const request = requestMaker.createObject(dialog);
-        if (callback)
-            request.then((value, answered) => callback(answered && value === true));
-        internal.request = request;
-        dialog.open();
+        const fresh = !answer.pending;
+        const request = answer.begin(callback, true);
+        if (fresh)
+            dialog.open();
         return request;
     }
-    function answer(yes) {
-        if (internal.request)
-            internal.request.finish(yes);
-        close();
-    }
 
-    QtObject {
-        id: internal
-        property SheetRequest request: null
-    }
-    Component {
-        id: requestMaker
-        SheetRequest {}
+    SheetRequestSlot {
+        id: answer
     }
 
     parent: Overlay.overlay
@@ -102,13 +83,16 @@ Dialog {
 
     footer: KestrinDialogActions {
         id: actions
-        onCancelClicked: dialog.answer(false)
-        onConfirmClicked: dialog.answer(true)
+        onCancelClicked: {
+            answer.finish(false);
+            dialog.close();
+        }
+        onConfirmClicked: {
+            answer.finish(true);
+            dialog.close();
+        }
     }
 
     // Closed in any other way: no answer.
-    onAboutToHide: {
-        if (internal.request && !internal.request.done)
-            internal.request.dismiss();
-    }
+    onAboutToHide: answer.dismiss()
 }

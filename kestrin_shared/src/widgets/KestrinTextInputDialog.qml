@@ -35,7 +35,7 @@ Dialog {
     property bool dismissOnOutsideClick: true
     // What is typed now.
     readonly property string text: field.text
-    readonly property SheetRequest request: internal.request
+    readonly property SheetRequest request: answer.request
 
     // Confirmed with `text` while closeOnConfirm is false.
     signal submitted(string text)
@@ -44,32 +44,22 @@ Dialog {
     // the text, or undefined when there is no answer. Returns the opening's
     // SheetRequest.
     function ask(callback, initialText) {
-        const pending = internal.request;
-        if (pending && !pending.done) {
-            if (callback)
-                pending.then(callback);
-            return pending;
+        const fresh = !answer.pending;
+        const request = answer.begin(callback);
+        if (fresh) {
+            field.text = initialText === undefined ? "" : initialText;
+            dialog.open();
         }
-        if (pending)
-            pending.destroy();
-        const request = requestMaker.createObject(dialog);
-        if (callback)
-            request.then(callback);
-        internal.request = request;
-        field.text = initialText === undefined ? "" : initialText;
-        dialog.open();
         return request;
     }
     // Closes the dialog with `text` as its answer.
     function finish(text) {
-        if (internal.request)
-            internal.request.finish(text);
+        answer.finish(text);
         close();
     }
     // Closes the dialog without an answer.
     function dismiss() {
-        if (internal.request)
-            internal.request.dismiss();
+        answer.dismiss();
         close();
     }
     function confirmIfAcceptable() {
@@ -81,13 +71,8 @@ Dialog {
             submitted(field.text);
     }
 
-    QtObject {
-        id: internal
-        property SheetRequest request: null
-    }
-    Component {
-        id: requestMaker
-        SheetRequest {}
+    SheetRequestSlot {
+        id: answer
     }
     TextInputRule {
         id: rule
@@ -162,8 +147,5 @@ Dialog {
         field.cursorPosition = field.text.length;
     }
     // Closed in any other way: no answer.
-    onAboutToHide: {
-        if (internal.request && !internal.request.done)
-            internal.request.dismiss();
-    }
+    onAboutToHide: answer.dismiss()
 }

@@ -71,17 +71,25 @@ void SheetRequest::settle(std::optional<QVariant> answer) {
 
     emit finished(m_state->value.has_value(), value());
     const auto callbacks = std::exchange(m_callbacks, {});
-    for (const QJSValue &callback : callbacks)
+    for (const Callback &callback : callbacks)
         call(callback);
 }
 
-void SheetRequest::call(QJSValue callback) const {
+void SheetRequest::call(const Callback &callback) const {
     const bool answered = m_state->value.has_value();
-    QJSEngine *engine = qjsEngine(this);
-    QJSValue argument(QJSValue::UndefinedValue);
-    if (answered && engine)
-        argument = engine->toScriptValue(value());
-    const QJSValue result = callback.call({argument, QJSValue(answered)});
+    QJSValueList arguments;
+    if (callback.yesNo) {
+        arguments = {QJSValue(isYes(m_state->value))};
+    } else {
+        QJSEngine *engine = qjsEngine(this);
+        if (!engine && parent())
+            engine = qjsEngine(parent());
+        QJSValue argument(QJSValue::UndefinedValue);
+        if (answered && engine)
+            argument = engine->toScriptValue(value());
+        arguments = {argument, QJSValue(answered)};
+    }
+    const QJSValue result = QJSValue(callback.function).call(arguments);
     if (result.isError())
         qWarning().noquote() << QStringLiteral("%1:%2: %3")
                                     .arg(result.property(QStringLiteral("fileName")).toString(),
@@ -91,11 +99,49 @@ void SheetRequest::call(QJSValue callback) const {
 void SheetRequest::then(const QJSValue &callback) {
     if (!callback.isCallable())
         return;
-    if (!m_state->done) {
-        m_callbacks.append(callback);
+    if (!m_state->done)
+        m_callbacks.append({callback, false});
+    else
+        call({callback, false});
+}
+
+void SheetRequest::thenYes(const QJSValue &callback) {
+    if (!callback.isCallable())
         return;
+    if (!m_state->done)
+        m_callbacks.append({callback, true});
+    else
+        call({callback, true});
+}
+
+SheetRequest *SheetRequestSlot::begin(const QJSValue &callback, bool yesNo) {
+    if (!isPending()) {
+        if (m_request)
+            m_request->deleteLater();
+        m_request = new SheetRequest(this);
+        QJSEngine::setObjectOwnership(m_request, QJSEngine::CppOwnership);
+        connect(m_request, &SheetRequest::finished, this, [this](bool answered, const QVariant &value) {
+            emit pendingChanged();
+            emit finished(answered, value);
+        });
+        emit requestChanged();
+        emit pendingChanged();
     }
-    call(callback);
+    if (yesNo)
+        m_request->thenYes(callback);
+    else
+        m_request->then(callback);
+    return m_request;
+}
+
+void SheetRequestSlot::finish(const QVariant &value) {
+    if (m_request)
+        m_request->finish(value);
+}
+
+void SheetRequestSlot::dismiss() {
+    if (m_request)
+        m_request->dismiss();
 }
 
 QCoro::Task<std::optional<QVariant>> SheetRequest::answer() const { return awaitAnswer(m_state); }

@@ -31,6 +31,7 @@
 #include <QJSValue>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QQmlEngine>
 #include <QVariant>
 
@@ -66,6 +67,8 @@ public:
     // Calls `callback(value, answered)` once the request is answered (at once
     // when it already is); a dismissal passes undefined and false.
     Q_INVOKABLE void then(const QJSValue &callback);
+    // Calls `callback(yes)` once answered: true only for the answer true.
+    Q_INVOKABLE void thenYes(const QJSValue &callback);
 
     // The answer: the value, or nullopt when dismissed.
     QCoro::Task<std::optional<QVariant>> answer() const;
@@ -86,11 +89,49 @@ public:
     };
 
 private:
+    struct Callback {
+        QJSValue function;
+        bool yesNo = false;
+    };
     void settle(std::optional<QVariant> answer);
-    void call(QJSValue callback) const;
+    void call(const Callback &callback) const;
 
     std::shared_ptr<State> m_state;
-    QList<QJSValue> m_callbacks;
+    QList<Callback> m_callbacks;
+};
+
+// The request of a sheet's or dialog's current opening, for the controls:
+// begin() on opening, finish() or dismiss() on closing.
+class SheetRequestSlot : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The latest opening's request (null before the first).
+    Q_PROPERTY(kestrin::SheetRequest *request READ request NOTIFY requestChanged)
+    // Whether that request still waits for its answer.
+    Q_PROPERTY(bool pending READ isPending NOTIFY pendingChanged)
+
+public:
+    using QObject::QObject;
+    SheetRequest *request() const { return m_request; }
+    bool isPending() const { return m_request && !m_request->isDone(); }
+
+    // The request of an opening: the current one while it waits (the control
+    // is open already), else a new one in place of the answered one.
+    // `callback` (optional) is called as SheetRequest::then, or with
+    // `yesNo` as SheetRequest::thenYes.
+    Q_INVOKABLE kestrin::SheetRequest *begin(const QJSValue &callback = QJSValue(), bool yesNo = false);
+    // Answer the current request (ignored once answered).
+    Q_INVOKABLE void finish(const QVariant &value);
+    Q_INVOKABLE void dismiss();
+
+signals:
+    void requestChanged();
+    void pendingChanged();
+    // The current request was answered.
+    void finished(bool answered, const QVariant &value);
+
+private:
+    QPointer<SheetRequest> m_request;
 };
 
 // Whether an answer counts as a yes (the rule of `confirmed()`).

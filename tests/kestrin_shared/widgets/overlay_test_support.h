@@ -4,12 +4,19 @@
 // a QML page written to a file, finding objects by name through popups, and
 // pointer input on the test window.
 
+#include "qml_test_environment.h"
+#include "state/async.h"
+#include "widgets/sheet_request.h"
+
 #include <QFile>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+
+#include <memory>
+#include <optional>
 
 namespace kestrin::test {
 
@@ -55,5 +62,64 @@ inline void drag(QQuickWindow &window, QPoint from, int dy, int steps, int stepM
         QTest::qWait(holdMs);
     QTest::mouseRelease(&window, Qt::LeftButton, {}, from + QPoint(0, dy));
 }
+
+// An answer awaited in C++, caught when it arrives.
+struct CaughtAnswer {
+    bool arrived = false;
+    std::optional<QVariant> answer;
+};
+
+inline std::shared_ptr<CaughtAnswer> catchAnswer(const SheetRequest *request) {
+    auto caught = std::make_shared<CaughtAnswer>();
+    whenDone<std::optional<QVariant>>(
+        request->answer(),
+        [caught](std::optional<QVariant> answer) {
+            caught->answer = std::move(answer);
+            caught->arrived = true;
+        },
+        [caught](std::exception_ptr) { caught->arrived = true; });
+    return caught;
+}
+
+// A page of QML in a shown test window; its functions open the overlays.
+class OverlayPage {
+public:
+    // Loads `qml`; false (with the warnings) when it does not load.
+    bool load(const QByteArray &qml) {
+        m_env = std::make_unique<QmlTestEnvironment>();
+        m_env->window().show();
+        if (!QTest::qWaitForWindowExposed(&m_env->window()))
+            return false;
+        m_env->clearWarnings();
+        m_page = m_env->create(writeQml(m_dir, QStringLiteral("OverlayPage.qml"), qml));
+        return m_page != nullptr;
+    }
+    void reset() {
+        m_page = nullptr;
+        m_env.reset();
+    }
+
+    QmlTestEnvironment &env() { return *m_env; }
+    QQuickWindow &window() { return m_env->window(); }
+    QObject *page() const { return m_page; }
+    QObject *named(const char *name) const { return kestrin::test::named(m_page, QString::fromLatin1(name)); }
+
+    // Calls the page's `function` (with `argument` when valid); the
+    // SheetRequest it returns, if any.
+    SheetRequest *call(const char *function, const QVariant &argument = {}) {
+        QVariant request;
+        if (argument.isValid())
+            QMetaObject::invokeMethod(m_page, function, Q_RETURN_ARG(QVariant, request), Q_ARG(QVariant, argument));
+        else
+            QMetaObject::invokeMethod(m_page, function, Q_RETURN_ARG(QVariant, request));
+        return qobject_cast<SheetRequest *>(request.value<QObject *>());
+    }
+    QVariantList list(const char *property) const { return m_page->property(property).toList(); }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QmlTestEnvironment> m_env;
+    QObject *m_page = nullptr;
+};
 
 } // namespace kestrin::test

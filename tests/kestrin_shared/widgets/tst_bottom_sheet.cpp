@@ -3,9 +3,6 @@
 // choice, and no answer when it is dragged away, clicked outside, closed with
 // Esc or destroyed while open.
 #include "overlay_test_support.h"
-#include "qml_test_environment.h"
-#include "state/async.h"
-#include "widgets/sheet_request.h"
 
 #include <QJSEngine>
 #include <QPointer>
@@ -19,24 +16,6 @@ using namespace kestrin;
 using namespace kestrin::test;
 
 namespace {
-
-// An awaited answer, caught when it arrives.
-struct Caught {
-    bool arrived = false;
-    std::optional<QVariant> answer;
-};
-
-std::shared_ptr<Caught> catchAnswer(const SheetRequest *request) {
-    auto caught = std::make_shared<Caught>();
-    whenDone<std::optional<QVariant>>(
-        request->answer(),
-        [caught](std::optional<QVariant> answer) {
-            caught->answer = std::move(answer);
-            caught->arrived = true;
-        },
-        [caught](std::exception_ptr) { caught->arrived = true; });
-    return caught;
-}
 
 std::shared_ptr<bool> catchYes(const SheetRequest *request, bool *arrived) {
     auto yes = std::make_shared<bool>(false);
@@ -108,19 +87,12 @@ Item {
 class TestBottomSheet : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QmlTestEnvironment> m_env;
-    QTemporaryDir m_dir;
-    QObject *m_page = nullptr;
+    OverlayPage m;
 
-    SheetRequest *call(const char *function) {
-        QVariant request;
-        QMetaObject::invokeMethod(m_page, function, Q_RETURN_ARG(QVariant, request));
-        return qobject_cast<SheetRequest *>(request.value<QObject *>());
-    }
-    QObject *sheet(const char *name) { return named(m_page, QString::fromLatin1(name)); }
+    QObject *sheet(const char *name) { return m.named(name); }
     static bool isOpen(QObject *popup) { return popup->property("opened").toBool(); }
     static bool isClosed(QObject *popup) { return !popup->property("visible").toBool(); }
-    QVariantList answers() { return m_page->property("answers").toList(); }
+    QVariantList answers() { return m.list("answers"); }
 
 private slots:
     // C++: the first answer counts, waiters resume from the event loop, a
@@ -208,59 +180,51 @@ private slots:
         QCOMPARE(engine.evaluate(QStringLiteral("log[1][1]")).toBool(), false);
     }
 
-    void init() {
-        m_env = std::make_unique<QmlTestEnvironment>();
-        m_env->window().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&m_env->window()));
-        m_env->clearWarnings();
-        m_page = m_env->create(writeQml(m_dir, QStringLiteral("SheetPage.qml"), kPage));
-        QVERIFY2(m_page, qPrintable(m_env->warnings().join('\n')));
-    }
+    void init() { QVERIFY2(m.load(kPage), qPrintable(m.env().warnings().join('\n'))); }
     void cleanup() {
-        QVERIFY2(m_env->warnings().isEmpty(), qPrintable(m_env->warnings().join('\n')));
-        m_page = nullptr;
-        m_env.reset();
+        QVERIFY2(m.env().warnings().isEmpty(), qPrintable(m.env().warnings().join('\n')));
+        m.reset();
     }
 
     // A choice in the sheet answers both the QML callback and C++, closes the
     // sheet and destroys its content; the next opening builds it afresh.
     void answersWithAChoice() {
-        SheetRequest *request = call("openDraggable");
+        SheetRequest *request = m.call("openDraggable");
         QVERIFY(request);
         auto caught = catchAnswer(request);
         QObject *popup = sheet("draggable");
         QTRY_VERIFY(isOpen(popup));
         // 70 % of the window, at the bottom, at most the sheet width wide.
-        const double windowHeight = m_env->window().height();
+        const double windowHeight = m.window().height();
         QCOMPARE(popup->property("height").toDouble(), 0.70 * windowHeight);
         QCOMPARE(popup->property("y").toDouble(), windowHeight - 0.70 * windowHeight);
         QCOMPARE(popup->property("width").toDouble(), 640.0);
-        QCOMPARE(m_page->property("built").toInt(), 1);
+        QCOMPARE(m.page()->property("built").toInt(), 1);
 
         auto *pick = qobject_cast<QQuickItem *>(named(popup, QStringLiteral("pick")));
         QVERIFY(pick);
-        click(m_env->window(), pick);
+        click(m.window(), pick);
         QTRY_VERIFY(caught->arrived);
         QCOMPARE(caught->answer, std::optional<QVariant>(QStringLiteral("child-7")));
         QCOMPARE(answers().size(), 1);
         QCOMPARE(answers().at(0).toMap().value("value").toString(), QStringLiteral("child-7"));
         QCOMPARE(answers().at(0).toMap().value("answered").toBool(), true);
         QTRY_VERIFY(isClosed(popup));
-        QTRY_COMPARE(m_page->property("gone").toInt(), 1);
+        QTRY_COMPARE(m.page()->property("gone").toInt(), 1);
 
-        SheetRequest *again = call("openDraggable");
+        SheetRequest *again = m.call("openDraggable");
         QVERIFY(again && again != request);
         QTRY_VERIFY(isOpen(popup));
-        QCOMPARE(m_page->property("built").toInt(), 2);
+        QCOMPARE(m.page()->property("built").toInt(), 2);
         QVERIFY(!again->isDone());
     }
 
     void escDismisses() {
-        SheetRequest *request = call("openDraggable");
+        SheetRequest *request = m.call("openDraggable");
         auto caught = catchAnswer(request);
         QObject *popup = sheet("draggable");
         QTRY_VERIFY(isOpen(popup));
-        QTest::keyClick(&m_env->window(), Qt::Key_Escape);
+        QTest::keyClick(&m.window(), Qt::Key_Escape);
         QTRY_VERIFY(caught->arrived);
         QVERIFY(!caught->answer.has_value());
         QCOMPARE(answers().size(), 1);
@@ -270,58 +234,58 @@ private slots:
 
     // A click on the dim dismisses, unless the sheet switched that off.
     void outsideClick() {
-        SheetRequest *request = call("openDraggable");
+        SheetRequest *request = m.call("openDraggable");
         auto caught = catchAnswer(request);
         QObject *popup = sheet("draggable");
         QTRY_VERIFY(isOpen(popup));
-        QTest::mouseClick(&m_env->window(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseClick(&m.window(), Qt::LeftButton, {}, QPoint(20, 20));
         QTRY_VERIFY(caught->arrived);
         QVERIFY(!caught->answer.has_value());
         QTRY_VERIFY(isClosed(popup));
 
-        SheetRequest *kept = call("openContent");
+        SheetRequest *kept = m.call("openContent");
         QObject *content = sheet("contentSized");
         QTRY_VERIFY(isOpen(content));
-        QTest::mouseClick(&m_env->window(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::mouseClick(&m.window(), Qt::LeftButton, {}, QPoint(20, 20));
         QTest::qWait(100);
         QVERIFY(isOpen(content));
         QVERIFY(!kept->isDone());
-        QTest::keyClick(&m_env->window(), Qt::Key_Escape);
+        QTest::keyClick(&m.window(), Qt::Key_Escape);
         QTRY_VERIFY(kept->isDone());
         QVERIFY(!kept->isAnswered());
     }
 
     // A content-sized sheet is as high as the handle and its content.
     void contentSizedHeight() {
-        call("openContent");
+        m.call("openContent");
         QObject *popup = sheet("contentSized");
         QTRY_VERIFY(isOpen(popup));
         QCOMPARE(popup->property("height").toDouble(), 24.0 + 240.0);
-        QCOMPARE(popup->property("y").toDouble(), m_env->window().height() - 264.0);
+        QCOMPARE(popup->property("y").toDouble(), m.window().height() - 264.0);
     }
 
     // Dragged by its handle: a small slow pull springs back, a long one
     // dismisses; a drag up grows a draggable sheet, at most to its maximum.
     void dragging() {
-        SheetRequest *request = call("openDraggable");
+        SheetRequest *request = m.call("openDraggable");
         auto caught = catchAnswer(request);
         QObject *popup = sheet("draggable");
         QTRY_VERIFY(isOpen(popup));
         auto *handle = qobject_cast<QQuickItem *>(named(popup, QStringLiteral("sheetDragArea")));
         QVERIFY(handle);
-        const double windowHeight = m_env->window().height();
+        const double windowHeight = m.window().height();
 
-        drag(m_env->window(), centreOf(handle), -100, 5, 20, 150);
+        drag(m.window(), centreOf(handle), -100, 5, 20, 150);
         QTRY_COMPARE(popup->property("height").toDouble(), 0.70 * windowHeight + 100);
-        drag(m_env->window(), centreOf(handle), -800, 5, 20, 150);
+        drag(m.window(), centreOf(handle), -800, 5, 20, 150);
         QTRY_COMPARE(popup->property("height").toDouble(), 0.95 * windowHeight);
 
-        drag(m_env->window(), centreOf(handle), qRound(0.60 * windowHeight), 6, 20, 150);
+        drag(m.window(), centreOf(handle), qRound(0.60 * windowHeight), 6, 20, 150);
         QTRY_COMPARE(popup->property("height").toDouble(), 0.40 * windowHeight);
         QTRY_COMPARE(popup->property("y").toDouble(), 0.60 * windowHeight);
         QVERIFY(!request->isDone());
 
-        drag(m_env->window(), centreOf(handle), qRound(0.30 * windowHeight), 6, 20, 150);
+        drag(m.window(), centreOf(handle), qRound(0.30 * windowHeight), 6, 20, 150);
         QTRY_VERIFY(caught->arrived);
         QVERIFY(!caught->answer.has_value());
         QTRY_VERIFY(isClosed(popup));
@@ -330,7 +294,7 @@ private slots:
     // A sheet destroyed while open (its screen closed) answers C++ waiters
     // with no result and calls no QML callback.
     void destroyedWhileOpen() {
-        SheetRequest *request = call("openDraggable");
+        SheetRequest *request = m.call("openDraggable");
         auto caught = catchAnswer(request);
         QPointer<SheetRequest> guard(request);
         QTRY_VERIFY(isOpen(sheet("draggable")));

@@ -3,10 +3,7 @@
 // the text as typed, nothing while blank, no answer on cancel, and the form
 // that stays open while its save runs).
 #include "overlay_test_support.h"
-#include "qml_test_environment.h"
-#include "state/async.h"
 #include "theme/kestrin_theme.h"
-#include "widgets/sheet_request.h"
 #include "widgets/text_input_rule.h"
 
 #include <QQuickItem>
@@ -71,41 +68,14 @@ Item {
 }
 )";
 
-struct Caught {
-    bool arrived = false;
-    std::optional<QVariant> answer;
-};
-
-std::shared_ptr<Caught> catchAnswer(const SheetRequest *request) {
-    auto caught = std::make_shared<Caught>();
-    whenDone<std::optional<QVariant>>(
-        request->answer(),
-        [caught](std::optional<QVariant> answer) {
-            caught->answer = std::move(answer);
-            caught->arrived = true;
-        },
-        [caught](std::exception_ptr) { caught->arrived = true; });
-    return caught;
-}
-
 } // namespace
 
 class TestOverlayDialogs : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QmlTestEnvironment> m_env;
-    QTemporaryDir m_dir;
-    QObject *m_page = nullptr;
+    OverlayPage m;
 
-    SheetRequest *call(const char *function, const QVariant &argument = {}) {
-        QVariant request;
-        if (argument.isValid())
-            QMetaObject::invokeMethod(m_page, function, Q_RETURN_ARG(QVariant, request), Q_ARG(QVariant, argument));
-        else
-            QMetaObject::invokeMethod(m_page, function, Q_RETURN_ARG(QVariant, request));
-        return qobject_cast<SheetRequest *>(request.value<QObject *>());
-    }
-    QObject *dialog(const char *name) { return named(m_page, QString::fromLatin1(name)); }
+    QObject *dialog(const char *name) { return m.named(name); }
     // An item of the dialog's header, content or footer.
     QQuickItem *part(QObject *dialog, const char *name) {
         for (const char *slot : {"header", "contentItem", "footer"}) {
@@ -119,7 +89,7 @@ class TestOverlayDialogs : public QObject {
         }
         return nullptr;
     }
-    QVariantList list(const char *name) { return m_page->property(name).toList(); }
+    QVariantList list(const char *name) { return m.list(name); }
 
 private slots:
     void textRule_data() {
@@ -139,18 +109,10 @@ private slots:
         QCOMPARE(textInputAcceptable(text, requireText), acceptable);
     }
 
-    void init() {
-        m_env = std::make_unique<QmlTestEnvironment>();
-        m_env->window().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&m_env->window()));
-        m_env->clearWarnings();
-        m_page = m_env->create(writeQml(m_dir, QStringLiteral("DialogPage.qml"), kPage));
-        QVERIFY2(m_page, qPrintable(m_env->warnings().join('\n')));
-    }
+    void init() { QVERIFY2(m.load(kPage), qPrintable(m.env().warnings().join('\n'))); }
     void cleanup() {
-        QVERIFY2(m_env->warnings().isEmpty(), qPrintable(m_env->warnings().join('\n')));
-        m_page = nullptr;
-        m_env.reset();
+        QVERIFY2(m.env().warnings().isEmpty(), qPrintable(m.env().warnings().join('\n')));
+        m.reset();
     }
 
     // Confirm answers true, cancel false; both reach C++ and the callback.
@@ -163,14 +125,14 @@ private slots:
     void confirmAndCancel() {
         QFETCH(QString, button);
         QFETCH(bool, yes);
-        SheetRequest *request = call("askDelete");
+        SheetRequest *request = m.call("askDelete");
         QVERIFY(request);
         auto caught = catchAnswer(request);
         QObject *confirm = dialog("confirm");
         QTRY_VERIFY(confirm->property("opened").toBool());
         QQuickItem *target = part(confirm, qPrintable(button));
         QVERIFY(target);
-        click(m_env->window(), target);
+        click(m.window(), target);
         QTRY_VERIFY(caught->arrived);
         QCOMPARE(caught->answer, std::optional<QVariant>(yes));
         QCOMPARE(list("yes"), QVariantList{yes});
@@ -180,41 +142,41 @@ private slots:
     // Esc and a click outside give no answer: the callback hears no, C++
     // sees no value, and confirmed() is false.
     void dismissIsNo() {
-        SheetRequest *request = call("askDelete");
+        SheetRequest *request = m.call("askDelete");
         auto caught = catchAnswer(request);
         QTRY_VERIFY(dialog("confirm")->property("opened").toBool());
-        QTest::keyClick(&m_env->window(), Qt::Key_Escape);
+        QTest::keyClick(&m.window(), Qt::Key_Escape);
         QTRY_VERIFY(caught->arrived);
         QVERIFY(!caught->answer.has_value());
         QCOMPARE(list("yes"), QVariantList{false});
 
-        SheetRequest *second = call("askDelete");
+        SheetRequest *second = m.call("askDelete");
         QVERIFY(second != request);
         bool arrived = false;
         bool yes = true;
         whenDone<bool>(second->confirmed(), [&](bool v) { yes = v; arrived = true; }, [&](std::exception_ptr) { arrived = true; });
         QTRY_VERIFY(dialog("confirm")->property("opened").toBool());
-        QTest::mouseClick(&m_env->window(), Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseClick(&m.window(), Qt::LeftButton, {}, QPoint(10, 10));
         QTRY_VERIFY(arrived);
         QVERIFY(!yes);
         QVERIFY(!second->isAnswered());
 
         // A dialog that a click outside does not close.
-        SheetRequest *plain = call("askPlain");
+        SheetRequest *plain = m.call("askPlain");
         QTRY_VERIFY(dialog("plain")->property("opened").toBool());
-        QTest::mouseClick(&m_env->window(), Qt::LeftButton, {}, QPoint(10, 10));
+        QTest::mouseClick(&m.window(), Qt::LeftButton, {}, QPoint(10, 10));
         QTest::qWait(100);
         QVERIFY(dialog("plain")->property("opened").toBool());
         QVERIFY(!plain->isDone());
-        QTest::keyClick(&m_env->window(), Qt::Key_Escape);
+        QTest::keyClick(&m.window(), Qt::Key_Escape);
         QTRY_VERIFY(plain->isDone());
     }
 
     // The destructive confirm is filled red; the plain one with the theme's
     // filled button colour.
     void destructiveLook() {
-        call("askDelete");
-        call("askPlain");
+        m.call("askDelete");
+        m.call("askPlain");
         QTRY_VERIFY(dialog("plain")->property("opened").toBool());
         auto fill = [&](const char *name) {
             QQuickItem *button = part(dialog(name), "dialogConfirmButton");
@@ -228,7 +190,7 @@ private slots:
 
     // Prefilled and focused with the cursor at the end; answers the text as typed.
     void textInput() {
-        SheetRequest *request = call("askCode", QStringLiteral("1001"));
+        SheetRequest *request = m.call("askCode", QStringLiteral("1001"));
         auto caught = catchAnswer(request);
         QObject *input = dialog("textDialog");
         QTRY_VERIFY(input->property("opened").toBool());
@@ -238,8 +200,8 @@ private slots:
         QTRY_VERIFY(field->hasActiveFocus());
         QCOMPARE(field->property("cursorPosition").toInt(), 4);
         for (char c : {'5', ' '})
-            QTest::keyClick(&m_env->window(), c);
-        QTest::keyClick(&m_env->window(), Qt::Key_Return);
+            QTest::keyClick(&m.window(), c);
+        QTest::keyClick(&m.window(), Qt::Key_Return);
         QTRY_VERIFY(caught->arrived);
         QCOMPARE(caught->answer, std::optional<QVariant>(QStringLiteral("10015 ")));
         QCOMPARE(list("texts"), QVariantList{QStringLiteral("10015 ")});
@@ -247,25 +209,25 @@ private slots:
 
     // Blank: the confirm button is off and Return does nothing; cancel gives no answer.
     void blankAndCancel() {
-        SheetRequest *request = call("askCode", QStringLiteral("   "));
+        SheetRequest *request = m.call("askCode", QStringLiteral("   "));
         QObject *input = dialog("textDialog");
         QTRY_VERIFY(input->property("opened").toBool());
         QQuickItem *confirm = part(input, "dialogConfirmButton");
         QVERIFY(!confirm->isEnabled());
-        click(m_env->window(), confirm);
-        QTest::keyClick(&m_env->window(), Qt::Key_Return);
+        click(m.window(), confirm);
+        QTest::keyClick(&m.window(), Qt::Key_Return);
         QTest::qWait(50);
         QVERIFY(!request->isDone());
         QVERIFY(input->property("opened").toBool());
 
-        click(m_env->window(), part(input, "dialogCancelButton"));
+        click(m.window(), part(input, "dialogCancelButton"));
         QTRY_VERIFY(request->isDone());
         QVERIFY(!request->isAnswered());
         QCOMPARE(list("texts").size(), 1);
         QVERIFY(!list("texts").at(0).isValid());
 
         // Opened again: the new text, not what was typed before.
-        call("askCode", QStringLiteral("2002"));
+        m.call("askCode", QStringLiteral("2002"));
         QTRY_VERIFY(input->property("opened").toBool());
         QCOMPARE(named(input, QStringLiteral("dialogTextField"))->property("text").toString(), QStringLiteral("2002"));
     }
@@ -273,11 +235,11 @@ private slots:
     // With closeOnConfirm off the dialog stays open on confirm and tells the
     // text; its opener then closes it with the answer.
     void staysOpenWhileSaving() {
-        SheetRequest *request = call("askKept", QStringLiteral("77"));
+        SheetRequest *request = m.call("askKept", QStringLiteral("77"));
         auto caught = catchAnswer(request);
         QObject *input = dialog("keptOpen");
         QTRY_VERIFY(input->property("opened").toBool());
-        click(m_env->window(), part(input, "dialogConfirmButton"));
+        click(m.window(), part(input, "dialogConfirmButton"));
         QCOMPARE(list("submittedTexts"), QVariantList{QStringLiteral("77")});
         QTest::qWait(50);
         QVERIFY(input->property("opened").toBool());

@@ -243,6 +243,13 @@ private slots:
         QVERIFY(host->isFloating());
         QTRY_VERIFY(view->property("opened").toBool());
         QVERIFY(view->property("z").toDouble() > sheet->property("z").toDouble());
+        // A click on the snack bar puts it away and leaves the sheet open.
+        click(env.window(), text);
+        QVERIFY(!host->isShown());
+        QTest::qWait(100);
+        QVERIFY(sheet->property("opened").toBool());
+        QMetaObject::invokeMethod(content, "fail");
+        QTRY_VERIFY(view->property("opened").toBool());
         // The snack bar does not take the sheet's input: Esc still closes the sheet.
         QTest::keyClick(&env.window(), Qt::Key_Escape);
         QTRY_VERIFY(!sheet->property("visible").toBool());

@@ -104,6 +104,20 @@ private slots:
         QTest::qWait(screen == "SplashScreen" ? 1000 : 100);
 
         QCOMPARE(findText(item, expected), expected);
+        if (screen == QLatin1String("LoginScreen")) {
+            // Its message goes to the window's shared snack bar, as a bar
+            // along the bottom edge.
+            auto *vm = item->findChild<LoginViewModel *>();
+            QVERIFY(vm);
+            emit vm->snackBar(QStringLiteral("Password reset email sent."));
+            SnackBarHost *host = SnackBarHost::forWindow(qwin);
+            QVERIFY(host->isShown());
+            QCOMPARE(host->text(), QStringLiteral("Password reset email sent."));
+            QVERIFY(!host->isFloating());
+            QTRY_VERIFY(host->view()->property("opened").toBool());
+            QObject *label = host->view()->property("contentItem").value<QObject *>();
+            QCOMPARE(label->property("text").toString(), QStringLiteral("Password reset email sent."));
+        }
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
 
         const QByteArray shots = qgetenv("KESTRIN_SCREENSHOT_DIR");
@@ -111,49 +125,6 @@ private slots:
             QDir().mkpath(QString::fromLocal8Bit(shots));
             qwin->grabWindow().save(QStringLiteral("%1/%2-%3-%4.png").arg(QString::fromLocal8Bit(shots), screen, theme, locale));
         }
-        obj.reset();
-        KestrinStaffApp::setInstance(nullptr);
-    }
-
-    // The login screen's message goes to the window's shared snack bar, as a
-    // bar along the bottom edge.
-    void loginSnackBar() {
-        QTemporaryDir dir;
-        auto prefs = FilePreferencesStore::open(dir.filePath("prefs.json"));
-        QTest::qWait(0);
-        ProviderContainer container({sharedPreferencesProvider.overrideWithValue(prefs)});
-        QQmlApplicationEngine engine;
-        KestrinStaffApp app(container, &engine);
-        KestrinStaffApp::setInstance(&app);
-        engine.addImportPath(QStringLiteral("qrc:/"));
-
-        g_warnings.clear();
-        QQmlComponent window(&engine);
-        window.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\n"
-                                         "ApplicationWindow { width: 1280; height: 820; visible: true }"),
-                       QUrl("qrc:/test/Window.qml"));
-        std::unique_ptr<QObject> win(window.create());
-        QVERIFY2(win, qPrintable(window.errorString()));
-        auto *qwin = qobject_cast<QQuickWindow *>(win.get());
-        QQmlComponent page(&engine, QUrl(QStringLiteral("qrc:/Kestrin/Features/Auth/LoginScreen.qml")));
-        std::unique_ptr<QObject> obj(page.create());
-        QVERIFY2(obj, qPrintable(page.errorString()));
-        auto *item = qobject_cast<QQuickItem *>(obj.get());
-        item->setParentItem(qwin->contentItem());
-        item->setSize(qwin->size());
-        QVERIFY(QTest::qWaitForWindowExposed(qwin));
-
-        auto *vm = item->findChild<LoginViewModel *>();
-        QVERIFY(vm);
-        emit vm->snackBar(QStringLiteral("Password reset email sent."));
-        SnackBarHost *host = SnackBarHost::forWindow(qwin);
-        QVERIFY(host->isShown());
-        QCOMPARE(host->text(), QStringLiteral("Password reset email sent."));
-        QVERIFY(!host->isFloating());
-        QTRY_VERIFY(host->view()->property("opened").toBool());
-        QObject *label = host->view()->property("contentItem").value<QObject *>();
-        QCOMPARE(label->property("text").toString(), QStringLiteral("Password reset email sent."));
-        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
         obj.reset();
         KestrinStaffApp::setInstance(nullptr);
     }
