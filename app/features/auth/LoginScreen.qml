@@ -10,7 +10,7 @@ Page {
     objectName: "loginScreen"
     LoginViewModel {
         id: vm
-        onSnackBar: (message) => snack.show(message)
+        onSnackBar: (message) => SnackBar.show(message, { floating: false })
     }
 
     background: Rectangle { color: KestrinTheme.page }
@@ -141,6 +141,4 @@ Page {
             }
         }
     }
-
-    AuthSnackBar { id: snack }
 }

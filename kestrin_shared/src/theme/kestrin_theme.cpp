@@ -150,6 +150,22 @@ static KestrinThemeData::Pickers pickersTheme(const QColor &primary, const QColo
     return p;
 }
 
+// Snack bars on the inverse of the surface, sheets and dialogs on the
+// surface, black at 0.54 behind them.
+static KestrinThemeData::Overlay overlayTheme(const ColorSchemeData &c) {
+    KestrinThemeData::Overlay o;
+    o.snackBarBackground = c.onSurface;
+    o.snackBarForeground = c.surface;
+    o.scrim = withAlpha(0xFF000000, 0.54);
+    o.sheetBackground = c.surface;
+    o.handle = c.onSurfaceVariant;
+    o.handle.setAlphaF(0.4);
+    o.dialogBackground = c.surface;
+    o.destructive = argb(0xFFE79A9A);
+    o.onDestructive = argb(0xFF3A1010);
+    return o;
+}
+
 KestrinThemeData KestrinTheme::light() {
     KestrinThemeData t;
     t.dark = false;
@@ -221,6 +237,7 @@ KestrinThemeData KestrinTheme::light() {
     t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     t.pickers = pickersTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     t.pieces = piecesTheme(t.adaptive);
+    t.overlay = overlayTheme(t.scheme);
     return t;
 }
 
@@ -295,6 +312,7 @@ KestrinThemeData KestrinTheme::dark() {
     t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     t.pickers = pickersTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     t.pieces = piecesTheme(t.adaptive);
+    t.overlay = overlayTheme(t.scheme);
     return t;
 }
 
@@ -345,7 +363,8 @@ KestrinTheme::KestrinTheme(QObject *parent)
       m_avatar(group<ThemeAvatar>("avatar")),
       m_emptyState(group<ThemeEmptyState>("emptyState")),
       m_pickers(group<ThemePickers>("pickers")),
-      m_pieces(group<ThemePieces>("pieces")) {
+      m_pieces(group<ThemePieces>("pieces")),
+      m_overlay(group<ThemeOverlay>("overlay")) {
     show(light().toVariantMap());
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);

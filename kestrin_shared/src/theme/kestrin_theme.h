@@ -39,6 +39,8 @@ namespace kestrin {
 //                            day cells, markers and texts
 //   pieces: the shared fields, list and layout pieces (destructive red,
 //                            onAccent, section label, badge, stat and code type)
+//   overlay                  snack bar, sheet and dialog colours and widths,
+//                            the dim behind them, the destructive button
 class KestrinTheme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -71,6 +73,7 @@ class KestrinTheme : public QObject {
     Q_PROPERTY(kestrin::ThemeEmptyState *emptyState READ emptyState CONSTANT)
     Q_PROPERTY(kestrin::ThemePickers *pickers READ pickers CONSTANT)
     Q_PROPERTY(kestrin::ThemePieces *pieces READ pieces CONSTANT)
+    Q_PROPERTY(kestrin::ThemeOverlay *overlay READ overlay CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(int animationDuration READ animationDuration CONSTANT)
 
@@ -122,6 +125,7 @@ public:
     ThemeEmptyState *emptyState() const { return m_emptyState; }
     ThemePickers *pickers() const { return m_pickers; }
     ThemePieces *pieces() const { return m_pieces; }
+    ThemeOverlay *overlay() const { return m_overlay; }
     QString fontFamily() const { return kKestrinFontFamily; }
     int animationDuration() const { return kAnimationMs; }
 
@@ -170,6 +174,7 @@ private:
     ThemeEmptyState *m_emptyState;
     ThemePickers *m_pickers;
     ThemePieces *m_pieces;
+    ThemeOverlay *m_overlay;
 };
 
 } // namespace kestrin

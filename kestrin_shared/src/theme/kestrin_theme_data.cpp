@@ -291,6 +291,22 @@ QVariantMap KestrinThemeData::toVariantMap() const {
              {QStringLiteral("statLabel"), pieces.statLabel.toVariantMap()},
              {QStringLiteral("codeLetterSpacing"), pieces.codeLetterSpacing},
          }},
+        {QStringLiteral("overlay"),
+         QVariantMap{
+             {QStringLiteral("snackBarBackground"), overlay.snackBarBackground},
+             {QStringLiteral("snackBarForeground"), overlay.snackBarForeground},
+             {QStringLiteral("scrim"), overlay.scrim},
+             {QStringLiteral("sheetBackground"), overlay.sheetBackground},
+             {QStringLiteral("handle"), overlay.handle},
+             {QStringLiteral("dialogBackground"), overlay.dialogBackground},
+             {QStringLiteral("destructive"), overlay.destructive},
+             {QStringLiteral("onDestructive"), overlay.onDestructive},
+             {QStringLiteral("snackBarMaxWidth"), overlay.snackBarMaxWidth},
+             {QStringLiteral("sheetMaxWidth"), overlay.sheetMaxWidth},
+             {QStringLiteral("dialogMaxWidth"), overlay.dialogMaxWidth},
+             {QStringLiteral("handleWidth"), overlay.handleWidth},
+             {QStringLiteral("handleHeight"), overlay.handleHeight},
+         }},
     };
 }
 

@@ -166,6 +166,14 @@ struct KestrinThemeData {
         TextStyle sectionLabel, badge, statValue, statLabel;
         qreal codeLetterSpacing = 2;
     } pieces;
+    // Overlays: the snack bar, bottom sheets, dialogs and the dim behind
+    // them; `destructive` fills the confirm button of an action that deletes.
+    struct Overlay {
+        QColor snackBarBackground, snackBarForeground, scrim, sheetBackground, handle;
+        QColor dialogBackground, destructive, onDestructive;
+        qreal snackBarMaxWidth = 600, sheetMaxWidth = 640, dialogMaxWidth = 560;
+        qreal handleWidth = 32, handleHeight = 4;
+    } overlay;
 
     // Everything above as nested maps (colours as colours, fonts as fonts),
     // the shape in which views read the theme.

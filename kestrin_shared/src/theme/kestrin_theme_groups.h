@@ -716,4 +716,40 @@ private:
     ThemeTextStyle *m_statValue;
     ThemeTextStyle *m_statLabel;
 };
+
+// Overlays: the snack bar, bottom sheets and dialogs, and the dim behind them.
+class ThemeOverlay : public kestrin::ThemeGroup {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Part of KestrinTheme")
+    Q_PROPERTY(QColor snackBarBackground READ snackBarBackground NOTIFY changed)
+    Q_PROPERTY(QColor snackBarForeground READ snackBarForeground NOTIFY changed)
+    Q_PROPERTY(QColor scrim READ scrim NOTIFY changed)
+    Q_PROPERTY(QColor sheetBackground READ sheetBackground NOTIFY changed)
+    Q_PROPERTY(QColor handle READ handle NOTIFY changed)
+    Q_PROPERTY(QColor dialogBackground READ dialogBackground NOTIFY changed)
+    Q_PROPERTY(QColor destructive READ destructive NOTIFY changed)
+    Q_PROPERTY(QColor onDestructive READ onDestructive NOTIFY changed)
+    Q_PROPERTY(qreal snackBarMaxWidth READ snackBarMaxWidth NOTIFY changed)
+    Q_PROPERTY(qreal sheetMaxWidth READ sheetMaxWidth NOTIFY changed)
+    Q_PROPERTY(qreal dialogMaxWidth READ dialogMaxWidth NOTIFY changed)
+    Q_PROPERTY(qreal handleWidth READ handleWidth NOTIFY changed)
+    Q_PROPERTY(qreal handleHeight READ handleHeight NOTIFY changed)
+
+public:
+    using ThemeGroup::ThemeGroup;
+    QColor snackBarBackground() const { return colorAt("snackBarBackground"); }
+    QColor snackBarForeground() const { return colorAt("snackBarForeground"); }
+    QColor scrim() const { return colorAt("scrim"); }
+    QColor sheetBackground() const { return colorAt("sheetBackground"); }
+    QColor handle() const { return colorAt("handle"); }
+    QColor dialogBackground() const { return colorAt("dialogBackground"); }
+    QColor destructive() const { return colorAt("destructive"); }
+    QColor onDestructive() const { return colorAt("onDestructive"); }
+    qreal snackBarMaxWidth() const { return numberAt("snackBarMaxWidth"); }
+    qreal sheetMaxWidth() const { return numberAt("sheetMaxWidth"); }
+    qreal dialogMaxWidth() const { return numberAt("dialogMaxWidth"); }
+    qreal handleWidth() const { return numberAt("handleWidth"); }
+    qreal handleHeight() const { return numberAt("handleHeight"); }
+};
 } // namespace kestrin

@@ -80,6 +80,14 @@ private slots:
         row("pieces.sectionLabel.color", 0xFF6B7C6D, 0xFFB5B5B5);
         row("pieces.badge.color", 0xFFFFFFFF, 0xFFFFFFFF);
         row("pieces.statValue.color", 0xFF2D3A2E, 0xFFEDEDED);
+        row("overlay.snackBarBackground", 0xFF2D3A2E, 0xFFEDEDED);
+        row("overlay.snackBarForeground", 0xFFFFFFFF, 0xFF2A2A2A);
+        row("overlay.scrim", 0x8A000000, 0x8A000000);
+        row("overlay.sheetBackground", 0xFFFFFFFF, 0xFF2A2A2A);
+        row("overlay.handle", 0x666B7C6D, 0x66B5B5B5);
+        row("overlay.dialogBackground", 0xFFFFFFFF, 0xFF2A2A2A);
+        row("overlay.destructive", 0xFFE79A9A, 0xFFE79A9A);
+        row("overlay.onDestructive", 0xFF3A1010, 0xFF3A1010);
     }
     void lightAndDark() {
         QFETCH(QString, path);
@@ -228,6 +236,11 @@ private slots:
         row("pieces.badge.size", 11);
         row("pieces.statValue.size", 24);
         row("pieces.codeLetterSpacing", 2);
+        row("overlay.snackBarMaxWidth", 600);
+        row("overlay.sheetMaxWidth", 640);
+        row("overlay.dialogMaxWidth", 560);
+        row("overlay.handleWidth", 32);
+        row("overlay.handleHeight", 4);
         // Left to the toolkit.
         row("elevatedButton.minimumHeight", -1);
         row("elevatedButton.paddingHorizontal", -1);

@@ -2,9 +2,11 @@
 // languages, shows its texts in the active language, and (with
 // KESTRIN_SCREENSHOT_DIR set) leaves a picture of itself there.
 #include "core/router/router.h"
+#include "features/auth/auth_view_models.h"
 #include "features/shell/kestrin_staff_app.h"
 #include "providers/shared_preferences.h"
 #include "providers/theme_mode_provider.h"
+#include "widgets/snack_bar.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -102,6 +104,20 @@ private slots:
         QTest::qWait(screen == "SplashScreen" ? 1000 : 100);
 
         QCOMPARE(findText(item, expected), expected);
+        if (screen == QLatin1String("LoginScreen")) {
+            // Its message goes to the window's shared snack bar, as a bar
+            // along the bottom edge.
+            auto *vm = item->findChild<LoginViewModel *>();
+            QVERIFY(vm);
+            emit vm->snackBar(QStringLiteral("Password reset email sent."));
+            SnackBarHost *host = SnackBarHost::forWindow(qwin);
+            QVERIFY(host->isShown());
+            QCOMPARE(host->text(), QStringLiteral("Password reset email sent."));
+            QVERIFY(!host->isFloating());
+            QTRY_VERIFY(host->view()->property("opened").toBool());
+            QObject *label = host->view()->property("contentItem").value<QObject *>();
+            QCOMPARE(label->property("text").toString(), QStringLiteral("Password reset email sent."));
+        }
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
 
         const QByteArray shots = qgetenv("KESTRIN_SCREENSHOT_DIR");

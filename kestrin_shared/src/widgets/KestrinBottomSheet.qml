@@ -1,0 +1,209 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Kestrin.Shared
+
+// A modal bottom sheet: a panel that rises from the bottom of the window over
+// a dim, with rounded top corners and a drag handle, and answers the code
+// that opened it (a SheetRequest: a value, or none when dismissed).
+//
+//     KestrinBottomSheet {
+//         id: picker
+//         sizing: SheetController.Draggable
+//         initialFraction: 0.65; minFraction: 0.40; maxFraction: 0.92
+//         sheetContent: Component {
+//             ChildList { onPicked: id => picker.finish(id) }
+//         }
+//     }
+//     onClicked: picker.show((childId, answered) => { if (answered) vm.select(childId) })
+//     // or, awaited in C++: onClicked: vm.pickChild(picker.show())
+//
+// Sizing (SheetController): ContentSized (as high as the content, at most
+// maxFraction of the window, by default all of it: the sheet that may take
+// the whole window when its content needs it), Fraction (heightFraction of
+// the window),
+// FullHeight, or Draggable (opens at initialFraction, dragged by its handle
+// between minFraction and maxFraction). The content is made afresh at every
+// opening and destroyed once the sheet has closed; it fills the panel below
+// the handle (content that may be higher than the panel scrolls itself). A
+// content whose root declares `property KestrinBottomSheet sheet` is handed
+// the sheet.
+//
+// It goes away with an answer through finish(value), and without one through
+// dismiss(), a drag down past the rules of sheet_geometry.h (dismissOnDrag),
+// a click on the dim (dismissOnOutsideClick) or Esc (dismissOnEscape).
+Popup {
+    id: sheet
+    objectName: "kestrinBottomSheet"
+
+    property int sizing: SheetController.ContentSized
+    property real heightFraction: 0.5
+    property real initialFraction: 0.5
+    property real minFraction: 0.25
+    property real maxFraction: 1
+    property bool dismissOnOutsideClick: true
+    property bool dismissOnDrag: true
+    property bool dismissOnEscape: true
+    property bool showHandle: true
+    property Component sheetContent: null
+
+    // The content made for this opening (null while closed).
+    readonly property QtObject contentObject: loader.item
+    // The request of the latest opening (null before the first).
+    readonly property SheetRequest request: answer.request
+    // The sheet's geometry (height, drag) for tests and special contents.
+    readonly property SheetController controller: geometry
+
+    // The answer of an opening, when it is given.
+    signal finished(bool answered, var value)
+
+    // Opens the sheet; `callback(value, answered)` runs once it is answered
+    // (a dismissal passes undefined and false). Returns the opening's
+    // SheetRequest. While open, returns the open request.
+    function show(callback) {
+        const fresh = !answer.pending;
+        const request = answer.begin(callback);
+        if (fresh) {
+            geometry.reset();
+            // A new content every opening, also when the last one is still closing.
+            internal.live = false;
+            internal.live = true;
+            sheet.open();
+        }
+        return request;
+    }
+    // Closes the sheet with `value` as its answer.
+    function finish(value) {
+        answer.finish(value);
+        close();
+    }
+    // Closes the sheet without an answer.
+    function dismiss() {
+        answer.dismiss();
+        close();
+    }
+
+    SheetRequestSlot {
+        id: answer
+        onFinished: (answered, value) => sheet.finished(answered, value)
+    }
+    QtObject {
+        id: internal
+        property bool live: false
+    }
+    // 0 when up, 1 when hidden below the window's edge (opening and closing).
+    property real slide: 1
+    property real shownHeight: geometry.panelHeight
+    property real shownOffset: geometry.offset
+    Behavior on shownHeight {
+        enabled: !geometry.dragging && sheet.opened
+        NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+    }
+    Behavior on shownOffset {
+        enabled: !geometry.dragging && sheet.opened
+        NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+    }
+
+    parent: Overlay.overlay
+    modal: true
+    dim: true
+    focus: true
+    padding: 0
+    closePolicy: (dismissOnEscape ? Popup.CloseOnEscape : Popup.NoAutoClose)
+                 | (dismissOnOutsideClick ? Popup.CloseOnPressOutside : Popup.NoAutoClose)
+    width: parent ? Math.min(parent.width, KestrinTheme.overlay.sheetMaxWidth) : 0
+    height: shownHeight
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? parent.height - shownHeight + shownOffset + slide * shownHeight : 0
+
+    SheetController {
+        id: geometry
+        sizing: sheet.sizing
+        availableHeight: sheet.parent ? sheet.parent.height : 0
+        contentHeight: handleStrip.height + loader.implicitHeight
+        heightFraction: sheet.heightFraction
+        initialFraction: sheet.initialFraction
+        minFraction: sheet.minFraction
+        maxFraction: sheet.maxFraction
+        dragDismiss: sheet.dismissOnDrag
+        onDismissRequested: sheet.dismiss()
+    }
+
+    Overlay.modal: Rectangle {
+        color: KestrinTheme.overlay.scrim
+        Behavior on opacity { NumberAnimation { duration: 150 } }
+    }
+
+    background: Rectangle {
+        color: KestrinTheme.overlay.sheetBackground
+        radius: KestrinTheme.radius.sheet
+        // Rounded at the top only.
+        Rectangle {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: parent.radius
+            color: parent.color
+        }
+    }
+
+    contentItem: Item {
+        clip: true
+
+        Item {
+            id: handleStrip
+            objectName: "sheetHandle"
+            visible: sheet.showHandle
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            height: sheet.showHandle ? KestrinTheme.spacing.xl : 0
+
+            Rectangle {
+                anchors.centerIn: parent
+                width: KestrinTheme.overlay.handleWidth
+                height: KestrinTheme.overlay.handleHeight
+                radius: height / 2
+                color: KestrinTheme.overlay.handle
+            }
+
+            // The pointer's scene position, so the sheet moving under it does
+            // not move the drag.
+            MouseArea {
+                objectName: "sheetDragArea"
+                anchors.fill: parent
+                cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
+                preventStealing: true
+                onPressed: mouse => geometry.press(mapToItem(null, mouse.x, mouse.y).y)
+                onPositionChanged: mouse => geometry.move(mapToItem(null, mouse.x, mouse.y).y)
+                onReleased: geometry.release()
+                onCanceled: geometry.release()
+            }
+        }
+
+        Loader {
+            id: loader
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: handleStrip.bottom
+            anchors.bottom: parent.bottom
+            active: internal.live
+            sourceComponent: sheet.sheetContent
+            onLoaded: {
+                if (item.hasOwnProperty("sheet"))
+                    item.sheet = sheet;
+            }
+        }
+    }
+
+    enter: Transition {
+        NumberAnimation { property: "slide"; from: 1; to: 0; duration: 220; easing.type: Easing.OutCubic }
+    }
+    exit: Transition {
+        NumberAnimation { property: "slide"; to: 1; duration: 180; easing.type: Easing.InCubic }
+    }
+
+    // Closed in any other way (Esc, a click outside, close()): no answer.
+    onAboutToHide: answer.dismiss()
+    onClosed: internal.live = false
+}

@@ -1,0 +1,310 @@
+// The answer of a sheet to its opener (SheetRequest: awaited in C++, or a QML
+// callback), and the bottom sheet in a window: its heights, its answer on a
+// choice, and no answer when it is dragged away, clicked outside, closed with
+// Esc or destroyed while open.
+#include "overlay_test_support.h"
+
+#include <QJSEngine>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+using namespace kestrin;
+using namespace kestrin::test;
+
+namespace {
+
+std::shared_ptr<bool> catchYes(const SheetRequest *request, bool *arrived) {
+    auto yes = std::make_shared<bool>(false);
+    whenDone<bool>(
+        request->confirmed(),
+        [yes, arrived](bool value) {
+            *yes = value;
+            *arrived = true;
+        },
+        [arrived](std::exception_ptr) { *arrived = true; });
+    return yes;
+}
+
+const QByteArray kPage = R"(
+import QtQuick
+import QtQuick.Controls
+import Kestrin.Shared
+
+Item {
+    id: page
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    property var answers: []
+    property int built: 0
+    property int gone: 0
+
+    function openDraggable() {
+        return draggable.show((value, answered) => page.answers.push({ value: value, answered: answered }));
+    }
+    function openContent() { return contentSized.show(); }
+
+    KestrinBottomSheet {
+        id: draggable
+        objectName: "draggable"
+        sizing: SheetController.Draggable
+        initialFraction: 0.70
+        minFraction: 0.40
+        maxFraction: 0.95
+        sheetContent: Component {
+            Rectangle {
+                objectName: "body"
+                property KestrinBottomSheet sheet
+                implicitHeight: 200
+                color: KestrinTheme.overlay.sheetBackground
+                Component.onCompleted: page.built++
+                Component.onDestruction: page.gone++
+                Button {
+                    objectName: "pick"
+                    text: "Pick"
+                    onClicked: parent.sheet.finish("child-7")
+                }
+            }
+        }
+    }
+
+    KestrinBottomSheet {
+        id: contentSized
+        objectName: "contentSized"
+        dismissOnOutsideClick: false
+        sheetContent: Component {
+            Item { implicitHeight: 240 }
+        }
+    }
+}
+)";
+
+} // namespace
+
+class TestBottomSheet : public QObject {
+    Q_OBJECT
+
+    OverlayPage m;
+
+    QObject *sheet(const char *name) { return m.named(name); }
+    static bool isOpen(QObject *popup) { return popup->property("opened").toBool(); }
+    static bool isClosed(QObject *popup) { return !popup->property("visible").toBool(); }
+    QVariantList answers() { return m.list("answers"); }
+
+private slots:
+    // C++: the first answer counts, waiters resume from the event loop, a
+    // request deleted unanswered answers "no result".
+    void requestAwaited() {
+        {
+            SheetRequest request;
+            auto caught = catchAnswer(&request);
+            request.finish(QStringLiteral("family-2"));
+            request.dismiss();
+            request.finish(QStringLiteral("family-3"));
+            QVERIFY(!caught->arrived); // not inside finish()
+            QTRY_VERIFY(caught->arrived);
+            QCOMPARE(caught->answer, std::optional<QVariant>(QStringLiteral("family-2")));
+            QVERIFY(request.isDone() && request.isAnswered());
+            // Awaited after the answer: at once.
+            auto late = catchAnswer(&request);
+            QVERIFY(late->arrived);
+            QCOMPARE(late->answer, std::optional<QVariant>(QStringLiteral("family-2")));
+        }
+        {
+            SheetRequest request;
+            auto caught = catchAnswer(&request);
+            request.dismiss();
+            QTRY_VERIFY(caught->arrived);
+            QVERIFY(!caught->answer.has_value());
+            QVERIFY(request.isDone() && !request.isAnswered());
+        }
+        {
+            auto *request = new SheetRequest;
+            auto caught = catchAnswer(request);
+            delete request;
+            QTRY_VERIFY(caught->arrived);
+            QVERIFY(!caught->answer.has_value());
+        }
+    }
+
+    void confirmedAnswers_data() {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<bool>("dismissed");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("yes") << QVariant(true) << false << true;
+        QTest::newRow("no") << QVariant(false) << false << false;
+        QTest::newRow("dismissed") << QVariant() << true << false;
+        QTest::newRow("a value that is not a yes") << QVariant(QStringLiteral("true")) << false << false;
+        QTest::newRow("a number is not a yes") << QVariant(1) << false << false;
+    }
+    void confirmedAnswers() {
+        QFETCH(QVariant, answer);
+        QFETCH(bool, dismissed);
+        QFETCH(bool, yes);
+        SheetRequest request;
+        bool arrived = false;
+        auto got = catchYes(&request, &arrived);
+        if (dismissed)
+            request.dismiss();
+        else
+            request.finish(answer);
+        QTRY_VERIFY(arrived);
+        QCOMPARE(*got, yes);
+    }
+
+    // A QML callback gets (value, true), or (undefined, false) when dismissed;
+    // one given after the answer is called at once.
+    void requestCallback() {
+        QQmlEngine engine;
+        auto *request = new SheetRequest;
+        engine.newQObject(request); // the engine now owns it, as for a QML-made request
+        QJSValue log = engine.newArray();
+        engine.globalObject().setProperty(QStringLiteral("log"), log);
+        const QJSValue callback =
+            engine.evaluate(QStringLiteral("(function (value, answered) { log.push([value, answered]); })"));
+        QMetaObject::invokeMethod(request, "then", Q_ARG(QJSValue, callback));
+        request->finish(QVariantMap{{QStringLiteral("id"), QStringLiteral("c1")}});
+        QCOMPARE(engine.evaluate(QStringLiteral("log.length")).toInt(), 1);
+        QCOMPARE(engine.evaluate(QStringLiteral("log[0][0].id")).toString(), QStringLiteral("c1"));
+        QCOMPARE(engine.evaluate(QStringLiteral("log[0][1]")).toBool(), true);
+
+        auto *dismissed = new SheetRequest;
+        engine.newQObject(dismissed);
+        dismissed->dismiss();
+        QMetaObject::invokeMethod(dismissed, "then", Q_ARG(QJSValue, callback));
+        QCOMPARE(engine.evaluate(QStringLiteral("log.length")).toInt(), 2);
+        QVERIFY(engine.evaluate(QStringLiteral("log[1][0] === undefined")).toBool());
+        QCOMPARE(engine.evaluate(QStringLiteral("log[1][1]")).toBool(), false);
+    }
+
+    void init() { QVERIFY2(m.load(kPage), qPrintable(m.env().warnings().join('\n'))); }
+    void cleanup() {
+        QVERIFY2(m.env().warnings().isEmpty(), qPrintable(m.env().warnings().join('\n')));
+        m.reset();
+    }
+
+    // A choice in the sheet answers both the QML callback and C++, closes the
+    // sheet and destroys its content; the next opening builds it afresh.
+    void answersWithAChoice() {
+        SheetRequest *request = m.call("openDraggable");
+        QVERIFY(request);
+        auto caught = catchAnswer(request);
+        QObject *popup = sheet("draggable");
+        QTRY_VERIFY(isOpen(popup));
+        // 70 % of the window, at the bottom, at most the sheet width wide.
+        const double windowHeight = m.window().height();
+        QCOMPARE(popup->property("height").toDouble(), 0.70 * windowHeight);
+        QCOMPARE(popup->property("y").toDouble(), windowHeight - 0.70 * windowHeight);
+        QCOMPARE(popup->property("width").toDouble(), 640.0);
+        QCOMPARE(m.page()->property("built").toInt(), 1);
+
+        auto *pick = qobject_cast<QQuickItem *>(named(popup, QStringLiteral("pick")));
+        QVERIFY(pick);
+        click(m.window(), pick);
+        QTRY_VERIFY(caught->arrived);
+        QCOMPARE(caught->answer, std::optional<QVariant>(QStringLiteral("child-7")));
+        QCOMPARE(answers().size(), 1);
+        QCOMPARE(answers().at(0).toMap().value("value").toString(), QStringLiteral("child-7"));
+        QCOMPARE(answers().at(0).toMap().value("answered").toBool(), true);
+        QTRY_VERIFY(isClosed(popup));
+        QTRY_COMPARE(m.page()->property("gone").toInt(), 1);
+
+        SheetRequest *again = m.call("openDraggable");
+        QVERIFY(again && again != request);
+        QTRY_VERIFY(isOpen(popup));
+        QCOMPARE(m.page()->property("built").toInt(), 2);
+        QVERIFY(!again->isDone());
+    }
+
+    void escDismisses() {
+        SheetRequest *request = m.call("openDraggable");
+        auto caught = catchAnswer(request);
+        QObject *popup = sheet("draggable");
+        QTRY_VERIFY(isOpen(popup));
+        QTest::keyClick(&m.window(), Qt::Key_Escape);
+        QTRY_VERIFY(caught->arrived);
+        QVERIFY(!caught->answer.has_value());
+        QCOMPARE(answers().size(), 1);
+        QCOMPARE(answers().at(0).toMap().value("answered").toBool(), false);
+        QVERIFY(!answers().at(0).toMap().value("value").isValid());
+    }
+
+    // A click on the dim dismisses, unless the sheet switched that off.
+    void outsideClick() {
+        SheetRequest *request = m.call("openDraggable");
+        auto caught = catchAnswer(request);
+        QObject *popup = sheet("draggable");
+        QTRY_VERIFY(isOpen(popup));
+        QTest::mouseClick(&m.window(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTRY_VERIFY(caught->arrived);
+        QVERIFY(!caught->answer.has_value());
+        QTRY_VERIFY(isClosed(popup));
+
+        SheetRequest *kept = m.call("openContent");
+        QObject *content = sheet("contentSized");
+        QTRY_VERIFY(isOpen(content));
+        QTest::mouseClick(&m.window(), Qt::LeftButton, {}, QPoint(20, 20));
+        QTest::qWait(100);
+        QVERIFY(isOpen(content));
+        QVERIFY(!kept->isDone());
+        QTest::keyClick(&m.window(), Qt::Key_Escape);
+        QTRY_VERIFY(kept->isDone());
+        QVERIFY(!kept->isAnswered());
+    }
+
+    // A content-sized sheet is as high as the handle and its content.
+    void contentSizedHeight() {
+        m.call("openContent");
+        QObject *popup = sheet("contentSized");
+        QTRY_VERIFY(isOpen(popup));
+        QCOMPARE(popup->property("height").toDouble(), 24.0 + 240.0);
+        QCOMPARE(popup->property("y").toDouble(), m.window().height() - 264.0);
+    }
+
+    // Dragged by its handle: a small slow pull springs back, a long one
+    // dismisses; a drag up grows a draggable sheet, at most to its maximum.
+    void dragging() {
+        SheetRequest *request = m.call("openDraggable");
+        auto caught = catchAnswer(request);
+        QObject *popup = sheet("draggable");
+        QTRY_VERIFY(isOpen(popup));
+        auto *handle = qobject_cast<QQuickItem *>(named(popup, QStringLiteral("sheetDragArea")));
+        QVERIFY(handle);
+        const double windowHeight = m.window().height();
+
+        drag(m.window(), centreOf(handle), -100, 5, 20, 150);
+        QTRY_COMPARE(popup->property("height").toDouble(), 0.70 * windowHeight + 100);
+        drag(m.window(), centreOf(handle), -800, 5, 20, 150);
+        QTRY_COMPARE(popup->property("height").toDouble(), 0.95 * windowHeight);
+
+        drag(m.window(), centreOf(handle), qRound(0.60 * windowHeight), 6, 20, 150);
+        QTRY_COMPARE(popup->property("height").toDouble(), 0.40 * windowHeight);
+        QTRY_COMPARE(popup->property("y").toDouble(), 0.60 * windowHeight);
+        QVERIFY(!request->isDone());
+
+        drag(m.window(), centreOf(handle), qRound(0.30 * windowHeight), 6, 20, 150);
+        QTRY_VERIFY(caught->arrived);
+        QVERIFY(!caught->answer.has_value());
+        QTRY_VERIFY(isClosed(popup));
+    }
+
+    // A sheet destroyed while open (its screen closed) answers C++ waiters
+    // with no result and calls no QML callback.
+    void destroyedWhileOpen() {
+        SheetRequest *request = m.call("openDraggable");
+        auto caught = catchAnswer(request);
+        QPointer<SheetRequest> guard(request);
+        QTRY_VERIFY(isOpen(sheet("draggable")));
+        delete sheet("draggable");
+        QVERIFY(guard.isNull());
+        QTRY_VERIFY(caught->arrived);
+        QVERIFY(!caught->answer.has_value());
+        QCOMPARE(answers().size(), 0);
+    }
+};
+
+QTEST_MAIN(TestBottomSheet)
+#include "tst_bottom_sheet.moc"
