@@ -67,9 +67,15 @@ KestrinFieldFrame {
         font.pixelSize: KestrinTheme.fontSize.field
         font.weight: Font.Medium
         background: null
-        // The list it opens, in the theme's surface and text colours.
-        Material.background: KestrinTheme.scheme.surface
-        Material.foreground: KestrinTheme.adaptive.textPrimary
+        // The list it opens follows the theme in force, wherever the field stands.
+        Material.theme: KestrinTheme.isDark ? Material.Dark : Material.Light
+        Material.accent: KestrinTheme.scheme.primary
+        popup.background: Rectangle {
+            radius: KestrinTheme.radius.snackBar
+            color: KestrinTheme.scheme.surface
+            border.width: KestrinTheme.divider.thickness
+            border.color: KestrinTheme.adaptive.outlineVariant
+        }
         implicitHeight: Math.max(implicitContentHeight, shown.implicitHeight) + topPadding + bottomPadding
 
         contentItem: Label {

@@ -4,62 +4,25 @@
 // the search field hands on the raw text and clears; the code text copies
 // to the clipboard and says so; the busy button is disabled and keeps its
 // width while busy.
-#include "qml_test_environment.h"
+#include "piece_fixture.h"
 #include "theme/kestrin_theme.h"
 #include "widgets/field_rules.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QQuickItem>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kestrin;
 using namespace kestrin::test;
 
-namespace {
-
-template<class T = QQuickItem>
-T *child(QObject *root, const char *name) {
-    return root->findChild<T *>(QLatin1String(name));
-}
-
-QPointF centreOf(QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
-
-void type(QWindow &window, const QString &text) {
-    for (const QChar c : text)
-        QTest::keyClick(&window, c.toLatin1());
-}
-
-} // namespace
-
 class TestFieldPieces : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    // A QML file of `body` importing the shared module, created in the window.
-    QObject *make(QmlTestEnvironment &env, const QString &body) {
-        static int n = 0;
-        const QString path = m_dir.filePath(QStringLiteral("Piece%1.qml").arg(++n));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return nullptr;
-        file.write(("import QtQuick\nimport QtQuick.Controls\nimport Kestrin.Shared\n" + body).toUtf8());
-        file.close();
-        QObject *object = env.create(QUrl::fromLocalFile(path));
-        env.settle(30);
-        return object;
-    }
-
 private slots:
     void dropdownKeepsAndShowsAnUnknownValue() {
-        QmlTestEnvironment env;
-        env.window().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&env.window()));
-        env.clearWarnings();
-        QObject *field = make(env, QStringLiteral(
+        PieceFixture f;
+        QObject *field = f.make(QStringLiteral(
             "KestrinDropdownField {\n"
             "  width: 300\n"
             "  label: 'Grace Period'\n"
@@ -67,7 +30,7 @@ private slots:
             "  value: 5\n"
             "  unknownLabel: '5 days'\n"
             "}\n"));
-        QVERIFY2(field, qPrintable(env.warnings().join('\n')));
+        QVERIFY2(field, qPrintable(f.warnings().join('\n')));
         auto *shown = child(field, "dropdownText");
         auto *box = child(field, "dropdownBox");
         QVERIFY(shown && box);
@@ -79,14 +42,14 @@ private slots:
         // A choice goes to the screen; the field shows the value it is given.
         QSignalSpy activated(field, SIGNAL(activated(QVariant)));
         box->forceActiveFocus();
-        QTest::keyClick(&env.window(), Qt::Key_Down);
+        QTest::keyClick(&f.window(), Qt::Key_Down);
         QCOMPARE(activated.count(), 1);
         QCOMPARE(activated.at(0).at(0).toInt(), 0);
         QCOMPARE(shown->property("text").toString(), QStringLiteral("5 days"));
         QCOMPARE(box->property("currentIndex").toInt(), 0);
 
         field->setProperty("value", 3);
-        env.settle(10);
+        f.env().settle(10);
         QCOMPARE(shown->property("text").toString(), QStringLiteral("3 days"));
         QCOMPARE(box->property("count").toInt(), 3);
         QCOMPARE(box->property("currentIndex").toInt(), 1);
@@ -95,28 +58,25 @@ private slots:
         field->setProperty("items", QVariantList{});
         field->setProperty("value", QStringLiteral("class-2"));
         field->setProperty("unknownLabel", QString());
-        env.settle(10);
+        f.env().settle(10);
         QCOMPARE(shown->property("text").toString(), QStringLiteral("class-2"));
         field->setProperty("items", QVariantList{QVariantMap{{"value", "class-1"}, {"label", "Ducks"}},
                                                  QVariantMap{{"value", "class-2"}, {"label", "Owls"}}});
-        env.settle(10);
+        f.env().settle(10);
         QCOMPARE(shown->property("text").toString(), QStringLiteral("Owls"));
         QCOMPARE(box->property("count").toInt(), 2);
 
         // Nothing chosen: the label stands in the box, no entry is current.
         field->setProperty("value", QVariant());
-        env.settle(10);
+        f.env().settle(10);
         QCOMPARE(shown->property("text").toString(), QString());
         QCOMPARE(box->property("currentIndex").toInt(), -1);
-        QVERIFY2(env.warnings().isEmpty(), qPrintable(env.warnings().join('\n')));
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
     void textFieldErrorAndBinding() {
-        QmlTestEnvironment env;
-        env.window().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&env.window()));
-        env.clearWarnings();
-        QObject *root = make(env, QStringLiteral(
+        PieceFixture f;
+        QObject *root = f.make(QStringLiteral(
             "Item {\n"
             "  width: 400; height: 200\n"
             "  property string source: 'R'\n"
@@ -124,7 +84,7 @@ private slots:
             "  KestrinTextField { objectName: 'amount'; width: 300; prefix: 'R '; label: 'Amount'\n"
             "                     text: parent.source; onTextEdited: parent.edits++ }\n"
             "}\n"));
-        QVERIFY2(root, qPrintable(env.warnings().join('\n')));
+        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
         auto *field = child(root, "amount");
         auto *editor = child(field, "fieldEditor");
         auto *background = child(field, "fieldBackground");
@@ -137,109 +97,100 @@ private slots:
 
         // Focused: the accent border; an error: red, its text below.
         editor->forceActiveFocus();
-        env.settle(10);
+        f.env().settle(10);
         auto *border = background->property("border").value<QObject *>();
         QCOMPARE(border->property("width").toReal(), 2.0);
         field->setProperty("errorText", QStringLiteral("Required"));
-        env.settle(10);
+        f.env().settle(10);
         QVERIFY(error->isVisible());
         QCOMPARE(error->property("text").toString(), QStringLiteral("Required"));
         QCOMPARE(border->property("color").value<QColor>(), KestrinTheme::instance()->input()->errorBorderColor());
 
         // Typing keeps the screen's binding on the text.
-        type(env.window(), QStringLiteral("50"));
+        type(f.window(), QStringLiteral("50"));
         QCOMPARE(field->property("text").toString(), QStringLiteral("R50"));
         QCOMPARE(root->property("edits").toInt(), 2);
         root->setProperty("source", QStringLiteral("100"));
-        env.settle(10);
+        f.env().settle(10);
         QCOMPARE(field->property("text").toString(), QStringLiteral("100"));
         QVERIFY(child(field, "fieldPrefix")->isVisible());
-        QVERIFY2(env.warnings().isEmpty(), qPrintable(env.warnings().join('\n')));
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
     void searchFieldHandsOnRawTextAndClears() {
-        QmlTestEnvironment env;
-        env.window().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&env.window()));
-        env.clearWarnings();
-        QObject *field = make(env, QStringLiteral("KestrinSearchField { width: 300; autoFocus: true }\n"));
-        QVERIFY2(field, qPrintable(env.warnings().join('\n')));
+        PieceFixture f;
+        QObject *field = f.make(QStringLiteral("KestrinSearchField { width: 300; autoFocus: true }\n"));
+        QVERIFY2(field, qPrintable(f.warnings().join('\n')));
         QSignalSpy searched(field, SIGNAL(searched(QString)));
         auto *clear = child(field, "trailingButton");
         QVERIFY(clear);
         QVERIFY(!clear->isVisible());
 
-        type(env.window(), QStringLiteral(" An"));
+        type(f.window(), QStringLiteral(" An"));
         QCOMPARE(searched.count(), 3);
         QCOMPARE(searched.last().at(0).toString(), QStringLiteral(" An")); // as typed: not trimmed, not lower-cased
         QVERIFY(clear->isVisible());
 
-        QTest::mouseClick(&env.window(), Qt::LeftButton, {}, centreOf(clear).toPoint());
+        click(f.window(), clear);
         QCOMPARE(field->property("text").toString(), QString());
         QCOMPARE(searched.last().at(0).toString(), QString());
         QVERIFY(!clear->isVisible());
-        QVERIFY2(env.warnings().isEmpty(), qPrintable(env.warnings().join('\n')));
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
     void codeTextCopies() {
-        QmlTestEnvironment env;
-        env.window().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&env.window()));
-        env.clearWarnings();
+        PieceFixture f;
         QGuiApplication::clipboard()->setText(QStringLiteral("something else"));
-        QObject *code = make(env, QStringLiteral("KestrinCodeText { width: 300; text: 'KST-4821' }\n"));
-        QVERIFY2(code, qPrintable(env.warnings().join('\n')));
+        QObject *code = f.make(QStringLiteral("KestrinCodeText { width: 300; text: 'KST-4821' }\n"));
+        QVERIFY2(code, qPrintable(f.warnings().join('\n')));
         QSignalSpy copied(code, SIGNAL(copied(QString)));
         auto *button = child(code, "copyButton");
         QVERIFY(button);
-        QTest::mouseClick(&env.window(), Qt::LeftButton, {}, centreOf(button).toPoint());
+        click(f.window(), button);
         QCOMPARE(copied.count(), 1);
         QCOMPARE(copied.at(0).at(0).toString(), QStringLiteral("KST-4821"));
         QCOMPARE(clipboardText(), QStringLiteral("KST-4821"));
         QCOMPARE(code->property("copiedMessage").toString(), QStringLiteral("Copied!"));
         QCOMPARE(child(code, "codeText")->property("font").value<QFont>().letterSpacing(),
                  KestrinTheme::instance()->pieces()->codeLetterSpacing());
-        QVERIFY2(env.warnings().isEmpty(), qPrintable(env.warnings().join('\n')));
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
     void busyButtonIsDisabledAndKeepsItsWidth() {
-        QmlTestEnvironment env;
-        env.window().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&env.window()));
-        env.clearWarnings();
-        QObject *root = make(env, QStringLiteral(
+        PieceFixture f;
+        QObject *root = f.make(QStringLiteral(
             "Row {\n"
             "  property int clicks: 0\n"
             "  KestrinBusyButton { objectName: 'save'; text: 'Save Changes'; onClicked: parent.clicks++ }\n"
             "}\n"));
-        QVERIFY2(root, qPrintable(env.warnings().join('\n')));
+        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
         auto *save = child(root, "save");
         auto *control = child(save, "busyButton");
         auto *spinner = child(save, "busyButtonSpinner");
         QVERIFY(save && control && spinner);
         const qreal width = save->width();
         QVERIFY(width > 0);
-        QTest::mouseClick(&env.window(), Qt::LeftButton, {}, centreOf(save).toPoint());
+        click(f.window(), save);
         QCOMPARE(root->property("clicks").toInt(), 1);
         QVERIFY(!spinner->isVisible());
 
         save->setProperty("busy", true);
-        env.settle(10);
+        f.env().settle(10);
         QVERIFY(!control->isEnabled());
         QVERIFY(spinner->isVisible());
         QCOMPARE(save->width(), width);
-        QTest::mouseClick(&env.window(), Qt::LeftButton, {}, centreOf(save).toPoint());
+        click(f.window(), save);
         QCOMPARE(root->property("clicks").toInt(), 1);
 
         // The screen's own rule and busy both hold.
         save->setProperty("busy", false);
         save->setProperty("enabled", false);
-        env.settle(10);
+        f.env().settle(10);
         QVERIFY(!control->isEnabled());
         save->setProperty("enabled", true);
-        env.settle(10);
+        f.env().settle(10);
         QVERIFY(control->isEnabled());
-        QVERIFY2(env.warnings().isEmpty(), qPrintable(env.warnings().join('\n')));
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 };
 

@@ -4,111 +4,67 @@
 // refreshes; the three-dot menu runs its entries, the destructive one in
 // red; badges read "99+"; the scaffold's back button goes back and its
 // floating button sits at the bottom right.
-#include "qml_test_environment.h"
+#include "piece_fixture.h"
 #include "theme/kestrin_theme.h"
 
-#include <QQuickItem>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kestrin;
 using namespace kestrin::test;
 
-namespace {
-
-template<class T = QQuickItem>
-T *child(QObject *root, const char *name) {
-    return root->findChild<T *>(QLatin1String(name));
-}
-
-QPointF centreOf(QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
-
-// A mouse drag from `from` by `by`, in steps, then let go.
-void drag(QWindow &window, QPointF from, QPointF by, int steps = 16) {
-    QTest::mousePress(&window, Qt::LeftButton, {}, from.toPoint());
-    for (int i = 1; i <= steps; ++i)
-        QTest::mouseMove(&window, (from + by * (qreal(i) / steps)).toPoint(), 16);
-    QTest::mouseRelease(&window, Qt::LeftButton, {}, (from + by).toPoint(), 16);
-}
-
-} // namespace
-
 class TestListPieces : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-
-    QObject *make(QmlTestEnvironment &env, const QString &body) {
-        static int n = 0;
-        const QString path = m_dir.filePath(QStringLiteral("Piece%1.qml").arg(++n));
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            return nullptr;
-        file.write(("import QtQuick\nimport QtQuick.Controls\nimport Kestrin.Shared\n" + body).toUtf8());
-        file.close();
-        QObject *object = env.create(QUrl::fromLocalFile(path));
-        env.settle(30);
-        return object;
-    }
-
-    void show(QmlTestEnvironment &env) {
-        env.window().resize(600, 500);
-        env.window().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&env.window()));
-        env.clearWarnings();
-    }
-
 private slots:
     void swipeRunsItsActionPastTheThreshold() {
-        QmlTestEnvironment env;
-        show(env);
-        QObject *root = make(env, QStringLiteral(
+        PieceFixture f;
+        QObject *root = f.make(QStringLiteral(
             "Item {\n"
+            "  id: top\n"
             "  width: 500; height: 200\n"
             "  property int actions: 0\n"
             "  property int taps: 0\n"
             "  KestrinSwipeRow {\n"
             "    objectName: 'row'; width: 400; height: 60; actionText: 'Clear'\n"
-            "    onAction: parent.actions++\n"
-            "    Button { anchors.fill: parent; text: 'Notice'; onClicked: parent.parent.parent.taps++ }\n"
+            "    onAction: top.actions++\n"
+            "    Button { anchors.fill: parent; text: 'Notice'; onClicked: top.taps++ }\n"
             "  }\n"
             "}\n"));
-        QVERIFY2(root, qPrintable(env.warnings().join('\n')));
+        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
         auto *row = child(root, "row");
         auto *content = child(row, "swipeContent");
         QVERIFY(row && content);
         const QPointF centre = centreOf(row);
 
         // Short of 40 % of the width: springs back, no action.
-        drag(env.window(), centre, {-100, 0});
+        drag(f.window(), centre, {-100, 0});
         QTRY_COMPARE(content->x(), 0.0);
         QCOMPARE(root->property("actions").toInt(), 0);
 
         // The wrong way: the row does not move.
-        QTest::mousePress(&env.window(), Qt::LeftButton, {}, centre.toPoint());
+        QTest::mousePress(&f.window(), Qt::LeftButton, {}, centre.toPoint());
         for (int i = 1; i <= 10; ++i)
-            QTest::mouseMove(&env.window(), (centre + QPointF(12 * i, 0)).toPoint(), 16);
+            QTest::mouseMove(&f.window(), (centre + QPointF(12 * i, 0)).toPoint(), 16);
         QCOMPARE(content->x(), 0.0);
-        QTest::mouseRelease(&env.window(), Qt::LeftButton, {}, (centre + QPointF(120, 0)).toPoint(), 16);
+        QTest::mouseRelease(&f.window(), Qt::LeftButton, {}, (centre + QPointF(120, 0)).toPoint(), 16);
         QCOMPARE(root->property("actions").toInt(), 0);
 
         // Past it: the action runs once and the row springs back.
-        drag(env.window(), centre, {-220, 0});
+        drag(f.window(), centre, {-220, 0});
         QCOMPARE(root->property("actions").toInt(), 1);
         QTRY_COMPARE(content->x(), 0.0);
 
         // A tap still reaches the row.
         const int tapsBefore = root->property("taps").toInt();
-        QTest::mouseClick(&env.window(), Qt::LeftButton, {}, centre.toPoint());
+        QTest::mouseClick(&f.window(), Qt::LeftButton, {}, centre.toPoint());
         QCOMPARE(root->property("taps").toInt(), tapsBefore + 1);
-        QVERIFY2(env.warnings().isEmpty(), qPrintable(env.warnings().join('\n')));
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
     void pullingAShortListRefreshes() {
-        QmlTestEnvironment env;
-        show(env);
-        QObject *pull = make(env, QStringLiteral(
+        PieceFixture f;
+        QObject *pull = f.make(QStringLiteral(
             "KestrinPullToRefresh {\n"
             "  width: 400; height: 400\n"
             "  property int refreshes: 0\n"
@@ -116,40 +72,39 @@ private slots:
             "  ListView { anchors.fill: parent; model: 2\n"
             "             delegate: Label { height: 40; text: 'Row ' + index } }\n"
             "}\n"));
-        QVERIFY2(pull, qPrintable(env.warnings().join('\n')));
+        QVERIFY2(pull, qPrintable(f.warnings().join('\n')));
         auto *indicator = child(pull, "pullIndicator");
         auto *spinner = child(pull, "pullSpinner");
         QVERIFY(indicator && spinner);
         const QPointF top = qobject_cast<QQuickItem *>(pull)->mapToScene(QPointF(200, 20));
 
-        drag(env.window(), top, {0, 40});
+        drag(f.window(), top, {0, 40});
         QTest::qWait(100);
         QCOMPARE(pull->property("refreshes").toInt(), 0);
 
-        drag(env.window(), top, {0, 250});
+        drag(f.window(), top, {0, 250});
         QTRY_COMPARE(pull->property("refreshes").toInt(), 1);
         QTRY_COMPARE(pull->property("pullDistance").toReal(), 0.0);
         QVERIFY(!spinner->isVisible());
 
         // The screen refreshes: the spinner stays at the top until it is done.
         pull->setProperty("refreshing", true);
-        env.settle(250);
+        f.env().settle(250);
         QVERIFY(spinner->isVisible());
         QVERIFY(indicator->y() >= 0);
-        drag(env.window(), top, {0, 250});
+        drag(f.window(), top, {0, 250});
         QTest::qWait(100);
         QCOMPARE(pull->property("refreshes").toInt(), 1);
         pull->setProperty("refreshing", false);
-        env.settle(250);
+        f.env().settle(250);
         QVERIFY(!spinner->isVisible());
         QVERIFY(indicator->y() + indicator->height() <= 0);
-        QVERIFY2(env.warnings().isEmpty(), qPrintable(env.warnings().join('\n')));
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
     void menuRunsItsEntries() {
-        QmlTestEnvironment env;
-        show(env);
-        QObject *root = make(env, QStringLiteral(
+        PieceFixture f;
+        QObject *root = f.make(QStringLiteral(
             "Item {\n"
             "  id: top\n"
             "  width: 500; height: 400\n"
@@ -161,10 +116,10 @@ private slots:
             "                       onTriggered: top.done = 'delete' }\n"
             "  }\n"
             "}\n"));
-        QVERIFY2(root, qPrintable(env.warnings().join('\n')));
+        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
         auto *button = child(root, "menuButton");
         QVERIFY(button);
-        QTest::mouseClick(&env.window(), Qt::LeftButton, {}, centreOf(button).toPoint());
+        click(f.window(), button);
         auto *menu = button->findChild<QObject *>(QStringLiteral("overflowMenu"));
         QVERIFY(menu);
         QTRY_VERIFY(menu->property("opened").toBool());
@@ -173,23 +128,22 @@ private slots:
         QVERIFY(remove && edit);
         QCOMPARE(remove->property("tone").value<QColor>(), KestrinTheme::instance()->pieces()->destructive());
         QCOMPARE(edit->property("tone").value<QColor>(), KestrinTheme::instance()->adaptive()->textPrimary());
-        QTest::mouseClick(&env.window(), Qt::LeftButton, {}, centreOf(remove).toPoint());
+        click(f.window(), remove);
         QCOMPARE(root->property("done").toString(), QStringLiteral("delete"));
         QTRY_VERIFY(!menu->property("visible").toBool());
-        QVERIFY2(env.warnings().isEmpty(), qPrintable(env.warnings().join('\n')));
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
     void badges() {
-        QmlTestEnvironment env;
-        show(env);
-        QObject *root = make(env, QStringLiteral(
+        PieceFixture f;
+        QObject *root = f.make(QStringLiteral(
             "Column {\n"
             "  width: 400\n"
             "  KestrinNavTile { objectName: 'overdue'; width: 400; title: 'Overdue'; iconName: 'warning'; count: 120 }\n"
             "  KestrinNavTile { objectName: 'invoices'; width: 400; title: 'Invoices'; iconName: 'receipt' }\n"
             "  KestrinStatCard { objectName: 'stat'; width: 200; label: 'Messages'; value: '3'; badgeText: '3 new' }\n"
             "}\n"));
-        QVERIFY2(root, qPrintable(env.warnings().join('\n')));
+        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
         auto *overdue = child(child(root, "overdue"), "navTileBadge");
         auto *none = child(child(root, "invoices"), "navTileBadge");
         QCOMPARE(overdue->property("text").toString(), QStringLiteral("99+"));
@@ -198,13 +152,12 @@ private slots:
         auto *stat = child(root, "stat");
         QCOMPARE(child(stat, "statBadge")->property("text").toString(), QStringLiteral("3 new"));
         QCOMPARE(child(stat, "statValue")->property("text").toString(), QStringLiteral("3"));
-        QVERIFY2(env.warnings().isEmpty(), qPrintable(env.warnings().join('\n')));
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
     void scaffoldGoesBackAndHoldsItsButton() {
-        QmlTestEnvironment env;
-        show(env);
-        QObject *root = make(env, QStringLiteral(
+        PieceFixture f;
+        QObject *root = f.make(QStringLiteral(
             "StackView {\n"
             "  width: 600; height: 500\n"
             "  Component.onCompleted: { push(first); push(second) }\n"
@@ -214,8 +167,8 @@ private slots:
             "      fab: KestrinExtendedFab { objectName: 'fab'; text: 'New' }\n"
             "      Label { text: 'Body' } } }\n"
             "}\n"));
-        QVERIFY2(root, qPrintable(env.warnings().join('\n')));
-        env.settle(400);
+        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
+        f.env().settle(400);
         auto *view = qobject_cast<QQuickItem *>(root);
         QCOMPARE(view->property("depth").toInt(), 2);
         auto *second = child(root, "second");
@@ -229,11 +182,11 @@ private slots:
 
         auto *back = child(second, "scaffoldBack");
         QVERIFY(back && back->isVisible());
-        QTest::mouseClick(&env.window(), Qt::LeftButton, {}, centreOf(back).toPoint());
+        click(f.window(), back);
         QTRY_COMPARE(view->property("depth").toInt(), 1);
         auto *first = child(root, "first");
         QVERIFY(!child(first, "scaffoldBack")->isVisible());
-        QVERIFY2(env.warnings().isEmpty(), qPrintable(env.warnings().join('\n')));
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 };
 
