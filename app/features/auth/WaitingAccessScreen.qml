@@ -108,33 +108,12 @@ Page {
                 }
             }
         }
-        AuthPrimaryButton {
+        KestrinBusyButton {
             objectName: "checkAgainButton"
             Layout.fillWidth: true
             Layout.topMargin: 28
             text: qsTr("Check again")
-            icon.source: "qrc:/Kestrin/App/assets/icons/refresh.svg"
-            contentItem: Item {
-                implicitHeight: 24
-                Row {
-                    anchors.centerIn: parent
-                    spacing: 8
-                    IconImage {
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: 18; height: 18
-                        sourceSize: Qt.size(18, 18)
-                        source: "qrc:/Kestrin/App/assets/icons/refresh.svg"
-                        color: KestrinTheme.filledButton.foreground
-                    }
-                    Label {
-                        text: qsTr("Check again")
-                        color: KestrinTheme.filledButton.foreground
-                        font.family: KestrinTheme.fontFamily
-                        font.pixelSize: KestrinTheme.filledButton.label.size
-                        font.weight: Font.Bold
-                    }
-                }
-            }
+            iconName: "refresh"
             onClicked: vm.checkAgain()
         }
         Button {
