@@ -8,6 +8,7 @@
 #include "widgets/snack_bar.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -165,21 +166,22 @@ private slots:
         host.show(QStringLiteral("3 children marked present"), QVariantMap{});
         QVERIFY(host.isShown());
         QCOMPARE(host.serial(), 1);
-        host.show(QStringLiteral("Copied!"), QVariantMap{{"duration", 200}});
+        host.show(QStringLiteral("Copied!"), QVariantMap{{"duration", 1000}});
         QCOMPARE(host.text(), QStringLiteral("Copied!"));
-        QCOMPARE(host.duration(), 200);
+        QCOMPARE(host.duration(), 1000);
         QCOMPARE(host.serial(), 2);
         // The first message's four seconds no longer count; the second's do.
-        QTest::qWait(100);
-        QVERIFY(host.isShown());
-        QTRY_VERIFY_WITH_TIMEOUT(!host.isShown(), 1000);
+        QElapsedTimer clock;
+        clock.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!host.isShown(), 3000);
+        QVERIFY(clock.elapsed() >= 900);
         QCOMPARE(host.text(), QStringLiteral("Copied!"));
 
         // The same text again shows again, for its full time.
-        host.show(QStringLiteral("Copied!"), QVariantMap{{"duration", 300}});
-        QTest::qWait(200);
-        host.show(QStringLiteral("Copied!"), QVariantMap{{"duration", 300}});
-        QTest::qWait(200);
+        host.show(QStringLiteral("Copied!"), QVariantMap{{"duration", 1500}});
+        QTest::qWait(1000);
+        host.show(QStringLiteral("Copied!"), QVariantMap{{"duration", 1500}});
+        QTest::qWait(1000);
         QVERIFY(host.isShown());
         QCOMPARE(host.serial(), 4);
         host.hide();
