@@ -38,7 +38,7 @@ Popup {
             return;
         picker.settled = true;
         if (ok && calendarState.hasSelection)
-            picker.picked(calendarState.selectedDate);
+            picker.picked(calendarState.selectedDay);
         else
             picker.cancelled();
         picker.close();

@@ -164,7 +164,7 @@ Control {
                 Accessible.checked: info.selected
                 onClicked: {
                     if (calendarState.select(cellYear, cellMonth, cellDay))
-                        calendar.dayClicked(calendarState.selectedDate);
+                        calendar.dayClicked(calendarState.selectedDay);
                 }
 
                 background: Item {

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QDateTime>
 #include <QJSValue>
 #include <QList>
 #include <QObject>
@@ -92,7 +93,8 @@ private:
 // MonthGrid), canGoPrevious, canGoNext, firstYear, lastYear, selectableDay (a
 // function taking a Date at local midnight and answering whether that day
 // can be picked, or a KestrinDayRule; null for every day), localeName (the language of the
-// titles), hasSelection, monthTitle ("March 2026"), selectedTitle ("Mon, 2 Mar"), and
+// titles), hasSelection, selectedDay (the selection at local midnight, the
+// value to hand on as a QML date), monthTitle ("March 2026"), selectedTitle ("Mon, 2 Mar"), and
 // `revision`, which changes whenever any cell may look different (read it in
 // a binding that calls day()).
 class KestrinCalendarState : public QObject {
@@ -103,6 +105,7 @@ class KestrinCalendarState : public QObject {
     Q_PROPERTY(QDate today READ today WRITE setToday NOTIFY todayChanged)
     Q_PROPERTY(QDate selectedDate READ selectedDate WRITE setSelectedDate NOTIFY selectedDateChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedDateChanged)
+    Q_PROPERTY(QDateTime selectedDay READ selectedDay NOTIFY selectedDateChanged)
     Q_PROPERTY(int year READ year NOTIFY shownMonthChanged)
     Q_PROPERTY(int month READ month NOTIFY shownMonthChanged)
     Q_PROPERTY(int gridMonth READ gridMonth NOTIFY shownMonthChanged)
@@ -129,6 +132,10 @@ public:
     QDate selectedDate() const { return m_selected; }
     void setSelectedDate(const QDate &date);
     bool hasSelection() const { return m_selected.isValid(); }
+    // The selected day at local midnight: the value a QML date holds for it
+    // (a QDate reaches QML as midnight UTC, which is the day before west of
+    // Greenwich). Writing either form back gives the same day.
+    QDateTime selectedDay() const { return m_selected.isValid() ? m_selected.startOfDay() : QDateTime(); }
     int year() const { return m_year; }
     int month() const { return m_month; }
     int gridMonth() const { return m_month - 1; }
