@@ -55,6 +55,7 @@ Popup {
         picker.choosingYear = false;
         calendarState.reset(picker.initialDate);
     }
+    onOpened: body.forceActiveFocus()
     onClosed: finish(false)
 
     KestrinCalendarState {
@@ -83,7 +84,16 @@ Popup {
     }
 
     contentItem: ColumnLayout {
+        id: body
         spacing: KestrinTheme.spacing.s
+        focus: true
+        // Arrow keys move the chosen day (a day, a week), Enter answers it.
+        Keys.onLeftPressed: calendarState.moveSelection(-1)
+        Keys.onRightPressed: calendarState.moveSelection(1)
+        Keys.onUpPressed: calendarState.moveSelection(-7)
+        Keys.onDownPressed: calendarState.moveSelection(7)
+        Keys.onReturnPressed: if (calendarState.hasSelection) picker.finish(true)
+        Keys.onEnterPressed: if (calendarState.hasSelection) picker.finish(true)
 
         Label {
             objectName: "datePickerHelpText"
@@ -210,7 +220,10 @@ Popup {
                         focusPolicy: Qt.NoFocus
                         Accessible.name: info.key
                         Accessible.checked: info.selected
-                        onClicked: calendarState.select(cellYear, cellMonth, cellDay)
+                        onClicked: {
+                            calendarState.select(cellYear, cellMonth, cellDay);
+                            body.forceActiveFocus();
+                        }
                         background: Rectangle {
                             anchors.centerIn: parent
                             width: Math.min(cell.width, cell.height) - KestrinTheme.spacing.xs

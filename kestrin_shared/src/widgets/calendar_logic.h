@@ -43,6 +43,10 @@ QDate monthWithinRange(int year, int month, const QDate &first, const QDate &las
 bool isSelectableDay(const QDate &date, const QDate &first, const QDate &last, const DayRule &rule);
 // The days of (year, month) that can be picked, in order.
 QList<int> selectableDaysOfMonth(int year, int month, const QDate &first, const QDate &last, const DayRule &rule);
+// The first day from `from` on, stepping `step` days at a time (+1 a day,
+// -7 a week back), that can be picked; `from` itself does not count. An
+// invalid date when the steps leave the range or find none within a year.
+QDate nextSelectableDay(const QDate &from, int step, const QDate &first, const QDate &last, const DayRule &rule);
 // What a picker selects when it opens on `initial`: the date clamped into the
 // range, or nothing (an invalid date) when that day cannot be picked or
 // `initial` is no date.
@@ -164,6 +168,10 @@ public:
     Q_INVOKABLE void showYear(int year);
     Q_INVOKABLE bool previousMonth();
     Q_INVOKABLE bool nextMonth();
+    // Moves the selection by `days` (see nextSelectableDay) and shows its
+    // month; without a selection, selects the first day of the month on show
+    // that can be picked. False when nothing changed.
+    Q_INVOKABLE bool moveSelection(int days);
     // Selects the day when it can be picked (and shows its month); false otherwise.
     Q_INVOKABLE bool select(int year, int month, int day);
     // The picker's opening: selects initialSelection(initial) and shows its

@@ -88,6 +88,35 @@ private slots:
         QCOMPARE(kestrin::initialSelection(initial, first, last, ruleNamed(rule)), expected);
     }
 
+    // Arrow keys in the picker: a day or a week on, skipping days that
+    // cannot be picked, never out of the range.
+    void nextSelectableDay_data() {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<QString>("rule");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("next day") << d("2026-03-10") << 1 << "" << d("2026-03-11");
+        QTest::newRow("week back") << d("2026-03-10") << -7 << "" << d("2026-03-03");
+        QTest::newRow("over the weekend") << d("2026-03-06") << 1 << "weekdays" << d("2026-03-09");
+        QTest::newRow("into the next month") << d("2026-03-31") << 1 << "" << d("2026-04-01");
+        QTest::newRow("past the last day") << d("2026-03-30") << 7 << "" << QDate();
+        QTest::newRow("before the first day") << d("2026-03-03") << -7 << "" << QDate();
+        QTest::newRow("next first of a month") << d("2026-03-01") << 1 << "first of month" << d("2026-04-01");
+        QTest::newRow("weeks on to a first") << d("2026-03-01") << 7 << "first of month" << d("2026-11-01");
+        QTest::newRow("none within a year") << d("2026-03-07") << 7 << "weekdays" << QDate(); // Saturdays
+    }
+    void nextSelectableDay() {
+        QFETCH(QDate, from);
+        QFETCH(int, step);
+        QFETCH(QString, rule);
+        QFETCH(QDate, expected);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const bool bounded = tag.startsWith(QLatin1String("past")) || tag.startsWith(QLatin1String("before"));
+        QCOMPARE(kestrin::nextSelectableDay(from, step, bounded ? d("2026-03-02") : QDate(),
+                                            bounded ? d("2026-04-02") : QDate(), ruleNamed(rule)),
+                 expected);
+    }
+
     void paging_data() {
         QTest::addColumn<int>("year");
         QTest::addColumn<int>("month");
@@ -291,6 +320,15 @@ private slots:
         QCOMPARE(state.day(2026, 3, 6).value(QStringLiteral("selected")).toBool(), true);
         QCOMPARE(state.day(2026, 3, 7).value(QStringLiteral("selectable")).toBool(), false);
         QCOMPARE(state.day(2026, 3, 6).value(QStringLiteral("key")).toString(), QStringLiteral("2026-03-06"));
+        // Arrow keys: the 6th is a Friday, the next weekday the 9th.
+        QVERIFY(state.moveSelection(1));
+        QCOMPARE(state.selectedDate(), d("2026-03-09"));
+        QVERIFY(!state.moveSelection(14));
+        QCOMPARE(state.selectedDate(), d("2026-03-09"));
+        // Without a selection: the first day of the month that can be picked.
+        state.setSelectedDate(QDate());
+        QVERIFY(state.moveSelection(1));
+        QCOMPARE(state.selectedDate(), d("2026-03-05"));
     }
 
     // A QML rule gets the day at local midnight (getDate() and getDay() read

@@ -132,8 +132,11 @@ private slots:
         QVERIFY(!item("datePickerDay-2026-02-20")->isEnabled());
         click("datePickerDay-2026-02-20");
         QCOMPARE(text("datePickerHeadline"), QStringLiteral("Mon, 2 Mar"));
-        click("datePickerDay-2026-02-24");
-        click("datePickerOk");
+        click("datePickerDay-2026-02-25");
+        // The keyboard: a day back, then Enter answers.
+        QTest::keyClick(&m_env->window(), Qt::Key_Left);
+        QCOMPARE(text("datePickerHeadline"), QStringLiteral("Tue, 24 Feb"));
+        QTest::keyClick(&m_env->window(), Qt::Key_Return);
         QTRY_VERIFY(!picker->property("visible").toBool());
         QCOMPARE(root->property("pickedCount").toInt(), 1);
         QCOMPARE(root->property("cancelledCount").toInt(), 0);
@@ -277,6 +280,17 @@ private slots:
         click("calendarNext");
         QCOMPARE(text("calendarTitle"), QStringLiteral("April 2026"));
         QCOMPARE(root->property("shownMonths").toList(), QVariantList{202604});
+        QCOMPARE(root->property("selected").toDate(), QDate(2026, 3, 12));
+
+        // A sideways drag pages too: to the left, the next month.
+        QQuickItem *from = item("calendarDay-2026-04-15");
+        const QPoint start = from->mapToScene(QPointF(from->width() / 2, from->height() / 2)).toPoint();
+        QTest::mousePress(&m_env->window(), Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(&m_env->window(), start - QPoint(step * 15, 0), 10);
+        QTest::mouseRelease(&m_env->window(), Qt::LeftButton, {}, start - QPoint(150, 0), 10);
+        m_env->settle(10);
+        QCOMPARE(text("calendarTitle"), QStringLiteral("May 2026"));
         QCOMPARE(root->property("selected").toDate(), QDate(2026, 3, 12));
 
         // The range ends paging: the first month has no previous one.
