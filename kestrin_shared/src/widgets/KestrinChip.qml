@@ -24,7 +24,7 @@ AbstractButton {
     property int selectedStyle: KestrinChips.Tinted
     property bool tintedAtRest: false
     property color accent: KestrinTheme.chip.accent
-    property color onAccent: KestrinTheme.chip.onAccent
+    property color accentText: KestrinTheme.chip.onAccent
     property real tint: KestrinTheme.chip.tintOpacity
     property string iconName
     property string secondaryText
@@ -32,7 +32,7 @@ AbstractButton {
 
     readonly property var look: KestrinChips.look(kind, selected, selectedStyle, tintedAtRest)
     readonly property color labelColor: look.label === KestrinChips.OnAccentLabel
-                                        ? onAccent
+                                        ? accentText
                                         : look.label === KestrinChips.AccentLabel ? accent
                                                                                  : KestrinTheme.chip.label.color
     readonly property real iconSize: KestrinTheme.chip.label.size + 6
@@ -96,7 +96,7 @@ AbstractButton {
             visible: chip.secondaryText !== ""
             text: chip.secondaryText
             font: KestrinTheme.chip.secondaryLabel.font
-            color: chip.look.label === KestrinChips.OnAccentLabel ? chip.onAccent : chip.accent
+            color: chip.look.label === KestrinChips.OnAccentLabel ? chip.accentText : chip.accent
         }
         AbstractButton {
             id: cross

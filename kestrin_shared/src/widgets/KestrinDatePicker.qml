@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kestrin.Shared
 
@@ -21,7 +20,7 @@ Popup {
     property alias selectableDay: calendarState.selectableDay
     property string helpText: qsTr("Select date")
     property color accent: KestrinTheme.scheme.primary
-    property color onAccent: KestrinTheme.scheme.onPrimary
+    property color accentText: KestrinTheme.scheme.onPrimary
     readonly property alias calendarState: calendarState
     // The day chosen so far in this opening (invalid when none).
     readonly property alias selectedDate: calendarState.selectedDate
@@ -38,7 +37,7 @@ Popup {
             return;
         picker.settled = true;
         if (ok && calendarState.hasSelection)
-            picker.picked(calendarState.selectedDate);
+            picker.picked(calendarState.selectedDay);
         else
             picker.cancelled();
         picker.close();
@@ -56,11 +55,27 @@ Popup {
         picker.choosingYear = false;
         calendarState.reset(picker.initialDate);
     }
+    onOpened: body.forceActiveFocus()
     onClosed: finish(false)
 
     KestrinCalendarState {
         id: calendarState
         localeName: picker.locale.name
+    }
+
+    // "Cancel" and "OK": flat buttons with the accent's label, in sentence case.
+    component TextAction: Button {
+        id: action
+        property color tone
+        flat: true
+        contentItem: Label {
+            text: action.text
+            font: KestrinTheme.textButton.label.font
+            color: action.tone
+            opacity: action.enabled ? 1 : KestrinTheme.pickers.disabledOpacity
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
     }
 
     background: Rectangle {
@@ -69,7 +84,16 @@ Popup {
     }
 
     contentItem: ColumnLayout {
+        id: body
         spacing: KestrinTheme.spacing.s
+        focus: true
+        // Arrow keys move the chosen day (a day, a week), Enter answers it.
+        Keys.onLeftPressed: calendarState.moveSelection(-1)
+        Keys.onRightPressed: calendarState.moveSelection(1)
+        Keys.onUpPressed: calendarState.moveSelection(-7)
+        Keys.onDownPressed: calendarState.moveSelection(7)
+        Keys.onReturnPressed: if (calendarState.hasSelection) picker.finish(true)
+        Keys.onEnterPressed: if (calendarState.hasSelection) picker.finish(true)
 
         Label {
             objectName: "datePickerHelpText"
@@ -120,33 +144,33 @@ Popup {
             Item {
                 Layout.fillWidth: true
             }
-            RoundButton {
+            ToolButton {
+                id: datePickerPrevious
                 objectName: "datePickerPrevious"
                 visible: !picker.choosingYear
                 enabled: calendarState.canGoPrevious
-                flat: true
-                text: "chevron_left"
-                font.family: "Material Icons"
-                font.pixelSize: KestrinTheme.icon.size
-                Material.foreground: KestrinTheme.icon.color
                 Accessible.name: qsTr("Previous month")
                 ToolTip.visible: hovered
                 ToolTip.text: Accessible.name
                 onClicked: calendarState.previousMonth()
+                contentItem: KestrinIcon {
+                    name: "chevron_left"
+                    opacity: datePickerPrevious.enabled ? 1 : KestrinTheme.pickers.disabledOpacity
+                }
             }
-            RoundButton {
+            ToolButton {
+                id: datePickerNext
                 objectName: "datePickerNext"
                 visible: !picker.choosingYear
                 enabled: calendarState.canGoNext
-                flat: true
-                text: "chevron_right"
-                font.family: "Material Icons"
-                font.pixelSize: KestrinTheme.icon.size
-                Material.foreground: KestrinTheme.icon.color
                 Accessible.name: qsTr("Next month")
                 ToolTip.visible: hovered
                 ToolTip.text: Accessible.name
                 onClicked: calendarState.nextMonth()
+                contentItem: KestrinIcon {
+                    name: "chevron_right"
+                    opacity: datePickerNext.enabled ? 1 : KestrinTheme.pickers.disabledOpacity
+                }
             }
         }
 
@@ -196,7 +220,10 @@ Popup {
                         focusPolicy: Qt.NoFocus
                         Accessible.name: info.key
                         Accessible.checked: info.selected
-                        onClicked: calendarState.select(cellYear, cellMonth, cellDay)
+                        onClicked: {
+                            calendarState.select(cellYear, cellMonth, cellDay);
+                            body.forceActiveFocus();
+                        }
                         background: Rectangle {
                             anchors.centerIn: parent
                             width: Math.min(cell.width, cell.height) - KestrinTheme.spacing.xs
@@ -213,7 +240,7 @@ Popup {
                             font.family: KestrinTheme.pickers.day.font.family
                             font.pixelSize: KestrinTheme.pickers.day.size
                             font.weight: cell.info.selected || cell.info.today ? Font.Bold : KestrinTheme.pickers.day.font.weight
-                            color: cell.info.selected ? picker.onAccent
+                            color: cell.info.selected ? picker.accentText
                                                       : cell.info.today ? picker.accent : KestrinTheme.pickers.day.color
                             opacity: cell.enabled ? 1 : KestrinTheme.pickers.disabledOpacity
                             horizontalAlignment: Text.AlignHCenter
@@ -257,7 +284,7 @@ Popup {
                     contentItem: Label {
                         text: yearCell.year
                         font: KestrinTheme.pickers.day.font
-                        color: yearCell.shown ? picker.onAccent : KestrinTheme.pickers.day.color
+                        color: yearCell.shown ? picker.accentText : KestrinTheme.pickers.day.color
                         horizontalAlignment: Text.AlignHCenter
                         verticalAlignment: Text.AlignVCenter
                     }
@@ -268,21 +295,17 @@ Popup {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             spacing: KestrinTheme.spacing.s
-            Button {
+            TextAction {
                 objectName: "datePickerCancel"
                 text: qsTr("Cancel")
-                flat: true
-                font: KestrinTheme.textButton.label.font
-                Material.foreground: picker.accent
+                tone: picker.accent
                 onClicked: picker.finish(false)
             }
-            Button {
+            TextAction {
                 objectName: "datePickerOk"
                 text: qsTr("OK")
-                flat: true
                 enabled: calendarState.hasSelection
-                font: KestrinTheme.textButton.label.font
-                Material.foreground: picker.accent
+                tone: picker.accent
                 onClicked: picker.finish(true)
             }
         }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kestrin.Shared
 
@@ -19,7 +18,7 @@ import Kestrin.Shared
 //   locale                month and weekday names, first day of the week
 //                         (the engine's UI language, Qt.uiLanguage,
 //                         unless told otherwise)
-//   accent, onAccent      the selected day's circle and its text; today is
+//   accent, accentText    the selected day's circle and its text; today is
 //                         the accent on the accent's tint
 Control {
     id: calendar
@@ -32,7 +31,7 @@ Control {
     property date focusedDate
     property var markers: null
     property color accent: KestrinTheme.pickers.accent
-    property color onAccent: KestrinTheme.pickers.onAccent
+    property color accentText: KestrinTheme.pickers.onAccent
     readonly property alias year: calendarState.year
     readonly property alias month: calendarState.month
     readonly property alias calendarState: calendarState
@@ -66,16 +65,16 @@ Control {
 
         RowLayout {
             Layout.fillWidth: true
-            RoundButton {
+            ToolButton {
+                id: calendarPrevious
                 objectName: "calendarPrevious"
                 enabled: calendarState.canGoPrevious
-                flat: true
-                text: "chevron_left"
-                font.family: "Material Icons"
-                font.pixelSize: KestrinTheme.icon.size
-                Material.foreground: KestrinTheme.icon.color
                 Accessible.name: qsTr("Previous month")
                 onClicked: calendar.previousMonth()
+                contentItem: KestrinIcon {
+                    name: "chevron_left"
+                    opacity: calendarPrevious.enabled ? 1 : KestrinTheme.pickers.disabledOpacity
+                }
             }
             Label {
                 objectName: "calendarTitle"
@@ -85,16 +84,16 @@ Control {
                 color: KestrinTheme.pickers.title.color
                 horizontalAlignment: Text.AlignHCenter
             }
-            RoundButton {
+            ToolButton {
+                id: calendarNext
                 objectName: "calendarNext"
                 enabled: calendarState.canGoNext
-                flat: true
-                text: "chevron_right"
-                font.family: "Material Icons"
-                font.pixelSize: KestrinTheme.icon.size
-                Material.foreground: KestrinTheme.icon.color
                 Accessible.name: qsTr("Next month")
                 onClicked: calendar.nextMonth()
+                contentItem: KestrinIcon {
+                    name: "chevron_right"
+                    opacity: calendarNext.enabled ? 1 : KestrinTheme.pickers.disabledOpacity
+                }
             }
         }
 
@@ -164,7 +163,7 @@ Control {
                 Accessible.checked: info.selected
                 onClicked: {
                     if (calendarState.select(cellYear, cellMonth, cellDay))
-                        calendar.dayClicked(calendarState.selectedDate);
+                        calendar.dayClicked(calendarState.selectedDay);
                 }
 
                 background: Item {
@@ -205,7 +204,7 @@ Control {
                     font.family: KestrinTheme.pickers.day.font.family
                     font.pixelSize: KestrinTheme.pickers.day.size
                     font.weight: cell.info.selected || cell.info.today ? Font.Bold : KestrinTheme.pickers.day.font.weight
-                    color: cell.info.selected ? calendar.onAccent
+                    color: cell.info.selected ? calendar.accentText
                                               : cell.info.today ? calendar.accent : KestrinTheme.pickers.day.color
                     opacity: cell.enabled ? 1 : KestrinTheme.pickers.disabledOpacity
                     horizontalAlignment: Text.AlignHCenter

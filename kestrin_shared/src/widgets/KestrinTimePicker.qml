@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kestrin.Shared
 
@@ -14,7 +13,7 @@ Popup {
 
     property string helpText: qsTr("Select time")
     property color accent: KestrinTheme.scheme.primary
-    property color onAccent: KestrinTheme.scheme.onPrimary
+    property color accentText: KestrinTheme.scheme.onPrimary
     // The time the picker opened on (changed by "OK" only).
     readonly property alias hour: pickerState.hour
     readonly property alias minute: pickerState.minute
@@ -26,6 +25,9 @@ Popup {
         pickerState.begin(hour, minute);
         hourWheel.currentIndex = pickerState.draftHour;
         minuteWheel.currentIndex = pickerState.draftMinute;
+        // At once, without scrolling there from the last opening's time.
+        hourWheel.positionViewAtIndex(pickerState.draftHour, Tumbler.Center);
+        minuteWheel.positionViewAtIndex(pickerState.draftMinute, Tumbler.Center);
         picker.settled = false;
         picker.open();
     }
@@ -57,6 +59,21 @@ Popup {
         id: pickerState
         onAccepted: (hour, minute) => picker.accepted(hour, minute)
         onCancelled: picker.cancelled()
+    }
+
+    // "Cancel" and "OK": flat buttons with the accent's label, in sentence case.
+    component TextAction: Button {
+        id: action
+        property color tone
+        flat: true
+        contentItem: Label {
+            text: action.text
+            font: KestrinTheme.textButton.label.font
+            color: action.tone
+            opacity: action.enabled ? 1 : KestrinTheme.pickers.disabledOpacity
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
     }
 
     background: Rectangle {
@@ -183,20 +200,16 @@ Popup {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             spacing: KestrinTheme.spacing.s
-            Button {
+            TextAction {
                 objectName: "timePickerCancel"
                 text: qsTr("Cancel")
-                flat: true
-                font: KestrinTheme.textButton.label.font
-                Material.foreground: picker.accent
+                tone: picker.accent
                 onClicked: picker.finish(false)
             }
-            Button {
+            TextAction {
                 objectName: "timePickerOk"
                 text: qsTr("OK")
-                flat: true
-                font: KestrinTheme.textButton.label.font
-                Material.foreground: picker.accent
+                tone: picker.accent
                 onClicked: picker.finish(true)
             }
         }

@@ -74,6 +74,22 @@ QList<int> selectableDaysOfMonth(int year, int month, const QDate &first, const 
     return days;
 }
 
+QDate nextSelectableDay(const QDate &from, int step, const QDate &first, const QDate &last, const DayRule &rule) {
+    if (!from.isValid() || step == 0)
+        return {};
+    const QDate end = effectiveLast(first, last);
+    constexpr int kSearchDays = 366;
+    QDate day = from;
+    for (int walked = 0; walked < kSearchDays; walked += std::abs(step)) {
+        day = day.addDays(step);
+        if ((step < 0 && first.isValid() && day < first) || (step > 0 && end.isValid() && day > end))
+            return {};
+        if (isSelectableDay(day, first, last, rule))
+            return day;
+    }
+    return {};
+}
+
 QDate initialSelection(const QDate &initial, const QDate &first, const QDate &last, const DayRule &rule) {
     const QDate clamped = clampDate(initial, first, last);
     if (!clamped.isValid() || (rule && !rule(clamped)))
@@ -287,6 +303,23 @@ bool KestrinCalendarState::nextMonth() {
     if (!canGoNext())
         return false;
     setShown(firstOfMonth(m_year, m_month, 1));
+    return true;
+}
+
+bool KestrinCalendarState::moveSelection(int days) {
+    const DayRule dayRule = rule();
+    QDate target;
+    if (m_selected.isValid()) {
+        target = nextSelectableDay(m_selected, days, m_first, m_last, dayRule);
+    } else {
+        const QList<int> days = selectableDaysOfMonth(m_year, m_month, m_first, m_last, dayRule);
+        if (!days.isEmpty())
+            target = QDate(m_year, m_month, days.first());
+    }
+    if (!target.isValid())
+        return false;
+    setSelectedDate(target);
+    showDate(target);
     return true;
 }
 

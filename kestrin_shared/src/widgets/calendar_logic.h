@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QDateTime>
 #include <QJSValue>
 #include <QList>
 #include <QObject>
@@ -42,6 +43,10 @@ QDate monthWithinRange(int year, int month, const QDate &first, const QDate &las
 bool isSelectableDay(const QDate &date, const QDate &first, const QDate &last, const DayRule &rule);
 // The days of (year, month) that can be picked, in order.
 QList<int> selectableDaysOfMonth(int year, int month, const QDate &first, const QDate &last, const DayRule &rule);
+// The first day from `from` on, stepping `step` days at a time (+1 a day,
+// -7 a week back), that can be picked; `from` itself does not count. An
+// invalid date when the steps leave the range or find none within a year.
+QDate nextSelectableDay(const QDate &from, int step, const QDate &first, const QDate &last, const DayRule &rule);
 // What a picker selects when it opens on `initial`: the date clamped into the
 // range, or nothing (an invalid date) when that day cannot be picked or
 // `initial` is no date.
@@ -92,7 +97,8 @@ private:
 // MonthGrid), canGoPrevious, canGoNext, firstYear, lastYear, selectableDay (a
 // function taking a Date at local midnight and answering whether that day
 // can be picked, or a KestrinDayRule; null for every day), localeName (the language of the
-// titles), hasSelection, monthTitle ("March 2026"), selectedTitle ("Mon, 2 Mar"), and
+// titles), hasSelection, selectedDay (the selection at local midnight, the
+// value to hand on as a QML date), monthTitle ("March 2026"), selectedTitle ("Mon, 2 Mar"), and
 // `revision`, which changes whenever any cell may look different (read it in
 // a binding that calls day()).
 class KestrinCalendarState : public QObject {
@@ -103,6 +109,7 @@ class KestrinCalendarState : public QObject {
     Q_PROPERTY(QDate today READ today WRITE setToday NOTIFY todayChanged)
     Q_PROPERTY(QDate selectedDate READ selectedDate WRITE setSelectedDate NOTIFY selectedDateChanged)
     Q_PROPERTY(bool hasSelection READ hasSelection NOTIFY selectedDateChanged)
+    Q_PROPERTY(QDateTime selectedDay READ selectedDay NOTIFY selectedDateChanged)
     Q_PROPERTY(int year READ year NOTIFY shownMonthChanged)
     Q_PROPERTY(int month READ month NOTIFY shownMonthChanged)
     Q_PROPERTY(int gridMonth READ gridMonth NOTIFY shownMonthChanged)
@@ -129,6 +136,10 @@ public:
     QDate selectedDate() const { return m_selected; }
     void setSelectedDate(const QDate &date);
     bool hasSelection() const { return m_selected.isValid(); }
+    // The selected day at local midnight: the value a QML date holds for it
+    // (a QDate reaches QML as midnight UTC, which is the day before west of
+    // Greenwich). Writing either form back gives the same day.
+    QDateTime selectedDay() const { return m_selected.isValid() ? m_selected.startOfDay() : QDateTime(); }
     int year() const { return m_year; }
     int month() const { return m_month; }
     int gridMonth() const { return m_month - 1; }
@@ -157,6 +168,10 @@ public:
     Q_INVOKABLE void showYear(int year);
     Q_INVOKABLE bool previousMonth();
     Q_INVOKABLE bool nextMonth();
+    // Moves the selection by `days` (see nextSelectableDay) and shows its
+    // month; without a selection, selects the first day of the month on show
+    // that can be picked. False when nothing changed.
+    Q_INVOKABLE bool moveSelection(int days);
     // Selects the day when it can be picked (and shows its month); false otherwise.
     Q_INVOKABLE bool select(int year, int month, int day);
     // The picker's opening: selects initialSelection(initial) and shows its
