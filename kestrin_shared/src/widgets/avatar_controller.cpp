@@ -185,21 +185,6 @@ QUrl KestrinAvatarController::imageForCrop(const QUrl &picked) const {
     return QUrl::fromLocalFile(path);
 }
 
-void KestrinAvatarController::takePhoto() {
-    PlatformRegistry *platform = PlatformRegistry::current();
-    auto picker = platform ? platform->get<ImagePicker>() : nullptr;
-    if (!picker || !picker->hasCamera())
-        return;
-    // A failing camera ends the flow quietly.
-    whenDoneFor<std::optional<QString>>(
-        this, picker->takePhoto(),
-        [this](std::optional<QString> file) {
-            if (file)
-                emit cameraPhotoTaken(QUrl::fromLocalFile(*file));
-        },
-        [](std::exception_ptr) {});
-}
-
 void KestrinAvatarController::upload(const QByteArray &bytes) { fireAndForget(uploadBytes(bytes)); }
 
 void KestrinAvatarController::setUploading(bool on) {
