@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import Kestrin.Shared
 
@@ -34,7 +33,6 @@ Item {
         targetId: avatar.targetId
         onUploaded: avatar.uploaded()
         onMessage: (text, failure) => snack.showText(text, failure)
-        onCameraPhotoTaken: file => cropDialog.openOn(file)
     }
 
     Rectangle {
@@ -151,7 +149,7 @@ Item {
                 }
                 onClicked: {
                     sourceSheet.close();
-                    logic.takePhoto();
+                    picker.openCamera();
                 }
             }
             ItemDelegate {
@@ -169,18 +167,21 @@ Item {
                 }
                 onClicked: {
                     sourceSheet.close();
-                    fileDialog.open();
+                    picker.openLibrary();
                 }
             }
         }
     }
 
-    FileDialog {
-        id: fileDialog
-        title: qsTr("Choose from Gallery")
-        fileMode: FileDialog.OpenFile
-        nameFilters: [qsTr("Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)")]
-        onAccepted: cropDialog.openOn(selectedFile)
+    // One picture, upright and at most 2000 pixels a side, for the crop step.
+    KestrinImagePicker {
+        id: picker
+        multiple: false
+        maxWidth: 2000
+        maxHeight: 2000
+        quality: 90
+        onPicked: files => cropDialog.openOn(files[0])
+        onMessage: (text, failure) => snack.showText(text, failure)
     }
 
     // The square crop step.

@@ -15,22 +15,6 @@ namespace kestrin {
 
 namespace {
 
-// One client for every avatar: a request outlives the view that sent it.
-PhotosFunctionClient &functionClient() {
-    static PhotosFunctionClient *client = new PhotosFunctionClient;
-    return *client;
-}
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 KestrinConfig readConfig(const AvatarBackend &backend) {
     if (!backend.config)
         throw std::runtime_error("the avatar has no configuration record");
@@ -38,7 +22,6 @@ KestrinConfig readConfig(const AvatarBackend &backend) {
 }
 
 int uploadTimeoutMs = photos_function::kUploadTimeoutMs;
-int requestTimeoutMs = photos_function::kRequestTimeoutMs;
 
 QString readToken(const AvatarBackend &backend) { return backend.accessToken ? backend.accessToken() : QString(); }
 
@@ -53,7 +36,6 @@ QCoro::Task<void> pause(int ms) {
 
 void KestrinAvatarController::setTimeouts(int uploadMs, int requestMs) {
     uploadTimeoutMs = uploadMs;
-    requestTimeoutMs = requestMs;
     NetworkImageCache::instance().setSigningTimeoutMs(requestMs);
 }
 
@@ -185,21 +167,6 @@ QUrl KestrinAvatarController::imageForCrop(const QUrl &picked) const {
     return QUrl::fromLocalFile(path);
 }
 
-void KestrinAvatarController::takePhoto() {
-    PlatformRegistry *platform = PlatformRegistry::current();
-    auto picker = platform ? platform->get<ImagePicker>() : nullptr;
-    if (!picker || !picker->hasCamera())
-        return;
-    // A failing camera ends the flow quietly.
-    whenDoneFor<std::optional<QString>>(
-        this, picker->takePhoto(),
-        [this](std::optional<QString> file) {
-            if (file)
-                emit cameraPhotoTaken(QUrl::fromLocalFile(*file));
-        },
-        [](std::exception_ptr) {});
-}
-
 void KestrinAvatarController::upload(const QByteArray &bytes) { fireAndForget(uploadBytes(bytes)); }
 
 void KestrinAvatarController::setUploading(bool on) {
@@ -221,7 +188,7 @@ QCoro::Task<void> KestrinAvatarController::uploadBytes(QByteArray bytes) {
         const AvatarBackend backend = avatarBackend();
         const KestrinConfig config = readConfig(backend);
         const QString token = readToken(backend);
-        const PhotosFunctionReply reply = co_await functionClient().post(
+        const PhotosFunctionReply reply = co_await PhotosFunctionClient::shared().post(
             config, photos_function::avatarUploadBody(bytes, type, targetId, token), uploadTimeoutMs);
         if (reply.status == 200) {
             const auto body = photos_function::replyObject(reply.body);
@@ -251,7 +218,7 @@ QCoro::Task<void> KestrinAvatarController::uploadBytes(QByteArray bytes) {
         failure = std::current_exception();
     }
     if (failure) {
-        qDebug().noquote() << QStringLiteral("Avatar upload error: ") + errorText(failure);
+        qDebug().noquote() << QStringLiteral("Avatar upload error: ") + photos_function::errorText(failure);
         failed = true;
     }
     if (*alive) {

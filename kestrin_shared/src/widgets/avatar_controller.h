@@ -64,8 +64,6 @@ public:
     // Loads a picked or taken image for the crop step: the local file, or ""
     // when it cannot be read as an image.
     Q_INVOKABLE QUrl imageForCrop(const QUrl &picked) const;
-    // Takes a photo with the camera; answers through cameraPhotoTaken.
-    Q_INVOKABLE void takePhoto();
     // Uploads the cropped picture (JPEG bytes).
     Q_INVOKABLE void upload(const QByteArray &bytes);
 
@@ -85,7 +83,6 @@ signals:
     void uploaded();
     // A floating snack bar: its text, and whether it reports a failure.
     void message(const QString &text, bool failure);
-    void cameraPhotoTaken(const QUrl &file);
 
 private:
     void loadUrl();

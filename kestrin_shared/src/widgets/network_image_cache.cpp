@@ -107,22 +107,6 @@ QImage shaped(const QImage &image, const ImageShape &shape, const QSize &request
     return image;
 }
 
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-// One client for every signing: a request outlives the view that asked.
-PhotosFunctionClient &functionClient() {
-    static PhotosFunctionClient *client = new PhotosFunctionClient;
-    return *client;
-}
-
 } // namespace
 
 void detail::CoroutineWaiters::wakeAll() {
@@ -322,7 +306,7 @@ QCoro::Task<StoredImageResult> NetworkImageCache::sign(QString key, StorageSigni
         const photos_function::Json body = signing == StorageSigning::Avatar
                                                ? photos_function::avatarUrlBody(key, token)
                                                : photos_function::urlBody(key, token);
-        auto post = functionClient().post(config, body, m_signingTimeoutMs);
+        auto post = PhotosFunctionClient::shared().post(config, body, m_signingTimeoutMs);
         const PhotosFunctionReply reply = co_await post;
         out.functionStatus = reply.status;
         if (reply.status != 200) {
@@ -342,7 +326,7 @@ QCoro::Task<StoredImageResult> NetworkImageCache::sign(QString key, StorageSigni
         co_return out;
     } catch (...) {
         out.outcome = StoredImageResult::Outcome::SigningError;
-        out.error = errorText(std::current_exception());
+        out.error = photos_function::errorText(std::current_exception());
     }
     co_return out;
 }
@@ -377,7 +361,7 @@ QCoro::Task<NetworkImageCache::Downloaded> NetworkImageCache::download(QUrl addr
             bytes.clear();
         reply->deleteLater();
     } catch (...) {
-        out.result.error = errorText(std::current_exception());
+        out.result.error = photos_function::errorText(std::current_exception());
         bytes.clear();
     }
     releaseDownloadSlot();

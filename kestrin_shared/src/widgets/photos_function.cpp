@@ -84,6 +84,16 @@ std::optional<QString> imageExtension(const QByteArray &bytes) {
     return QString::fromLatin1(format);
 }
 
+QString errorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 Json replyObject(const QByteArray &body) {
     Json reply = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
     if (reply.is_discarded())
@@ -128,6 +138,11 @@ AvatarBackend avatarBackend() {
 PhotosFunctionClient::PhotosFunctionClient() : m_manager(std::make_unique<QNetworkAccessManager>()) {}
 
 PhotosFunctionClient::~PhotosFunctionClient() = default;
+
+PhotosFunctionClient &PhotosFunctionClient::shared() {
+    static PhotosFunctionClient *client = new PhotosFunctionClient;
+    return *client;
+}
 
 QCoro::Task<PhotosFunctionReply> PhotosFunctionClient::post(KestrinConfig config, photos_function::Json body,
                                                            int timeoutMs) {

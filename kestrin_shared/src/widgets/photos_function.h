@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <exception>
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -64,6 +66,9 @@ QString contentTypeFor(const QString &fileExt);
 // image Qt can read.
 std::optional<QString> imageExtension(const QByteArray &bytes);
 
+// The text of a caught error, for a log line.
+QString errorText(std::exception_ptr error);
+
 // The reply object of a 200 answer: the body parsed as a JSON object, else
 // throws std::runtime_error.
 Json replyObject(const QByteArray &body);
@@ -103,6 +108,9 @@ class PhotosFunctionClient {
 public:
     PhotosFunctionClient();
     ~PhotosFunctionClient();
+    // The one client of the shared views (avatar, network image): a request
+    // outlives the view that sent it.
+    static PhotosFunctionClient &shared();
     PhotosFunctionClient(const PhotosFunctionClient &) = delete;
     PhotosFunctionClient &operator=(const PhotosFunctionClient &) = delete;
 

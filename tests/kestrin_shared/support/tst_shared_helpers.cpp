@@ -274,13 +274,17 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QString, language);
         QFETCH(QString, expected);
-        const QString written = language.isEmpty() ? formatUs(moment, pattern) : formatInLanguage(moment, pattern, language);
-        QCOMPARE(written, expected);
-        if (!pattern.contains("HH") && moment.timeSpec() == Qt::LocalTime) {
-            const QString day = language.isEmpty() ? formatUs(moment.date(), pattern)
-                                                   : formatInLanguage(moment.date(), pattern, language);
-            QCOMPARE(day, expected);
-        }
+        // The UTC row reads its local time in South Africa (UTC+2, no summer time).
+        inTimeZone("Africa/Johannesburg", [&] {
+            const QString written =
+                language.isEmpty() ? formatUs(moment, pattern) : formatInLanguage(moment, pattern, language);
+            QCOMPARE(written, expected);
+            if (!pattern.contains("HH") && moment.timeSpec() == Qt::LocalTime) {
+                const QString day = language.isEmpty() ? formatUs(moment.date(), pattern)
+                                                       : formatInLanguage(moment.date(), pattern, language);
+                QCOMPARE(day, expected);
+            }
+        });
     }
 
     // Moments are written in the machine's zone as it is now, summer time included.

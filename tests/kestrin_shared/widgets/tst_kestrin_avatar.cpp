@@ -1,7 +1,7 @@
 // The avatar view against the stand-in's photos function: a URL is shown as
 // is, a key through avatar_url, failures keep the initials, taps only start
 // an upload with a type and an id, and the upload flow with its messages.
-#include "../../app/core/backend/standin_fixture.h"
+#include "photos_function_fixture.h"
 
 #include "qml_test_environment.h"
 #include "platform/platform_registry.h"
@@ -62,8 +62,7 @@ class TestKestrinAvatar : public QObject {
     Q_OBJECT
 
 #if KESTRIN_HAVE_STANDIN
-    std::unique_ptr<testing::StandinServer> m_server;
-    std::unique_ptr<SupabaseClient> m_client;
+    testing::PhotosFunctionFixture m_photos;
     std::unique_ptr<test::QmlTestEnvironment> m_env;
     QTemporaryDir m_dir;
     QString m_teacherId = testing::StandinServer::kDemoTeacherId;
@@ -80,46 +79,20 @@ class TestKestrinAvatar : public QObject {
     // The body of the first POST to the function; pictures of earlier views
     // may still be loading from the same path over GET.
     QByteArray firstPostBody() const {
-        for (const auto &r : testing::recorded(*m_server, "/functions/v1/photos"))
+        for (const auto &r : testing::recorded(*m_photos.server, "/functions/v1/photos"))
             if (r.method == "POST")
                 return r.body;
         return {};
     }
-    int functionPosts() const {
-        int n = 0;
-        for (const auto &r : testing::recorded(*m_server, "/functions/v1/photos"))
-            n += r.method == "POST";
-        return n;
-    }
-    QString signedUrl(const QString &key) {
-        const auto body = photos_function::avatarUrlBody(key, m_client->auth().currentSession()->accessToken);
-        PhotosFunctionClient client;
-        const auto reply = await(client.post(KestrinConfig{m_server->baseUrl().toString(), m_server->publishableKey()},
-                                             body, 5000));
-        return QString::fromStdString(photos_function::replyObject(reply.body)["url"].get<std::string>());
-    }
+    int functionPosts() const { return m_photos.requests("POST", "/functions/v1/photos"); }
+    QString signedUrl(const QString &key) const { return m_photos.signedUrl(key, true).toString(); }
 #endif
 
 private slots:
     void initTestCase() {
         REQUIRE_STANDIN();
 #if KESTRIN_HAVE_STANDIN
-        m_server = std::make_unique<testing::StandinServer>();
-        m_server->seedDemo();
-        QVERIFY(m_server->start());
-        m_client = std::make_unique<SupabaseClient>(
-            testing::clientOptions(*m_server, std::make_shared<MemorySecretStore>()));
-        await(m_client->start());
-        await(m_client->auth().signInWithPassword("teacher@demo.kestrin.test", m_server->demoPassword()));
-        AvatarBackend backend;
-        const KestrinConfig config{m_server->baseUrl().toString(), m_server->publishableKey()};
-        backend.config = [config] { return config; };
-        SupabaseClient *client = m_client.get();
-        backend.accessToken = [client] {
-            const auto session = client->auth().currentSession();
-            return session ? session->accessToken : QString();
-        };
-        setAvatarBackend(backend);
+        QVERIFY(m_photos.start());
         KestrinAvatarController::setTimeouts(2000, 1000);
         m_env = std::make_unique<test::QmlTestEnvironment>();
 #endif
@@ -127,11 +100,9 @@ private slots:
 
     void init() {
 #if KESTRIN_HAVE_STANDIN
-        if (!m_server)
+        if (!m_photos.server)
             return;
-        m_server->clearFaults();
-        m_server->clearRequests();
-        NetworkImageCache::instance().clear();
+        m_photos.reset();
         m_env->clearWarnings();
 #endif
     }
@@ -140,7 +111,7 @@ private slots:
     void httpValueNeedsNoRequest() {
 #if KESTRIN_HAVE_STANDIN
         const QString url = signedUrl("avatars/child/5c4f2a10-0000-4000-8000-0000000000d1.jpg");
-        m_server->clearRequests();
+        m_photos.server->clearRequests();
         QObject *view = avatar({{"avatarUrl", url}, {"initials", "AD"}, {"radius", 24}});
         QVERIFY(view);
         QCOMPARE(logic(view)->shownUrl(), QUrl(url));
@@ -183,7 +154,7 @@ private slots:
             if (!malformed)
                 fault.body = R"({"error":"down"})";
             fault.malformedJson = malformed;
-            m_server->injectFault("POST", "/functions/v1/photos", fault);
+            m_photos.server->injectFault("POST", "/functions/v1/photos", fault);
         }
         if (malformed)
             QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Avatar URL error: "));
@@ -193,7 +164,7 @@ private slots:
         if (posts) {
             const json body = json::parse(firstPostBody().toStdString());
             QCOMPARE(QString::fromStdString(body.dump()),
-                     QString::fromStdString(photos_function::avatarUrlBody(key, m_client->auth().currentSession()->accessToken).dump()));
+                     QString::fromStdString(photos_function::avatarUrlBody(key, m_photos.accessToken()).dump()));
         }
         if (shown) {
             QTRY_VERIFY(!logic(view)->imageSource().isEmpty());
@@ -350,7 +321,7 @@ private slots:
         QVERIFY(square.pixelColor(5, 100).blue() > 150);
         const QString key = "avatars/user/" + m_teacherId + ".jpg";
         QVERIFY(logic(view)->shownUrl().toString().contains(key));
-        const auto profile = m_server->store().query("SELECT avatar_url FROM user_profiles WHERE id = ?", {m_teacherId});
+        const auto profile = m_photos.server->store().query("SELECT avatar_url FROM user_profiles WHERE id = ?", {m_teacherId});
         QCOMPARE(QString::fromStdString(profile.first()["avatar_url"].get<std::string>()), key);
         QVERIFY2(m_env->warnings().isEmpty(), qPrintable(m_env->warnings().join('\n')));
 #endif
@@ -376,7 +347,7 @@ private slots:
         QFETCH(QByteArray, faultBody);
         QFETCH(int, delayMs);
         const QString url = signedUrl("photos/demo/garden.png");
-        m_server->clearRequests();
+        m_photos.server->clearRequests();
         QObject *view = avatar({{"avatarUrl", url}, {"initials", "TM"}, {"radius", 44}, {"editable", true},
                                 {"uploadType", "user"}, {"targetId", targetId}});
         QVERIFY(view);
@@ -386,7 +357,7 @@ private slots:
             fault.status = faultStatus;
             fault.body = faultBody;
             fault.delayMs = delayMs;
-            m_server->injectFault("POST", "/functions/v1/photos", fault);
+            m_photos.server->injectFault("POST", "/functions/v1/photos", fault);
         }
         QSignalSpy uploaded(view, SIGNAL(uploaded()));
         logic(view)->upload(imageBytes(QSize(40, 40), "JPEG"));
@@ -411,7 +382,7 @@ private slots:
         kestrin::standin::Fault fault;
         fault.delayMs = 400;
         fault.times = 1;
-        m_server->injectFault("POST", "/functions/v1/photos", fault);
+        m_photos.server->injectFault("POST", "/functions/v1/photos", fault);
         logic(view)->upload(imageBytes(QSize(40, 40), "JPEG"));
         m_env->settle(50);
         QVERIFY(child<QQuickItem>(view, "avatarProgress")->isVisible());

@@ -2,12 +2,11 @@
 // photos function: pictures of storage keys are kept by key (two signed
 // addresses of one key download once), overlapping loads share one request,
 // downloads keep to their limit, and the view shows loading, ready and broken.
-#include "../../app/core/backend/standin_fixture.h"
+#include "photos_function_fixture.h"
 
 #include "qml_test_environment.h"
 #include "widgets/network_image_cache.h"
 #include "widgets/network_image_loader.h"
-#include "widgets/photos_function.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -45,28 +44,14 @@ class TestNetworkImage : public QObject {
     Q_OBJECT
 
 #if KESTRIN_HAVE_STANDIN
-    std::unique_ptr<testing::StandinServer> m_server;
-    std::unique_ptr<SupabaseClient> m_client;
+    testing::PhotosFunctionFixture m_photos;
     std::unique_ptr<test::QmlTestEnvironment> m_env;
 
-    int requests(const QByteArray &method, const QString &prefix) const {
-        int n = 0;
-        for (const auto &r : testing::recorded(*m_server, prefix))
-            n += r.method == method;
-        return n;
-    }
-    int signings() const { return requests("POST", "/functions/v1/photos"); }
-    int downloads() const { return requests("GET", kObjectPath); }
-
-    QUrl signedUrl(const QString &key) {
-        const auto body = photos_function::urlBody(key, m_client->auth().currentSession()->accessToken);
-        PhotosFunctionClient client;
-        const auto reply = await(client.post(KestrinConfig{m_server->baseUrl().toString(), m_server->publishableKey()},
-                                             body, 5000));
-        return QUrl(QString::fromStdString(photos_function::replyObject(reply.body)["url"].get<std::string>()));
-    }
+    int signings() const { return m_photos.requests("POST", "/functions/v1/photos"); }
+    int downloads() const { return m_photos.requests("GET", kObjectPath); }
+    QUrl signedUrl(const QString &key) const { return m_photos.signedUrl(key); }
     void storeObject(const QString &key, const QColor &colour) {
-        m_server->store().exec("INSERT OR REPLACE INTO storage_objects (key, content_type, data_base64) VALUES (?, ?, ?)",
+        m_photos.server->store().exec("INSERT OR REPLACE INTO storage_objects (key, content_type, data_base64) VALUES (?, ?, ?)",
                                {key, QStringLiteral("image/png"), pngBase64(QSize(48, 32), colour)});
     }
     QObject *networkImage(const QVariantMap &props) {
@@ -84,22 +69,7 @@ private slots:
     void initTestCase() {
         REQUIRE_STANDIN();
 #if KESTRIN_HAVE_STANDIN
-        m_server = std::make_unique<testing::StandinServer>();
-        m_server->seedDemo();
-        QVERIFY(m_server->start());
-        m_client = std::make_unique<SupabaseClient>(
-            testing::clientOptions(*m_server, std::make_shared<MemorySecretStore>()));
-        await(m_client->start());
-        await(m_client->auth().signInWithPassword("teacher@demo.kestrin.test", m_server->demoPassword()));
-        AvatarBackend backend;
-        const KestrinConfig config{m_server->baseUrl().toString(), m_server->publishableKey()};
-        backend.config = [config] { return config; };
-        SupabaseClient *client = m_client.get();
-        backend.accessToken = [client] {
-            const auto session = client->auth().currentSession();
-            return session ? session->accessToken : QString();
-        };
-        setAvatarBackend(backend);
+        QVERIFY(m_photos.start());
         NetworkImageCache::instance().setSigningTimeoutMs(1000);
         m_env = std::make_unique<test::QmlTestEnvironment>();
 #endif
@@ -107,11 +77,9 @@ private slots:
 
     void init() {
 #if KESTRIN_HAVE_STANDIN
-        if (!m_server)
+        if (!m_photos.server)
             return;
-        m_server->clearFaults();
-        m_server->clearRequests();
-        NetworkImageCache::instance().clear();
+        m_photos.reset();
         NetworkImageCache::instance().setMaxConcurrentDownloads(4);
         m_env->clearWarnings();
 #endif
@@ -125,7 +93,7 @@ private slots:
         const QUrl first = signedUrl(key);
         QUrl second = first;
         QTRY_VERIFY_WITH_TIMEOUT((second = signedUrl(key)) != first, 3000);  // the expiry moves each second
-        m_server->clearRequests();
+        m_photos.server->clearRequests();
         NetworkImageCache &cache = NetworkImageCache::instance();
 
         const StoredImageResult a = await(cache.fetchStoredFrom(key, first));
@@ -151,7 +119,7 @@ private slots:
 #if KESTRIN_HAVE_STANDIN
         kestrin::standin::Fault slow;
         slow.delayMs = 200;
-        m_server->injectFault("GET", kObjectPath, slow);
+        m_photos.server->injectFault("GET", kObjectPath, slow);
         QList<QObject *> views;
         for (int i = 0; i < 3; ++i) {
             views << networkImage({{"storageKey", "photos/demo/sandpit.png"}, {"width", 80}, {"height", 80}});
@@ -201,7 +169,7 @@ private slots:
             fault.malformedJson = malformed;
             if (!malformed)
                 fault.body = R"({"error":"down"})";
-            m_server->injectFault("POST", "/functions/v1/photos", fault);
+            m_photos.server->injectFault("POST", "/functions/v1/photos", fault);
         }
         QObject *view = networkImage({{"storageKey", key}, {"avatarKey", avatarKey}, {"width", 90}, {"height", 60},
                                       {"radius", 12}});
@@ -210,7 +178,7 @@ private slots:
         m_env->settle(100);
         QCOMPARE(signings(), posts);
         if (posts) {
-            const auto body = nlohmann::ordered_json::parse(testing::recorded(*m_server, "/functions/v1/photos").first().body.toStdString());
+            const auto body = nlohmann::ordered_json::parse(testing::recorded(*m_photos.server, "/functions/v1/photos").first().body.toStdString());
             QCOMPARE(QString::fromStdString(body["action"].get<std::string>()), avatarKey ? QString("avatar_url") : QString("url"));
         }
         auto *photo = child<QQuickItem>(view, "networkImagePhoto");
@@ -242,10 +210,10 @@ private slots:
         kestrin::standin::Fault slowSigning;
         slowSigning.delayMs = 300;
         slowSigning.times = 1;
-        m_server->injectFault("POST", "/functions/v1/photos", slowSigning);
+        m_photos.server->injectFault("POST", "/functions/v1/photos", slowSigning);
         kestrin::standin::Fault slowDownload;
         slowDownload.delayMs = 300;
-        m_server->injectFault("GET", kObjectPath, slowDownload);
+        m_photos.server->injectFault("GET", kObjectPath, slowDownload);
         QObject *view = networkImage({{"storageKey", "photos/demo/garden.png"}, {"width", 80}, {"height", 80}});
         QVERIFY(view);
         QCOMPARE(loader(view)->status(), NetworkImageLoader::Signing);
@@ -275,7 +243,7 @@ private slots:
     void webAddressNeedsNoSigning() {
 #if KESTRIN_HAVE_STANDIN
         const QUrl url = signedUrl("photos/demo/painting.png");
-        m_server->clearRequests();
+        m_photos.server->clearRequests();
         QObject *view = networkImage({{"storageKey", url.toString()}, {"circle", true}, {"width", 40}, {"height", 40}});
         QVERIFY(view);
         QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
@@ -298,7 +266,7 @@ private slots:
         cache.setMaxConcurrentDownloads(2);
         kestrin::standin::Fault slow;
         slow.delayMs = 250;
-        m_server->injectFault("GET", kObjectPath, slow);
+        m_photos.server->injectFault("GET", kObjectPath, slow);
 
         // At every moment: downloads the server received minus those the
         // client finished, never above the limit.
@@ -349,7 +317,7 @@ private slots:
         QVERIFY(view);
         QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
         const QUrl before = loader(view)->imageSource();
-        m_server->store().exec("UPDATE storage_objects SET data_base64 = ? WHERE key = ?",
+        m_photos.server->store().exec("UPDATE storage_objects SET data_base64 = ? WHERE key = ?",
                                {pngBase64(QSize(48, 32), Qt::blue), key});
         loader(view)->refresh();
         QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
