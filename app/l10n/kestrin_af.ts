@@ -178,6 +178,41 @@
     </message>
 </context>
 <context>
+    <name>ComponentGalleryScreen</name>
+    <message>
+        <source>Component gallery</source>
+        <translation>Komponentgalery</translation>
+    </message>
+    <message>
+        <source>Buttons</source>
+        <translation>Knoppies</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Stoor</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Voeg by</translation>
+    </message>
+    <message>
+        <source>Avatars</source>
+        <translation>Profielfoto&apos;s</translation>
+    </message>
+    <message>
+        <source>Empty and loading</source>
+        <translation>Leeg en laai</translation>
+    </message>
+    <message>
+        <source>No classes yet</source>
+        <translation>Nog geen klasse nie</translation>
+    </message>
+    <message>
+        <source>Classes you add appear here.</source>
+        <translation>Klasse wat jy byvoeg, verskyn hier.</translation>
+    </message>
+</context>
+<context>
     <name>HomePlaceholder</name>
     <message>
         <source>Home</source>
@@ -195,12 +230,93 @@
         <translation>Choose from Gallery</translation>
     </message>
     <message>
-        <source>Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)</source>
-        <translation>Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)</translation>
-    </message>
-    <message>
         <source>Position photo</source>
         <translation>Position photo</translation>
+    </message>
+</context>
+<context>
+    <name>KestrinChip</name>
+    <message>
+        <source>Delete</source>
+        <translation>Vee uit</translation>
+    </message>
+</context>
+<context>
+    <name>KestrinCodeText</name>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieer</translation>
+    </message>
+    <message>
+        <source>Copied!</source>
+        <translation>Gekopieer!</translation>
+    </message>
+</context>
+<context>
+    <name>KestrinDatePicker</name>
+    <message>
+        <source>Select date</source>
+        <translation>Kies datum</translation>
+    </message>
+    <message>
+        <source>Previous month</source>
+        <translation>Vorige maand</translation>
+    </message>
+    <message>
+        <source>Next month</source>
+        <translation>Volgende maand</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Kanselleer</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>KestrinDialogActions</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Kanselleer</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>KestrinImagePicker</name>
+    <message>
+        <source>Choose photos</source>
+        <translation>Kies foto&apos;s</translation>
+    </message>
+    <message>
+        <source>Choose a photo</source>
+        <translation>Kies &apos;n foto</translation>
+    </message>
+    <message>
+        <source>Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)</source>
+        <translation>Prente (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)</translation>
+    </message>
+</context>
+<context>
+    <name>KestrinListRules</name>
+    <message>
+        <source>99+</source>
+        <translation>99+</translation>
+    </message>
+</context>
+<context>
+    <name>KestrinMonthCalendar</name>
+    <message>
+        <source>Previous month</source>
+        <translation>Vorige maand</translation>
+    </message>
+    <message>
+        <source>Next month</source>
+        <translation>Volgende maand</translation>
     </message>
 </context>
 <context>
@@ -208,6 +324,57 @@
     <message>
         <source>Kestrin</source>
         <translation>Kestrin</translation>
+    </message>
+</context>
+<context>
+    <name>KestrinOverflowMenu</name>
+    <message>
+        <source>More options</source>
+        <translation>Meer opsies</translation>
+    </message>
+</context>
+<context>
+    <name>KestrinScaffold</name>
+    <message>
+        <source>Back</source>
+        <translation>Terug</translation>
+    </message>
+</context>
+<context>
+    <name>KestrinSearchField</name>
+    <message>
+        <source>Clear</source>
+        <translation>Maak skoon</translation>
+    </message>
+</context>
+<context>
+    <name>KestrinTextInputDialog</name>
+    <message>
+        <source>Save</source>
+        <translation>Stoor</translation>
+    </message>
+</context>
+<context>
+    <name>KestrinTimePicker</name>
+    <message>
+        <source>Select time</source>
+        <translation>Kies tyd</translation>
+    </message>
+    <message>
+        <source>Hour</source>
+        <translation>Uur</translation>
+    </message>
+    <message>
+        <source>Minute</source>
+        <translation>Minuut</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Kanselleer</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -380,6 +547,14 @@
     </message>
 </context>
 <context>
+    <name>SnackBar</name>
+    <message>
+        <source>Error: %1</source>
+        <extracomment>A failed action&apos;s message; %1 is the error&apos;s own text.</extracomment>
+        <translation>Fout: %1</translation>
+    </message>
+</context>
+<context>
     <name>SplashScreen</name>
     <message>
         <source>Kestrin Staff</source>
@@ -429,6 +604,20 @@
     </message>
 </context>
 <context>
+    <name>kestrin::ImagePickerController</name>
+    <message>
+        <source>No camera was found on this computer.</source>
+        <translation>Geen kamera is op hierdie rekenaar gevind nie.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n file(s) could not be opened as a picture.</source>
+        <translation>
+            <numerusform>%n lêer kon nie as &apos;n prent oopgemaak word nie.</numerusform>
+            <numerusform>%n lêers kon nie as prente oopgemaak word nie.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>kestrin::KestrinAvatarController</name>
     <message>
         <source>Profile photo updated</source>
@@ -456,6 +645,21 @@
     <message>
         <source>Password reset email sent.</source>
         <translation>Wagwoord-terugstel-e-pos gestuur.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::TimeAgo</name>
+    <message>
+        <source>%1m ago</source>
+        <translation>%1m gelede</translation>
+    </message>
+    <message>
+        <source>%1h ago</source>
+        <translation>%1u gelede</translation>
+    </message>
+    <message>
+        <source>%1d ago</source>
+        <translation>%1d gelede</translation>
     </message>
 </context>
 <context>

@@ -18,4 +18,14 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>kestrin::ImagePickerController</name>
+    <message numerus="yes">
+        <source>%n file(s) could not be opened as a picture.</source>
+        <translation>
+            <numerusform>%n file could not be opened as a picture.</numerusform>
+            <numerusform>%n files could not be opened as pictures.</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

@@ -100,8 +100,11 @@ void KestrinStaffApp::applyLocale() {
     m_localizations = std::move(next);
     if (m_localizations->translator())
         QCoreApplication::installTranslator(m_localizations->translator());
-    if (m_engine)
+    if (m_engine) {
+        // Month and weekday names of the shared pickers follow the language.
+        m_engine->setUiLanguage(m_localizations->localeName());
         m_engine->retranslate();
+    }
     emit localeChanged();
 }
 

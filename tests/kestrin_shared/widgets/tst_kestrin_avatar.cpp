@@ -102,7 +102,11 @@ private slots:
 #if KESTRIN_HAVE_STANDIN
         if (!m_photos.server)
             return;
+        // Pictures the previous row's views still load finish first: on a busy
+        // machine they would otherwise land in this row.
+        m_env->settle(200);
         m_photos.reset();
+        m_env->settle(50);
         m_env->clearWarnings();
 #endif
     }
