@@ -211,6 +211,170 @@
         <source>Classes you add appear here.</source>
         <translation>Klasse wat jy byvoeg, verskyn hier.</translation>
     </message>
+    <message>
+        <source>Fields</source>
+        <translation>Velde</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Naam</translation>
+    </message>
+    <message>
+        <source>Amount</source>
+        <translation>Bedrag</translation>
+    </message>
+    <message>
+        <source>Class</source>
+        <translation>Klas</translation>
+    </message>
+    <message>
+        <source>Butterflies</source>
+        <translation>Skoenlappers</translation>
+    </message>
+    <message>
+        <source>Lions</source>
+        <translation>Leeus</translation>
+    </message>
+    <message>
+        <source>Note for the parents</source>
+        <translation>Nota vir die ouers</translation>
+    </message>
+    <message>
+        <source>Chips</source>
+        <translation>Skyfies</translation>
+    </message>
+    <message>
+        <source>Happy</source>
+        <translation>Gelukkig</translation>
+    </message>
+    <message>
+        <source>Tired</source>
+        <translation>Moeg</translation>
+    </message>
+    <message>
+        <source>Urgent</source>
+        <translation>Dringend</translation>
+    </message>
+    <message>
+        <source>Anna</source>
+        <translation>Anna</translation>
+    </message>
+    <message>
+        <source>Paid</source>
+        <translation>Betaal</translation>
+    </message>
+    <message>
+        <source>From</source>
+        <translation>Van</translation>
+    </message>
+    <message>
+        <source>Cards and tiles</source>
+        <translation>Kaarte en teëls</translation>
+    </message>
+    <message>
+        <source>Present</source>
+        <translation>Teenwoordig</translation>
+    </message>
+    <message>
+        <source>Invoices</source>
+        <translation>Fakture</translation>
+    </message>
+    <message>
+        <source>Contact</source>
+        <translation>Kontak</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Telefoon</translation>
+    </message>
+    <message>
+        <source>Balance</source>
+        <translation>Saldo</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Vandag</translation>
+    </message>
+    <message>
+        <source>Report incident</source>
+        <translation>Rapporteer voorval</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Wysig</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Vee uit</translation>
+    </message>
+    <message>
+        <source>Lists</source>
+        <translation>Lyste</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Klaar</translation>
+    </message>
+    <message>
+        <source>Swipe to mark done</source>
+        <translation>Swiep om as klaar te merk</translation>
+    </message>
+    <message>
+        <source>Row %1</source>
+        <translation>Ry %1</translation>
+    </message>
+    <message>
+        <source>Calendar</source>
+        <translation>Kalender</translation>
+    </message>
+    <message>
+        <source>Overlays</source>
+        <translation>Oorleggers</translation>
+    </message>
+    <message>
+        <source>Snack bar</source>
+        <translation>Kennisgewingstrook</translation>
+    </message>
+    <message>
+        <source>Saved</source>
+        <translation>Gestoor</translation>
+    </message>
+    <message>
+        <source>Bottom sheet</source>
+        <translation>Onderste blad</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Bevestig</translation>
+    </message>
+    <message>
+        <source>Text input</source>
+        <translation>Teksinvoer</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Time</source>
+        <translation>Tyd</translation>
+    </message>
+    <message>
+        <source>A bottom sheet</source>
+        <translation>&apos;n Onderste blad</translation>
+    </message>
+    <message>
+        <source>Delete announcement?</source>
+        <translation>Vee aankondiging uit?</translation>
+    </message>
+    <message>
+        <source>This cannot be undone.</source>
+        <translation>Dit kan nie ongedaan gemaak word nie.</translation>
+    </message>
+    <message>
+        <source>Rename class</source>
+        <translation>Hernoem klas</translation>
+    </message>
 </context>
 <context>
     <name>HomePlaceholder</name>

@@ -68,7 +68,134 @@ Page {
                 ShimmerList { width: 320; height: 260; count: 3 }
             }
 
+            GallerySection {
+                Layout.leftMargin: KestrinTheme.spacing.xl
+                Layout.rightMargin: KestrinTheme.spacing.xl
+                title: qsTr("Fields")
+                KestrinTextField { width: 280; placeholderText: qsTr("Name") }
+                KestrinTextField { width: 280; text: "R 120,00"; placeholderText: qsTr("Amount") }
+                KestrinSearchField { width: 280 }
+                KestrinDropdownField {
+                    width: 280
+                    placeholderText: qsTr("Class")
+                    items: [qsTr("Butterflies"), qsTr("Lions")]
+                    value: qsTr("Butterflies")
+                }
+                KestrinTextArea { width: 280; placeholderText: qsTr("Note for the parents") }
+                KestrinBusyButton { text: qsTr("Save") }
+                KestrinBusyButton { text: qsTr("Save"); busy: true }
+                KestrinCodeText { text: "KSTR-2026" }
+            }
+
+            GallerySection {
+                Layout.leftMargin: KestrinTheme.spacing.xl
+                Layout.rightMargin: KestrinTheme.spacing.xl
+                title: qsTr("Chips")
+                KestrinChip { kind: KestrinChips.Choice; text: qsTr("Happy"); selected: true }
+                KestrinChip { kind: KestrinChips.Choice; text: qsTr("Tired") }
+                KestrinChip { kind: KestrinChips.Filter; text: qsTr("Urgent"); selected: true }
+                KestrinChip { kind: KestrinChips.Input; text: qsTr("Anna") }
+                KestrinChip { kind: KestrinChips.Status; text: qsTr("Paid") }
+                KestrinTimeChip { text: qsTr("From"); hour: 9; minute: 30 }
+            }
+
+            GallerySection {
+                Layout.leftMargin: KestrinTheme.spacing.xl
+                Layout.rightMargin: KestrinTheme.spacing.xl
+                title: qsTr("Cards and tiles")
+                KestrinStatCard { width: 200; iconName: "groups"; label: qsTr("Present"); value: "18" }
+                KestrinNavTile { width: 300; iconName: "receipt_long"; title: qsTr("Invoices"); count: 3 }
+                KestrinInfoCard {
+                    width: 300
+                    title: qsTr("Contact")
+                    KestrinInfoRow { label: qsTr("Phone"); value: "082 555 0100" }
+                    KestrinInfoRow { label: qsTr("Balance"); value: "R 450,00"; emphasis: true }
+                }
+                KestrinSectionLabel { width: 300; text: qsTr("Today"); count: 4 }
+                KestrinExtendedFab { text: qsTr("Report incident") }
+                KestrinOverflowMenu {
+                    KestrinMenuEntry { text: qsTr("Edit"); iconName: "edit" }
+                    KestrinMenuEntry { text: qsTr("Delete"); iconName: "delete"; destructive: true }
+                }
+            }
+
+            GallerySection {
+                Layout.leftMargin: KestrinTheme.spacing.xl
+                Layout.rightMargin: KestrinTheme.spacing.xl
+                title: qsTr("Lists")
+                KestrinSwipeRow {
+                    width: 320
+                    height: 56
+                    actionText: qsTr("Done")
+                    Label {
+                        anchors.verticalCenter: parent.verticalCenter
+                        x: KestrinTheme.spacing.l
+                        text: qsTr("Swipe to mark done")
+                        font: KestrinTheme.text.bodyMedium.font
+                        color: KestrinTheme.text.bodyMedium.color
+                    }
+                }
+                KestrinPullToRefresh {
+                    width: 320
+                    height: 120
+                    ListView {
+                        model: 2
+                        delegate: ItemDelegate {
+                            required property int index
+                            width: 320
+                            text: qsTr("Row %1").arg(index + 1)
+                        }
+                    }
+                }
+                KestrinNetworkImage { width: 96; height: 96; radius: KestrinTheme.radius.card; storageKey: "" }
+            }
+
+            GallerySection {
+                Layout.leftMargin: KestrinTheme.spacing.xl
+                Layout.rightMargin: KestrinTheme.spacing.xl
+                title: qsTr("Calendar")
+                KestrinMonthCalendar {
+                    width: 340
+                    height: 340
+                    markers: ({})
+                }
+            }
+
+            GallerySection {
+                Layout.leftMargin: KestrinTheme.spacing.xl
+                Layout.rightMargin: KestrinTheme.spacing.xl
+                title: qsTr("Overlays")
+                KestrinFilledButton { text: qsTr("Snack bar"); onClicked: SnackBar.show(qsTr("Saved")) }
+                KestrinFilledButton { text: qsTr("Bottom sheet"); onClicked: sheet.show(null) }
+                KestrinFilledButton { text: qsTr("Confirm"); onClicked: confirm.ask(null) }
+                KestrinFilledButton { text: qsTr("Text input"); onClicked: textInput.ask(null, qsTr("Butterflies")) }
+                KestrinFilledButton { text: qsTr("Date"); onClicked: datePicker.open() }
+                KestrinFilledButton { text: qsTr("Time"); onClicked: timePicker.openAt(9, 30) }
+            }
+
             Item { Layout.preferredHeight: KestrinTheme.spacing.xl }
         }
     }
+
+    KestrinBottomSheet {
+        id: sheet
+        sheetContent: Component {
+            Label {
+                padding: KestrinTheme.spacing.xl
+                text: qsTr("A bottom sheet")
+                font: KestrinTheme.text.bodyLarge.font
+                color: KestrinTheme.text.bodyLarge.color
+            }
+        }
+    }
+    KestrinConfirmDialog {
+        id: confirm
+        title: qsTr("Delete announcement?")
+        text: qsTr("This cannot be undone.")
+        confirmLabel: qsTr("Delete")
+        destructive: true
+    }
+    KestrinTextInputDialog { id: textInput; title: qsTr("Rename class") }
+    KestrinDatePicker { id: datePicker }
+    KestrinTimePicker { id: timePicker }
 }
