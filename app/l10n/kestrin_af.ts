@@ -375,6 +375,10 @@
         <source>Rename class</source>
         <translation>Hernoem klas</translation>
     </message>
+    <message>
+        <source>Pictures</source>
+        <translation>Prente</translation>
+    </message>
 </context>
 <context>
     <name>HomePlaceholder</name>

@@ -6,21 +6,10 @@ import Kestrin.App
 import Kestrin.Features.Gallery
 
 // Every shared control in its states, in the theme and language in force.
-Page {
+KestrinScaffold {
     id: gallery
     objectName: "componentGallery"
-
-    background: Rectangle { color: KestrinTheme.page }
-
-    header: ToolBar {
-        background: Rectangle { color: KestrinTheme.appBar.background }
-        Label {
-            anchors.centerIn: parent
-            text: qsTr("Component gallery")
-            font: KestrinTheme.appBar.titleStyle.font
-            color: KestrinTheme.appBar.foreground
-        }
-    }
+    title: qsTr("Component gallery")
 
     Flickable {
         id: flick
@@ -171,6 +160,7 @@ Page {
                 KestrinFilledButton { text: qsTr("Text input"); onClicked: textInput.ask(null, qsTr("Butterflies")) }
                 KestrinFilledButton { text: qsTr("Date"); onClicked: datePicker.open() }
                 KestrinFilledButton { text: qsTr("Time"); onClicked: timePicker.openAt(9, 30) }
+                KestrinFilledButton { text: qsTr("Pictures"); onClicked: picker.openLibrary() }
             }
 
             Item { Layout.preferredHeight: KestrinTheme.spacing.xl }
@@ -198,4 +188,8 @@ Page {
     KestrinTextInputDialog { id: textInput; title: qsTr("Rename class") }
     KestrinDatePicker { id: datePicker }
     KestrinTimePicker { id: timePicker }
+    KestrinImagePicker {
+        id: picker
+        onMessage: (text, failure) => SnackBar.show(text)
+    }
 }
