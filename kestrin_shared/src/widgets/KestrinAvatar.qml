@@ -16,6 +16,11 @@ Item {
     property bool editable: false
     property string uploadType
     property string targetId
+
+    // The window's snack bar: failures on the avatar's failure colour.
+    function showMessage(text, failure) {
+        SnackBar.show(text, failure ? {background: KestrinTheme.avatar.failureBackground} : {})
+    }
     signal uploaded()
 
     readonly property alias controller: logic
@@ -32,7 +37,7 @@ Item {
         uploadType: avatar.uploadType
         targetId: avatar.targetId
         onUploaded: avatar.uploaded()
-        onMessage: (text, failure) => snack.showText(text, failure)
+        onMessage: (text, failure) => avatar.showMessage(text, failure)
     }
 
     Rectangle {
@@ -181,7 +186,7 @@ Item {
         maxHeight: 2000
         quality: 90
         onPicked: files => cropDialog.openOn(files[0])
-        onMessage: (text, failure) => snack.showText(text, failure)
+        onMessage: (text, failure) => avatar.showMessage(text, failure)
     }
 
     // The square crop step.
@@ -300,41 +305,5 @@ Item {
                 logic.upload(bytes);
         }
         onRejected: cropper.source = ""
-    }
-
-    // A floating snack bar above the window's content.
-    Popup {
-        id: snack
-        objectName: "avatarSnackBar"
-        parent: Overlay.overlay
-        property string text
-        property bool failure: false
-        function showText(message, isFailure) {
-            text = message;
-            failure = isFailure;
-            open();
-            hideTimer.restart();
-        }
-        x: parent ? (parent.width - width) / 2 : 0
-        y: parent ? parent.height - height - 24 : 0
-        width: parent ? Math.min(parent.width - 32, 480) : 320
-        closePolicy: Popup.NoAutoClose
-        padding: 14
-        background: Rectangle {
-            radius: KestrinTheme.radius.floatingSnackBar
-            color: snack.failure ? KestrinTheme.avatar.failureBackground : KestrinTheme.scheme.onSurface
-        }
-        contentItem: Label {
-            objectName: "avatarSnackText"
-            text: snack.text
-            wrapMode: Text.Wrap
-            color: snack.failure ? KestrinTheme.avatar.failureForeground : KestrinTheme.scheme.surface
-            font: KestrinTheme.text.bodyMedium.font
-        }
-        Timer {
-            id: hideTimer
-            interval: 4000
-            onTriggered: snack.close()
-        }
     }
 }

@@ -9,6 +9,8 @@
 #include "widgets/avatar_cropper.h"
 #include "widgets/network_image_cache.h"
 #include "widgets/photos_function.h"
+#include "widgets/snack_bar.h"
+#include "theme/kestrin_theme.h"
 
 #include <QGuiApplication>
 
@@ -301,9 +303,11 @@ private slots:
         QMetaObject::invokeMethod(crop, "accept");
 
         QTRY_COMPARE(uploaded.count(), 1);
-        QObject *snack = popup(view, "avatarSnackBar");
-        QCOMPARE(snack->property("text").toString(), QString("Profile photo updated"));
-        QCOMPARE(snack->property("failure").toBool(), false);
+        // The window's shared snack bar tells it, on its own colours.
+        SnackBarHost *snack = SnackBarHost::of(view);
+        QVERIFY(snack);
+        QCOMPARE(snack->text(), QString("Profile photo updated"));
+        QVERIFY(!snack->hasBackground());
         QTRY_VERIFY(child<QQuickItem>(view, "avatarPhoto")->isVisible());
         QVERIFY(!logic(view)->uploading());
 
@@ -369,9 +373,12 @@ private slots:
         // With a photo shown, no progress ring.
         QVERIFY(!child<QQuickItem>(view, "avatarProgress")->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!logic(view)->uploading(), 8000);
-        QObject *snack = popup(view, "avatarSnackBar");
-        QCOMPARE(snack->property("text").toString(), QString("Failed to upload photo"));
-        QCOMPARE(snack->property("failure").toBool(), true);
+        // A failure shows on the avatar's failure colour.
+        SnackBarHost *snack = SnackBarHost::of(view);
+        QVERIFY(snack);
+        QCOMPARE(snack->text(), QString("Failed to upload photo"));
+        QVERIFY(snack->hasBackground());
+        QCOMPARE(snack->background(), KestrinTheme::instance()->avatar()->failureBackground());
         QCOMPARE(uploaded.count(), 0);
         QCOMPARE(logic(view)->shownUrl(), QUrl(url));
 #endif
@@ -463,7 +470,7 @@ Rectangle {
                 QTest::qWait(600);
                 QVERIFY(env.window().grabWindow().save(out + "/avatar-crop-" + tag + ".png"));
                 QMetaObject::invokeMethod(crop, "reject");
-                QMetaObject::invokeMethod(popup(editable, "avatarSnackBar"), "showText", Q_ARG(QVariant, "Failed to upload photo"),
+                QMetaObject::invokeMethod(editable, "showMessage", Q_ARG(QVariant, "Failed to upload photo"),
                                           Q_ARG(QVariant, true));
                 QTest::qWait(500);
                 QVERIFY(env.window().grabWindow().save(out + "/avatar-snack-" + tag + ".png"));
