@@ -24,48 +24,23 @@ void logFailure(LogCategory category, const QString &prefix, const std::exceptio
     qCDebug(category).noquote() << prefix + errorMessage(error);
 }
 
-bool isBackendFailure(const std::exception_ptr &error) {
-    if (!error)
-        return false;
-    try {
-        std::rethrow_exception(error);
-    } catch (const BackendException &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 namespace {
 
-// A local store that cannot take the rows (full disk, damaged file) does not
-// undo a read that succeeded; anything else is a fault of ours and goes on.
-bool isLocalStoreFailure(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const sql::DatabaseError &) {
-        return true;
-    } catch (const sql::DatabaseClosedError &) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-// Awaits a write to the entity cache of rows read from the backend: a local
-// store that cannot take them is logged, anything else goes on.
+// Awaits a write to the entity cache of rows read from the backend. A local
+// store that cannot take them (full disk, damaged or closed file) is logged:
+// it does not undo a read that succeeded. Anything else is a fault of ours
+// and goes on.
 QCoro::Task<void> keepLocally(QCoro::Task<void> write, QString kind, LogCategory category) {
     std::exception_ptr failure;
     try {
         co_await write;
-    } catch (...) {
+    } catch (const sql::DatabaseError &) {
+        failure = std::current_exception();
+    } catch (const sql::DatabaseClosedError &) {
         failure = std::current_exception();
     }
-    if (!failure)
-        co_return;
-    if (!isLocalStoreFailure(failure))
-        std::rethrow_exception(failure);
-    logFailure(category, QStringLiteral("[EntityCache] write-through of %1 failed: ").arg(kind), failure);
+    if (failure)
+        logFailure(category, QStringLiteral("[EntityCache] write-through of %1 failed: ").arg(kind), failure);
 }
 
 QCoro::Task<void> replaceRows(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,

@@ -48,10 +48,6 @@ using LogCategory = const QLoggingCategory &(*)();
 // Prints `prefix` followed by the error's text as one debug line of `category`.
 void logFailure(LogCategory category, const QString &prefix, const std::exception_ptr &error);
 
-// Whether `error` is a failure of the backend (BackendException and its kinds):
-// the only errors a cached answer or a queued write stands in for.
-bool isBackendFailure(const std::exception_ptr &error);
-
 // The "id" of a row as text (for the entity cache).
 QString idOf(const Json &row);
 
@@ -91,11 +87,10 @@ QCoro::Task<Fetched<T>> readThrough(Fallback fallback, std::function<QCoro::Task
         auto read = online();
         T value = co_await read;
         co_return Fetched<T>{std::move(value), DataSource::Network};
-    } catch (...) {
+    } catch (const BackendException &) {
+        // Only the backend's failures fall back; any other error goes on to the caller.
         failure = std::current_exception();
     }
-    if (!isBackendFailure(failure))
-        std::rethrow_exception(failure);
     logFailure(fallback.category, fallback.line, failure);
     auto cached = offline();
     std::optional<T> value = co_await cached;
@@ -209,11 +204,10 @@ QCoro::Task<std::optional<T>> sendOrQueue(std::shared_ptr<OutboxService> outbox,
         auto call = send();
         T answer = co_await call;
         co_return std::optional<T>(std::move(answer));
-    } catch (...) {
+    } catch (const BackendException &) {
+        // Only the backend's failures are queued; any other error goes on to the caller.
         failure = std::current_exception();
     }
-    if (!isBackendFailure(failure))
-        std::rethrow_exception(failure);
     logFailure(fallback.category, fallback.line, failure);
     std::optional<Json> payload;
     if (!write.payload.is_null())

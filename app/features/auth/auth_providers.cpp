@@ -1,5 +1,4 @@
 #include "auth_providers.h"
-#ifdef KESTRIN_HAS_AUTH_BACKEND
 
 #include <QDebug>
 
@@ -113,7 +112,7 @@ QCoro::Task<void> AuthNotifier::reload() {
     MaybeUser user;
     try {
         user = co_await repo->getCurrentUser();
-    } catch (...) {
+    } catch (const std::exception &) {
         error = std::current_exception();
     }
     // The notifier may be gone with its container while the operation ran.
@@ -133,7 +132,7 @@ QCoro::Task<void> AuthNotifier::signInWithEmail(QString email, QString password)
     MaybeUser user;
     try {
         user = co_await repo->signInWithEmail(email, password);
-    } catch (...) {
+    } catch (const std::exception &) {
         error = std::current_exception();
     }
     // The notifier may be gone with its container while the operation ran.
@@ -167,7 +166,7 @@ QCoro::Task<void> AuthNotifier::signUpWithInvite(QString email, QString firstNam
     MaybeUser user;
     try {
         user = co_await runSignUp(repo, email, firstName, inviteCode, lastName, password);
-    } catch (...) {
+    } catch (const std::exception &) {
         error = std::current_exception();
     }
     // The notifier may be gone with its container while the operation ran.
@@ -223,4 +222,3 @@ QCoro::Task<MaybeUser> AuthNotifier::runSignUp(std::shared_ptr<AuthRepository> r
 }
 
 } // namespace kestrin
-#endif

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "auth_backend.h"
 #include "auth_redirect.h"
-#ifdef KESTRIN_HAS_AUTH_BACKEND
 
 #include "auth_repository.h"
 #include "core/backend/backend_client_provider.h"
@@ -67,4 +65,3 @@ extern const Provider<bool> authStreamSyncProvider;
 AuthGate authGateOf(const AsyncValue<MaybeUser> &state);
 
 } // namespace kestrin
-#endif

@@ -1,5 +1,4 @@
 #include "auth_repository.h"
-#ifdef KESTRIN_HAS_AUTH_BACKEND
 
 #include "core/logging.h"
 #include "data/repositories/repository_support.h"
@@ -173,4 +172,3 @@ QCoro::Task<AppUser> AuthRepository::buildAppUser(AuthUser user) {
 }
 
 } // namespace kestrin
-#endif

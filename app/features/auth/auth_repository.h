@@ -1,7 +1,5 @@
 #pragma once
 
-#include "auth_backend.h"
-#ifdef KESTRIN_HAS_AUTH_BACKEND
 
 #include "core/backend/supabase_client.h"
 #include "core/db/entity_cache_service.h"
@@ -50,4 +48,3 @@ private:
 };
 
 } // namespace kestrin
-#endif

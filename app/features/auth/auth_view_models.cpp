@@ -24,7 +24,7 @@ QCoro::Task<void> SplashViewModel::checkAuthAfterDelay(int delayMs) {
         co_return;
     try {
         co_await container()->future(authNotifierProvider);
-    } catch (...) {
+    } catch (const std::exception &) {
         // The value is not used; a failed load is the router's concern.
     }
     if (!self)
@@ -75,7 +75,7 @@ QCoro::Task<void> LoginViewModel::submit() {
         AuthNotifier &notifier = c->notifier(authNotifierProvider);
         co_await notifier.signInWithEmail(m_email.trimmed(), m_password);
         failed = c->read(authNotifierProvider).hasError();
-    } catch (...) {
+    } catch (const std::exception &) {
         unexpected = true;
     }
     if (!self)
@@ -106,7 +106,7 @@ QCoro::Task<void> LoginViewModel::requestPasswordReset() {
         AuthNotifier &notifier = container()->notifier(authNotifierProvider);
         co_await notifier.sendPasswordReset(email);
         sent = true;
-    } catch (...) {
+    } catch (const std::exception &) {
         // A failed request shows nothing.
     }
     if (self && sent)
@@ -141,7 +141,7 @@ QCoro::Task<void> WaitingViewModel::signOutQuietly() {
         co_return;
     try {
         co_await container()->notifier(authNotifierProvider).signOut();
-    } catch (...) {
+    } catch (const std::exception &) {
         // The screen stays; a signed-out event still clears the user.
     }
     co_return;

@@ -61,7 +61,7 @@ const FutureProvider<SchoolModules> schoolModulesProvider(
         try {
             auto task = loadModules(ref);
             co_return co_await task;
-        } catch (...) {
+        } catch (const std::exception &) {
             co_return SchoolModules::defaults();
         }
     },
@@ -74,7 +74,7 @@ const FutureProvider<QSet<QString>> schoolHolidaysProvider(
         try {
             auto task = loadHolidays(ref);
             co_return co_await task;
-        } catch (...) {
+        } catch (const std::exception &) {
             co_return QSet<QString>();
         }
     },

@@ -52,10 +52,8 @@ KestrinStaffApp::~KestrinStaffApp() {
 
 Router *KestrinStaffApp::router() {
     if (!m_router) {
-#ifdef KESTRIN_HAS_AUTH_BACKEND
         // Keeps the auth events and the signed-in user in step from the first frame.
         m_container.read(authStreamSyncProvider);
-#endif
         m_router = m_container.read(routerProvider);
     }
     return m_router.get();

@@ -21,6 +21,19 @@ using standin::Fault;
 
 namespace {
 
+// Whether `error` is one of the backend client's errors.
+bool isBackendError(const std::exception_ptr &error) {
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const BackendException &) {
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 const QString kAmahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
 const QString kAmahleLog = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000e1");
 const QString kFallbackLine = QStringLiteral("[Test] classes offline → cache: ");
@@ -146,7 +159,7 @@ private slots:
         LogCapture log;
         const auto offline = run(readClasses(f));
         QVERIFY(offline.fromCache());
-        QVERIFY(repo::isBackendFailure(offline.error));
+        QVERIFY(isBackendError(offline.error));
         QCOMPARE(sortedNamesOf(offline.value), sortedNamesOf(online.value));
         QCOMPARE(log.startingWith(kFallbackLine).size(), 1);
         QCOMPARE(cachedClasses(f), cached);
