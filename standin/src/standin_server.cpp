@@ -1,6 +1,7 @@
 #include "standin_server.h"
 
 #include "http/http_connection.h"
+#include "http/json_limits.h"
 #include "procedures/procedures.h"
 #include "realtime/realtime_hub.h"
 
@@ -86,6 +87,21 @@ QByteArray StandinServer::jwtSecret() const { return m_auth->jwtSecret(); }
 void StandinServer::setAccessTokenLifetime(int seconds) { m_auth->setAccessTokenLifetime(seconds); }
 void StandinServer::setAutoConfirm(bool on) { m_auth->setAutoConfirm(on); }
 void StandinServer::setFlowStateLifetime(int seconds) { m_auth->setFlowStateLifetime(seconds); }
+void StandinServer::setRefreshTokenReuseInterval(int seconds) { m_auth->setRefreshTokenReuseInterval(seconds); }
+
+void StandinServer::setRequestLogLimits(int maxRequests, qsizetype maxBodyBytes) {
+    m_logMaxRequests = std::max(1, maxRequests);
+    m_logMaxBodyBytes = std::max<qsizetype>(0, maxBodyBytes);
+    if (m_requests.size() > m_logMaxRequests) m_requests.remove(0, m_requests.size() - m_logMaxRequests);
+    for (RecordedRequest &r : m_requests)
+        if (r.body.size() > m_logMaxBodyBytes) r.body.truncate(m_logMaxBodyBytes);
+}
+
+void StandinServer::record(const RecordedRequest &request) {
+    if (m_requests.size() >= m_logMaxRequests) m_requests.remove(0, m_requests.size() - m_logMaxRequests + 1);
+    m_requests.append(request);
+    if (m_requests.last().body.size() > m_logMaxBodyBytes) m_requests.last().body.truncate(m_logMaxBodyBytes);
+}
 
 void StandinServer::injectFault(const QByteArray &method, const QString &pathPrefix, Fault fault) {
     m_faults.append(FaultRule{method.toUpper(), pathPrefix, fault});
@@ -113,6 +129,9 @@ QList<QString> StandinServer::passwordRecoveryRequests() const { return m_auth->
 QList<SentEmail> StandinServer::sentEmails() const { return m_auth->sentEmails(); }
 
 void StandinServer::registerRpc(const QString &name, RpcHandler handler) { m_rest->registerRpc(name, std::move(handler)); }
+void StandinServer::registerRpc(const QString &name, const QStringList &parameters, RpcHandler handler) {
+    m_rest->registerRpc(name, parameters, std::move(handler));
+}
 
 void StandinServer::registerFunction(const QString &name, FunctionHandler handler) {
     m_functions.insert(name, std::move(handler));
@@ -127,7 +146,7 @@ void StandinServer::onNewConnection() {
             socket->deleteLater();
             continue;
         }
-        auto *conn = new HttpConnection(socket, this);
+        auto *conn = new HttpConnection(socket, m_limits, this);
         socket->setParent(conn);
         m_connections.insert(conn);
         connect(conn, &HttpConnection::requestReceived, this, &StandinServer::onRequest);
@@ -156,7 +175,7 @@ void StandinServer::onRequest(HttpConnection *conn, const RecordedRequest &req) 
         conn->drop();
         return;
     }
-    m_requests.append(req);
+    record(req);
     std::optional<Fault> fault = takeFault(req);
     if (fault && fault->delayMs > 0) {
         QPointer<HttpConnection> guard(conn);
@@ -265,6 +284,10 @@ HttpResponse StandinServer::route(const RecordedRequest &req) {
         return HttpResponse::json(404, json{{"code", "NOT_FOUND"}, {"message", "Requested function was not found"}});
     json body = nullptr;
     if (!req.body.isEmpty()) {
+        if (jsonTooDeep(req.body))
+            return HttpResponse::json(400, json{{"code", "BAD_REQUEST"},
+                                                {"message", QString("The JSON body nests deeper than %1 levels")
+                                                                .arg(kMaxJsonDepth).toStdString()}});
         body = json::parse(req.body.constData(), req.body.constData() + req.body.size(), nullptr, false);
         if (body.is_discarded()) body = req.body.toStdString();
     }
@@ -286,6 +309,7 @@ HttpResponse StandinServer::route(const RecordedRequest &req) {
 void StandinServer::onUpgrade(HttpConnection *conn, const RecordedRequest &req) {
     QTcpSocket *socket = conn->socket();
     m_connections.remove(conn);
+    if (socket) socket->setParent(nullptr); // outlives the connection object, deleted below
     conn->deleteLater();
     if (!socket) return;
     if (m_unreachable) {
@@ -293,17 +317,21 @@ void StandinServer::onUpgrade(HttpConnection *conn, const RecordedRequest &req) 
         socket->deleteLater();
         return;
     }
-    m_requests.append(req);
-    auto refuse = [socket](int status, const json &body) {
-        const QByteArray b = QByteArray::fromStdString(body.dump());
-        socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
-                      "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(b.size()) +
-                      "\r\nConnection: close\r\n\r\n" + b);
-        socket->disconnectFromHost();
+    record(req);
+    // A refused handshake is an ordinary HTTP answer with a JSON body, sent in
+    // full before the socket closes.
+    auto refuse = [socket](const HttpResponse &r) {
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
+        for (const auto &h : r.headers) out += h.first + ": " + h.second + "\r\n";
+        out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n" + r.body;
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+        QTimer::singleShot(5000, socket, [socket] { socket->abort(); });
+        socket->write(out);
+        socket->disconnectFromHost();
     };
     if (req.path != "/realtime/v1/websocket") {
-        refuse(404, json{{"message", "no Route matched with those values"}});
+        refuse(gatewayError(404, "no Route matched with those values"));
         return;
     }
     if (auto fault = takeFault(req)) {
@@ -313,15 +341,14 @@ void StandinServer::onUpgrade(HttpConnection *conn, const RecordedRequest &req) 
             return;
         }
         if (fault->status > 0) {
-            refuse(fault->status, json{{"error", "injected fault"}});
+            refuse(HttpResponse::json(fault->status, json{{"message", "injected fault"}}));
             return;
         }
     }
     if (auto denied = checkApiKey(req)) {
-        refuse(401, json{{"error", "API key is missing or invalid"}});
+        refuse(*denied);
         return;
     }
-    socket->setParent(nullptr);
     m_realtime->accept(socket);
 }
 

@@ -68,8 +68,21 @@ public:
     void setAutoConfirm(bool on);           // sign-ups confirmed at once (default) or by the e-mailed code
     void setFlowStateLifetime(int seconds); // how long a PKCE code stays valid (default 300)
 
+    // The request log: the latest requests only, each body cut to a size.
     QList<RecordedRequest> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
+    void setRequestLogLimits(int maxRequests, qsizetype maxBodyBytes);
+
+    // Limits of every connection accepted from now on.
+    HttpLimits connectionLimits() const { return m_limits; }
+    void setConnectionLimits(const HttpLimits &limits) { m_limits = limits; }
+    void setMaxBodyBytes(qsizetype bytes) { m_limits.maxBodyBytes = bytes; }
+    void setConnectionTimeouts(int headerTimeoutMs, int idleTimeoutMs) {
+        m_limits.headerTimeoutMs = headerTimeoutMs;
+        m_limits.idleTimeoutMs = idleTimeoutMs;
+    }
+    // How long a refresh token that was just rotated may be used again (default 10 s).
+    void setRefreshTokenReuseInterval(int seconds);
 
     void injectFault(const QByteArray &method /* "" = any */, const QString &pathPrefix, Fault fault);
     void clearFaults() { m_faults.clear(); }
@@ -87,6 +100,7 @@ public:
     QList<SentEmail> sentEmails() const;
 
     void registerRpc(const QString &name, RpcHandler handler);             // POST /rest/v1/rpc/<name>
+    void registerRpc(const QString &name, const QStringList &parameters, RpcHandler handler); // named arguments only
     void registerFunction(const QString &name, FunctionHandler handler);   // /functions/v1/<name>
 
     // The demo school: a headmaster, a teacher with a class, a user without a
@@ -124,6 +138,10 @@ private:
     QString m_publishableKey = "sb_publishable_kestrin_local_standin_demo_key0";
     QString m_demoPassword = "kestrin-demo-2024";
     QList<RecordedRequest> m_requests;
+    int m_logMaxRequests = 1000;
+    qsizetype m_logMaxBodyBytes = 64 * 1024;
+    HttpLimits m_limits;
+    void record(const RecordedRequest &request);
     struct FaultRule {
         QByteArray method;
         QString prefix;

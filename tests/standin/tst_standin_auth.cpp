@@ -113,6 +113,7 @@ private slots:
     }
 
     void refreshTokensRotate() {
+        server->setRefreshTokenReuseInterval(0); // every reuse comes "later"
         const json first = signIn("lead@example.org", "correct horse").data();
         Reply r = refresh(s(first, "refresh_token"));
         QCOMPARE(r.status, 200);

@@ -1,6 +1,7 @@
 #include "auth/auth_service.h"
 
 #include "auth/jwt.h"
+#include "http/json_limits.h"
 
 #include <QCryptographicHash>
 #include <QPasswordDigestor>
@@ -35,6 +36,31 @@ QString randomToken(int bytes) {
 
 QString tokenDigest(const QString &token) {
     return QString::fromLatin1(QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+// A rotated token keeps its successor sealed with a key only the rotated
+// token itself gives, so that a client that lost the answer of a refresh can
+// be handed the same successor again, while the store holds no usable token.
+QByteArray sealKey(const QString &parent, qsizetype size) {
+    QByteArray key;
+    for (int block = 0; key.size() < size; ++block)
+        key += QCryptographicHash::hash(parent.toUtf8() + "|successor|" + QByteArray::number(block),
+                                        QCryptographicHash::Sha256);
+    return key.left(size);
+}
+
+QString sealSuccessor(const QString &parent, const QString &child) {
+    QByteArray bytes = child.toUtf8();
+    const QByteArray key = sealKey(parent, bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char(bytes[i] ^ key[i]);
+    return QString::fromLatin1(bytes.toHex());
+}
+
+QString unsealSuccessor(const QString &parent, const QString &sealed) {
+    QByteArray bytes = QByteArray::fromHex(sealed.toLatin1());
+    const QByteArray key = sealKey(parent, bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) bytes[i] = char(bytes[i] ^ key[i]);
+    return QString::fromUtf8(bytes);
 }
 
 QString str(const json &body, const char *key) {
@@ -105,6 +131,12 @@ AuthService::AuthService(Store &store) : m_store(store), m_secret(randomToken(32
             code_digest TEXT PRIMARY KEY, user_id TEXT NOT NULL, code_challenge TEXT NOT NULL,
             method TEXT NOT NULL, type TEXT NOT NULL, created_ms INTEGER NOT NULL);
     )");
+    // Stores made before tokens knew their parent and when they were rotated.
+    QStringList columns;
+    for (const json &c : m_store.query("PRAGMA table_info(_auth_refresh_tokens)"))
+        columns << QString::fromStdString(c.value("name", std::string()));
+    if (!columns.contains("revoked_ms")) m_store.execScript("ALTER TABLE _auth_refresh_tokens ADD COLUMN revoked_ms INTEGER");
+    if (!columns.contains("child_sealed")) m_store.execScript("ALTER TABLE _auth_refresh_tokens ADD COLUMN child_sealed TEXT");
 }
 
 QString AuthService::hashPassword(const QString &password) {
@@ -247,7 +279,7 @@ HttpResponse AuthService::handle(const RecordedRequest &req, const QString &path
     try {
         json body = json::object();
         if (!req.body.trimmed().isEmpty()) {
-            body = json::parse(req.body.constData(), req.body.constData() + req.body.size(), nullptr, false);
+            body = parseJsonLimited(req.body);
             if (body.is_discarded() || !body.is_object())
                 throw authErr(400, "bad_json", "Could not parse request body as JSON");
         }
@@ -298,16 +330,36 @@ HttpResponse AuthService::tokenRefresh(const json &body) {
     const json row = rows.first();
     const QString sessionId = QString::fromStdString(row["session_id"].get<std::string>());
     const QString userId = QString::fromStdString(row["user_id"].get<std::string>());
+    const auto sessionExists = [&] {
+        return !m_store.query("SELECT id FROM _auth_sessions WHERE id = ?", {sessionId}).isEmpty();
+    };
     if (row["revoked"].get<qint64>() != 0) {
-        // Reuse of a rotated token: the whole session is revoked.
+        // The token rotated a moment ago, and its successor is still the
+        // session's active one: the client lost the answer, so it gets the
+        // same session again.
+        const qint64 revokedMs = row.value("revoked_ms", json()).is_number() ? row["revoked_ms"].get<qint64>() : 0;
+        const QString sealed = row.value("child_sealed", json()).is_string()
+                                   ? QString::fromStdString(row["child_sealed"].get<std::string>())
+                                   : QString();
+        if (revokedMs > 0 && !sealed.isEmpty() &&
+            QDateTime::currentMSecsSinceEpoch() - revokedMs < qint64(m_reuseInterval) * 1000) {
+            const QString successor = unsealSuccessor(token, sealed);
+            const auto active = m_store.query(
+                "SELECT token_digest FROM _auth_refresh_tokens WHERE token_digest = ? AND session_id = ? AND revoked = 0",
+                {tokenDigest(successor), sessionId});
+            if (!active.isEmpty() && sessionExists() && !userRow(userId).is_null())
+                return HttpResponse::json(200, sessionJson(userId, sessionId, successor, "token_refresh"));
+        }
+        // Any other reuse of a rotated token revokes the whole session.
         m_store.exec("UPDATE _auth_refresh_tokens SET revoked = 1 WHERE session_id = ?", {sessionId});
         throw authErr(400, "refresh_token_already_used", "Invalid Refresh Token: Already Used");
     }
-    const auto sessions = m_store.query("SELECT id FROM _auth_sessions WHERE id = ?", {sessionId});
-    if (sessions.isEmpty()) throw authErr(400, "session_not_found", "Invalid Refresh Token: Session Not Found");
+    if (!sessionExists()) throw authErr(400, "session_not_found", "Invalid Refresh Token: Session Not Found");
     if (userRow(userId).is_null()) throw authErr(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
-    m_store.exec("UPDATE _auth_refresh_tokens SET revoked = 1 WHERE token_digest = ?", {tokenDigest(token)});
-    return HttpResponse::json(200, sessionJson(userId, sessionId, issueRefreshToken(userId, sessionId), "token_refresh"));
+    const QString successor = issueRefreshToken(userId, sessionId);
+    m_store.exec("UPDATE _auth_refresh_tokens SET revoked = 1, revoked_ms = ?, child_sealed = ? WHERE token_digest = ?",
+                 {QDateTime::currentMSecsSinceEpoch(), sealSuccessor(token, successor), tokenDigest(token)});
+    return HttpResponse::json(200, sessionJson(userId, sessionId, successor, "token_refresh"));
 }
 
 QString AuthService::startFlow(const QString &userId, const QString &email, const json &body, const QString &type) {
@@ -411,6 +463,8 @@ json AuthService::requireSession(const RecordedRequest &req) {
         throw authErr(403, "bad_jwt", "invalid JWT: unable to parse or verify signature, token has invalid claims: token is expired");
     if (check.result != TokenCheck::Ok)
         throw authErr(403, "bad_jwt", "invalid JWT: unable to parse or verify signature, signature is invalid");
+    if (!check.claims.contains("sub") || !check.claims.contains("session_id"))
+        throw authErr(403, "bad_jwt", "invalid JWT: unable to parse or verify signature, token has invalid claims");
     const QString sessionId = QString::fromStdString(check.claims.value("session_id", std::string()));
     if (m_store.query("SELECT id FROM _auth_sessions WHERE id = ?", {sessionId}).isEmpty())
         throw authErr(403, "session_not_found", "Session from session_id claim in JWT does not exist");

@@ -29,6 +29,8 @@ public:
     void setAutoConfirm(bool on) { m_autoConfirm = on; }
     void setIssuer(const QString &issuer) { m_issuer = issuer; }
     void setFlowStateLifetime(int seconds) { m_flowLifetime = seconds; }
+    // How long a just rotated refresh token still answers its session (as the hosted service: 10 s).
+    void setRefreshTokenReuseInterval(int seconds) { m_reuseInterval = seconds; }
 
     // Creates a confirmed user; answers its id. Throws StandinError when the address is taken.
     QString createUser(const QString &email, const QString &password, const nlohmann::ordered_json &metadata,
@@ -76,6 +78,7 @@ private:
     QByteArray m_secret;
     int m_lifetime = 3600;
     int m_flowLifetime = 300;
+    int m_reuseInterval = 10;
     bool m_autoConfirm = true;
     QString m_issuer;
     QList<QString> m_recoveryRequests;

@@ -1,13 +1,20 @@
 #include "http/http_connection.h"
 
-#include <QTimer>
 #include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#endif
 
 namespace kestrin::standin {
 
 namespace {
-constexpr qsizetype kMaxHeadBytes = 64 * 1024;
-constexpr qsizetype kMaxBodyBytes = 64 * 1024 * 1024;
+// How long a closing connection still reads (and drops) what the client sends.
+constexpr int kLingerMs = 2000;
+// A chunk-size line or a trailer line longer than this is not HTTP.
+constexpr qsizetype kMaxChunkLine = 4096;
 } // namespace
 
 QByteArray reasonPhrase(int status) {
@@ -22,12 +29,14 @@ QByteArray reasonPhrase(int status) {
     case 403: return "Forbidden";
     case 404: return "Not Found";
     case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
     case 406: return "Not Acceptable";
     case 409: return "Conflict";
     case 413: return "Payload Too Large";
     case 416: return "Range Not Satisfiable";
     case 422: return "Unprocessable Entity";
     case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
     case 500: return "Internal Server Error";
     case 502: return "Bad Gateway";
     case 503: return "Service Unavailable";
@@ -37,17 +46,56 @@ QByteArray reasonPhrase(int status) {
     }
 }
 
-HttpConnection::HttpConnection(QTcpSocket *socket, QObject *parent) : QObject(parent), m_socket(socket) {
+HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QObject *parent)
+    : QObject(parent), m_socket(socket), m_limits(limits) {
+    // Qt reads no further than this ahead of us: a client that sends faster
+    // than it is answered is slowed down by TCP instead of filling memory.
+    socket->setReadBufferSize(std::max<qint64>(256 * 1024, m_limits.maxHeadBytes + 1));
     connect(socket, &QTcpSocket::readyRead, this, &HttpConnection::onReadyRead);
     connect(socket, &QTcpSocket::disconnected, this, [this] {
+        m_idleTimer.stop();
+        m_headerTimer.stop();
         if (!m_handedOver) emit closed(this);
     });
+    connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (m_closing) lingerClose();
+        else armTimers();
+    });
+    m_idleTimer.setSingleShot(true);
+    m_headerTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, [this] {
+        if (!m_socket || m_busy || m_handedOver || m_closing) return;
+        if (m_buffer.isEmpty() && m_socket->bytesAvailable() == 0) m_socket->disconnectFromHost();
+        else refuse(408, "the request was not completed in time");
+    });
+    connect(&m_headerTimer, &QTimer::timeout, this, [this] {
+        if (!m_socket || m_busy || m_handedOver || m_closing) return;
+        refuse(408, "the request head was not completed in time");
+    });
     QTimer::singleShot(0, this, &HttpConnection::onReadyRead);
+    armTimers();
+}
+
+void HttpConnection::armTimers() {
+    if (!m_socket || m_handedOver || m_closing || m_busy) {
+        m_idleTimer.stop();
+        m_headerTimer.stop();
+        return;
+    }
+    m_idleTimer.start(m_limits.idleTimeoutMs);
+    const bool pending = !m_buffer.isEmpty() || m_socket->bytesAvailable() > 0;
+    if (!pending) m_headerTimer.stop();
+    else if (!m_headerTimer.isActive() && !m_buffer.contains("\r\n\r\n")) m_headerTimer.start(m_limits.headerTimeoutMs);
 }
 
 void HttpConnection::onReadyRead() {
     if (!m_socket || m_handedOver) return;
-    if (m_buffer.isEmpty() && !m_busy) {
+    if (m_closing) {
+        m_socket->readAll(); // thrown away: the answer is already on its way
+        return;
+    }
+    if (m_busy) return; // read on once the request in hand is answered
+    if (m_buffer.isEmpty()) {
         // Look at the head without consuming it: a websocket handshake must stay unread.
         const QByteArray peeked = m_socket->peek(m_socket->bytesAvailable());
         const qsizetype end = peeked.indexOf("\r\n\r\n");
@@ -55,16 +103,25 @@ void HttpConnection::onReadyRead() {
             RecordedRequest req;
             if (parseHead(peeked.left(end), req) && req.header("upgrade").toLower() == "websocket") {
                 m_handedOver = true;
+                m_idleTimer.stop();
+                m_headerTimer.stop();
                 disconnect(m_socket, nullptr, this, nullptr);
+                m_socket->setReadBufferSize(0);
                 emit upgradeRequested(this, req);
                 return;
             }
-        } else if (peeked.size() < kMaxHeadBytes) {
-            return; // wait for the whole head
+        } else if (peeked.size() <= m_limits.maxHeadBytes) {
+            armTimers(); // wait for the whole head
+            return;
         }
     }
     m_buffer += m_socket->readAll();
-    while (!m_busy && tryParse()) {
+    parsePending();
+    armTimers();
+}
+
+void HttpConnection::parsePending() {
+    while (!m_busy && !m_closing && tryParse()) {
     }
 }
 
@@ -72,9 +129,10 @@ bool HttpConnection::parseHead(const QByteArray &head, RecordedRequest &req) {
     const QList<QByteArray> lines = head.split('\n');
     if (lines.isEmpty()) return false;
     const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    if (requestLine.size() != 3) return false;
+    if (requestLine.size() != 3 || requestLine[0].isEmpty() || !requestLine[2].startsWith("HTTP/")) return false;
     req.method = requestLine[0];
     const QByteArray target = requestLine[1];
+    if (!target.startsWith('/')) return false;
     const qsizetype q = target.indexOf('?');
     req.path = QUrl::fromPercentEncoding(q < 0 ? target : target.left(q));
     req.query = q < 0 ? QString() : QString::fromLatin1(target.mid(q + 1));
@@ -94,37 +152,60 @@ bool HttpConnection::parseHead(const QByteArray &head, RecordedRequest &req) {
 bool HttpConnection::tryParse() {
     const qsizetype end = m_buffer.indexOf("\r\n\r\n");
     if (end < 0) {
-        if (m_buffer.size() > kMaxHeadBytes) sendRaw(431, "text/plain", "request head too large"), drop();
+        if (m_buffer.size() > m_limits.maxHeadBytes) refuse(431, "the request head is too large");
+        return false;
+    }
+    if (end > m_limits.maxHeadBytes) {
+        refuse(431, "the request head is too large");
         return false;
     }
     RecordedRequest req;
     if (!parseHead(m_buffer.left(end), req)) {
-        sendRaw(400, "text/plain", "bad request");
-        drop();
+        refuse(400, "the request could not be read");
         return false;
     }
+    m_headerTimer.stop();
     qsizetype consumed = end + 4;
     if (req.header("transfer-encoding").toLower().contains("chunked")) {
         QByteArray body;
         qsizetype pos = consumed;
         for (;;) {
             const qsizetype lineEnd = m_buffer.indexOf("\r\n", pos);
-            if (lineEnd < 0) return false;
+            if (lineEnd < 0) {
+                if (m_buffer.size() - pos > kMaxChunkLine) refuse(400, "a chunk size could not be read");
+                return false;
+            }
             bool ok = false;
-            const qsizetype size = m_buffer.mid(pos, lineEnd - pos).split(';').first().trimmed().toLongLong(&ok, 16);
-            if (!ok || size > kMaxBodyBytes) {
-                sendRaw(400, "text/plain", "bad chunk");
-                drop();
+            const QByteArray sizeText = m_buffer.mid(pos, lineEnd - pos).split(';').first().trimmed();
+            const qsizetype size = sizeText.size() <= 15 ? sizeText.toLongLong(&ok, 16) : -1;
+            if (!ok || size < 0) {
+                refuse(400, "a chunk size could not be read");
+                return false;
+            }
+            if (size > m_limits.maxBodyBytes - body.size()) {
+                refuse(413, "the request body is too large");
                 return false;
             }
             pos = lineEnd + 2;
             if (size == 0) {
-                const qsizetype trailerEnd = m_buffer.indexOf("\r\n", pos);
-                if (trailerEnd < 0) return false;
-                pos = trailerEnd + 2;
+                // Trailer lines up to an empty one.
+                for (;;) {
+                    const qsizetype trailerEnd = m_buffer.indexOf("\r\n", pos);
+                    if (trailerEnd < 0) {
+                        if (m_buffer.size() - pos > kMaxChunkLine) refuse(400, "a trailer could not be read");
+                        return false;
+                    }
+                    const bool last = trailerEnd == pos;
+                    pos = trailerEnd + 2;
+                    if (last) break;
+                }
                 break;
             }
             if (m_buffer.size() < pos + size + 2) return false;
+            if (m_buffer.mid(pos + size, 2) != "\r\n") {
+                refuse(400, "a chunk is not followed by CRLF");
+                return false;
+            }
             body += m_buffer.mid(pos, size);
             pos += size + 2;
         }
@@ -134,9 +215,12 @@ bool HttpConnection::tryParse() {
         bool ok = true;
         const QByteArray cl = req.header("content-length");
         const qsizetype length = cl.isEmpty() ? 0 : cl.toLongLong(&ok);
-        if (!ok || length < 0 || length > kMaxBodyBytes) {
-            sendRaw(413, "text/plain", "body too large");
-            drop();
+        if (!ok || length < 0) {
+            refuse(400, "the content length could not be read");
+            return false;
+        }
+        if (length > m_limits.maxBodyBytes) {
+            refuse(413, "the request body is too large");
             return false;
         }
         if (m_buffer.size() < consumed + length) return false;
@@ -147,12 +231,13 @@ bool HttpConnection::tryParse() {
     const QByteArray connection = req.header("connection").toLower();
     m_keepAlive = !connection.contains("close");
     m_busy = true;
+    armTimers();
     emit requestReceived(this, req);
     return true;
 }
 
 void HttpConnection::send(const HttpResponse &response, bool headOnly) {
-    if (!m_socket) return;
+    if (!m_socket || m_closing) return;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     bool hasType = false;
     for (const auto &h : response.headers) {
@@ -170,9 +255,11 @@ void HttpConnection::send(const HttpResponse &response, bool headOnly) {
         m_socket->disconnectFromHost();
         return;
     }
-    if (!m_buffer.isEmpty()) QTimer::singleShot(0, this, [this] {
-        while (!m_busy && tryParse()) {
-        }
+    armTimers();
+    // Requests that arrived meanwhile: in the buffer, or still in the socket.
+    QTimer::singleShot(0, this, [this] {
+        parsePending();
+        if (!m_busy) onReadyRead();
     });
 }
 
@@ -184,9 +271,41 @@ void HttpConnection::sendRaw(int status, const QByteArray &contentType, const QB
     send(r);
 }
 
+void HttpConnection::refuse(int status, const QByteArray &message) {
+    if (!m_socket || m_closing) return;
+    const QByteArray body = QByteArray::fromStdString(
+        nlohmann::ordered_json{{"code", status}, {"message", message.toStdString()}}.dump());
+    m_socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
+                    "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
+                    QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    m_closing = true;
+    m_busy = false;
+    m_buffer.clear();
+    m_idleTimer.stop();
+    m_headerTimer.stop();
+    QTimer::singleShot(kLingerMs, this, [this] {
+        if (m_socket) m_socket->abort();
+    });
+    lingerClose();
+}
+
+void HttpConnection::lingerClose() {
+    if (!m_socket || m_socket->bytesToWrite() > 0) return; // again after bytesWritten
+#ifdef Q_OS_UNIX
+    if (m_socket->socketDescriptor() >= 0) {
+        ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+        m_socket->readAll();
+        return; // the client closes its side once it has the answer
+    }
+#endif
+    m_socket->disconnectFromHost();
+}
+
 void HttpConnection::drop() {
     m_busy = false;
     m_buffer.clear();
+    m_idleTimer.stop();
+    m_headerTimer.stop();
     if (m_socket) m_socket->abort();
 }
 

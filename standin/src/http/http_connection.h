@@ -2,19 +2,22 @@
 // One HTTP/1.1 connection: reads requests (Content-Length or chunked
 // bodies, keep-alive), writes answers, and hands a websocket upgrade over
 // untouched so the websocket server can read the handshake itself.
+// A request that breaks the limits gets its error answer delivered in full
+// before the connection closes; slow or idle connections are closed.
 
 #include "http/http_types.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace kestrin::standin {
 
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    explicit HttpConnection(QTcpSocket *socket, QObject *parent = nullptr);
+    explicit HttpConnection(QTcpSocket *socket, const HttpLimits &limits = {}, QObject *parent = nullptr);
 
     void send(const HttpResponse &response, bool headOnly = false);
     void sendRaw(int status, const QByteArray &contentType, const QByteArray &body);
@@ -31,13 +34,24 @@ signals:
 private:
     void onReadyRead();
     bool tryParse();
+    void parsePending();
+    // Answers and closes: the answer is written in full, the sending side shut,
+    // and what the client still sends is read and thrown away for a moment
+    // so that the close does not reset the connection under the answer.
+    void refuse(int status, const QByteArray &message);
+    void lingerClose();
+    void armTimers();
     static bool parseHead(const QByteArray &head, RecordedRequest &req);
 
     QPointer<QTcpSocket> m_socket;
+    HttpLimits m_limits;
     QByteArray m_buffer;
     bool m_busy = false;
     bool m_keepAlive = true;
     bool m_handedOver = false;
+    bool m_closing = false;
+    QTimer m_idleTimer;
+    QTimer m_headerTimer;
 };
 
 QByteArray reasonPhrase(int status);

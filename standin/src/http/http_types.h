@@ -45,6 +45,14 @@ struct HttpResponse {
     }
 };
 
+// What one connection may cost the server.
+struct HttpLimits {
+    qsizetype maxHeadBytes = 64 * 1024;
+    qsizetype maxBodyBytes = 64 * 1024 * 1024;   // also the sum of a chunked body's chunks
+    int headerTimeoutMs = 10000;                  // from the first byte of a request to the end of its head
+    int idleTimeoutMs = 60000;                    // no byte in either direction (and no answer pending)
+};
+
 // What a procedure or function sees of the caller.
 struct StandinContext {
     Store &store;

@@ -130,23 +130,40 @@ void registerPhotosFunction(StandinServer &server) {
             const QString photoId = Store::newUuid();
             const QString key = QStringLiteral("photos/%1/%2.%3").arg(schoolId, photoId, ext);
             const QString contentType = text(body, "content_type").isEmpty() ? "image/jpeg" : text(body, "content_type");
-            if (!storeObject(store, key, contentType, text(body, "file_base64")))
-                return {400, failure("file_base64 is not an image")};
-            json row = json::object();
-            row["id"] = photoId.toStdString();
-            row["school_id"] = schoolId.toStdString();
-            row["class_id"] = body.contains("class_id") ? body["class_id"] : json(nullptr);
-            row["uploaded_by"] = userId.toStdString();
-            row["r2_key"] = key.toStdString();
-            row["caption"] = body.contains("caption") ? body["caption"] : json(nullptr);
-            row["content_type"] = contentType.toStdString();
-            row["is_class_photo"] = body.value("is_class_photo", false);
-            row["taken_at"] = Store::nowText().toStdString();
-            store.insertRow("photos", row);
-            if (body.contains("child_ids") && body["child_ids"].is_array())
-                for (const auto &child : body["child_ids"])
-                    if (child.is_string())
+            // The picture, its row and its tags are stored together or not at all.
+            store.begin();
+            try {
+                if (!storeObject(store, key, contentType, text(body, "file_base64"))) {
+                    store.rollback();
+                    return {400, failure("file_base64 is not an image")};
+                }
+                json row = json::object();
+                row["id"] = photoId.toStdString();
+                row["school_id"] = schoolId.toStdString();
+                row["class_id"] = body.contains("class_id") ? body["class_id"] : json(nullptr);
+                row["uploaded_by"] = userId.toStdString();
+                row["r2_key"] = key.toStdString();
+                row["caption"] = body.contains("caption") ? body["caption"] : json(nullptr);
+                row["content_type"] = contentType.toStdString();
+                row["is_class_photo"] = body.value("is_class_photo", false);
+                row["taken_at"] = Store::nowText().toStdString();
+                store.insertRow("photos", row);
+                if (body.contains("child_ids") && body["child_ids"].is_array())
+                    for (const auto &child : body["child_ids"])
                         store.insertRow("photo_child_tags", json{{"photo_id", photoId.toStdString()}, {"child_id", child}});
+                store.commit();
+            } catch (const StandinError &e) {
+                store.rollback();
+                return {e.status >= 400 && e.status < 500 ? e.status : 400, failure(qPrintable(e.message))};
+            } catch (const SqlError &e) {
+                store.rollback();
+                const StandinError translated = store.translate(e, store.table("photo_child_tags"));
+                return {translated.status >= 400 && translated.status < 500 ? translated.status : 400,
+                        failure(qPrintable(translated.message))};
+            } catch (const std::exception &e) {
+                store.rollback();
+                return {400, failure(e.what())};
+            }
             return {200, json{{"success", true}, {"photo_id", photoId.toStdString()}, {"r2_key", key.toStdString()}}};
         }
 

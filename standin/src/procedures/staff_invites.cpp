@@ -69,7 +69,7 @@ static json redeemStaffInviteCode(StandinContext &ctx, const json &args) {
 }
 
 void registerStaffInviteProcedures(StandinServer &server) {
-    server.registerRpc(QStringLiteral("redeem_staff_invite_code"), redeemStaffInviteCode);
+    server.registerRpc(QStringLiteral("redeem_staff_invite_code"), {QStringLiteral("p_code")}, redeemStaffInviteCode);
 }
 
 } // namespace kestrin::standin

@@ -1,5 +1,7 @@
 #include "realtime/realtime_hub.h"
 
+#include "http/json_limits.h"
+
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QTcpSocket>
@@ -11,6 +13,8 @@ using json = nlohmann::ordered_json;
 namespace kestrin::standin {
 
 namespace {
+
+constexpr quint64 kMaxFrameBytes = 1024 * 1024;
 
 QString s(const json &j, const char *key) {
     if (!j.is_object() || !j.contains(key) || !j[key].is_string()) return {};
@@ -52,6 +56,8 @@ RealtimeHub::RealtimeHub(Store &store, TokenCheck tokenCheck, QObject *parent)
       m_server("kestrin-standin-realtime", QWebSocketServer::NonSecureMode) {
     connect(&m_server, &QWebSocketServer::newConnection, this, [this] {
         while (QWebSocket *ws = m_server.nextPendingConnection()) {
+            ws->setMaxAllowedIncomingMessageSize(kMaxFrameBytes);
+            ws->setMaxAllowedIncomingFrameSize(kMaxFrameBytes);
             Client client;
             client.socket = ws;
             client.arrayFrames = QUrlQuery(ws->requestUrl()).queryItemValue("vsn") == "2.0.0";
@@ -148,10 +154,24 @@ void RealtimeHub::reply(Client &client, const QString &topic, const QString &ref
 }
 
 void RealtimeHub::onMessage(QWebSocket *socket, const QString &text) {
+    // A frame that trips something unforeseen costs its sender the socket, not the server.
+    try {
+        handleFrame(socket, text);
+    } catch (const std::exception &e) {
+        qWarning("realtime: frame refused: %s", e.what());
+        if (auto it = m_clients.find(socket); it != m_clients.end() && it->socket)
+            it->socket->close(QWebSocketProtocol::CloseCodeProtocolError, QStringLiteral("invalid frame"));
+    } catch (const QString &reason) {
+        qWarning("realtime: frame refused: %s", qPrintable(reason));
+    }
+}
+
+void RealtimeHub::handleFrame(QWebSocket *socket, const QString &text) {
     auto it = m_clients.find(socket);
     if (it == m_clients.end()) return;
     Client &client = *it;
-    const json parsed = json::parse(text.toStdString(), nullptr, false);
+    const QByteArray utf8 = text.toUtf8();
+    const json parsed = parseJsonLimited(utf8);
     QString topic, event, ref, joinRef;
     json payload;
     if (parsed.is_array() && parsed.size() == 5) {

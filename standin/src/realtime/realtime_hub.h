@@ -58,6 +58,7 @@ private:
     };
 
     void onMessage(QWebSocket *socket, const QString &text);
+    void handleFrame(QWebSocket *socket, const QString &text);
     void onChange(const RowChange &change);
     void send(Client &client, const QString &topic, const QString &event, const nlohmann::ordered_json &payload,
               const nlohmann::ordered_json &ref, const nlohmann::ordered_json &joinRef = nullptr);

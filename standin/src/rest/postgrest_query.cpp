@@ -6,9 +6,14 @@ namespace kestrin::standin::rest {
 
 namespace {
 
+// Nesting of logic trees and of embeds in a select list; deeper is refused.
+constexpr int kMaxNesting = 16;
+// How much of the input an error message repeats.
+constexpr int kMaxEchoed = 300;
+
 [[noreturn]] void syntaxError(const QString &what, const QString &input, const QString &detail = {}) {
-    StandinError e{400, "PGRST100", QString("\"failed to parse %1 (%2)\"").arg(what, input)};
-    e.message = QString("failed to parse %1 (%2)").arg(what, input);
+    const QString shown = input.size() > kMaxEchoed ? input.left(kMaxEchoed) + QStringLiteral("…") : input;
+    StandinError e{400, "PGRST100", QString("failed to parse %1 (%2)").arg(what, shown)};
     if (!detail.isEmpty()) e.details = detail.toStdString();
     throw e;
 }
@@ -88,9 +93,9 @@ QString stripWhitespaceOutsideQuotes(const QString &s) {
     return out;
 }
 
-QList<SelectItem> parseItems(Cursor &c, const QString &whole, bool nested);
+QList<SelectItem> parseItems(Cursor &c, const QString &whole, int depth);
 
-SelectItem parseItem(Cursor &c, const QString &whole) {
+SelectItem parseItem(Cursor &c, const QString &whole, int depth) {
     SelectItem item;
     if (c.eat('*')) {
         item.kind = SelectItem::Star;
@@ -122,7 +127,9 @@ SelectItem parseItem(Cursor &c, const QString &whole) {
             else if (m == "left") item.inner = false;
             else item.hint = m;
         }
-        if (c.peek() != ')') item.children = parseItems(c, whole, true);
+        if (depth >= kMaxNesting)
+            syntaxError("select", whole, QString("embedded resources nest deeper than %1 levels").arg(kMaxNesting));
+        if (c.peek() != ')') item.children = parseItems(c, whole, depth + 1);
         if (!c.eat(')')) syntaxError("select", whole, "expected ')'");
         return item;
     }
@@ -143,10 +150,11 @@ SelectItem parseItem(Cursor &c, const QString &whole) {
     return item;
 }
 
-QList<SelectItem> parseItems(Cursor &c, const QString &whole, bool nested) {
+QList<SelectItem> parseItems(Cursor &c, const QString &whole, int depth) {
+    const bool nested = depth > 0;
     QList<SelectItem> items;
     for (;;) {
-        items << parseItem(c, whole);
+        items << parseItem(c, whole, depth);
         if (c.eat(',')) continue;
         break;
     }
@@ -247,15 +255,15 @@ void fillValue(Condition &cond, const QString &value, const QString &whole, cons
     }
 }
 
-Condition parseTreeInner(Cursor &c, bool isOr, bool negated, const QString &whole);
+Condition parseTreeInner(Cursor &c, bool isOr, bool negated, const QString &whole, int depth);
 
-Condition parseTreeElement(Cursor &c, const QString &whole) {
+Condition parseTreeElement(Cursor &c, const QString &whole, int depth) {
     bool negated = false;
     if (c.eat(QStringLiteral("not."))) negated = true;
     if ((c.startsWith("or(") || c.startsWith("and("))) {
         const bool isOr = c.startsWith("or(");
         c.pos += isOr ? 2 : 3;
-        return parseTreeInner(c, isOr, negated, whole);
+        return parseTreeInner(c, isOr, negated, whole, depth + 1);
     }
     Condition cond;
     cond.negated = negated;
@@ -286,13 +294,15 @@ Condition parseTreeElement(Cursor &c, const QString &whole) {
     return cond;
 }
 
-Condition parseTreeInner(Cursor &c, bool isOr, bool negated, const QString &whole) {
+Condition parseTreeInner(Cursor &c, bool isOr, bool negated, const QString &whole, int depth) {
+    if (depth > kMaxNesting)
+        syntaxError("logic tree", whole, QString("logic trees nest deeper than %1 levels").arg(kMaxNesting));
     Condition tree;
     tree.kind = isOr ? Condition::Or : Condition::And;
     tree.negated = negated;
     if (!c.eat('(')) syntaxError("logic tree", whole, "expected '('");
     for (;;) {
-        tree.children << parseTreeElement(c, whole);
+        tree.children << parseTreeElement(c, whole, depth);
         if (c.eat(',')) continue;
         if (c.eat(')')) break;
         syntaxError("logic tree", whole, "expected ',' or ')'");
@@ -345,7 +355,7 @@ QList<SelectItem> parseSelect(const QString &select) {
     const QString s = stripWhitespaceOutsideQuotes(select);
     if (s.isEmpty()) return {};
     Cursor c{s};
-    return parseItems(c, select, false);
+    return parseItems(c, select, 0);
 }
 
 Condition parseFilter(const QString &field, const QString &expression) {
@@ -363,7 +373,7 @@ Condition parseFilter(const QString &field, const QString &expression) {
 
 Condition parseLogicTree(bool isOr, bool negated, const QString &expression) {
     Cursor c{expression};
-    Condition tree = parseTreeInner(c, isOr, negated, expression);
+    Condition tree = parseTreeInner(c, isOr, negated, expression, 1);
     if (!c.atEnd()) syntaxError("logic tree", expression, "unexpected text after ')'");
     return tree;
 }

@@ -1,6 +1,10 @@
 #include "rest/rest_handler.h"
 
+#include "http/json_limits.h"
+
 #include <QSet>
+
+#include <algorithm>
 
 using json = nlohmann::ordered_json;
 
@@ -69,6 +73,9 @@ StandinError singularError(qsizetype n) {
 
 json parseBody(const QByteArray &body) {
     if (body.trimmed().isEmpty()) return nullptr;
+    if (jsonTooDeep(body))
+        throw err(400, "PGRST102", "Empty or invalid json",
+                  QString("The JSON body nests deeper than %1 levels").arg(kMaxJsonDepth).toStdString());
     json parsed = json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
     if (parsed.is_discarded())
         throw err(400, "PGRST102", "Empty or invalid json");
@@ -84,7 +91,7 @@ QString childPath(const QString &path, const SelectItem &item) {
 json applyJsonPath(json v, const SelectItem &item) {
     for (const QString &k : item.jsonPath) {
         if (v.is_string()) {
-            json parsed = json::parse(v.get<std::string>(), nullptr, false);
+            json parsed = parseJsonLimited(QByteArray::fromStdString(v.get<std::string>()));
             if (!parsed.is_discarded()) v = parsed;
         }
         bool isIndex = false;
@@ -343,7 +350,7 @@ QString Shaper::conditionSql(const Table &table, const Condition &c, QList<json>
                 else elements.push_back(e.toStdString());
             }
         } else {
-            elements = json::parse(c.value.toStdString(), nullptr, false);
+            elements = parseJsonLimited(c.value.toUtf8());
             if (elements.is_discarded() || !elements.is_array())
                 throw err(400, "22P02", QString("invalid input syntax for type %1: \"%2\"").arg(col->declaredType, c.value));
         }
@@ -863,13 +870,28 @@ HttpResponse RestHandler::rpc(const RecordedRequest &req, const QString &name, S
         throw err(405, "PGRST101", "Only GET, HEAD and POST are allowed on remote procedures");
     }
     auto it = m_rpcs.find(name);
-    if (it == m_rpcs.end()) {
-        QStringList keys;
-        for (auto a = args.begin(); a != args.end(); ++a) keys << QString::fromStdString(a.key());
+    QStringList keys;
+    for (auto a = args.begin(); a != args.end(); ++a) keys << QString::fromStdString(a.key());
+    keys.sort();
+    const auto declared = m_rpcParameters.constFind(name);
+    const bool argumentsFit = declared == m_rpcParameters.constEnd() ||
+                              std::all_of(keys.begin(), keys.end(), [&](const QString &k) { return declared->contains(k); });
+    if (it == m_rpcs.end() || !argumentsFit) {
+        const QString fn = "public." + name;
+        json hint = nullptr;
+        if (it != m_rpcs.end() && declared != m_rpcParameters.constEnd())
+            hint = QString("Perhaps you meant to call the function %1(%2)").arg(fn, declared->join(", ")).toStdString();
         throw err(404, "PGRST202",
-                  keys.isEmpty() ? QString("Could not find the function public.%1 without parameters in the schema cache").arg(name)
-                                 : QString("Could not find the function public.%1(%2) in the schema cache").arg(name, keys.join(", ")),
-                  QString("Searched for the function public.%1 in the schema cache, but no matches were found.").arg(name).toStdString());
+                  keys.isEmpty() ? QString("Could not find the function %1 without parameters in the schema cache").arg(fn)
+                                 : QString("Could not find the function %1(%2) in the schema cache").arg(fn, keys.join(", ")),
+                  (keys.isEmpty()
+                       ? QString("Searched for the function %1 without parameters or with a single unnamed json/jsonb "
+                                 "parameter, but no matches were found in the schema cache.").arg(fn)
+                       : QString("Searched for the function %1 with parameter%2 %3 or with a single unnamed json/jsonb "
+                                 "parameter, but no matches were found in the schema cache.")
+                             .arg(fn, keys.size() == 1 ? "" : "s", keys.join(", ")))
+                      .toStdString(),
+                  hint);
     }
     m_store.begin();
     json result;

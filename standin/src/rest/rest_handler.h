@@ -17,7 +17,16 @@ namespace rest {
 class RestHandler {
 public:
     explicit RestHandler(Store &store) : m_store(store) {}
-    void registerRpc(const QString &name, RpcHandler handler) { m_rpcs.insert(name, std::move(handler)); }
+    // Any argument names are accepted.
+    void registerRpc(const QString &name, RpcHandler handler) {
+        m_rpcs.insert(name, std::move(handler));
+        m_rpcParameters.remove(name);
+    }
+    // Only these argument names are accepted; others answer as an unknown function.
+    void registerRpc(const QString &name, const QStringList &parameters, RpcHandler handler) {
+        m_rpcs.insert(name, std::move(handler));
+        m_rpcParameters.insert(name, parameters);
+    }
     bool hasRpc(const QString &name) const { return m_rpcs.contains(name); }
 
     // path: the part after /rest/v1
@@ -37,6 +46,7 @@ private:
 
     Store &m_store;
     QHash<QString, RpcHandler> m_rpcs;
+    QHash<QString, QStringList> m_rpcParameters;
 };
 
 // Shapes rows of a table by a select list (embeds resolved through the

@@ -1,0 +1,36 @@
+#include "http/json_limits.h"
+
+namespace kestrin::standin {
+
+bool jsonTooDeep(const char *data, qsizetype size, int maxDepth) {
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = data[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"': inString = true; break;
+        case '[':
+        case '{':
+            if (++depth > maxDepth) return true;
+            break;
+        case ']':
+        case '}':
+            if (depth > 0) --depth;
+            break;
+        default: break;
+        }
+    }
+    return false;
+}
+
+nlohmann::ordered_json parseJsonLimited(const QByteArray &text, int maxDepth) {
+    if (jsonTooDeep(text, maxDepth)) return nlohmann::ordered_json(nlohmann::ordered_json::value_t::discarded);
+    return nlohmann::ordered_json::parse(text.constData(), text.constData() + text.size(), nullptr, false);
+}
+
+} // namespace kestrin::standin
