@@ -73,9 +73,13 @@ private:
         t.start();
         while (!done() && t.elapsed() < timeoutMs) {
             QEventLoop loop;
-            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            QObject::connect(&m_socket, &QTcpSocket::readyRead, &loop, &QEventLoop::quit);
+            QObject::connect(&m_socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+            QObject::connect(&m_socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+            QTimer::singleShot(20, &loop, &QEventLoop::quit);
             loop.exec();
             if (m_socket.bytesAvailable() > 0) m_received += m_socket.readAll();
+            if (m_socket.state() == QAbstractSocket::UnconnectedState) m_closed = true;
         }
     }
     QTcpSocket m_socket;

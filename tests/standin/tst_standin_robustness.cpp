@@ -218,6 +218,15 @@ private slots:
         QVERIFY(stillServes());
     }
 
+    void upsertOfDefaultsOnly() {
+        // A replacing write with no columns at all is a client error, not a broken statement.
+        Reply r = http->send("PUT", "/rest/v1/classes", "{}");
+        QCOMPARE(r.status, 400);
+        QCOMPARE(r.data()["code"], "23502");
+        r = http->send("POST", "/rest/v1/classes", "[{}]", {{"Prefer", "resolution=merge-duplicates"}});
+        QCOMPARE(r.status, 400);
+    }
+
     void requestLogIsBounded() {
         server->setRequestLogLimits(3, 8);
         server->clearRequests();

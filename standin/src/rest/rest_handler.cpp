@@ -718,7 +718,9 @@ HttpResponse RestHandler::insert(const RecordedRequest &req, const Table &table)
                               ? QString("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table.name))
                               : QString("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteIdent(table.name), names.join(", "), marks.join(", "));
             json old;
-            if (upsert) {
+            // A row of defaults only has fresh keys: nothing to conflict with
+            // (and DEFAULT VALUES takes no conflict clause).
+            if (upsert && !names.isEmpty()) {
                 // The row this one would replace, for the change feed.
                 QStringList w;
                 QList<json> wp;
