@@ -349,6 +349,17 @@ void StandinServer::onUpgrade(HttpConnection *conn, const RecordedRequest &req) 
         refuse(*denied);
         return;
     }
+    // What the websocket server would refuse with a bare answer of its own.
+    if (req.method != "GET" || req.header("sec-websocket-key").isEmpty()) {
+        refuse(gatewayError(400, "Invalid websocket handshake"));
+        return;
+    }
+    if (req.header("sec-websocket-version").trimmed() != "13") {
+        HttpResponse r = gatewayError(426, "Unsupported websocket version");
+        r.setHeader("Sec-WebSocket-Version", "13");
+        refuse(r);
+        return;
+    }
     m_realtime->accept(socket);
 }
 

@@ -191,6 +191,25 @@ private slots:
         QTest::newRow("no key") << QByteArray("/realtime/v1/websocket?vsn=1.0.0") << 401 << "No API key found in request";
         QTest::newRow("elsewhere") << QByteArray("/realtime/v2/socket?apikey=x") << 404 << "no Route matched with those values";
     }
+    void malformedWebsocketHandshake_data() {
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<int>("status");
+        QTest::newRow("no key") << QByteArray("Sec-WebSocket-Version: 13\r\n") << 400;
+        QTest::newRow("old version") << QByteArray("Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 8\r\n")
+                                     << 426;
+    }
+    void malformedWebsocketHandshake() {
+        QFETCH(QByteArray, headers);
+        QFETCH(int, status);
+        RawConnection c(server->port());
+        c.write("GET /realtime/v1/websocket?apikey=" + server->publishableKey().toUtf8() +
+                "&vsn=1.0.0 HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n" + headers + "\r\n");
+        const RawAnswer a = c.answer();
+        QCOMPARE(a.status, status);
+        QVERIFY(json::parse(a.body.toStdString(), nullptr, false).contains("message"));
+        QVERIFY(c.waitClosed());
+    }
+
     void refusedWebsocketHandshake() {
         QFETCH(QByteArray, target);
         QFETCH(int, status);
