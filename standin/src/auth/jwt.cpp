@@ -25,7 +25,7 @@ bool constantTimeEquals(const QByteArray &a, const QByteArray &b) {
     for (qsizetype i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
     return diff == 0;
 }
-constexpr qsizetype kMaxPartBytes = 16 * 1024;
+constexpr qsizetype kMaxPartBytes = 64 * 1024; // no more than a request head holds
 
 // Absent, or present with the expected JSON type.
 bool typed(const json &object, const char *key, bool (json::*is)() const noexcept) {
@@ -46,7 +46,7 @@ Check verify(const QByteArray &token, const QByteArray &secret, qint64 nowSecs, 
     if (parts.size() != 3) return Check::Malformed;
     auto decode = [](const QByteArray &part) {
         auto r = QByteArray::fromBase64Encoding(part, QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
-        return r ? parseJsonLimited(r.decoded, 8) : json(json::value_t::discarded);
+        return r ? parseJsonLimited(r.decoded, kMaxJsonDepth + 2) : json(json::value_t::discarded);
     };
     if (parts[0].size() > kMaxPartBytes || parts[1].size() > kMaxPartBytes) return Check::Malformed;
     const json header = decode(parts[0]);
