@@ -264,7 +264,9 @@ HttpResponse StandinServer::route(const RecordedRequest &req) {
                 e.message = "JWT expired";
             } else if (check.result == AuthService::TokenCheck::Malformed) {
                 e.code = "PGRST301";
-                e.message = QString("Expected 3 parts in JWT; got %1").arg(token.count('.') + 1);
+                const qsizetype parts = token.count('.') + 1;
+                e.message = parts == 3 ? QString("JWT cryptographic operation failed")
+                                       : QString("Expected 3 parts in JWT; got %1").arg(parts);
             } else {
                 e.code = "PGRST301";
                 e.message = "JWSError JWSInvalidSignature";

@@ -178,6 +178,8 @@ private slots:
         Reply r = c.get("/rest/v1/schools?select=id");
         QCOMPARE(r.status, 401);
         QCOMPARE(r.data()["code"], "PGRST301");
+        QCOMPARE(r.data()["message"], "JWT cryptographic operation failed");
+        QVERIFY(r.header("www-authenticate").startsWith("Bearer error=\"invalid_token\""));
         r = c.get("/auth/v1/user");
         QCOMPARE(r.status, 403);
         r = c.post("/functions/v1/photos", {{"action", "url"}});
