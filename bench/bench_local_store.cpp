@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -509,7 +510,7 @@ void benchThreadList(const QString &dir) {
                         QString::fromLatin1(i % 2 ? standin::StandinServer::kDemoTeacherId
                                                   : standin::StandinServer::kDemoHeadmasterId),
                         QStringLiteral("Message %1 about the outing on Friday").arg(i),
-                        i % 3 ? QVariant("2025-02-01T08:00:00+00:00") : QVariant(),
+                        i < messages - 4 ? QVariant("2025-02-01T08:00:00+00:00") : QVariant(),
                         start.addSecs(60 * i).toString("yyyy-MM-ddTHH:mm:ss+00:00")});
         store.commit();
         s.client = clientFor(s.server, dir);
@@ -543,6 +544,7 @@ void benchThreadList(const QString &dir) {
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrin.*.debug=false"));
     if (argc > 1)
         g_samples = std::max(3, std::atoi(argv[1]));
     QTemporaryDir dir;

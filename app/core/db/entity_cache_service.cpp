@@ -144,15 +144,26 @@ QCoro::Task<void> EntityCacheService::writeRows(QString kind, std::vector<Json> 
     auto shared = std::make_shared<std::vector<Json>>(std::move(items));
     std::function<int(sql::Connection &)> work = [t, kind, shared, ids, scopeKey, now](sql::Connection &c) {
         sql::inTransaction(c, [&] {
+            // Every row gives the same five columns, in column order: the
+            // statement is built (and checked) once, and each row binds its values.
+            sql::Statement statement;
             for (size_t i = 0; i < shared->size(); ++i) {
-                const EntityCacheCompanion row{
-                    .entityType = kind,
-                    .rowId = ids.at(qsizetype(i)),
-                    .payloadJson = QString::fromStdString((*shared)[i].dump()),
-                    .scopeKey = scopeKey,
-                    .updatedAt = now,
-                };
-                c.run(sql::buildInsert(*t, sql::toColumns(row), sql::InsertMode::InsertOrUpdate, now));
+                QString payload = QString::fromStdString((*shared)[i].dump());
+                if (i == 0) {
+                    const EntityCacheCompanion row{
+                        .entityType = kind,
+                        .rowId = ids.at(0),
+                        .payloadJson = payload,
+                        .scopeKey = scopeKey,
+                        .updatedAt = now,
+                    };
+                    statement = sql::buildInsert(*t, sql::toColumns(row), sql::InsertMode::InsertOrUpdate, now);
+                    Q_ASSERT(statement.args.size() == 5);
+                } else {
+                    statement.args[1] = sql::SqlTraits<QString>::toSql(ids.at(qsizetype(i)));
+                    statement.args[2] = sql::SqlTraits<QString>::toSql(payload);
+                }
+                c.run(statement);
             }
         });
         return 0;
