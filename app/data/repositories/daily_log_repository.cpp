@@ -386,30 +386,37 @@ QCoro::Task<std::optional<QString>> DailyLogRepository::findCacheIdByChildDate(Q
     co_return id;
 }
 
+// Read, merge and write in one job on the worker: the payload is decoded and
+// encoded there, and two overlapping writes of one log cannot lose each
+// other's values.
 QCoro::Task<void> DailyLogRepository::upsertCacheRow(QString id, Json values) {
-    const auto &t = m_db->dailyLogsCache();
-    auto read = m_db->select(t, {.where = t.id.equals(id), .limit = 1});
-    const std::vector<DailyLogsCacheData> rows = co_await read;
-    Json merged = Json::object();
-    if (!rows.empty())
-        merged = objectFromText(rows.front().payloadJson).value_or(Json::object());
-    for (auto it = values.begin(); it != values.end(); ++it)
-        merged[it.key()] = it.value();
+    const DailyLogsCacheTable *t = &m_db->dailyLogsCache();
+    std::function<int(sql::Connection &)> work = [t, id, values](sql::Connection &c) {
+        const auto rows = sql::selectRows(c, *t, {.where = t->id.equals(id), .limit = 1});
+        Json merged = Json::object();
+        if (!rows.empty())
+            merged = objectFromText(rows.front().payloadJson).value_or(Json::object());
+        for (auto it = values.begin(); it != values.end(); ++it)
+            merged[it.key()] = it.value();
 
-    DailyLogsCacheCompanion row;
-    row.id = id;
-    row.childId = requireText(merged, "child_id");
-    row.schoolId = requireText(merged, "school_id");
-    row.logDate = requireText(merged, "log_date");
-    row.classId = optText(merged, "class_id").value_or(QString(QLatin1String("")));
-    row.isPresent = optBool(merged, "is_present");
-    row.absenceReason = optText(merged, "absence_reason");
-    row.arrivalTime = optText(merged, "arrival_time");
-    row.arrivalMood = optText(merged, "arrival_mood");
-    row.notes = optText(merged, "teacher_note");
-    row.payloadJson = QString::fromStdString(merged.dump());
-    row.updatedAt = QDateTime::currentDateTime();
-    auto write = m_db->insertOrUpdate(t, std::move(row));
+        DailyLogsCacheCompanion row;
+        row.id = id;
+        row.childId = requireText(merged, "child_id");
+        row.schoolId = requireText(merged, "school_id");
+        row.logDate = requireText(merged, "log_date");
+        row.classId = optText(merged, "class_id").value_or(QString(QLatin1String("")));
+        row.isPresent = optBool(merged, "is_present");
+        row.absenceReason = optText(merged, "absence_reason");
+        row.arrivalTime = optText(merged, "arrival_time");
+        row.arrivalMood = optText(merged, "arrival_mood");
+        row.notes = optText(merged, "teacher_note");
+        row.payloadJson = QString::fromStdString(merged.dump());
+        const QDateTime now = QDateTime::currentDateTime();
+        row.updatedAt = now;
+        c.run(sql::buildInsert(*t, sql::toColumns(row), sql::InsertMode::InsertOrUpdate, now));
+        return 0;
+    };
+    auto write = m_db->onWorker(std::move(work), {t->actualTableName()});
     co_await write;
 }
 
