@@ -5,7 +5,8 @@
 //
 // The file is opened lazily: the first statement starts the opening (the
 // version check and the migration run first), and every statement waits for
-// it. Statements are QCoro tasks; they are queued when called and resume the
+// it. Every opening sets a write-ahead log with full sync and makes the
+// lookups' indexes when missing (sql::secondaryIndexes(); no schema change). Statements are QCoro tasks; they are queued when called and resume the
 // awaiting coroutine on the thread that owns the database (the UI thread).
 //
 //   auto db = container.read(appDatabaseProvider);
