@@ -1,28 +1,46 @@
-// Cost of the local store's layers over plain SQLite.
+// Cost of the local store's layers against a baseline doing the same work in
+// the same run.
 //
-// Each figure is measured twice in this process: through the app's API
-// (AppDatabase on its worker thread, EntityCacheService), and as the same
-// statements run directly through the SQLite C API on the calling thread.
-// The ratio is the figure to keep low.
+// Every comparison runs both sides in turns (the side that goes first
+// alternates), several samples each, and prints min and median of each side
+// with the ratio (ours / baseline, min and median) last. "Flat" lines compare
+// the app with itself: the same read with a large store against a small one.
 //
-//   build/bin/bench_local_store [rows=10000] [inserts=300]
+//   build/bin/bench_local_store [samples=15]
+//
+// Baselines: the same backend GET through the same client, and the same rows
+// written and read with the SQLite C API on a file of the same shape and
+// durability (write-ahead log, full sync), JSON encoded and decoded there too.
 
+#include "core/backend/secret_store.h"
+#include "core/backend/supabase_client.h"
 #include "core/db/entity_cache_service.h"
+#include "core/sync/outbox_service.h"
+#include "data/models/daily_log.h"
+#include "data/repositories/daily_log_repository.h"
+#include "data/repositories/message_repository.h"
+#include "standin_server.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 using namespace kestrin;
 using Json = nlohmann::ordered_json;
 
 namespace {
+
+int g_samples = 15;
 
 template<class T>
 T await(QCoro::Task<T> task) {
@@ -57,21 +75,40 @@ void await(QCoro::Task<void> task) {
     await<int>(wrap(std::move(task)));
 }
 
-std::vector<Json> makeRows(int n) {
-    std::vector<Json> rows;
-    rows.reserve(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        rows.push_back(Json{{"id", "child-" + std::to_string(i)},
-                            {"school_id", "school-1"},
-                            {"class_id", "class-" + std::to_string(i % 12)},
-                            {"first_name", "Lerato"},
-                            {"last_name", "Mokoena"},
-                            {"date_of_birth", "2021-05-14"},
-                            {"allergies", Json::array({"peanuts"})},
-                            {"fee", 2450.0},
-                            {"is_active", true}});
+struct Stats {
+    double min = 0, median = 0;
+};
+Stats stats(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2]};
+}
+
+double timed(const std::function<void()> &work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Runs both sides `g_samples` times in turns (after one warm-up each) and prints the figures.
+void compare(const char *what, const std::function<void()> &ours, const std::function<void()> &base,
+             const char *baseName = "baseline") {
+    ours();
+    base();
+    std::vector<double> a, b;
+    for (int i = 0; i < g_samples; ++i) {
+        if (i % 2 == 0) {
+            a.push_back(timed(ours));
+            b.push_back(timed(base));
+        } else {
+            b.push_back(timed(base));
+            a.push_back(timed(ours));
+        }
     }
-    return rows;
+    const Stats sa = stats(a), sb = stats(b);
+    std::printf("%-52s ours min %8.2f med %8.2f ms | %s min %8.2f med %8.2f ms | ratio min %5.2f med %5.2f\n", what,
+                sa.min, sa.median, baseName, sb.min, sb.median, sa.min / sb.min, sa.median / sb.median);
+    std::fflush(stdout);
 }
 
 void check(int rc, sqlite3 *db) {
@@ -81,190 +118,439 @@ void check(int rc, sqlite3 *db) {
     }
 }
 
-// The schema through the app, so both sides write the same table.
-QString prepareFile(const QString &path) {
-    AppDatabase::Options o;
-    o.filePath = path;
-    AppDatabase db(o);
-    await(db.count(db.entityCache()));
-    await(db.close());
-    return path;
-}
-
-struct Direct {
+// A connection of our own to a file the app made, with the app's durability.
+struct Raw {
     sqlite3 *db = nullptr;
-    explicit Direct(const QString &path) { check(sqlite3_open(path.toUtf8().constData(), &db), db); }
-    ~Direct() { sqlite3_close(db); }
+    explicit Raw(const QString &path) {
+        check(sqlite3_open(path.toUtf8().constData(), &db), db);
+        exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
+    }
+    ~Raw() { sqlite3_close(db); }
     void exec(const char *sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
+    sqlite3_stmt *prepare(const std::string &sql) {
+        sqlite3_stmt *s = nullptr;
+        check(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), db);
+        return s;
+    }
 };
 
-void report(const char *what, double ours, double direct, int count) {
-    std::printf("%-44s %9.2f us/row  direct %9.2f us/row  ratio %5.2f\n", what, ours * 1000.0 / count,
-                direct * 1000.0 / count, ours / direct);
+void bindText(sqlite3_stmt *s, int i, const std::string &v) {
+    sqlite3_bind_text(s, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+}
+std::string textAt(sqlite3_stmt *s, int i) {
+    const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(s, i));
+    return p ? std::string(p, size_t(sqlite3_column_bytes(s, i))) : std::string();
+}
+
+std::shared_ptr<AppDatabase> openDb(const QString &path) {
+    AppDatabase::Options o;
+    o.filePath = path;
+    auto db = std::make_shared<AppDatabase>(o);
+    await(db->count(db->entityCache())); // opened (schema and indexes) before timing
+    return db;
+}
+
+std::unique_ptr<SupabaseClient> clientFor(standin::StandinServer &server, const QString &dir) {
+    SupabaseClientOptions o;
+    o.url = server.baseUrl().toString();
+    o.publishableKey = server.publishableKey();
+    o.secretStore = std::make_shared<MemorySecretStore>();
+    o.dataDirectory = dir;
+    o.requestTimeoutMs = 10000;
+    auto client = std::make_unique<SupabaseClient>(o);
+    await(client->start());
+    return client;
+}
+
+std::string uuid(int kind, int n) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "5c4f2a10-0000-4000-%04d-%012d", kind, n);
+    return buf;
+}
+
+// --- A class's day ---------------------------------------------------------------
+
+constexpr int kChildren = 40;
+const QDate kDay(2031, 5, 5);
+
+const char *kUpsertLog =
+    "INSERT INTO \"daily_logs_cache\" (\"id\", \"child_id\", \"school_id\", \"class_id\", \"log_date\", "
+    "\"is_present\", \"absence_reason\", \"arrival_time\", \"arrival_mood\", \"notes\", \"payload_json\", "
+    "\"updated_at\") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT(\"id\") DO UPDATE SET "
+    "\"child_id\" = \"excluded\".\"child_id\", \"school_id\" = \"excluded\".\"school_id\", "
+    "\"class_id\" = \"excluded\".\"class_id\", \"log_date\" = \"excluded\".\"log_date\", "
+    "\"is_present\" = \"excluded\".\"is_present\", \"absence_reason\" = \"excluded\".\"absence_reason\", "
+    "\"arrival_time\" = \"excluded\".\"arrival_time\", \"arrival_mood\" = \"excluded\".\"arrival_mood\", "
+    "\"notes\" = \"excluded\".\"notes\", \"payload_json\" = \"excluded\".\"payload_json\", "
+    "\"updated_at\" = \"excluded\".\"updated_at\"";
+
+// Cached history on this machine: `days` earlier days of the class, each log
+// with one entry recorded here.
+void addHistory(AppDatabase &db, const QString &classId, int days) {
+    if (days == 0)
+        return;
+    std::function<int(sql::Connection &)> work = [classId, days](sql::Connection &c) {
+        sql::inTransaction(c, [&] {
+            for (int d = 1; d <= days; ++d) {
+                const QString date = kDay.addDays(-d).toString(Qt::ISODate);
+                for (int k = 0; k < kChildren; ++k) {
+                    const QString id = QString::fromStdString(uuid(7000 + d % 1000, d * 100 + k));
+                    const QString child = QString::fromStdString(uuid(2, k));
+                    const Json payload{{"id", id.toStdString()},    {"child_id", child.toStdString()},
+                                       {"log_date", date.toStdString()}, {"is_present", true},
+                                       {"school_id", standin::StandinServer::kDemoSchoolId},
+                                       {"teacher_note", "A good day"}};
+                    c.run({QStringLiteral("INSERT INTO daily_logs_cache (id, child_id, school_id, class_id, log_date, "
+                                          "is_present, notes, payload_json, updated_at) VALUES (?, ?, ?, ?, ?, 1, ?, ?, ?)"),
+                           {id, child, QString::fromLatin1(standin::StandinServer::kDemoSchoolId), classId, date,
+                            QStringLiteral("A good day"), QString::fromStdString(payload.dump()), qint64(1900000000)}});
+                    c.run({QStringLiteral("INSERT INTO nappy_entries_cache (id, child_id, daily_log_id, entry_time, "
+                                          "nappy_type, updated_at) VALUES (?, ?, ?, ?, 'wet', ?)"),
+                           {QString::fromStdString(uuid(8000 + d % 1000, d * 100 + k)), child, id,
+                            date + QStringLiteral("T10:00:00.000"), qint64(1900000000)}});
+                }
+            }
+        });
+        return 0;
+    };
+    await(db.onWorker(std::move(work)));
+}
+
+void benchClassDay(const QString &dir) {
+    standin::StandinServer server;
+    server.start();
+    server.seedDemo();
+    auto &store = server.store();
+    const std::string school = standin::StandinServer::kDemoSchoolId;
+    const std::string classId = uuid(1, 1);
+    store.insertRow("classes", {{"id", classId}, {"school_id", school}, {"name", "Bench class"}});
+    store.begin();
+    for (int k = 0; k < kChildren; ++k) {
+        const std::string child = uuid(2, k), log = uuid(3, k);
+        store.insertRow("children", {{"id", child}, {"school_id", school}, {"class_id", classId},
+                                     {"first_name", "Child"}, {"last_name", std::to_string(k)},
+                                     {"date_of_birth", "2028-01-01"}});
+        store.insertRow("daily_logs", {{"id", log}, {"child_id", child}, {"school_id", school},
+                                       {"class_id", classId}, {"log_date", kDay.toString(Qt::ISODate).toStdString()},
+                                       {"is_present", true}, {"arrival_time", "2031-05-05T07:40:00+02:00"},
+                                       {"arrival_mood", "happy"}, {"teacher_note", "Played outside all morning"}});
+        for (int n = 0; n < 2; ++n)
+            store.insertRow("nappy_entries", {{"child_id", child}, {"daily_log_id", log},
+                                              {"entry_time", "2031-05-05T09:00:00"}, {"nappy_type", "wet"}});
+        store.insertRow("sleep_entries", {{"child_id", child}, {"daily_log_id", log},
+                                          {"sleep_start", "2031-05-05T12:00:00"}, {"sleep_end", "2031-05-05T13:00:00"}});
+        store.insertRow("milk_entries", {{"child_id", child}, {"daily_log_id", log},
+                                         {"entry_time", "2031-05-05T10:00:00"}, {"amount_ml", 120}});
+    }
+    store.commit();
+    auto client = clientFor(server, dir);
+    const QString cls = QString::fromStdString(classId);
+
+    struct Side {
+        std::shared_ptr<AppDatabase> db;
+        std::shared_ptr<DailyLogRepository> repo;
+        std::unique_ptr<Raw> raw;
+    };
+    auto makeSide = [&](const QString &name, int days) {
+        Side s;
+        const QString ours = dir + QStringLiteral("/day_") + name + QStringLiteral(".sqlite");
+        s.db = openDb(ours);
+        addHistory(*s.db, cls, days);
+        await(s.db->close());
+        // The baseline's file: the same rows, the same indexes.
+        const QString base = dir + QStringLiteral("/day_base_") + name + QStringLiteral(".sqlite");
+        QFile::copy(ours, base);
+        s.db = openDb(ours);
+        s.repo = std::make_shared<DailyLogRepository>(client.get(), s.db, std::make_shared<OutboxService>(s.db),
+                                                      &DailyLogRepository::newUuid);
+        s.raw = std::make_unique<Raw>(base);
+        return s;
+    };
+    Side empty = makeSide(QStringLiteral("0"), 0);
+    Side history = makeSide(QStringLiteral("250"), 250);
+
+    const QString select = QString::fromLatin1(kDailyLogSelect);
+    auto bareGet = [&]() -> Json {
+        auto call = client->from(QStringLiteral("daily_logs"))
+                        .select(select)
+                        .eq(QStringLiteral("class_id"), cls)
+                        .eq(QStringLiteral("log_date"), kDay.toString(Qt::ISODate))
+                        .execute();
+        return await(std::move(call));
+    };
+    // The local entries of the logs, as the app reads them: one lookup per kind for all logs.
+    auto rawEntries = [](Raw &raw, const std::vector<std::string> &ids) {
+        std::string marks;
+        for (size_t i = 0; i < ids.size(); ++i)
+            marks += i ? ",?" : "?";
+        size_t n = 0;
+        for (const char *table : {"potty_entries_cache", "sleep_entries_cache", "nappy_entries_cache",
+                                  "milk_entries_cache"}) {
+            sqlite3_stmt *s = raw.prepare(std::string("SELECT * FROM \"") + table + "\" WHERE \"daily_log_id\" IN (" +
+                                          marks + ")");
+            for (size_t i = 0; i < ids.size(); ++i)
+                bindText(s, int(i + 1), ids[i]);
+            while (sqlite3_step(s) == SQLITE_ROW)
+                n += size_t(sqlite3_column_count(s));
+            sqlite3_finalize(s);
+        }
+        return n;
+    };
+    auto rawWrite = [&](Raw &raw, const Json &answer) {
+        std::vector<std::string> ids;
+        sqlite3_stmt *s = raw.prepare(kUpsertLog);
+        raw.exec("BEGIN");
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        for (const Json &row : answer) {
+            Json payload = Json::object();
+            for (const char *k : {"child_id", "school_id", "class_id", "log_date", "is_present", "absence_reason",
+                                  "arrival_time", "arrival_mood", "teacher_note"})
+                payload[k] = row.value(k, Json());
+            payload["id"] = row.at("id");
+            ids.push_back(row.at("id").get<std::string>());
+            bindText(s, 1, ids.back());
+            bindText(s, 2, row.at("child_id").get<std::string>());
+            bindText(s, 3, row.at("school_id").get<std::string>());
+            bindText(s, 4, row.at("class_id").get<std::string>());
+            bindText(s, 5, row.at("log_date").get<std::string>());
+            sqlite3_bind_int(s, 6, 1);
+            sqlite3_bind_null(s, 7);
+            bindText(s, 8, row.at("arrival_time").get<std::string>());
+            bindText(s, 9, row.at("arrival_mood").get<std::string>());
+            bindText(s, 10, row.at("teacher_note").get<std::string>());
+            bindText(s, 11, payload.dump());
+            sqlite3_bind_int64(s, 12, now);
+            check(sqlite3_step(s), raw.db);
+            sqlite3_reset(s);
+        }
+        raw.exec("COMMIT");
+        sqlite3_finalize(s);
+        rawEntries(raw, ids);
+    };
+    auto rawRead = [&](Raw &raw) {
+        sqlite3_stmt *s = raw.prepare("SELECT * FROM \"daily_logs_cache\" WHERE \"class_id\" = ? AND \"log_date\" = ? "
+                                      "ORDER BY \"log_date\" DESC");
+        bindText(s, 1, classId);
+        bindText(s, 2, kDay.toString(Qt::ISODate).toStdString());
+        std::vector<std::string> ids;
+        std::vector<Json> payloads;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            ids.push_back(textAt(s, 0));
+            payloads.push_back(Json::parse(textAt(s, 12)));
+        }
+        sqlite3_finalize(s);
+        rawEntries(raw, ids);
+        return payloads.size();
+    };
+
+    std::printf("\nA class's day, %d children (online: backend GET, cache write, local entries)\n", kChildren);
+    for (Side *side : {&empty, &history}) {
+        const char *label = side == &empty ? "online, no history: read vs GET + raw write" :
+                                             "online, 250 days: read vs GET + raw write";
+        compare(
+            label, [&] { await(side->repo->getLogsForClass(cls, kDay)); },
+            [&] { rawWrite(*side->raw, bareGet()); });
+    }
+    compare(
+        "online flat: 250 days vs none", [&] { await(history.repo->getLogsForClass(cls, kDay)); },
+        [&] { await(empty.repo->getLogsForClass(cls, kDay)); }, "no history");
+
+    // Offline: the backend refuses at once; both sides pay the same failed request.
+    server.injectFault("GET", QStringLiteral("/rest/v1/daily_logs"), {503, R"({"message":"unavailable"})"});
+    auto failedGet = [&] {
+        try {
+            bareGet();
+        } catch (const BackendException &) {
+        }
+    };
+    for (Side *side : {&empty, &history}) {
+        const char *label = side == &empty ? "offline, no history: read vs failed GET + raw read" :
+                                             "offline, 250 days: read vs failed GET + raw read";
+        compare(
+            label, [&] { await(side->repo->getLogsForClass(cls, kDay)); },
+            [&] {
+                failedGet();
+                rawRead(*side->raw);
+            });
+    }
+    compare(
+        "offline flat: 250 days vs none", [&] { await(history.repo->getLogsForClass(cls, kDay)); },
+        [&] { await(empty.repo->getLogsForClass(cls, kDay)); }, "no history");
+    server.clearFaults();
+    await(empty.db->close());
+    await(history.db->close());
+}
+
+// --- The entity cache ----------------------------------------------------------------
+
+std::vector<Json> makeRows(int n, const std::string &prefix) {
+    std::vector<Json> rows;
+    rows.reserve(size_t(n));
+    for (int i = 0; i < n; ++i)
+        rows.push_back(Json{{"id", prefix + std::to_string(i)},
+                            {"school_id", "school-1"},
+                            {"class_id", "class-" + std::to_string(i % 12)},
+                            {"first_name", "Lerato"},
+                            {"last_name", "Mokoena"},
+                            {"date_of_birth", "2021-05-14"},
+                            {"allergies", Json::array({"peanuts"})},
+                            {"fee", 2450.0},
+                            {"is_active", true}});
+    return rows;
+}
+
+const char *kUpsertEntity =
+    "INSERT INTO \"entity_cache\" (\"entity_type\", \"row_id\", \"payload_json\", \"scope_key\", \"updated_at\") "
+    "VALUES (?, ?, ?, ?, ?) ON CONFLICT(\"entity_type\", \"row_id\") DO UPDATE SET "
+    "\"payload_json\" = \"excluded\".\"payload_json\", \"scope_key\" = \"excluded\".\"scope_key\", "
+    "\"updated_at\" = \"excluded\".\"updated_at\"";
+
+void rawPutMany(Raw &raw, const char *kind, const std::vector<Json> &items, const char *scope) {
+    sqlite3_stmt *s = raw.prepare(kUpsertEntity);
+    raw.exec("BEGIN");
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (const Json &item : items) {
+        bindText(s, 1, kind);
+        bindText(s, 2, item.at("id").get<std::string>());
+        bindText(s, 3, item.dump());
+        bindText(s, 4, scope);
+        sqlite3_bind_int64(s, 5, now);
+        check(sqlite3_step(s), raw.db);
+        sqlite3_reset(s);
+    }
+    raw.exec("COMMIT");
+    sqlite3_finalize(s);
+}
+
+size_t rawList(Raw &raw, const char *kind, const char *scope) {
+    sqlite3_stmt *s = raw.prepare("SELECT \"row_id\", \"payload_json\" FROM \"entity_cache\" WHERE \"entity_type\" = ? "
+                                  "AND \"scope_key\" = ? ORDER BY \"updated_at\" DESC");
+    bindText(s, 1, kind);
+    bindText(s, 2, scope);
+    std::vector<Json> out;
+    while (sqlite3_step(s) == SQLITE_ROW)
+        out.push_back(Json::parse(textAt(s, 1)));
+    sqlite3_finalize(s);
+    return out.size();
+}
+
+void benchEntityCache(const QString &dir) {
+    std::printf("\nEntity cache\n");
+    const QString scope = QStringLiteral("class:bench");
+    const auto scopeRows = makeRows(200, "scoped-");
+    // One file with the scope alone, one with 100k other rows around it.
+    auto small = openDb(dir + QStringLiteral("/cache_small.sqlite"));
+    auto big = openDb(dir + QStringLiteral("/cache_big.sqlite"));
+    EntityCacheService smallCache(small), bigCache(big);
+    await(smallCache.putMany("children", scopeRows, EntityCacheService::idOfRow, scope));
+    await(bigCache.putMany("children", scopeRows, EntityCacheService::idOfRow, scope));
+    const auto others = makeRows(25000, "other-");
+    for (int k = 0; k < 4; ++k) {
+        const char *kinds[] = {"children", "classes", "families", "messages"};
+        for (int part = 0; part < 5; ++part) {
+            std::vector<Json> slice(others.begin() + part * 5000, others.begin() + (part + 1) * 5000);
+            await(bigCache.putMany(kinds[k], slice, EntityCacheService::idOfRow,
+                                   QStringLiteral("scope:%1-%2").arg(k).arg(part)));
+        }
+    }
+    std::printf("(%lld rows beside the scope's 200)\n", (long long)(await(big->count(big->entityCache())) - 200));
+    compare(
+        "list one scope: 100k other rows vs none", [&] { await(bigCache.list("children", scope)); },
+        [&] { await(smallCache.list("children", scope)); }, "alone");
+    await(big->close());
+    Raw rawBig(dir + QStringLiteral("/cache_big.sqlite"));
+    big = openDb(dir + QStringLiteral("/cache_big.sqlite"));
+    EntityCacheService bigAgain(big);
+    compare(
+        "list one scope among 100k vs raw select + decode", [&] { await(bigAgain.list("children", scope)); },
+        [&] { rawList(rawBig, "children", "class:bench"); }, "raw");
+
+    // putMany and list of 10k rows, each side on a file of its own.
+    const auto tenK = makeRows(10000, "child-");
+    auto ours = openDb(dir + QStringLiteral("/cache_10k.sqlite"));
+    EntityCacheService cache(ours);
+    const QString base = dir + QStringLiteral("/cache_10k_raw.sqlite");
+    openDb(base); // the same schema and indexes
+    Raw raw(base);
+    compare(
+        "putMany 10k rows vs raw encode + upsert",
+        [&] { await(cache.putMany("children", tenK, EntityCacheService::idOfRow, QStringLiteral("school:1"))); },
+        [&] { rawPutMany(raw, "children", tenK, "school:1"); }, "raw");
+    compare(
+        "list 10k rows vs raw select + decode",
+        [&] { await(cache.list("children", QStringLiteral("school:1"))); },
+        [&] { rawList(raw, "children", "school:1"); }, "raw");
+    await(ours->close());
+    await(small->close());
+    await(big->close());
+}
+
+// --- The thread list -------------------------------------------------------------------
+
+void benchThreadList(const QString &dir) {
+    std::printf("\nThread list (the school's threads, one of them long)\n");
+    struct School {
+        standin::StandinServer server;
+        std::unique_ptr<SupabaseClient> client;
+        std::shared_ptr<AppDatabase> db;
+        std::unique_ptr<MessageRepository> repo;
+    };
+    auto make = [&](School &s, int messages, const QString &name) {
+        s.server.start();
+        s.server.seedDemo();
+        auto &store = s.server.store();
+        const std::string thread = uuid(5, 1);
+        store.insertRow("message_threads", {{"id", thread}, {"school_id", standin::StandinServer::kDemoSchoolId},
+                                            {"subject", "A long conversation"}});
+        const QDateTime start(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);
+        store.begin();
+        for (int i = 0; i < messages; ++i)
+            store.exec("INSERT INTO messages (thread_id, sender_id, body, read_at, created_at) VALUES (?, ?, ?, ?, ?)",
+                       {QString::fromStdString(thread),
+                        QString::fromLatin1(i % 2 ? standin::StandinServer::kDemoTeacherId
+                                                  : standin::StandinServer::kDemoHeadmasterId),
+                        QStringLiteral("Message %1 about the outing on Friday").arg(i),
+                        i < messages - 4 ? QVariant("2025-02-01T08:00:00+00:00") : QVariant(),
+                        start.addSecs(60 * i).toString("yyyy-MM-ddTHH:mm:ss+00:00")});
+        store.commit();
+        s.client = clientFor(s.server, dir);
+        s.db = openDb(dir + QStringLiteral("/threads_") + name + QStringLiteral(".sqlite"));
+        s.repo = std::make_unique<MessageRepository>(*s.client, std::make_shared<EntityCacheService>(s.db));
+    };
+    School few, many;
+    make(few, 10, QStringLiteral("10"));
+    make(many, 10000, QStringLiteral("10000"));
+    const QString school = QString::fromLatin1(standin::StandinServer::kDemoSchoolId);
+    const QString teacher = QString::fromLatin1(standin::StandinServer::kDemoTeacherId);
+    compare(
+        "fetchThreads: 10,000 messages in a thread vs 10", [&] { await(many.repo->fetchThreads(school, teacher)); },
+        [&] { await(few.repo->fetchThreads(school, teacher)); }, "10 msgs");
+    // For reference: the read of every message of every thread.
+    auto everyMessage = [&](School &s) {
+        auto call = s.client->from(QStringLiteral("message_threads"))
+                        .select(QStringLiteral("*, messages(id, thread_id, sender_id, body, read_at, created_at)"))
+                        .eq(QStringLiteral("school_id"), school)
+                        .execute();
+        await(std::move(call));
+    };
+    compare(
+        "(reference) GET with every message: 10,000 vs 10", [&] { everyMessage(many); }, [&] { everyMessage(few); },
+        "10 msgs");
+    await(few.db->close());
+    await(many.db->close());
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const int inserts = argc > 2 ? std::atoi(argv[2]) : 300;
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrin.*.debug=false"));
+    if (argc > 1)
+        g_samples = std::max(3, std::atoi(argv[1]));
     QTemporaryDir dir;
-    const auto items = makeRows(rows);
-    QElapsedTimer timer;
-
-    // --- putMany -----------------------------------------------------------------
-    double oursPut = 0, directPutSql = 0, directPutEncode = 0;
-    {
-        AppDatabase::Options o;
-        o.filePath = prepareFile(dir.filePath("ours.sqlite"));
-        auto db = std::make_shared<AppDatabase>(o);
-        EntityCacheService cache(db);
-        await(db->count(db->entityCache())); // opened before timing
-        timer.start();
-        await(cache.putMany("children", items, EntityCacheService::idOfRow, QStringLiteral("school:school-1")));
-        oursPut = timer.nsecsElapsed() / 1e6;
-
-        // --- list ------------------------------------------------------------------
-        timer.start();
-        auto listed = await(cache.list("children", QStringLiteral("school:school-1")));
-        const double oursList = timer.nsecsElapsed() / 1e6;
-        if (int(listed.size()) != rows)
-            return 1;
-
-        Direct direct(prepareFile(dir.filePath("direct.sqlite")));
-        const char *upsert =
-            "INSERT INTO \"entity_cache\" (\"entity_type\", \"row_id\", \"payload_json\", \"scope_key\", "
-            "\"updated_at\") VALUES (?, ?, ?, ?, ?) ON CONFLICT(\"entity_type\", \"row_id\") DO UPDATE SET "
-            "\"payload_json\" = \"excluded\".\"payload_json\", \"scope_key\" = \"excluded\".\"scope_key\", "
-            "\"updated_at\" = \"excluded\".\"updated_at\"";
-        auto runPut = [&](const std::vector<std::string> *encoded) {
-            sqlite3_stmt *stmt = nullptr;
-            check(sqlite3_prepare_v2(direct.db, upsert, -1, &stmt, nullptr), direct.db);
-            direct.exec("BEGIN");
-            const qint64 now = QDateTime::currentSecsSinceEpoch();
-            for (size_t i = 0; i < items.size(); ++i) {
-                const std::string id = items[i].at("id").get<std::string>();
-                const std::string payload = encoded ? (*encoded)[i] : items[i].dump();
-                sqlite3_bind_text(stmt, 1, "children", -1, SQLITE_STATIC);
-                sqlite3_bind_text(stmt, 2, id.c_str(), int(id.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_text(stmt, 3, payload.c_str(), int(payload.size()), SQLITE_TRANSIENT);
-                sqlite3_bind_text(stmt, 4, "school:school-1", -1, SQLITE_STATIC);
-                sqlite3_bind_int64(stmt, 5, now);
-                check(sqlite3_step(stmt), direct.db);
-                sqlite3_reset(stmt);
-            }
-            direct.exec("COMMIT");
-            sqlite3_finalize(stmt);
-        };
-        std::vector<std::string> encoded;
-        for (const auto &item : items)
-            encoded.push_back(item.dump());
-        timer.start();
-        runPut(&encoded);
-        directPutSql = timer.nsecsElapsed() / 1e6;
-        direct.exec("DELETE FROM entity_cache");
-        timer.start();
-        runPut(nullptr);
-        directPutEncode = timer.nsecsElapsed() / 1e6;
-
-        auto runList = [&](bool decode) {
-            sqlite3_stmt *stmt = nullptr;
-            check(sqlite3_prepare_v2(direct.db,
-                                     "SELECT \"entity_type\", \"row_id\", \"payload_json\", \"scope_key\", "
-                                     "\"updated_at\" FROM \"entity_cache\" WHERE (\"entity_type\" = ?) AND "
-                                     "(\"scope_key\" = ?) ORDER BY \"updated_at\" DESC",
-                                     -1, &stmt, nullptr),
-                  direct.db);
-            sqlite3_bind_text(stmt, 1, "children", -1, SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 2, "school:school-1", -1, SQLITE_STATIC);
-            std::vector<Json> out;
-            std::vector<std::string> texts;
-            while (sqlite3_step(stmt) == SQLITE_ROW) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 2));
-                if (decode)
-                    out.push_back(Json::parse(text));
-                else
-                    texts.emplace_back(text);
-            }
-            sqlite3_finalize(stmt);
-            return decode ? out.size() : texts.size();
-        };
-        timer.start();
-        runList(false);
-        const double directListSql = timer.nsecsElapsed() / 1e6;
-        timer.start();
-        runList(true);
-        const double directListDecode = timer.nsecsElapsed() / 1e6;
-
-        // The store's own share: building the batch, then running it.
-        const auto &t = db->entityCache();
-        timer.start();
-        sql::Batch batch;
-        const QDateTime now = QDateTime::currentDateTime();
-        for (size_t i = 0; i < items.size(); ++i)
-            batch.insertOrUpdate(t, {.entityType = QStringLiteral("children"),
-                                     .rowId = QString::fromStdString(items[i].at("id").get<std::string>()),
-                                     .payloadJson = QString::fromStdString(encoded[i]),
-                                     .scopeKey = QStringLiteral("school:school-2"),
-                                     .updatedAt = now});
-        const double buildBatch = timer.nsecsElapsed() / 1e6;
-        timer.start();
-        await(db->batch(std::move(batch)));
-        const double runBatch = timer.nsecsElapsed() / 1e6;
-
-        std::printf("Local store, %d rows (times per row; ratio = ours / direct)\n", rows);
-        report("batch: build (UI thread) vs same upserts", buildBatch, directPutSql, rows);
-        report("batch: run (worker) vs same upserts", runBatch, directPutSql, rows);
-        report("putMany vs same upserts (values pre-encoded)", oursPut, directPutSql, rows);
-        report("putMany vs same upserts + JSON encoding", oursPut, directPutEncode, rows);
-        report("list vs same select (text only)", oursList, directListSql, rows);
-        report("list vs same select + JSON decoding", oursList, directListDecode, rows);
-        await(db->close());
-    }
-
-    // --- an outbox-sized insert, one statement awaited at a time ---------------------
-    {
-        const QString payload = QString::fromStdString(
-            Json{{"child_id", "child-1"}, {"school_id", "school-1"}, {"class_id", "class-1"},
-                 {"log_date", "2026-03-02"}, {"is_present", true}, {"arrival_time", "2026-03-02T07:45:00.000"},
-                 {"arrival_mood", "happy"}, {"notes", "Ate all of the porridge and napped for an hour"}}
-                .dump());
-        AppDatabase::Options o;
-        o.filePath = prepareFile(dir.filePath("outbox_ours.sqlite"));
-        AppDatabase db(o);
-        await(db.count(db.pendingOperations()));
-        timer.start();
-        for (int i = 0; i < inserts; ++i)
-            await(db.insert(db.pendingOperations(),
-                            PendingOperationsCompanion::insert("daily_log", "upsert", QString::number(i),
-                                                               {.payloadJson = payload})));
-        const double ours = timer.nsecsElapsed() / 1e6;
-        await(db.close());
-
-        Direct direct(prepareFile(dir.filePath("outbox_direct.sqlite")));
-        sqlite3_stmt *stmt = nullptr;
-        check(sqlite3_prepare_v2(direct.db,
-                                 "INSERT INTO \"pending_operations\" (\"created_at\", \"entity\", \"operation\", "
-                                 "\"row_id\", \"payload_json\") VALUES (?, ?, ?, ?, ?)",
-                                 -1, &stmt, nullptr),
-              direct.db);
-        const QByteArray payloadUtf8 = payload.toUtf8();
-        timer.start();
-        for (int i = 0; i < inserts; ++i) {
-            const std::string rowId = std::to_string(i);
-            sqlite3_bind_int64(stmt, 1, QDateTime::currentSecsSinceEpoch());
-            sqlite3_bind_text(stmt, 2, "daily_log", -1, SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 3, "upsert", -1, SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 4, rowId.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(stmt, 5, payloadUtf8.constData(), int(payloadUtf8.size()), SQLITE_STATIC);
-            check(sqlite3_step(stmt), direct.db);
-            sqlite3_reset(stmt);
-        }
-        const double directTime = timer.nsecsElapsed() / 1e6;
-        sqlite3_finalize(stmt);
-        std::printf("Outbox insert, %d statements one at a time (each its own transaction)\n", inserts);
-        report("insert vs same insert", ours, directTime, inserts);
-    }
+    std::printf("Local store benchmarks, %d samples per side (times per operation)\n", g_samples);
+    benchClassDay(dir.path());
+    benchEntityCache(dir.path());
+    benchThreadList(dir.path());
     return 0;
 }

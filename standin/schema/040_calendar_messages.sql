@@ -69,3 +69,8 @@ CREATE TABLE messages (
     created_at  timestamptz NOT NULL DEFAULT (now()),
     CONSTRAINT messages_thread_id_fkey FOREIGN KEY (thread_id) REFERENCES message_threads(id) ON DELETE CASCADE
 );
+
+-- A thread's messages by time: the thread list reads each thread's newest
+-- message and counts its unread ones.
+CREATE INDEX messages_thread_id_created_at_idx ON messages (thread_id, created_at DESC);
+CREATE INDEX messages_unread_idx ON messages (thread_id, sender_id) WHERE read_at IS NULL;

@@ -167,6 +167,32 @@ private slots:
         QCOMPARE(r.data()["code"], "PGRST108");
     }
 
+    // rel(count) answers the number of matching related rows; a to-many
+    // embed's limit and offset apply to its own ordered rows.
+    void embeddedCountsAndPages() {
+        const QString tail = "&order=name.asc";
+        json rows = http->get("/rest/v1/classes?select=name,n:children(count),kids:children(first_name)"
+                              "&n.first_name=neq.Liam&kids.order=first_name.asc&kids.limit=1&kids.offset=1" + tail)
+                        .data();
+        QCOMPARE(field(rows, "name"), (QStringList{"Butterflies", "Little Lions"}));
+        const json all = http->get("/rest/v1/classes?select=name,children(first_name)&children.order=first_name.asc" +
+                                   tail)
+                             .data();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const json &kids = all[i]["children"];
+            qint64 notLiam = 0;
+            for (const json &k : kids)
+                notLiam += k["first_name"] != "Liam";
+            QCOMPARE(rows[i]["n"].dump(), json::array({json{{"count", notLiam}}}).dump());
+            QCOMPARE(rows[i]["kids"].size(), kids.size() > 1 ? 1u : 0u);
+            if (kids.size() > 1)
+                QCOMPARE(rows[i]["kids"][0]["first_name"], kids[1]["first_name"]);
+        }
+        // Beside other items, count names a column (children has none).
+        const Reply r = http->get("/rest/v1/classes?select=name,children(count,first_name)" + tail);
+        QCOMPARE(r.status, 400);
+    }
+
     void ambiguousAndManyToManyEmbeds() {
         server->store().addSchema(R"(
             CREATE TABLE people (id uuid PRIMARY KEY NOT NULL DEFAULT (gen_random_uuid()), name text);

@@ -1,5 +1,7 @@
 #include "app_database.h"
 
+#include "core/logging.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QStandardPaths>
@@ -108,7 +110,56 @@ void migrate(sql::Connection &c, const std::function<void(const QString &)> &aft
     }
 }
 
+// Durable but cheap commits: a write-ahead log, synced in full at every
+// commit, so that an acknowledged write survives a power loss. Set on every
+// opening (neither setting changes what the file holds).
+void configureConnection(sql::Connection &c) {
+    c.executeScript(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"));
+}
+
+// The lookups' indexes, made when missing. They are no schema change: the
+// user version stays as it is. A failure (a full disk while indexing a large
+// table) leaves the store usable without them; the next opening tries again.
+void ensureIndexes(sql::Connection &c) {
+    try {
+        sql::inTransaction(c, [&c] {
+            for (const sql::SecondaryIndex &index : sql::secondaryIndexes())
+                c.executeScript(index.createStatement);
+        });
+    } catch (const sql::DatabaseError &e) {
+        qCWarning(lcDatabase).noquote() << QStringLiteral("[Database] indexes not made: ") +
+                                               QString::fromUtf8(e.what());
+    }
+}
+
 } // namespace
+
+namespace sql {
+
+const std::vector<SecondaryIndex> &secondaryIndexes() {
+    static const std::vector<SecondaryIndex> indexes = [] {
+        std::vector<SecondaryIndex> out;
+        auto add = [&out](const char *name, const char *table, const char *columns) {
+            out.push_back({QString::fromLatin1(name),
+                           QStringLiteral("CREATE INDEX IF NOT EXISTS \"%1\" ON \"%2\" (%3);")
+                               .arg(QString::fromLatin1(name), QString::fromLatin1(table),
+                                    QString::fromLatin1(columns))});
+        };
+        add("daily_logs_cache_class_day", "daily_logs_cache", "\"class_id\", \"log_date\"");
+        add("daily_logs_cache_child_day", "daily_logs_cache", "\"child_id\", \"log_date\"");
+        add("potty_entries_cache_log", "potty_entries_cache", "\"daily_log_id\"");
+        add("sleep_entries_cache_log", "sleep_entries_cache", "\"daily_log_id\"");
+        add("nappy_entries_cache_log", "nappy_entries_cache", "\"daily_log_id\"");
+        add("milk_entries_cache_log", "milk_entries_cache", "\"daily_log_id\"");
+        add("entity_cache_kind_scope_updated", "entity_cache", "\"entity_type\", \"scope_key\", \"updated_at\"");
+        // The replay order; the row id (the operation's number) ends every index.
+        add("pending_operations_head", "pending_operations", "\"dead_lettered\", \"created_at\"");
+        return out;
+    }();
+    return indexes;
+}
+
+} // namespace sql
 
 // The worker's side: the options and the connection, touched only on the worker.
 struct AppDatabase::Backend {
@@ -128,7 +179,9 @@ struct AppDatabase::Backend {
             path = QDir(dir).filePath(kFileName);
         }
         auto c = sql::Connection::open(path);
+        configureConnection(*c);
         migrate(*c, options.afterMigrationPart);
+        ensureIndexes(*c);
         connection = std::move(c);
     }
 };

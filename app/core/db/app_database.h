@@ -5,7 +5,8 @@
 //
 // The file is opened lazily: the first statement starts the opening (the
 // version check and the migration run first), and every statement waits for
-// it. Statements are QCoro tasks; they are queued when called and resume the
+// it. Every opening sets a write-ahead log with full sync and makes the
+// lookups' indexes when missing (sql::secondaryIndexes(); no schema change). Statements are QCoro tasks; they are queued when called and resume the
 // awaiting coroutine on the thread that owns the database (the UI thread).
 //
 //   auto db = container.read(appDatabaseProvider);
@@ -34,6 +35,7 @@
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <optional>
 #include <vector>
 
@@ -205,6 +207,50 @@ private:
     QStringList m_updates;
 };
 
+// Typed reads and transactions for work that runs on the worker itself (see
+// AppDatabase::onWorker): several statements, and the JSON work around them,
+// in one job.
+template<class Table>
+std::vector<typename Table::Data> selectRows(Connection &c, const Table &table, const Query &query = {}) {
+    using Row = typename Table::Data;
+    std::vector<Row> rows;
+    c.forEachRow(buildSelect(table, query), [&rows](const std::vector<SqlValue> &cells) {
+        rows.push_back(readRowWith<Row>([&cells](size_t i, const ColumnDecl &) { return &cells[i]; }));
+    });
+    return rows;
+}
+
+// Runs `work` between BEGIN and COMMIT; an error rolls everything back and is rethrown.
+template<class F>
+auto inTransaction(Connection &c, F &&work) -> decltype(work()) {
+    c.run({QStringLiteral("BEGIN"), {}});
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            c.run({QStringLiteral("COMMIT"), {}});
+        } else {
+            auto result = work();
+            c.run({QStringLiteral("COMMIT"), {}});
+            return result;
+        }
+    } catch (...) {
+        try {
+            c.run({QStringLiteral("ROLLBACK"), {}});
+        } catch (const DatabaseError &) {
+        }
+        throw;
+    }
+}
+
+// The secondary indexes of the local store: name and CREATE INDEX IF NOT
+// EXISTS statement. They serve the lookups of the caches and the outbox and
+// are no part of the schema version.
+struct SecondaryIndex {
+    QString name;
+    QString createStatement;
+};
+const std::vector<SecondaryIndex> &secondaryIndexes();
+
 } // namespace sql
 
 // ---------------------------------------------------------------------------
@@ -283,6 +329,14 @@ public:
     // tables a write changes, so live queries over them run again.
     QCoro::Task<qint64> execute(QString sqlText, std::vector<sql::SqlValue> args = {}, QStringList updates = {});
     QCoro::Task<std::vector<sql::ResultRow>> selectRaw(QString sqlText, std::vector<sql::SqlValue> args = {});
+
+    // Runs `work` on the worker with the open connection, as one job: for
+    // reads and writes of many statements, and the encoding and decoding
+    // around them, off the UI thread. `updates` names the tables it writes
+    // (announced after success). Within `work`, use sql::selectRows and
+    // sql::inTransaction.
+    template<class T>
+    QCoro::Task<T> onWorker(std::function<T(sql::Connection &)> work, QStringList updates = {});
 
     // --- Live queries -------------------------------------------------------
 
@@ -369,6 +423,13 @@ sql::detail::JobAwaiter<T> AppDatabase::post(std::function<T(sql::Connection &)>
     };
     enqueue(std::move(run), std::move(finish));
     return sql::detail::JobAwaiter<T>(std::move(state));
+}
+
+template<class T>
+QCoro::Task<T> AppDatabase::onWorker(std::function<T(sql::Connection &)> work, QStringList updates) {
+    auto pending = post<T>(std::move(work), std::move(updates));
+    T value = co_await pending;
+    co_return value;
 }
 
 template<class Table>

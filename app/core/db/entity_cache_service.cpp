@@ -20,14 +20,25 @@ EntityCacheService::Json decodeObject(const QString &text) {
     return value;
 }
 
-std::optional<EntityCacheService::Json> tryDecode(const QString &kind, const QString &rowId, const QString &text) {
+// What a read decoded on the worker: the objects, and the rows that failed
+// with their errors (logged on the caller's thread).
+struct Decoded {
+    std::vector<EntityCacheService::Json> objects;
+    std::vector<std::pair<QString, QString>> failures;
+};
+
+void decodeInto(Decoded &out, const QString &rowId, const QString &text) {
     try {
-        return decodeObject(text);
+        out.objects.push_back(decodeObject(text));
     } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("[EntityCache] decode failed for ") + kind + QLatin1Char('/') + rowId +
-                                  QStringLiteral(": ") + QString::fromUtf8(e.what());
-        return std::nullopt;
+        out.failures.emplace_back(rowId, QString::fromUtf8(e.what()));
     }
+}
+
+void logFailures(const QString &kind, const Decoded &decoded) {
+    for (const auto &[rowId, error] : decoded.failures)
+        qDebug().noquote() << QStringLiteral("[EntityCache] decode failed for ") + kind + QLatin1Char('/') + rowId +
+                                  QStringLiteral(": ") + error;
 }
 
 } // namespace
@@ -42,69 +53,122 @@ QString EntityCacheService::idOfRow(const Json &row) {
     return it->is_string() ? toQString(it->get<std::string>()) : toQString(it->dump());
 }
 
-EntityCacheCompanion EntityCacheService::companion(const QString &kind, const QString &rowId, const Json &map,
-                                                   const std::optional<QString> &scopeKey,
-                                                   const QDateTime &now) const {
-    if (!map.is_object())
-        throw std::invalid_argument("only JSON objects are cached");
-    return EntityCacheCompanion{
-        .entityType = kind,
-        .rowId = rowId,
-        .payloadJson = toQString(map.dump()),
-        .scopeKey = scopeKey,
-        .updatedAt = now,
-    };
+QString EntityCacheService::listKey(const QString &kind, const std::optional<QString> &scopeKey, bool anyScope) {
+    if (anyScope)
+        return kind + QStringLiteral("\x1f*");
+    return scopeKey ? kind + QStringLiteral("\x1f=") + *scopeKey : kind + QStringLiteral("\x1f-");
 }
 
+// The statements, the JSON encoding and the decoding run on the database's
+// worker; the UI thread only hands the work over and takes the answer.
+
 QCoro::Task<std::optional<EntityCacheService::Json>> EntityCacheService::get(QString kind, QString rowId) {
+    m_readLists.insert(listKey(kind, std::nullopt, true));
     auto db = m_db;
-    const auto &t = db->entityCache();
-    auto pending = db->selectSingleOrNull(t, {.where = t.entityType.equals(kind) && t.rowId.equals(rowId)});
-    const std::optional<EntityCacheData> row = co_await pending;
-    if (!row)
-        co_return std::nullopt;
-    co_return tryDecode(kind, rowId, row->payloadJson);
+    const EntityCacheTable *t = &db->entityCache();
+    std::function<Decoded(sql::Connection &)> work = [t, kind, rowId](sql::Connection &c) {
+        Decoded out;
+        const auto rows = sql::selectRows(c, *t, {.where = t->entityType.equals(kind) && t->rowId.equals(rowId)});
+        if (rows.size() > 1)
+            throw sql::RowCountError("Expected at most one row of entity_cache, found " + std::to_string(rows.size()));
+        if (!rows.empty())
+            decodeInto(out, rows.front().rowId, rows.front().payloadJson);
+        return out;
+    };
+    auto pending = db->onWorker<Decoded>(std::move(work));
+    Decoded decoded = co_await pending;
+    logFailures(kind, decoded);
+    std::optional<Json> out;
+    if (!decoded.objects.empty())
+        out.emplace(std::move(decoded.objects.front()));
+    co_return out;
 }
 
 QCoro::Task<void> EntityCacheService::put(QString kind, QString rowId, Json map, std::optional<QString> scopeKey) {
-    auto db = m_db;
-    auto row = companion(kind, rowId, map, scopeKey, m_now());
-    auto pending = db->insertOrUpdate(db->entityCache(), std::move(row));
-    co_await pending;
+    std::vector<Json> items;
+    items.push_back(std::move(map));
+    auto write = writeRows(std::move(kind), std::move(items), {std::move(rowId)}, std::move(scopeKey));
+    co_await write;
 }
 
 QCoro::Task<std::vector<EntityCacheService::Json>> EntityCacheService::list(QString kind,
                                                                             std::optional<QString> scopeKey,
                                                                             std::optional<int> limit) {
+    m_readLists.insert(scopeKey ? listKey(kind, scopeKey) : listKey(kind, std::nullopt, true));
     auto db = m_db;
-    const auto &t = db->entityCache();
-    sql::Query query{.where = t.entityType.equals(kind), .orderBy = {t.updatedAt.desc()}};
+    const EntityCacheTable *t = &db->entityCache();
+    sql::Query query{.where = t->entityType.equals(kind), .orderBy = {t->updatedAt.desc()}};
     if (scopeKey)
-        query.where = *query.where && t.scopeKey.equals(*scopeKey);
+        query.where = *query.where && t->scopeKey.equals(*scopeKey);
     if (limit)
         query.limit = *limit;
-    auto pending = db->select(t, std::move(query));
-    const std::vector<EntityCacheData> rows = co_await pending;
-    std::vector<Json> out;
-    out.reserve(rows.size());
-    for (const auto &row : rows) {
-        if (auto decoded = tryDecode(kind, row.rowId, row.payloadJson))
-            out.push_back(std::move(*decoded));
-    }
-    co_return out;
+    std::function<Decoded(sql::Connection &)> work = [t, query](sql::Connection &c) {
+        Decoded out;
+        // Only the two columns the answer needs are read.
+        sql::Statement select = sql::buildSelect(*t, query);
+        select.sql.replace(0, select.sql.indexOf(QStringLiteral(" FROM ")),
+                           QStringLiteral("SELECT \"row_id\", \"payload_json\""));
+        c.forEachRow(select, [&out](const std::vector<sql::SqlValue> &cells) {
+            decodeInto(out, sql::SqlTraits<QString>::fromSql(cells.at(0)), sql::SqlTraits<QString>::fromSql(cells.at(1)));
+        });
+        return out;
+    };
+    auto pending = db->onWorker<Decoded>(std::move(work));
+    Decoded decoded = co_await pending;
+    logFailures(kind, decoded);
+    co_return std::move(decoded.objects);
 }
 
 QCoro::Task<void> EntityCacheService::putMany(QString kind, std::vector<Json> items, IdOf idOf,
                                               std::optional<QString> scopeKey) {
     if (items.empty())
         co_return;
-    auto db = m_db;
-    const auto &t = db->entityCache();
-    const QDateTime now = m_now();
-    sql::Batch batch;
+    QStringList ids;
+    ids.reserve(qsizetype(items.size()));
     for (const auto &item : items)
-        batch.insertOrUpdate(t, companion(kind, idOf(item), item, scopeKey, now));
-    auto pending = db->batch(std::move(batch));
+        ids << idOf(item);
+    auto write = writeRows(std::move(kind), std::move(items), std::move(ids), std::move(scopeKey));
+    co_await write;
+}
+
+// One transaction of upserts; the items are encoded on the worker. A non-object
+// item fails the whole write before anything is written.
+QCoro::Task<void> EntityCacheService::writeRows(QString kind, std::vector<Json> items, QStringList ids,
+                                                std::optional<QString> scopeKey) {
+    for (const auto &item : items)
+        if (!item.is_object())
+            throw std::invalid_argument("only JSON objects are cached");
+    auto db = m_db;
+    const EntityCacheTable *t = &db->entityCache();
+    const QDateTime now = m_now();
+    auto shared = std::make_shared<std::vector<Json>>(std::move(items));
+    std::function<int(sql::Connection &)> work = [t, kind, shared, ids, scopeKey, now](sql::Connection &c) {
+        sql::inTransaction(c, [&] {
+            // Every row gives the same five columns, in column order: the
+            // statement is built (and checked) once, and each row binds its values.
+            sql::Statement statement;
+            for (size_t i = 0; i < shared->size(); ++i) {
+                QString payload = QString::fromStdString((*shared)[i].dump());
+                if (i == 0) {
+                    const EntityCacheCompanion row{
+                        .entityType = kind,
+                        .rowId = ids.at(0),
+                        .payloadJson = payload,
+                        .scopeKey = scopeKey,
+                        .updatedAt = now,
+                    };
+                    statement = sql::buildInsert(*t, sql::toColumns(row), sql::InsertMode::InsertOrUpdate, now);
+                    Q_ASSERT(statement.args.size() == 5);
+                } else {
+                    statement.args[1] = sql::SqlTraits<QString>::toSql(ids.at(qsizetype(i)));
+                    statement.args[2] = sql::SqlTraits<QString>::toSql(payload);
+                }
+                c.run(statement);
+            }
+        });
+        return 0;
+    };
+    auto pending = db->onWorker<int>(std::move(work), {t->actualTableName()});
     co_await pending;
 }
 

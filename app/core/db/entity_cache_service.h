@@ -14,7 +14,9 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -50,12 +52,19 @@ public:
     // The id of a backend row: its "id" value as text.
     static QString idOfRow(const Json &row);
 
+    // The lists read through this service since it was made: one key per
+    // kind and scope that `list` read (listKey(kind, scope)), and one per
+    // kind that `get` read (listKey(kind, std::nullopt, true)).
+    const QSet<QString> &readLists() const { return m_readLists; }
+    static QString listKey(const QString &kind, const std::optional<QString> &scopeKey, bool anyScope = false);
+
 private:
-    EntityCacheCompanion companion(const QString &kind, const QString &rowId, const Json &map,
-                                   const std::optional<QString> &scopeKey, const QDateTime &now) const;
+    QCoro::Task<void> writeRows(QString kind, std::vector<Json> items, QStringList ids,
+                                std::optional<QString> scopeKey);
 
     std::shared_ptr<AppDatabase> m_db;
     Clock m_now;
+    QSet<QString> m_readLists;
 };
 
 extern const Provider<std::shared_ptr<EntityCacheService>> entityCacheServiceProvider;

@@ -65,6 +65,49 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
     co_return std::move(fetched.value);
 }
 
+// A class's day is read and written in a few jobs on the database worker,
+// whatever the number of children: the cache rows are written in one
+// transaction, and the entries recorded on this machine are read for all
+// logs at once. Encoding and decoding of the cached payloads happen there too.
+
+namespace {
+// The most values bound in one IN list.
+constexpr qsizetype kInChunk = 400;
+
+template<class Table>
+void appendRowsOfLogs(sql::Connection &c, const Table &t, const QStringList &logIds,
+                      std::vector<typename Table::Data> &out) {
+    for (qsizetype from = 0; from < logIds.size(); from += kInChunk) {
+        const QStringList part = logIds.mid(from, kInChunk);
+        auto rows = sql::selectRows(c, t, {.where = t.dailyLogId.isIn(std::vector<QString>(part.begin(), part.end()))});
+        std::move(rows.begin(), rows.end(), std::back_inserter(out));
+    }
+}
+} // namespace
+
+DailyLogRepository::CacheTables DailyLogRepository::cacheTables() const {
+    return {&m_db->dailyLogsCache(), &m_db->pottyEntriesCache(), &m_db->sleepEntriesCache(),
+            &m_db->nappyEntriesCache(), &m_db->milkEntriesCache()};
+}
+
+QHash<QString, DailyLogRepository::LocalEntries>
+DailyLogRepository::readLocalEntries(sql::Connection &c, const CacheTables &t, const QStringList &logIds) {
+    std::vector<PottyEntriesCacheData> potty;
+    std::vector<SleepEntriesCacheData> sleep;
+    std::vector<NappyEntriesCacheData> nappy;
+    std::vector<MilkEntriesCacheData> milk;
+    appendRowsOfLogs(c, *t.potty, logIds, potty);
+    appendRowsOfLogs(c, *t.sleep, logIds, sleep);
+    appendRowsOfLogs(c, *t.nappy, logIds, nappy);
+    appendRowsOfLogs(c, *t.milk, logIds, milk);
+    QHash<QString, LocalEntries> out;
+    for (auto &r : potty) out[r.dailyLogId].potty.push_back(std::move(r));
+    for (auto &r : sleep) out[r.dailyLogId].sleep.push_back(std::move(r));
+    for (auto &r : nappy) out[r.dailyLogId].nappy.push_back(std::move(r));
+    for (auto &r : milk) out[r.dailyLogId].milk.push_back(std::move(r));
+    return out;
+}
+
 QCoro::Task<QList<DailyLog>> DailyLogRepository::readLogsFromBackend(QString classId, QDate date) {
     auto call = m_client->from(QStringLiteral("daily_logs"))
                     .select(kLogSelect)
@@ -73,31 +116,69 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::readLogsFromBackend(QString cla
                     .execute();
     const Json answer = co_await call;
     const QList<DailyLog> logs = repo::buildAll<DailyLog>(repo::rowsOf(answer));
-    for (const DailyLog &log : logs) {
-        // A log written on this machine before its id was known moves to the backend's id.
-        const auto &t = m_db->dailyLogsCache();
-        sql::Query sameDay;
-        sameDay.where = t.childId.equals(log.childId) && t.logDate.equals(dayText(log.logDate)) &&
-                        t.id.notEquals(log.id);
-        auto others = m_db->select(t, std::move(sameDay));
-        const std::vector<DailyLogsCacheData> localRows = co_await others;
-        for (const DailyLogsCacheData &row : localRows) {
-            auto remap = m_outbox->remapDailyLogId(row.id, log.id);
-            co_await remap;
+    if (logs.isEmpty())
+        co_return logs;
+    const CacheTables tables = cacheTables();
+
+    // A log written on this machine before its id was known moves to the backend's id.
+    std::function<std::vector<std::pair<QString, QString>>(sql::Connection &)> findMoved =
+        [tables, logs](sql::Connection &c) {
+            QHash<QString, QString> byChildDay; // child + day → backend id
+            QHash<QString, QStringList> childrenByDay;
+            for (const DailyLog &log : logs) {
+                const QString day = dayText(log.logDate);
+                byChildDay.insert(log.childId + QLatin1Char('|') + day, log.id);
+                childrenByDay[day] << log.childId;
+            }
+            std::vector<std::pair<QString, QString>> moved;
+            const auto &t = *tables.logs;
+            for (auto it = childrenByDay.cbegin(); it != childrenByDay.cend(); ++it) {
+                for (qsizetype from = 0; from < it.value().size(); from += kInChunk) {
+                    const QStringList part = it.value().mid(from, kInChunk);
+                    const auto rows = sql::selectRows(
+                        c, t, {.where = t.childId.isIn(std::vector<QString>(part.begin(), part.end())) &&
+                                        t.logDate.equals(it.key())});
+                    for (const DailyLogsCacheData &row : rows) {
+                        const QString backendId = byChildDay.value(row.childId + QLatin1Char('|') + row.logDate);
+                        if (!backendId.isEmpty() && row.id != backendId)
+                            moved.emplace_back(row.id, backendId);
+                    }
+                }
+            }
+            return moved;
+        };
+    auto find = m_db->onWorker(std::move(findMoved));
+    const std::vector<std::pair<QString, QString>> moved = co_await find;
+    for (const auto &[localId, backendId] : moved) {
+        auto remap = m_outbox->remapDailyLogId(localId, backendId);
+        co_await remap;
+    }
+
+    // The whole day in one transaction, then the local entries of every log.
+    std::function<QList<DailyLog>(sql::Connection &)> writeAndMerge = [tables, logs](sql::Connection &c) {
+        const QDateTime now = QDateTime::currentDateTime();
+        sql::inTransaction(c, [&] {
+            for (const DailyLog &log : logs)
+                c.run(sql::buildInsert(*tables.logs, sql::toColumns(cacheRowOf(log, now)),
+                                       sql::InsertMode::InsertOrUpdate, now));
+        });
+        QStringList ids;
+        for (const DailyLog &log : logs)
+            ids << log.id;
+        const QHash<QString, LocalEntries> local = readLocalEntries(c, tables, ids);
+        QList<DailyLog> merged;
+        for (const DailyLog &log : logs) {
+            auto it = local.constFind(log.id);
+            merged.append(mergeLocalEntries(log, it == local.constEnd() ? nullptr : &*it));
         }
-        auto write = cacheDailyLog(log);
-        co_await write;
-    }
-    QList<DailyLog> merged;
-    for (const DailyLog &log : logs) {
-        auto merge = mergePendingEntries(log);
-        DailyLog full = co_await merge;
-        merged.append(std::move(full));
-    }
+        return merged;
+    };
+    auto write = m_db->onWorker(std::move(writeAndMerge), {tables.logs->actualTableName()});
+    QList<DailyLog> merged = co_await write;
     co_return merged;
 }
 
-QCoro::Task<void> DailyLogRepository::cacheDailyLog(DailyLog log) {
+DailyLogsCacheCompanion DailyLogRepository::cacheRowOf(const DailyLog &log, const QDateTime &now) {
     Json payload = log.toUpsertMap();
     payload["id"] = log.id.toStdString();
     DailyLogsCacheCompanion row;
@@ -112,37 +193,57 @@ QCoro::Task<void> DailyLogRepository::cacheDailyLog(DailyLog log) {
     row.arrivalMood = log.arrivalMood ? std::optional<QString>(ArrivalMoodX::value(*log.arrivalMood)) : std::nullopt;
     row.notes = log.teacherNote;
     row.payloadJson = QString::fromStdString(payload.dump());
-    row.updatedAt = QDateTime::currentDateTime();
-    auto write = m_db->insertOrUpdate(m_db->dailyLogsCache(), std::move(row));
+    row.updatedAt = now;
+    return row;
+}
+
+QCoro::Task<void> DailyLogRepository::cacheDailyLog(DailyLog log) {
+    const DailyLogsCacheTable *t = &m_db->dailyLogsCache();
+    std::function<int(sql::Connection &)> work = [t, log](sql::Connection &c) {
+        const QDateTime now = QDateTime::currentDateTime();
+        c.run(sql::buildInsert(*t, sql::toColumns(cacheRowOf(log, now)), sql::InsertMode::InsertOrUpdate, now));
+        return 0;
+    };
+    auto write = m_db->onWorker(std::move(work), {t->actualTableName()});
     co_await write;
 }
 
 QCoro::Task<std::optional<QList<DailyLog>>> DailyLogRepository::readLogsFromCache(QString classId, QDate date) {
-    const auto &t = m_db->dailyLogsCache();
-    sql::Query query;
-    query.where = t.classId.equals(classId) && t.logDate.equals(dayText(date));
-    query.orderBy = {t.logDate.desc()};
-    auto select = m_db->select(t, std::move(query));
-    const std::vector<DailyLogsCacheData> rows = co_await select;
-    QList<DailyLog> logs;
-    for (const DailyLogsCacheData &row : rows) {
-        DailyLog log;
-        bool built = false;
-        if (auto payload = objectFromText(row.payloadJson)) {
-            (*payload)["id"] = row.id.toStdString();
-            // A cached payload that no longer builds is read from the row's columns.
-            try {
-                log = DailyLog::fromMap(*payload);
-                built = true;
-            } catch (const RecordFormatError &) {
+    const CacheTables tables = cacheTables();
+    std::function<QList<DailyLog>(sql::Connection &)> read = [tables, classId, date](sql::Connection &c) {
+        const auto &t = *tables.logs;
+        sql::Query query;
+        query.where = t.classId.equals(classId) && t.logDate.equals(dayText(date));
+        query.orderBy = {t.logDate.desc()};
+        const std::vector<DailyLogsCacheData> rows = sql::selectRows(c, t, query);
+        QList<DailyLog> logs;
+        QStringList ids;
+        for (const DailyLogsCacheData &row : rows) {
+            DailyLog log;
+            bool built = false;
+            if (auto payload = objectFromText(row.payloadJson)) {
+                (*payload)["id"] = row.id.toStdString();
+                // A cached payload that no longer builds is read from the row's columns.
+                try {
+                    log = DailyLog::fromMap(*payload);
+                    built = true;
+                } catch (const RecordFormatError &) {
+                }
             }
+            if (!built)
+                log = shallowLogFromRow(row);
+            ids << log.id;
+            logs.append(std::move(log));
         }
-        if (!built)
-            log = shallowLogFromRow(row);
-        auto merge = mergePendingEntries(log);
-        DailyLog full = co_await merge;
-        logs.append(std::move(full));
-    }
+        const QHash<QString, LocalEntries> local = readLocalEntries(c, tables, ids);
+        for (DailyLog &log : logs) {
+            auto it = local.constFind(log.id);
+            log = mergeLocalEntries(std::move(log), it == local.constEnd() ? nullptr : &*it);
+        }
+        return logs;
+    };
+    auto select = m_db->onWorker(std::move(read));
+    QList<DailyLog> logs = co_await select;
     co_return std::optional<QList<DailyLog>>(std::move(logs));
 }
 
@@ -162,52 +263,41 @@ DailyLog DailyLogRepository::shallowLogFromRow(const DailyLogsCacheData &row) {
     return log;
 }
 
-QCoro::Task<DailyLog> DailyLogRepository::mergePendingEntries(DailyLog log) {
+DailyLog DailyLogRepository::mergeLocalEntries(DailyLog log, const LocalEntries *local) {
+    if (!local)
+        return log;
     QSet<QString> potty, sleep, nappy, milk;
     for (const auto &e : log.pottyEntries) potty.insert(e.id);
     for (const auto &e : log.sleepEntries) sleep.insert(e.id);
     for (const auto &e : log.nappyEntries) nappy.insert(e.id);
     for (const auto &e : log.milkEntries) milk.insert(e.id);
 
-    const auto &pt = m_db->pottyEntriesCache();
-    const auto &st = m_db->sleepEntriesCache();
-    const auto &nt = m_db->nappyEntriesCache();
-    const auto &mt = m_db->milkEntriesCache();
-    auto readPotty = m_db->select(pt, {.where = pt.dailyLogId.equals(log.id)});
-    const auto pottyRows = co_await readPotty;
-    auto readSleep = m_db->select(st, {.where = st.dailyLogId.equals(log.id)});
-    const auto sleepRows = co_await readSleep;
-    auto readNappy = m_db->select(nt, {.where = nt.dailyLogId.equals(log.id)});
-    const auto nappyRows = co_await readNappy;
-    auto readMilk = m_db->select(mt, {.where = mt.dailyLogId.equals(log.id)});
-    const auto milkRows = co_await readMilk;
-
-    for (const auto &r : pottyRows) {
+    for (const auto &r : local->potty) {
         if (potty.contains(r.id))
             continue;
         log.pottyEntries.append({r.id, r.childId, r.dailyLogId, cachedTime(r.entryTime).value_or(QDateTime()),
                                  PottyTypeX::fromString(r.pottyType), r.notes});
     }
-    for (const auto &r : sleepRows) {
+    for (const auto &r : local->sleep) {
         if (sleep.contains(r.id))
             continue;
         log.sleepEntries.append({r.id, r.childId, r.dailyLogId, cachedTime(r.sleepStart).value_or(QDateTime()),
                                  cachedTime(r.sleepEnd), std::nullopt});
     }
-    for (const auto &r : nappyRows) {
+    for (const auto &r : local->nappy) {
         if (nappy.contains(r.id))
             continue;
         log.nappyEntries.append({r.id, r.childId, r.dailyLogId, cachedTime(r.entryTime).value_or(QDateTime()),
                                  NappyTypeX::fromString(r.nappyType), r.notes});
     }
-    for (const auto &r : milkRows) {
+    for (const auto &r : local->milk) {
         if (milk.contains(r.id))
             continue;
         log.milkEntries.append({r.id, r.childId, r.dailyLogId, cachedTime(r.entryTime).value_or(QDateTime()),
                                 r.amountMl, MilkTypeX::fromString(r.milkType), MilkSourceX::fromString(r.milkSource),
                                 r.notes});
     }
-    co_return log;
+    return log;
 }
 
 // ---------------------------------------------------------------------------
@@ -296,30 +386,37 @@ QCoro::Task<std::optional<QString>> DailyLogRepository::findCacheIdByChildDate(Q
     co_return id;
 }
 
+// Read, merge and write in one job on the worker: the payload is decoded and
+// encoded there, and two overlapping writes of one log cannot lose each
+// other's values.
 QCoro::Task<void> DailyLogRepository::upsertCacheRow(QString id, Json values) {
-    const auto &t = m_db->dailyLogsCache();
-    auto read = m_db->select(t, {.where = t.id.equals(id), .limit = 1});
-    const std::vector<DailyLogsCacheData> rows = co_await read;
-    Json merged = Json::object();
-    if (!rows.empty())
-        merged = objectFromText(rows.front().payloadJson).value_or(Json::object());
-    for (auto it = values.begin(); it != values.end(); ++it)
-        merged[it.key()] = it.value();
+    const DailyLogsCacheTable *t = &m_db->dailyLogsCache();
+    std::function<int(sql::Connection &)> work = [t, id, values](sql::Connection &c) {
+        const auto rows = sql::selectRows(c, *t, {.where = t->id.equals(id), .limit = 1});
+        Json merged = Json::object();
+        if (!rows.empty())
+            merged = objectFromText(rows.front().payloadJson).value_or(Json::object());
+        for (auto it = values.begin(); it != values.end(); ++it)
+            merged[it.key()] = it.value();
 
-    DailyLogsCacheCompanion row;
-    row.id = id;
-    row.childId = requireText(merged, "child_id");
-    row.schoolId = requireText(merged, "school_id");
-    row.logDate = requireText(merged, "log_date");
-    row.classId = optText(merged, "class_id").value_or(QString(QLatin1String("")));
-    row.isPresent = optBool(merged, "is_present");
-    row.absenceReason = optText(merged, "absence_reason");
-    row.arrivalTime = optText(merged, "arrival_time");
-    row.arrivalMood = optText(merged, "arrival_mood");
-    row.notes = optText(merged, "teacher_note");
-    row.payloadJson = QString::fromStdString(merged.dump());
-    row.updatedAt = QDateTime::currentDateTime();
-    auto write = m_db->insertOrUpdate(t, std::move(row));
+        DailyLogsCacheCompanion row;
+        row.id = id;
+        row.childId = requireText(merged, "child_id");
+        row.schoolId = requireText(merged, "school_id");
+        row.logDate = requireText(merged, "log_date");
+        row.classId = optText(merged, "class_id").value_or(QString(QLatin1String("")));
+        row.isPresent = optBool(merged, "is_present");
+        row.absenceReason = optText(merged, "absence_reason");
+        row.arrivalTime = optText(merged, "arrival_time");
+        row.arrivalMood = optText(merged, "arrival_mood");
+        row.notes = optText(merged, "teacher_note");
+        row.payloadJson = QString::fromStdString(merged.dump());
+        const QDateTime now = QDateTime::currentDateTime();
+        row.updatedAt = now;
+        c.run(sql::buildInsert(*t, sql::toColumns(row), sql::InsertMode::InsertOrUpdate, now));
+        return 0;
+    };
+    auto write = m_db->onWorker(std::move(work), {t->actualTableName()});
     co_await write;
 }
 

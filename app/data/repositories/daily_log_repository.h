@@ -24,6 +24,7 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -72,8 +73,29 @@ private:
     QCoro::Task<std::optional<QString>> findCacheIdByChildDate(QString childId, QDate date);
     QCoro::Task<void> upsertCacheRow(QString id, Json values);
     QCoro::Task<DailyLog> sendLog(QString cacheId, Json values);
+    // The care-log cache tables, for work on the database worker.
+    struct CacheTables {
+        const DailyLogsCacheTable *logs;
+        const PottyEntriesCacheTable *potty;
+        const SleepEntriesCacheTable *sleep;
+        const NappyEntriesCacheTable *nappy;
+        const MilkEntriesCacheTable *milk;
+    };
+    // The entries of one log recorded on this machine.
+    struct LocalEntries {
+        std::vector<PottyEntriesCacheData> potty;
+        std::vector<SleepEntriesCacheData> sleep;
+        std::vector<NappyEntriesCacheData> nappy;
+        std::vector<MilkEntriesCacheData> milk;
+    };
+    CacheTables cacheTables() const;
     QCoro::Task<void> cacheDailyLog(DailyLog log);
-    QCoro::Task<DailyLog> mergePendingEntries(DailyLog log);
+    // On the worker: the local entries of the logs, by log id.
+    static QHash<QString, LocalEntries> readLocalEntries(sql::Connection &c, const CacheTables &t,
+                                                         const QStringList &logIds);
+    // The log with the local entries it does not hold yet added after its own.
+    static DailyLog mergeLocalEntries(DailyLog log, const LocalEntries *local);
+    static DailyLogsCacheCompanion cacheRowOf(const DailyLog &log, const QDateTime &now);
     QCoro::Task<std::optional<QList<DailyLog>>> readLogsFromCache(QString classId, QDate date);
     QCoro::Task<QList<DailyLog>> readLogsFromBackend(QString classId, QDate date);
     QCoro::Task<void> deleteEntry(EntryKind kind, QString id);

@@ -10,8 +10,11 @@
 
 namespace kestrin {
 
-const QString MessageRepository::kThreadSelect =
-    QStringLiteral("*, messages(id, thread_id, sender_id, body, read_at, created_at)");
+// A thread comes with its newest message alone and the number of its
+// unread messages, counted by the backend: the list costs the same however
+// long its threads are.
+const QString MessageRepository::kThreadSelect = QStringLiteral(
+    "*, last:messages(id, thread_id, sender_id, body, read_at, created_at), unread:messages(count)");
 const QString MessageRepository::kMessageSelect = QStringLiteral("id, thread_id, sender_id, body, read_at, created_at");
 
 namespace {
@@ -19,6 +22,51 @@ const QString kThreadKind = QStringLiteral("message_threads");
 const QString kMessageKind = QStringLiteral("messages");
 const char *kChildName = "__child_name";
 const char *kSenderName = "__sender_name";
+const char *kUnreadCount = "__unread_count";
+const char *kUnreadUser = "__unread_user";
+
+// The count of an embedded `unread:messages(count)`: [{"count": n}].
+int unreadCountOf(const Json &thread) {
+    const Json *unread = row::find(thread, "unread");
+    if (unread && unread->is_array() && unread->size() == 1 && unread->front().is_object()) {
+        const auto it = unread->front().find("count");
+        if (it != unread->front().end() && it->is_number_integer() && it->get<qint64>() >= 0)
+            return int(it->get<qint64>());
+    }
+    throw RecordFormatError("message_threads.unread: expected [{\"count\": n}]");
+}
+
+// The thread row as the list reads it and the cache keeps it: the thread's
+// columns, its newest message as its one embedded message, and the count of
+// its unread messages.
+Json threadSummary(const Json &thread, const QString &userId) {
+    const int unread = unreadCountOf(thread);
+    Json out = Json::object();
+    for (auto it = thread.begin(); it != thread.end(); ++it)
+        if (it.key() != "last" && it.key() != "unread")
+            out[it.key()] = it.value();
+    Json messages = Json::array();
+    for (const Json *m : row::optObjectArray(thread, "last"))
+        messages.push_back(*m);
+    out["messages"] = std::move(messages);
+    out[kUnreadCount] = unread;
+    out[kUnreadUser] = userId.toStdString();
+    return out;
+}
+
+// A thread row as summarised above (or cached earlier with all its
+// messages, which are counted then). The count is the one read for this
+// user; read for another, only the embedded message counts.
+MessageThread threadFromSummary(const Json &summary, const QString &userId, const QHash<QString, QString> &names,
+                                const std::optional<QString> &childName) {
+    MessageThread t = MessageThread::fromRow(summary, userId, names, childName);
+    const Json *unread = row::find(summary, kUnreadCount);
+    const Json *reader = row::find(summary, kUnreadUser);
+    if (unread && unread->is_number_integer() && reader && reader->is_string() &&
+        QString::fromStdString(reader->get<std::string>()) == userId)
+        t.unreadCount = int(unread->get<qint64>());
+    return t;
+}
 
 void addOnce(QStringList &list, QSet<QString> &seen, const QString &value) {
     if (!seen.contains(value)) {
@@ -112,8 +160,12 @@ QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreadsNetwork(QString
                             FilterCondition::isNull(QStringLiteral("child_id"))});
     }
     query.order("created_at").limit(kThreadLimit);
+    query.order("created_at", false, false, QStringLiteral("last")).limit(1, QStringLiteral("last"));
+    query.neq("unread.sender_id", userId).isNull(QStringLiteral("unread.read_at"));
     const Json answer = co_await query.execute();
-    const std::vector<Json> rows = repo::rowsOf(answer);
+    std::vector<Json> rows;
+    for (const Json &t : repo::rowsOf(answer))
+        rows.push_back(threadSummary(t, userId));
 
     QStringList senders, children;
     QSet<QString> seenSenders, seenChildren;
@@ -138,7 +190,7 @@ QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreadsNetwork(QString
     QList<MessageThread> threads;
     for (const Json &t : rows) {
         const auto child = row::optText(t, "child_id");
-        threads << MessageThread::fromRow(t, userId, senderNames, child ? nameIn(childNames, *child) : std::nullopt);
+        threads << threadFromSummary(t, userId, senderNames, child ? nameIn(childNames, *child) : std::nullopt);
     }
     auto keep = repo::writeThrough(m_cache, kThreadKind, std::move(payloads), repo::schoolScope(schoolId), lcMessages);
     co_await keep;
@@ -170,7 +222,7 @@ MessageRepository::fetchThreadsFromCache(QString schoolId, QString userId, std::
         const auto child = row::optText(t, "child_id");
         if (allowedChildren && child && !allowedChildren->contains(*child))
             continue;
-        threads << MessageThread::fromRow(t, userId, {}, row::optText(t, kChildName));
+        threads << threadFromSummary(t, userId, {}, row::optText(t, kChildName));
     }
     co_return threads;
 }

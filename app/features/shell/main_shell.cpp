@@ -1,5 +1,6 @@
 #include "main_shell.h"
 
+#include "core/db/history_pruner.h"
 #include "core/sync/connectivity_providers.h"
 #include "core/sync/outbox_service.h"
 #include "core/sync/reconnect_refresh.h"
@@ -126,6 +127,8 @@ bool MainShellViewModel::eventFilter(QObject *watched, QEvent *event) {
 void MainShellViewModel::attached() {
     // Made with the first shell and kept: its first drain starts now.
     keepAlive(syncWorkerProvider);
+    // Old cached history is pruned in the background while the shell lives.
+    keepAlive(historyPrunerProvider);
     // Only ticks from now on: one pass of reloads of every marked provider each.
     onChange(connectivityRefreshProvider, [this](const AsyncValue<int> &next) {
         if (next.isData()) {

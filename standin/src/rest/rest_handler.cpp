@@ -412,23 +412,44 @@ QString Shaper::orderSql(const Table &table, const QList<OrderTerm> &order, QLis
 }
 
 QList<json> Shaper::fetch(const Table &table, const QString &path, const QString &extraWhere,
-                          const QList<json> &extraParams, bool withOrder) {
+                          const QList<json> &extraParams, bool withOrder, FetchMode mode) {
     const LevelParams level = m_q.levels.value(path);
     QList<json> params = extraParams;
     QList<Condition> ignored;
     QString where = whereSql(table, level.filters, params, "t", &ignored);
     if (!extraWhere.isEmpty()) where = where.isEmpty() ? extraWhere : extraWhere + " AND " + where;
-    QString sql = QString("SELECT t.rowid AS __rowid, t.* FROM %1 AS t").arg(quoteIdent(table.name));
+    QString sql = mode == FetchMode::Count
+                      ? QString("SELECT count(*) AS count FROM %1 AS t").arg(quoteIdent(table.name))
+                      : QString("SELECT t.rowid AS __rowid, t.* FROM %1 AS t").arg(quoteIdent(table.name));
     if (!where.isEmpty()) sql += " WHERE " + where;
-    if (withOrder) {
+    if (withOrder && mode != FetchMode::Count) {
         const QString order = orderSql(table, level.order, params, "t");
         sql += " ORDER BY " + (order.isEmpty() ? QString("t.rowid") : order + ", t.rowid");
+    }
+    if (mode == FetchMode::Paged && (level.limit || level.offset)) {
+        sql += " LIMIT ? OFFSET ?";
+        params << json(level.limit.value_or(-1)) << json(level.offset.value_or(0));
     }
     try {
         return m_store.select(sql, params, &table);
     } catch (const SqlError &e) {
         throw err(400, "XX000", QString::fromUtf8(e.what()));
     }
+}
+
+// How an embed's rows are read. `rel(count)` (an item list of the one word
+// count, on a table without such a column) answers their number. A to-many
+// embed whose items embed nothing further is limited in SQL, since shaping
+// drops none of its rows; otherwise limit and offset follow the shaping.
+Shaper::FetchMode Shaper::fetchModeOf(const SelectItem &item, const Relationship &r, const Table &target) {
+    if (r.toOne()) return FetchMode::All;
+    if (item.children.size() == 1 && item.children.first().kind == SelectItem::Field &&
+        item.children.first().name == "count" && item.children.first().jsonPath.isEmpty() &&
+        !target.column("count"))
+        return FetchMode::Count;
+    for (const SelectItem &c : item.children)
+        if (c.kind == SelectItem::Embed) return FetchMode::All;
+    return FetchMode::Paged;
 }
 
 QList<json> Shaper::shape(const Table &table, const QList<json> &rows, const QList<SelectItem> &itemsIn,
@@ -484,6 +505,7 @@ QList<json> Shaper::shape(const Table &table, const QList<json> &rows, const QLi
             const Relationship &r = rels[i];
             const QString cpath = childPath(path, item);
             QList<json> children;
+            const FetchMode mode = fetchModeOf(item, r, *r.target);
             if (r.cardinality == Relationship::ManyToMany) {
                 QStringList cond, link;
                 QList<json> params;
@@ -496,7 +518,7 @@ QList<json> Shaper::shape(const Table &table, const QList<json> &rows, const QLi
                                                        quoteIdent(r.junctionToTarget.refColumns.value(k)));
                 const QString where = QString("EXISTS (SELECT 1 FROM %1 AS j WHERE %2 AND %3)")
                                           .arg(quoteIdent(r.junction->name), cond.join(" AND "), link.join(" AND "));
-                children = fetch(*r.target, cpath, where, params);
+                children = fetch(*r.target, cpath, where, params, true, mode);
             } else {
                 const QStringList &mine = r.fkOnParent ? r.fk.columns : r.fk.refColumns;
                 const QStringList &theirs = r.fkOnParent ? r.fk.refColumns : r.fk.columns;
@@ -509,16 +531,26 @@ QList<json> Shaper::shape(const Table &table, const QList<json> &rows, const QLi
                     cond << QString("t.%1 = ?").arg(quoteIdent(theirs.value(k)));
                     params << (v.is_boolean() ? json(v.get<bool>() ? 1 : 0) : v);
                 }
-                if (!hasNull) children = fetch(*r.target, cpath, cond.join(" AND "), params);
+                if (!hasNull) children = fetch(*r.target, cpath, cond.join(" AND "), params, true, mode);
+                else if (mode == FetchMode::Count) children = {json{{"count", 0}}};
+            }
+            const QString key = item.outputKey();
+            if (mode == FetchMode::Count) {
+                // rel(count): one object with the number of matching rows.
+                m_visited << cpath;
+                const qint64 n = children.isEmpty() ? 0 : children.first().value("count", qint64(0));
+                embedPresent.insert(key, n > 0);
+                if (item.inner && n == 0) keep = false;
+                o[key.toStdString()] = json::array({json{{"count", n}}});
+                continue;
             }
             children = shape(*r.target, children, item.children, cpath);
             const LevelParams lp = m_q.levels.value(cpath);
-            if (!r.toOne()) {
+            if (!r.toOne() && mode != FetchMode::Paged) {
                 const qint64 off = lp.offset.value_or(0);
                 children = children.mid(off);
                 if (lp.limit) children = children.mid(0, *lp.limit);
             }
-            const QString key = item.outputKey();
             if (r.toOne()) {
                 const json child = children.isEmpty() ? json() : children.first();
                 embedPresent.insert(key, !child.is_null());

@@ -51,12 +51,18 @@ private:
 
 // Shapes rows of a table by a select list (embeds resolved through the
 // catalog's foreign keys); used by reads and by written representations.
+struct Relationship;
+
 class Shaper {
 public:
     Shaper(Store &store, const ParsedQuery &q) : m_store(store), m_q(q) {}
     // Rows of `table` matching the level's filters plus an extra condition.
+    // All: every matching row; Paged: with the level's limit and offset in
+    // SQL; Count: one row {"count": n}.
+    enum class FetchMode { All, Paged, Count };
     QList<nlohmann::ordered_json> fetch(const Table &table, const QString &path, const QString &extraWhere,
-                                        const QList<nlohmann::ordered_json> &extraParams, bool withOrder = true);
+                                        const QList<nlohmann::ordered_json> &extraParams, bool withOrder = true,
+                                        FetchMode mode = FetchMode::All);
     // Shapes rows; drops rows whose inner embeds are empty and applies the
     // level's embed-presence filters. Does not apply limit/offset.
     QList<nlohmann::ordered_json> shape(const Table &table, const QList<nlohmann::ordered_json> &rows,
@@ -68,6 +74,7 @@ public:
     QStringList visitedPaths() const { return m_visited; }
 
 private:
+    static FetchMode fetchModeOf(const SelectItem &item, const Relationship &r, const Table &target);
     QString conditionSql(const Table &table, const Condition &c, QList<nlohmann::ordered_json> &params,
                          const QString &alias, QList<Condition> *embedConds, bool topLevel);
     QString columnExpr(const Table &table, const QString &field, QList<nlohmann::ordered_json> &params,

@@ -120,6 +120,20 @@ QStringList expectedTables() {
     return out;
 }
 
+QStringList expectedIndexes() {
+    return {"daily_logs_cache_class_day", "daily_logs_cache_child_day", "potty_entries_cache_log",
+            "sleep_entries_cache_log",    "nappy_entries_cache_log",    "milk_entries_cache_log",
+            "entity_cache_kind_scope_updated", "pending_operations_head"};
+}
+
+// The indexes made by statements (not those SQLite makes for keys).
+QStringList ownIndexes(RawDb &f) {
+    QStringList out;
+    for (const auto &row : f.rows("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"))
+        out << row.at(0).toString();
+    return out;
+}
+
 QStringList sorted(QStringList l) {
     l.sort();
     return l;
@@ -242,11 +256,47 @@ private slots:
         QVERIFY(f.scalar("SELECT sql FROM sqlite_master WHERE name = 'incidents_cache'")
                     .toString()
                     .contains(QStringLiteral("CHECK (\"first_aid_given\" IN (0, 1))")));
-        // Nothing but the tables: no indices of our own, no triggers, no views.
-        QCOMPARE(f.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('index', 'trigger', 'view') "
-                          "AND sql IS NOT NULL")
-                     .toInt(),
-                 0);
+        // Besides the tables only the lookups' indexes: no triggers, no views.
+        QCOMPARE(sorted(ownIndexes(f)), sorted(expectedIndexes()));
+        QCOMPARE(f.scalar("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('trigger', 'view')").toInt(), 0);
+        // Commits go through a write-ahead log, synced in full.
+        QCOMPARE(f.scalar("PRAGMA journal_mode").toString(), QStringLiteral("wal"));
+    }
+
+    // The indexes serve the lookups they were made for.
+    void lookupsUseTheIndexes_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("index");
+        QTest::newRow("class day") << "SELECT * FROM daily_logs_cache WHERE class_id = 'c' AND log_date = 'd'"
+                                   << "daily_logs_cache_class_day";
+        QTest::newRow("child day") << "SELECT * FROM daily_logs_cache WHERE child_id = 'c' AND log_date = 'd' LIMIT 1"
+                                   << "daily_logs_cache_child_day";
+        QTest::newRow("entries of a log") << "SELECT * FROM milk_entries_cache WHERE daily_log_id = 'l'"
+                                          << "milk_entries_cache_log";
+        QTest::newRow("one scope") << "SELECT * FROM entity_cache WHERE entity_type = 'k' AND scope_key = 's' "
+                                      "ORDER BY updated_at DESC"
+                                   << "entity_cache_kind_scope_updated";
+        QTest::newRow("outbox head") << "SELECT * FROM pending_operations WHERE dead_lettered = 0 "
+                                        "ORDER BY created_at ASC, id ASC LIMIT 1"
+                                     << "pending_operations_head";
+    }
+    void lookupsUseTheIndexes() {
+        QFETCH(QString, query);
+        QFETCH(QString, index);
+        const QString path = m_dir.filePath(QStringLiteral("plans.sqlite"));
+        {
+            AppDatabase db(optionsFor(path));
+            testing::await(db.count(db.entityCache()));
+            testing::await(db.close());
+        }
+        RawDb f(path);
+        QString plan;
+        for (const auto &row : f.rows(QStringLiteral("EXPLAIN QUERY PLAN ") + query))
+            plan += row.last().toString() + QLatin1Char('\n');
+        QVERIFY2(plan.contains(QStringLiteral("USING INDEX ") + index) ||
+                     plan.contains(QStringLiteral("USING COVERING INDEX ") + index),
+                 qPrintable(plan));
+        QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE")), qPrintable(plan)); // no sort of its own
     }
 
     void allSchemaEntitiesFollowTheCreationOrder() {
@@ -330,14 +380,21 @@ private slots:
         QCOMPARE(logs[0].id, QStringLiteral("log-1"));
         QCOMPARE(logs[0].isPresent, std::optional<bool>(true));
 
+        RawDb f(path);
+        QCOMPARE(f.userVersion(), 5);
+        // Every file gets the lookups' indexes; they are no schema change.
+        QCOMPARE(sorted(ownIndexes(f)), sorted(expectedIndexes()));
         if (!written) {
+            // A current file: no migration part ran, its tables and rows are as they were.
             QCOMPARE(parts.load(), 0);
-            QCOMPARE(testing::fileBytes(path), bytesBefore); // only read
+            QCOMPARE(sorted(f.tables()), sorted(expectedTables()));
+            QCOMPARE(rowsOf(f, "daily_logs_cache", kDailyLogColumns), logsBefore);
+            QCOMPARE(rowsOf(f, "pending_operations", "*"), outboxBefore);
+            QCOMPARE(rowsOf(f, "entity_cache", "*"), entitiesBefore);
+            QVERIFY(testing::fileBytes(path) != bytesBefore);
             return;
         }
 
-        RawDb f(path);
-        QCOMPARE(f.userVersion(), 5);
         QStringList expected = expectedTables();
         if (version == 7)
             expected << QStringLiteral("future_notes"); // a later version's table stays

@@ -4,6 +4,7 @@
 #include "../../core/sync/sync_fixture.h"
 
 #include <QTest>
+#include <QSignalSpy>
 #include <QUrlQuery>
 
 using namespace kestrin;
@@ -65,8 +66,11 @@ private slots:
 
     void onlineReadCachesEveryLog() {
         RepoFixture f;
+        QSignalSpy writes(f.db.get(), &AppDatabase::tablesUpdated);
         const QList<DailyLog> logs = await(f.repo->getLogsForClass(kClass, QDate::currentDate()));
         QCOMPARE(logs.size(), 2);
+        QCOMPARE(writes.size(), 1); // the whole day in one transaction
+        QCOMPARE(writes.first().first().toStringList(), QStringList{"daily_logs_cache"});
         const auto req = f.server.requests().last();
         QCOMPARE(req.method, QByteArray("GET"));
         QCOMPARE(req.path, "/rest/v1/daily_logs");

@@ -51,9 +51,11 @@ private slots:
         // One thread read and one lookup each for senders and children.
         QCOMPARE(f.server.requests().size(), 3);
         QCOMPARE(paramsText(f.requestsTo("message_threads").first()),
-                 QStringLiteral("select=*,messages(id,thread_id,sender_id,body,read_at,created_at)&school_id=eq.%1"
-                                "&order=created_at.desc.nullslast&limit=100")
-                     .arg(f.kSchool));
+                 QStringLiteral("select=*,last:messages(id,thread_id,sender_id,body,read_at,created_at),"
+                                "unread:messages(count)&school_id=eq.%1"
+                                "&order=created_at.desc.nullslast&limit=100&last.order=created_at.desc.nullslast"
+                                "&last.limit=1&unread.sender_id=neq.%2&unread.read_at=is.null")
+                     .arg(f.kSchool, f.kTeacher));
         const auto cached = run(f.cache->get("message_threads", kAmahleThread));
         QVERIFY((*cached)["__child_name"] == Json("Amahle Dlamini"));
         QVERIFY(!run(f.cache->get("message_threads", kOutingThread))->contains("__child_name"));
@@ -82,6 +84,73 @@ private slots:
                                   {f.kSchool, QStringLiteral("Old %1").arg(i), "2020-01-01T08:00:00+00:00"});
         MessageRepository repo(*f.client, f.cache);
         QCOMPARE(run(repo.fetchThreads(f.kSchool, f.kTeacher)).size(), 100);
+    }
+
+    // The list reads each thread's newest message and its unread count from
+    // the backend, not every message: the answer is the same as counting
+    // them all, and the cached row holds the one message.
+    void threadSummaryMatchesEveryMessage_data() {
+        QTest::addColumn<int>("messages");
+        QTest::newRow("none") << 0;
+        QTest::newRow("one of the user's own") << 1;
+        QTest::newRow("many, some read") << 240;
+    }
+    void threadSummaryMatchesEveryMessage() {
+        QFETCH(int, messages);
+        DataFixture f;
+        const QString thread = QStringLiteral("5c4f2a10-0000-4000-8000-000000004298");
+        f.server.store().insertRow("message_threads", {{"id", thread.toStdString()},
+                                                       {"school_id", f.kSchool},
+                                                       {"subject", "Long thread"},
+                                                       {"created_at", "2030-01-01T08:00:00+00:00"}});
+        const QDateTime start(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);
+        f.server.store().begin();
+        for (int i = 0; i < messages; ++i) {
+            const bool own = i % 3 == 0;
+            // Two messages share each minute: the first written of the latest pair is the last message.
+            f.server.store().exec(
+                "INSERT INTO messages (id, thread_id, sender_id, body, read_at, created_at) VALUES (?, ?, ?, ?, ?, ?)",
+                {QStringLiteral("5c4f2a10-0000-4000-8000-9%1").arg(i, 11, 10, QLatin1Char('0')), thread,
+                 own ? QString(f.kTeacher) : kParent, QStringLiteral("m%1").arg(i),
+                 i % 5 == 0 ? QVariant("2025-06-01T08:00:00+00:00") : QVariant(),
+                 start.addSecs(60 * (i / 2)).toString("yyyy-MM-ddTHH:mm:ss+00:00")});
+        }
+        f.server.store().commit();
+
+        // What the rule gives over every message.
+        int unread = 0;
+        for (const Json &m : f.rows("SELECT sender_id, read_at FROM messages WHERE thread_id = ?", {thread}))
+            if (m["sender_id"] != Json(f.kTeacher) && m["read_at"].is_null())
+                ++unread;
+        const QString expectedLast = messages == 0 ? QString() : QStringLiteral("m%1").arg((messages - 1) / 2 * 2);
+
+        MessageRepository repo(*f.client, f.cache);
+        const auto online = byId(run(repo.fetchThreads(f.kSchool, f.kTeacher)), thread);
+        QCOMPARE(online.unreadCount, unread);
+        QCOMPARE(online.lastMessage ? online.lastMessage->body : QString(), expectedLast);
+        if (messages == 1)
+            QCOMPARE(online.lastMessage->senderName, std::optional<QString>("Thandi Mokoena"));
+        const auto cached = run(f.cache->get("message_threads", thread));
+        QCOMPARE(int((*cached)["messages"].size()), messages ? 1 : 0);
+
+        // Offline, the same from the cache; another user on this machine counts only what was kept.
+        f.server.setUnreachable(true);
+        const auto offline = byId(run(repo.fetchThreads(f.kSchool, f.kTeacher)), thread);
+        QCOMPARE(offline.unreadCount, unread);
+        QCOMPARE(offline.lastMessage ? offline.lastMessage->body : QString(), expectedLast);
+        const auto other = byId(run(repo.fetchThreads(f.kSchool, f.kHeadmaster)), thread);
+        QVERIFY(other.unreadCount <= 1);
+    }
+
+    // A thread row without its unread count is a row that does not build:
+    // it is not taken for a thread without unread messages.
+    void threadSummaryWithoutCountIsNotTrusted() {
+        DataFixture f;
+        MessageRepository repo(*f.client, f.cache);
+        f.server.injectFault("GET", "/rest/v1/message_threads",
+                             {200, QStringLiteral(R"([{"id":"t-1","school_id":"%1","last":[]}])").arg(f.kSchool).toUtf8()});
+        QVERIFY_THROWS_EXCEPTION(RecordFormatError, run(repo.fetchThreads(f.kSchool, f.kTeacher)));
+        QVERIFY(!run(f.cache->get("message_threads", "t-1")));
     }
 
     void threadListOfflineKeepsTheClassFilter() {
