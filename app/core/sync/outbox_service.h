@@ -1,7 +1,8 @@
 #pragma once
 
-// The outbox: writes that could not reach the backend, queued in the local
-// table `pending_operations` and replayed by the SyncWorker, oldest first.
+// The outbox: writes that could not reach the backend (or that wait behind
+// earlier ones of their row), queued in the local table `pending_operations`
+// and replayed by the SyncWorker in the order they were queued.
 //
 //   auto outbox = container.read(outboxServiceProvider);
 //   co_await outbox->enqueue("sleep_entry", "insert", entryId, payload);
