@@ -104,8 +104,8 @@ void SyncWorker::start() {
                                      fireAndForget(drain());
                                  });
     }
-    // Writes made online while operations wait, and a new session after a
-    // drain that had none, replay what waits.
+    // Writes made online while operations wait, and a sign-in (operations
+    // that waited for a session), replay what waits.
     m_outbox->setDrainRequest([weak] {
         if (auto self = weak.lock())
             fireAndForget(self->drain());
@@ -113,8 +113,7 @@ void SyncWorker::start() {
     if (m_client && !m_authSubscription)
         m_authSubscription = connect(&m_client->auth(), &AuthClient::authStateChanged, this,
                                      [this](const AuthState &state) {
-                                         if (state.event == AuthChangeEvent::SignedIn ||
-                                             state.event == AuthChangeEvent::TokenRefreshed)
+                                         if (state.event == AuthChangeEvent::SignedIn)
                                              fireAndForget(drain());
                                      });
 }

@@ -5,6 +5,9 @@
 // that brings wifi, mobile or ethernet, and when the sync banner is tapped;
 // there is no timer. One drain runs at a time.
 //
+// A write the backend took while operations wait, and a sign-in, also start a
+// drain.
+//
 // A replay ends one of three ways:
 //  - done: the operation is removed (an insert whose row the backend already
 //    holds counts as done);

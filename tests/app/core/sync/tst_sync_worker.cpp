@@ -532,6 +532,25 @@ private slots:
         QCOMPARE(f.backendRows("sleep_entries", "id = ?", {nap}).size(), 1);
     }
 
+    // What waited for a session replays once the user signs in.
+    void signInStartsADrain() {
+        SyncFixture f;
+        auto worker = makeWorker(f);
+        worker->start();
+        QTRY_VERIFY(!worker->isDraining());
+        QTest::qWait(20);
+        const QString child = demoChildId(f.server);
+        const QString logId = backendLog(f, child);
+        const QString nap = uuid();
+        await(f.outbox()->enqueue("sleep_entry", "insert", nap, napPayload(nap, child, logId)));
+        QTest::qWait(50);
+        QCOMPARE(f.operations().size(), size_t(1)); // nothing else asked for a drain
+        signInTeacher(f);
+        QTRY_VERIFY(f.operations().empty());
+        QCOMPARE(f.backendRows("sleep_entries", "id = ?", {nap}).size(), 1);
+        worker->stop();
+    }
+
     // The order of queueing holds even when the clock is set back between
     // two writes: a deleted nap does not come back.
     void clockSetBackKeepsTheQueueOrder() {
