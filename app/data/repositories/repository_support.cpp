@@ -60,6 +60,18 @@ QCoro::Task<void> keepLocalCopy(std::shared_ptr<OutboxService> outbox, sql::Batc
     co_await keep;
 }
 
+QCoro::Task<void> askForDrainWhenQueued(std::shared_ptr<OutboxService> outbox) {
+    bool waiting = false;
+    try {
+        auto read = outbox->anyPending();
+        waiting = co_await read;
+    } catch (const sql::DatabaseError &) {
+    } catch (const sql::DatabaseClosedError &) {
+    }
+    if (waiting)
+        outbox->requestDrain();
+}
+
 QCoro::Task<void> writeThrough(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,
                                std::optional<QString> scope, LogCategory category) {
     auto keep = keepLocally(cache->putMany(kind, std::move(rows), &idOf, scope), kind, category);

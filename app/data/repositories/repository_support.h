@@ -200,6 +200,9 @@ struct PendingWrite {
 // Writes the local copy of a write the backend has taken. A local store that
 // cannot take it is logged: the backend holds the write.
 QCoro::Task<void> keepLocalCopy(std::shared_ptr<OutboxService> outbox, sql::Batch local, LogCategory category);
+// Asks for a drain when anything waits in the outbox (a local store that
+// cannot tell asks for nothing).
+QCoro::Task<void> askForDrainWhenQueued(std::shared_ptr<OutboxService> outbox);
 
 // The send-or-queue step of an offline-first write. `local` holds the
 // statements of the local copy.
@@ -238,9 +241,8 @@ QCoro::Task<std::optional<T>> sendOrQueue(std::shared_ptr<OutboxService> outbox,
             auto keep = keepLocalCopy(outbox, std::move(local), fallback.category);
             co_await keep;
         }
-        auto waiting = outbox->anyPending();
-        if (co_await waiting)
-            outbox->requestDrain();
+        auto waiting = askForDrainWhenQueued(outbox);
+        co_await waiting;
         co_return std::optional<T>(std::move(answer));
     } catch (const BackendException &) {
         // Only the backend's failures are queued; any other error goes on to the caller.
