@@ -209,7 +209,12 @@ void StandinServer::answer(HttpConnection *conn, const RecordedRequest &req, std
         if (fault->status > 0) {
             HttpResponse r;
             r.status = fault->status;
-            if (!fault->body.isEmpty()) r.setHeader("Content-Type", "application/json; charset=utf-8");
+            if (!fault->contentType.isEmpty())
+                r.setHeader("Content-Type", fault->contentType);
+            else if (!fault->body.isEmpty())
+                r.setHeader("Content-Type", "application/json; charset=utf-8");
+            for (const auto &[name, value] : fault->headers)
+                r.setHeader(name, value);
             r.body = fault->body;
             conn->send(r, req.method == "HEAD");
             return;

@@ -34,6 +34,10 @@ struct Fault {
     int delayMs = 0;              // wait before answering (alone: then answer normally)
     bool malformedJson = false;   // answer a body that is not valid JSON (status, or 200)
     int times = -1;               // -1: until cleared
+    // With `status`: the body's type (empty: JSON when there is a body) and
+    // further headers (a redirect's Location, …), as a proxy or portal sends them.
+    QByteArray contentType;
+    QList<std::pair<QByteArray, QByteArray>> headers;
 };
 
 using FunctionHandler = std::function<std::pair<int, nlohmann::ordered_json>(

@@ -9,11 +9,13 @@ namespace kestrin {
 
 using Json = nlohmann::ordered_json;
 
-OutboxService::OutboxService(std::shared_ptr<AppDatabase> db) : m_db(std::move(db)) {}
+OutboxService::OutboxService(std::shared_ptr<AppDatabase> db, std::shared_ptr<const Clock> clock)
+    : m_db(std::move(db)), m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>()) {}
 
 QCoro::Task<qint64> OutboxService::enqueue(QString entity, QString operation, QString rowId,
                                            std::optional<Json> payload) {
     PendingOperationsCompanion rest;
+    rest.createdAt = now();
     if (payload)
         rest.payloadJson = QString::fromStdString(payload->dump());
     const auto &ops = m_db->pendingOperations();
@@ -23,13 +25,25 @@ QCoro::Task<qint64> OutboxService::enqueue(QString entity, QString operation, QS
     co_return id;
 }
 
+QCoro::Task<void> OutboxService::enqueueWith(sql::Batch local, QString entity, QString operation, QString rowId,
+                                             std::optional<Json> payload) {
+    PendingOperationsCompanion rest;
+    rest.createdAt = now();
+    if (payload)
+        rest.payloadJson = QString::fromStdString(payload->dump());
+    local.insert(m_db->pendingOperations(), PendingOperationsCompanion::insert(entity, operation, rowId, std::move(rest)));
+    auto pending = m_db->batch(std::move(local));
+    co_await pending;
+    qCDebug(lcOutbox).noquote() << QStringLiteral("[Outbox] enqueued %1/%2 rowId=%3").arg(entity, operation, rowId);
+}
+
 QCoro::Task<void> OutboxService::markFailed(qint64 id, QString error, qint64 attemptCount) {
     const auto &ops = m_db->pendingOperations();
     const qint64 attempts = attemptCount + 1;
     PendingOperationsCompanion values;
     values.attemptCount = attempts;
     values.lastError = error;
-    values.lastAttemptAt = QDateTime::currentDateTime();
+    values.lastAttemptAt = now();
     values.deadLettered = attempts >= kMaxAttempts;
     auto pending = m_db->update(ops, ops.id.equals(id), std::move(values));
     co_await pending;
@@ -39,7 +53,7 @@ QCoro::Task<void> OutboxService::markDeferred(qint64 id, QString error) {
     const auto &ops = m_db->pendingOperations();
     PendingOperationsCompanion values;
     values.lastError = error;
-    values.lastAttemptAt = QDateTime::currentDateTime();
+    values.lastAttemptAt = now();
     auto pending = m_db->update(ops, ops.id.equals(id), std::move(values));
     co_await pending;
 }
@@ -54,7 +68,7 @@ QCoro::Task<std::optional<PendingOperation>> OutboxService::nextPending() {
     const auto &ops = m_db->pendingOperations();
     sql::Query query;
     query.where = ops.deadLettered.equals(false);
-    query.orderBy = {ops.createdAt.asc(), ops.id.asc()};
+    query.orderBy = {ops.id.asc()};
     query.limit = 1;
     auto pending = m_db->selectSingleOrNull(ops, std::move(query));
     std::optional<PendingOperation> next = co_await pending;
@@ -143,13 +157,45 @@ QCoro::Task<bool> OutboxService::hasPending(QString entity, QString rowId) {
     co_return n > 0;
 }
 
+QCoro::Task<bool> OutboxService::mustQueueBehind(QString entity, QString rowId, std::optional<QString> logId) {
+    QString sqlText = QStringLiteral("SELECT count(*) FROM \"pending_operations\" WHERE \"dead_lettered\" = 0 "
+                                     "AND ((\"entity\" = ? AND \"row_id\" = ?)");
+    std::vector<sql::SqlValue> args{entity, rowId};
+    if (logId && !logId->isEmpty()) {
+        sqlText += QStringLiteral(" OR (\"entity\" = 'daily_log' AND \"row_id\" = ?)"
+                                  " OR (json_valid(\"payload_json\") AND json_extract(\"payload_json\", '$.daily_log_id') = ?)");
+        args.push_back(*logId);
+        args.push_back(*logId);
+    }
+    sqlText += QLatin1Char(')');
+    auto read = m_db->selectRaw(sqlText, std::move(args));
+    const std::vector<sql::ResultRow> rows = co_await read;
+    co_return !rows.empty() && !rows.front().values.empty() &&
+        sql::SqlTraits<qint64>::fromSql(rows.front().values.front()) > 0;
+}
+
+QCoro::Task<bool> OutboxService::anyPending() {
+    const auto &ops = m_db->pendingOperations();
+    auto pending = m_db->count(ops, ops.deadLettered.equals(false));
+    const qint64 n = co_await pending;
+    co_return n > 0;
+}
+
+void OutboxService::requestDrain() const {
+    if (m_drainRequest)
+        m_drainRequest();
+}
+
 QString OutboxService::currentDailyLogId(const QString &id) const { return m_movedLogs.value(id, id); }
 
 // ---------------------------------------------------------------------------
 
 const Provider<std::shared_ptr<OutboxService>> outboxServiceProvider(
     "outboxServiceProvider",
-    [](Ref ref) { return std::make_shared<OutboxService>(ref.watch(appDatabaseProvider)); });
+    [](Ref ref) {
+        return std::make_shared<OutboxService>(ref.watch(appDatabaseProvider),
+                                               std::shared_ptr<const Clock>(ref.watch(clockProvider)));
+    });
 
 const StreamProvider<int> outboxPendingCountProvider(
     "outboxPendingCountProvider", [](Ref ref, StreamSink<int> sink) {
@@ -157,6 +203,28 @@ const StreamProvider<int> outboxPendingCountProvider(
         const auto &ops = db->pendingOperations();
         auto watch = std::make_shared<sql::QueryWatch>(db->watchCount(
             ops, ops.deadLettered.equals(false), [sink](qint64 count) { sink.add(int(count)); },
+            [sink](std::exception_ptr error) { sink.addError(error); }));
+        ref.onDispose([watch] { watch->cancel(); });
+    });
+
+const StreamProvider<DeadLetters> outboxDeadLettersProvider(
+    "outboxDeadLettersProvider", [](Ref ref, StreamSink<DeadLetters> sink) {
+        const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+        const auto &ops = db->pendingOperations();
+        sql::Query query;
+        query.where = ops.deadLettered.equals(true);
+        query.orderBy = {ops.id.desc()};
+        auto watch = std::make_shared<sql::QueryWatch>(db->watch(
+            ops, std::move(query),
+            [sink](std::vector<PendingOperation> rows) {
+                DeadLetters letters;
+                letters.count = int(rows.size());
+                if (!rows.empty()) {
+                    letters.latestId = rows.front().id;
+                    letters.latestReason = rows.front().lastError.value_or(QString());
+                }
+                sink.add(letters);
+            },
             [sink](std::exception_ptr error) { sink.addError(error); }));
         ref.onDispose([watch] { watch->cancel(); });
     });

@@ -1,7 +1,8 @@
 #pragma once
 
-// The outbox: writes that could not reach the backend, queued in the local
-// table `pending_operations` and replayed by the SyncWorker, oldest first.
+// The outbox: writes that could not reach the backend (or that wait behind
+// earlier ones of their row), queued in the local table `pending_operations`
+// and replayed by the SyncWorker in the order they were queued.
 //
 //   auto outbox = container.read(outboxServiceProvider);
 //   co_await outbox->enqueue("sleep_entry", "insert", entryId, payload);
@@ -18,6 +19,7 @@
 #include "core/db/app_database.h"
 
 #include "state/provider.h"
+#include "support/clock.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -25,6 +27,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,13 +41,18 @@ public:
     // counted attempts.
     static constexpr int kMaxAttempts = 5;
 
-    explicit OutboxService(std::shared_ptr<AppDatabase> db);
+    // `clock` gives the times kept with each operation (the system's when none).
+    explicit OutboxService(std::shared_ptr<AppDatabase> db, std::shared_ptr<const Clock> clock = nullptr);
 
     const std::shared_ptr<AppDatabase> &database() const { return m_db; }
 
     // Appends an operation (payload: a JSON object, or none) and answers its id.
     QCoro::Task<qint64> enqueue(QString entity, QString operation, QString rowId,
                                 std::optional<Json> payload = std::nullopt);
+    // The same, in one transaction with `local` (the local copy of the
+    // write): either both are kept or neither is.
+    QCoro::Task<void> enqueueWith(sql::Batch local, QString entity, QString operation, QString rowId,
+                                  std::optional<Json> payload = std::nullopt);
     // A replay that the backend refused (or that could not be dispatched):
     // attempt_count becomes attemptCount + 1 (attemptCount as read for the
     // replay), the error and time are kept, and the fifth refusal
@@ -56,8 +64,8 @@ public:
     // A replayed operation: removed.
     QCoro::Task<void> markSuccess(qint64 id);
 
-    // The next operation to replay: not dead-lettered, oldest first, ties in
-    // enqueue order.
+    // The next operation to replay: not dead-lettered, in the order of
+    // queueing (the rising id, never the clock).
     QCoro::Task<std::optional<PendingOperation>> nextPending();
 
     // Moves a care log known locally as `localId` to the backend's id, in one
@@ -72,13 +80,28 @@ public:
 
     // Whether an operation on this row still waits (not dead-lettered).
     QCoro::Task<bool> hasPending(QString entity, QString rowId);
+    // Whether a write to this row must wait behind the queue: an operation on
+    // the row itself, or, when `logId` is given, on that care log (its upsert
+    // or an entry of it), still waits.
+    QCoro::Task<bool> mustQueueBehind(QString entity, QString rowId, std::optional<QString> logId);
+    // Whether any operation waits.
+    QCoro::Task<bool> anyPending();
+
+    // Asks for a drain (the sync worker registers itself here); nothing
+    // happens while none is registered.
+    void setDrainRequest(std::function<void()> request) { m_drainRequest = std::move(request); }
+    void requestDrain() const;
 
     // The id under which a care log is known now: the backend's id when this
     // process has moved the log from `id` to it, else `id` itself.
     QString currentDailyLogId(const QString &id) const;
 
 private:
+    QDateTime now() const { return m_clock->now(); }
+
     std::shared_ptr<AppDatabase> m_db;
+    std::shared_ptr<const Clock> m_clock;
+    std::function<void()> m_drainRequest;
     QHash<QString, QString> m_movedLogs; // local id → backend id
 };
 
@@ -88,5 +111,15 @@ extern const Provider<std::shared_ptr<OutboxService>> outboxServiceProvider;
 // The number of operations that are not dead-lettered, again after every
 // change of the outbox.
 extern const StreamProvider<int> outboxPendingCountProvider;
+
+// Operations the backend refused for good (dead-lettered): they stay in the
+// store; the user is told how many, and the backend's reason of the latest.
+struct DeadLetters {
+    int count = 0;
+    qint64 latestId = 0;   // the newest dead-lettered operation, 0 when none
+    QString latestReason;  // its last error
+    bool operator==(const DeadLetters &) const = default;
+};
+extern const StreamProvider<DeadLetters> outboxDeadLettersProvider;
 
 } // namespace kestrin

@@ -11,8 +11,21 @@ namespace kestrin {
 
 using Json = nlohmann::ordered_json;
 
-ReplayFailureKind classifyReplayFailure(int status, const QString &code, bool insert) {
+bool isBackendErrorBody(const Json &details) {
+    return details.is_object() && (details.contains("message") || details.contains("code"));
+}
+
+ReplayFailureKind classifyReplayFailure(int status, const QString &code, bool backendBody, bool insert) {
     if (status == 0 || status == 408 || status == 429 || status >= 500)
+        return ReplayFailureKind::unreachable;
+    // A 2xx that did not decode, or a redirect (a captive portal): whatever
+    // answered, the backend has not taken the write.
+    if (status < 400)
+        return ReplayFailureKind::unreachable;
+    if (status == 401)
+        return ReplayFailureKind::unauthorized;
+    // A 4xx page from a proxy or firewall is no refusal of the backend.
+    if (!backendBody)
         return ReplayFailureKind::unreachable;
     if (insert && code == QLatin1String("23505"))
         return ReplayFailureKind::duplicate;
@@ -25,7 +38,7 @@ ReplayFailureKind classifyReplayFailure(const std::exception_ptr &error, bool in
     } catch (const NetworkException &) {
         return ReplayFailureKind::unreachable;
     } catch (const BackendException &e) {
-        return classifyReplayFailure(e.status(), e.code(), insert);
+        return classifyReplayFailure(e.status(), e.code(), isBackendErrorBody(e.details()), insert);
     } catch (...) {
         return ReplayFailureKind::refused;
     }
@@ -43,6 +56,21 @@ QString stackTrace() {
         lines << QString::fromLocal8Bit(symbols ? symbols[i] : "?");
     free(symbols);
     return lines.join(QLatin1Char('\n'));
+}
+
+const QHash<QString, QString> &nestedTables() {
+    static const QHash<QString, QString> tables = {
+        {QStringLiteral("potty_entry"), QStringLiteral("potty_entries")},
+        {QStringLiteral("sleep_entry"), QStringLiteral("sleep_entries")},
+        {QStringLiteral("nappy_entry"), QStringLiteral("nappy_entries")},
+        {QStringLiteral("milk_entry"), QStringLiteral("milk_entries")},
+        {QStringLiteral("incident_child"), QStringLiteral("incident_children")},
+    };
+    return tables;
+}
+
+QString backendTableOf(const QString &entity) {
+    return nestedTables().value(entity, QStringLiteral("incidents"));
 }
 
 Json decodePayload(const std::optional<QString> &text) {
@@ -76,6 +104,18 @@ void SyncWorker::start() {
                                      fireAndForget(drain());
                                  });
     }
+    // Writes made online while operations wait, and a sign-in (operations
+    // that waited for a session), replay what waits.
+    m_outbox->setDrainRequest([weak] {
+        if (auto self = weak.lock())
+            fireAndForget(self->drain());
+    });
+    if (m_client && !m_authSubscription)
+        m_authSubscription = connect(&m_client->auth(), &AuthClient::authStateChanged, this,
+                                     [this](const AuthState &state) {
+                                         if (state.event == AuthChangeEvent::SignedIn)
+                                             fireAndForget(drain());
+                                     });
 }
 
 void SyncWorker::stop() {
@@ -83,6 +123,12 @@ void SyncWorker::stop() {
         disconnect(m_subscription);
         m_subscription = {};
     }
+    if (m_authSubscription) {
+        disconnect(m_authSubscription);
+        m_authSubscription = {};
+    }
+    if (m_outbox)
+        m_outbox->setDrainRequest({});
 }
 
 QCoro::Task<void> SyncWorker::drain() {
@@ -155,43 +201,47 @@ QCoro::Task<SyncWorker::Replay> SyncWorker::dispatch(PendingOperation op) {
             *it = current.toStdString();
     }
 
-    static const QHash<QString, QString> nestedTables = {
-        {QStringLiteral("potty_entry"), QStringLiteral("potty_entries")},
-        {QStringLiteral("sleep_entry"), QStringLiteral("sleep_entries")},
-        {QStringLiteral("nappy_entry"), QStringLiteral("nappy_entries")},
-        {QStringLiteral("milk_entry"), QStringLiteral("milk_entries")},
-        {QStringLiteral("incident_child"), QStringLiteral("incident_children")},
-    };
     const bool insert = op.operation == QLatin1String("insert");
-    bool ok = false;
     std::exception_ptr error;
-    try {
-        if (op.entity == QLatin1String("daily_log")) {
-            auto call = syncDailyLog(op, payload, out);
-            ok = co_await call;
-        } else if (op.entity == QLatin1String("incident")) {
-            auto call = syncIncident(op, payload);
-            ok = co_await call;
-        } else if (nestedTables.contains(op.entity)) {
-            auto call = syncNestedEntry(op, payload, nestedTables.value(op.entity));
-            ok = co_await call;
+    auto first = replayOnce(op, payload, out, error);
+    bool ok = co_await first;
+    if (error && classifyReplayFailure(error, insert) == ReplayFailureKind::unauthorized) {
+        // The token expired or was rejected: a fresh one, then once more. No
+        // session, or a refresh that fails, leaves the operation waiting.
+        std::exception_ptr refreshError;
+        if (m_client && m_client->auth().currentSession()) {
+            try {
+                auto refresh = m_client->auth().refreshSession();
+                co_await refresh;
+            } catch (const BackendException &) {
+                refreshError = std::current_exception();
+            }
         } else {
-            qCDebug(lcSync).noquote() << QStringLiteral("[Sync] unknown entity: ") + op.entity;
-            ok = false;
+            refreshError = error;
         }
-    } catch (...) {
-        error = std::current_exception();
+        if (refreshError) {
+            qCDebug(lcSync).noquote() << QStringLiteral("[Sync] not signed in — op %1 waits: %2")
+                                             .arg(op.id)
+                                             .arg(errorMessage(refreshError));
+            out.status = Replay::Status::unreachable;
+            out.error = errorMessage(error);
+            co_return out;
+        }
+        error = nullptr;
+        auto second = replayOnce(op, payload, out, error);
+        ok = co_await second;
     }
 
     if (error) {
         switch (classifyReplayFailure(error, insert)) {
         case ReplayFailureKind::duplicate:
             qCDebug(lcSync).noquote() << QStringLiteral("[Sync] %1 %2 already applied (opId=%3)")
-                                      .arg(nestedTables.value(op.entity, QStringLiteral("incidents")), op.operation)
+                                      .arg(backendTableOf(op.entity), op.operation)
                                       .arg(op.id);
             out.status = Replay::Status::done;
             break;
         case ReplayFailureKind::unreachable:
+        case ReplayFailureKind::unauthorized:
             out.status = Replay::Status::unreachable;
             out.error = errorMessage(error);
             break;
@@ -209,6 +259,28 @@ QCoro::Task<SyncWorker::Replay> SyncWorker::dispatch(PendingOperation op) {
     }
     out.status = Replay::Status::done;
     co_return out;
+}
+
+QCoro::Task<bool> SyncWorker::replayOnce(PendingOperation op, Json payload, Replay &out, std::exception_ptr &error) {
+    bool ok = false;
+    try {
+        if (op.entity == QLatin1String("daily_log")) {
+            auto call = syncDailyLog(op, payload, out);
+            ok = co_await call;
+        } else if (op.entity == QLatin1String("incident")) {
+            auto call = syncIncident(op, payload);
+            ok = co_await call;
+        } else if (nestedTables().contains(op.entity)) {
+            auto call = syncNestedEntry(op, payload, nestedTables().value(op.entity));
+            ok = co_await call;
+        } else {
+            qCDebug(lcSync).noquote() << QStringLiteral("[Sync] unknown entity: ") + op.entity;
+            ok = false;
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return ok;
 }
 
 QCoro::Task<bool> SyncWorker::syncDailyLog(PendingOperation op, Json payload, Replay &out) {

@@ -5,15 +5,24 @@
 // that brings wifi, mobile or ethernet, and when the sync banner is tapped;
 // there is no timer. One drain runs at a time.
 //
+// A write the backend took while operations wait, and a sign-in, also start a
+// drain.
+//
 // A replay ends one of three ways:
 //  - done: the operation is removed (an insert whose row the backend already
 //    holds counts as done);
-//  - refused: the backend answered with a refusal, the payload could not be
-//    decoded, or the entity or operation is unknown. The attempt is counted
-//    and the fifth refusal dead-letters the operation;
-//  - unreachable: no answer, a timeout, 408, 429 or 5xx. The error is kept,
-//    the attempt is not counted.
+//  - refused: the backend itself refused it (an error status with the
+//    backend's own JSON error), the payload could not be decoded, or the
+//    entity or operation is unknown. The attempt is counted and the fifth
+//    refusal dead-letters the operation;
+//  - not reached: no answer, a timeout, 408, 429 or 5xx, and every answer
+//    that is not the backend's own (an HTML page, a redirect, a 2xx whose
+//    body does not decode, a proxy's error page). The error is kept, the
+//    attempt is not counted.
+// A 401 (an expired or rejected token) refreshes the session and tries once
+// more; it is never counted, so a drain without a usable session waits.
 // Anything but done stops the drain; later operations wait for the next one.
+// Operations replay in the order they were queued.
 
 #include "outbox_service.h"
 #include "reachability.h"
@@ -34,14 +43,20 @@ namespace kestrin {
 
 // How a failed backend call of a replay counts.
 enum class ReplayFailureKind {
-    unreachable, // try again on the next drain, without counting the attempt
-    duplicate,   // an insert whose row is already there: it reached the backend
-    refused,     // counted; the fifth one dead-letters the operation
+    unreachable,  // try again on the next drain, without counting the attempt
+    unauthorized, // refresh the session and try again; never counted
+    duplicate,    // an insert whose row is already there: it reached the backend
+    refused,      // counted; the fifth one dead-letters the operation
 };
 
+// Whether an error answer is the backend's own: its JSON error object (with a
+// message or a code), not a page or text from something in between.
+bool isBackendErrorBody(const nlohmann::ordered_json &details);
+
 // status: the HTTP status (0 when no answer came); code: the backend's error
-// code (a SQLSTATE such as 23505); insert: whether the replay inserts.
-ReplayFailureKind classifyReplayFailure(int status, const QString &code, bool insert);
+// code (a SQLSTATE such as 23505); backendBody: whether the answer was the
+// backend's own JSON error; insert: whether the replay inserts.
+ReplayFailureKind classifyReplayFailure(int status, const QString &code, bool backendBody, bool insert);
 // The same for a thrown error (BackendException and its kinds; anything
 // else is a refusal).
 ReplayFailureKind classifyReplayFailure(const std::exception_ptr &error, bool insert);
@@ -76,6 +91,9 @@ private:
 
     QCoro::Task<void> runDrain();
     QCoro::Task<Replay> dispatch(PendingOperation op);
+    // One call of the operation's handler; a thrown error is answered in `error`.
+    QCoro::Task<bool> replayOnce(PendingOperation op, nlohmann::ordered_json payload, Replay &out,
+                                 std::exception_ptr &error);
     QCoro::Task<bool> syncDailyLog(PendingOperation op, nlohmann::ordered_json payload, Replay &out);
     QCoro::Task<bool> syncIncident(PendingOperation op, nlohmann::ordered_json payload);
     QCoro::Task<bool> syncNestedEntry(PendingOperation op, nlohmann::ordered_json payload, QString table);
@@ -85,6 +103,7 @@ private:
     SupabaseClient *m_client;
     std::shared_ptr<ReachabilityMonitor> m_monitor;
     QMetaObject::Connection m_subscription;
+    QMetaObject::Connection m_authSubscription;
     bool m_draining = false;
 };
 

@@ -345,11 +345,15 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QD
 // The local row first, then the backend; the upsert is queued when the
 // backend cannot be reached (none is answered then).
 QCoro::Task<std::optional<DailyLog>> DailyLogRepository::writeLog(QString id, Json values, QString offlineLine) {
-    auto local = upsertCacheRow(id, values);
-    co_await local;
+    auto row = localLogRow(id, values);
+    sql::Batch local;
+    DailyLogsCacheCompanion cacheRow = co_await row;
+    local.insertOrUpdate(m_db->dailyLogsCache(), std::move(cacheRow));
     std::function<QCoro::Task<DailyLog>()> send = [this, id, values] { return sendLog(id, values); };
-    const repo::PendingWrite write{QStringLiteral("daily_log"), QStringLiteral("upsert"), id, values};
-    auto sent = repo::sendOrQueue<DailyLog>(m_outbox, write, std::move(send), dailyLogFallback(offlineLine));
+    // A log the backend took is cached from its answer (under the backend's id).
+    const repo::PendingWrite write{QStringLiteral("daily_log"), QStringLiteral("upsert"), id, values, id, false};
+    auto sent = repo::sendOrQueue<DailyLog>(m_outbox, write, std::move(local), std::move(send),
+                                            dailyLogFallback(offlineLine));
     std::optional<DailyLog> answer = co_await sent;
     co_return answer;
 }
@@ -386,38 +390,30 @@ QCoro::Task<std::optional<QString>> DailyLogRepository::findCacheIdByChildDate(Q
     co_return id;
 }
 
-// Read, merge and write in one job on the worker: the payload is decoded and
-// encoded there, and two overlapping writes of one log cannot lose each
-// other's values.
-QCoro::Task<void> DailyLogRepository::upsertCacheRow(QString id, Json values) {
-    const DailyLogsCacheTable *t = &m_db->dailyLogsCache();
-    std::function<int(sql::Connection &)> work = [t, id, values](sql::Connection &c) {
-        const auto rows = sql::selectRows(c, *t, {.where = t->id.equals(id), .limit = 1});
-        Json merged = Json::object();
-        if (!rows.empty())
-            merged = objectFromText(rows.front().payloadJson).value_or(Json::object());
-        for (auto it = values.begin(); it != values.end(); ++it)
-            merged[it.key()] = it.value();
+QCoro::Task<DailyLogsCacheCompanion> DailyLogRepository::localLogRow(QString id, Json values) {
+    const auto &t = m_db->dailyLogsCache();
+    auto read = m_db->select(t, {.where = t.id.equals(id), .limit = 1});
+    const std::vector<DailyLogsCacheData> rows = co_await read;
+    Json merged = Json::object();
+    if (!rows.empty())
+        merged = objectFromText(rows.front().payloadJson).value_or(Json::object());
+    for (auto it = values.begin(); it != values.end(); ++it)
+        merged[it.key()] = it.value();
 
-        DailyLogsCacheCompanion row;
-        row.id = id;
-        row.childId = requireText(merged, "child_id");
-        row.schoolId = requireText(merged, "school_id");
-        row.logDate = requireText(merged, "log_date");
-        row.classId = optText(merged, "class_id").value_or(QString(QLatin1String("")));
-        row.isPresent = optBool(merged, "is_present");
-        row.absenceReason = optText(merged, "absence_reason");
-        row.arrivalTime = optText(merged, "arrival_time");
-        row.arrivalMood = optText(merged, "arrival_mood");
-        row.notes = optText(merged, "teacher_note");
-        row.payloadJson = QString::fromStdString(merged.dump());
-        const QDateTime now = QDateTime::currentDateTime();
-        row.updatedAt = now;
-        c.run(sql::buildInsert(*t, sql::toColumns(row), sql::InsertMode::InsertOrUpdate, now));
-        return 0;
-    };
-    auto write = m_db->onWorker(std::move(work), {t->actualTableName()});
-    co_await write;
+    DailyLogsCacheCompanion row;
+    row.id = id;
+    row.childId = requireText(merged, "child_id");
+    row.schoolId = requireText(merged, "school_id");
+    row.logDate = requireText(merged, "log_date");
+    row.classId = optText(merged, "class_id").value_or(QString(QLatin1String("")));
+    row.isPresent = optBool(merged, "is_present");
+    row.absenceReason = optText(merged, "absence_reason");
+    row.arrivalTime = optText(merged, "arrival_time");
+    row.arrivalMood = optText(merged, "arrival_mood");
+    row.notes = optText(merged, "teacher_note");
+    row.payloadJson = QString::fromStdString(merged.dump());
+    row.updatedAt = QDateTime::currentDateTime();
+    co_return row;
 }
 
 // The log as the values written locally give it (the values of a mark hold
@@ -448,13 +444,17 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log) {
 
 template<class Entry>
 QCoro::Task<std::optional<Entry>> DailyLogRepository::insertEntryOrQueue(QString table, QString entity,
-                                                                         QString operation, QString id, Json values) {
+                                                                         QString operation, QString id, Json values,
+                                                                         sql::Batch local) {
     std::function<QCoro::Task<Entry>()> send = [client = m_client, table, values] {
         return sendEntry<Entry>(client, table, values);
     };
-    const repo::PendingWrite write{entity, QStringLiteral("insert"), id, values};
+    std::optional<QString> logId;
+    if (auto it = values.find("daily_log_id"); it != values.end() && it->is_string())
+        logId = QString::fromStdString(it->get<std::string>());
+    const repo::PendingWrite write{entity, QStringLiteral("insert"), id, values, logId};
     const QString line = QStringLiteral("[DailyLog] %1 offline → outbox: ").arg(operation);
-    auto sent = repo::sendOrQueue<Entry>(m_outbox, write, std::move(send), dailyLogFallback(line));
+    auto sent = repo::sendOrQueue<Entry>(m_outbox, write, std::move(local), std::move(send), dailyLogFallback(line));
     std::optional<Entry> answer = co_await sent;
     co_return answer;
 }
@@ -479,13 +479,13 @@ QCoro::Task<MilkEntry> DailyLogRepository::addMilkEntry(std::optional<qint64> am
     rest.milkSource = MilkSourceX::value(milkSource);
     rest.amountMl = amountMl;
     rest.notes = notes;
-    auto local = m_db->insertOrUpdate(
+    sql::Batch local;
+    local.insertOrUpdate(
         m_db->milkEntriesCache(),
         MilkEntriesCacheCompanion::insert(id, childId, dailyLogId, time, QStringLiteral("bottle"), std::move(rest)));
-    co_await local;
 
     auto sent = insertEntryOrQueue<MilkEntry>(QStringLiteral("milk_entries"), QStringLiteral("milk_entry"),
-                                         QStringLiteral("addMilkEntry"), id, values);
+                                         QStringLiteral("addMilkEntry"), id, values, std::move(local));
     const std::optional<MilkEntry> answer = co_await sent;
     if (answer)
         co_return *answer;
@@ -507,13 +507,13 @@ QCoro::Task<NappyEntry> DailyLogRepository::addNappyEntry(QString childId, QStri
 
     NappyEntriesCacheCompanion rest;
     rest.notes = notes;
-    auto local = m_db->insertOrUpdate(m_db->nappyEntriesCache(),
-                                      NappyEntriesCacheCompanion::insert(id, childId, dailyLogId, time,
-                                                                         NappyTypeX::value(nappyType), std::move(rest)));
-    co_await local;
+    sql::Batch local;
+    local.insertOrUpdate(m_db->nappyEntriesCache(),
+                         NappyEntriesCacheCompanion::insert(id, childId, dailyLogId, time,
+                                                            NappyTypeX::value(nappyType), std::move(rest)));
 
     auto sent = insertEntryOrQueue<NappyEntry>(QStringLiteral("nappy_entries"), QStringLiteral("nappy_entry"),
-                                         QStringLiteral("addNappyEntry"), id, values);
+                                         QStringLiteral("addNappyEntry"), id, values, std::move(local));
     const std::optional<NappyEntry> answer = co_await sent;
     if (answer)
         co_return *answer;
@@ -538,12 +538,12 @@ QCoro::Task<SleepEntry> DailyLogRepository::startSleepAtTime(QString childId, QS
 
     SleepEntriesCacheCompanion rest;
     rest.sleepEnd = end;
-    auto local = m_db->insertOrUpdate(m_db->sleepEntriesCache(),
-                                      SleepEntriesCacheCompanion::insert(id, childId, dailyLogId, start, std::move(rest)));
-    co_await local;
+    sql::Batch local;
+    local.insertOrUpdate(m_db->sleepEntriesCache(),
+                         SleepEntriesCacheCompanion::insert(id, childId, dailyLogId, start, std::move(rest)));
 
     auto sent = insertEntryOrQueue<SleepEntry>(QStringLiteral("sleep_entries"), QStringLiteral("sleep_entry"),
-                                         QStringLiteral("startSleepAtTime"), id, values);
+                                         QStringLiteral("startSleepAtTime"), id, values, std::move(local));
     const std::optional<SleepEntry> answer = co_await sent;
     if (answer)
         co_return *answer;
@@ -567,11 +567,11 @@ QCoro::Task<void> DailyLogRepository::deleteSleepEntry(QString id) {
 
 QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id) {
     QString table, entity, name;
+    sql::Batch local;
     switch (kind) {
     case EntryKind::milk: {
         const auto &t = m_db->milkEntriesCache();
-        auto local = m_db->deleteWhere(t, t.id.equals(id));
-        co_await local;
+        local.deleteWhere(t, t.id.equals(id));
         table = QStringLiteral("milk_entries");
         entity = QStringLiteral("milk_entry");
         name = QStringLiteral("deleteMilkEntry");
@@ -579,8 +579,7 @@ QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id) {
     }
     case EntryKind::nappy: {
         const auto &t = m_db->nappyEntriesCache();
-        auto local = m_db->deleteWhere(t, t.id.equals(id));
-        co_await local;
+        local.deleteWhere(t, t.id.equals(id));
         table = QStringLiteral("nappy_entries");
         entity = QStringLiteral("nappy_entry");
         name = QStringLiteral("deleteNappyEntry");
@@ -588,8 +587,7 @@ QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id) {
     }
     case EntryKind::sleep: {
         const auto &t = m_db->sleepEntriesCache();
-        auto local = m_db->deleteWhere(t, t.id.equals(id));
-        co_await local;
+        local.deleteWhere(t, t.id.equals(id));
         table = QStringLiteral("sleep_entries");
         entity = QStringLiteral("sleep_entry");
         name = QStringLiteral("deleteSleepEntry");
@@ -600,18 +598,10 @@ QCoro::Task<void> DailyLogRepository::deleteEntry(EntryKind kind, QString id) {
     std::function<QCoro::Task<Json>()> send = [client = m_client, table, id] { return sendDelete(client, table, id); };
     const repo::PendingWrite write{entity, QStringLiteral("delete"), id, nullptr};
     const QString line = QStringLiteral("[DailyLog] %1 offline → outbox: ").arg(name);
-    auto sent = repo::sendOrQueue<Json>(m_outbox, write, std::move(send), dailyLogFallback(line));
-    const std::optional<Json> deleted = co_await sent;
-    if (!deleted)
-        co_return;
-    // An insert of this entry still waiting in the outbox would bring the row
-    // back when it is replayed: the delete follows it.
-    auto waiting = m_outbox->hasPending(entity, id);
-    const bool queued = co_await waiting;
-    if (queued) {
-        auto queue = m_outbox->enqueue(entity, QStringLiteral("delete"), id);
-        co_await queue;
-    }
+    // A queued insert of this entry makes the delete wait behind it, so that
+    // its replay cannot bring the row back.
+    auto sent = repo::sendOrQueue<Json>(m_outbox, write, std::move(local), std::move(send), dailyLogFallback(line));
+    co_await sent;
 }
 
 // ---------------------------------------------------------------------------

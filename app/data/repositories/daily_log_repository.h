@@ -71,7 +71,8 @@ private:
     QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, Json values);
     QCoro::Task<std::optional<DailyLog>> writeLog(QString id, Json values, QString offlineLine);
     QCoro::Task<std::optional<QString>> findCacheIdByChildDate(QString childId, QDate date);
-    QCoro::Task<void> upsertCacheRow(QString id, Json values);
+    // The cache row of log `id` with `values` merged into what it holds.
+    QCoro::Task<DailyLogsCacheCompanion> localLogRow(QString id, Json values);
     QCoro::Task<DailyLog> sendLog(QString cacheId, Json values);
     // The care-log cache tables, for work on the database worker.
     struct CacheTables {
@@ -99,11 +100,12 @@ private:
     QCoro::Task<std::optional<QList<DailyLog>>> readLogsFromCache(QString classId, QDate date);
     QCoro::Task<QList<DailyLog>> readLogsFromBackend(QString classId, QDate date);
     QCoro::Task<void> deleteEntry(EntryKind kind, QString id);
-    // Sends a new entry; when the backend cannot be reached, logs the
-    // operation's offline line, queues the insert and answers none.
+    // Sends a new entry (`local`: its cache row); when the backend cannot be
+    // reached, logs the operation's offline line, keeps the row and queues
+    // the insert, and answers none.
     template<class Entry>
     QCoro::Task<std::optional<Entry>> insertEntryOrQueue(QString table, QString entity, QString operation, QString id,
-                                                         Json values);
+                                                         Json values, sql::Batch local);
 
     static DailyLog buildLogFromCache(const QString &id, const Json &values);
     static DailyLog shallowLogFromRow(const DailyLogsCacheData &row);

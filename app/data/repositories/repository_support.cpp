@@ -53,6 +53,25 @@ QCoro::Task<void> replaceRows(std::shared_ptr<EntityCacheService> cache, QString
 
 } // namespace
 
+QCoro::Task<void> keepLocalCopy(std::shared_ptr<OutboxService> outbox, sql::Batch local, LogCategory category) {
+    if (local.isEmpty())
+        co_return;
+    auto keep = keepLocally(outbox->database()->batch(std::move(local)), QStringLiteral("local copy"), category);
+    co_await keep;
+}
+
+QCoro::Task<void> askForDrainWhenQueued(std::shared_ptr<OutboxService> outbox) {
+    bool waiting = false;
+    try {
+        auto read = outbox->anyPending();
+        waiting = co_await read;
+    } catch (const sql::DatabaseError &) {
+    } catch (const sql::DatabaseClosedError &) {
+    }
+    if (waiting)
+        outbox->requestDrain();
+}
+
 QCoro::Task<void> writeThrough(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,
                                std::optional<QString> scope, LogCategory category) {
     auto keep = keepLocally(cache->putMany(kind, std::move(rows), &idOf, scope), kind, category);

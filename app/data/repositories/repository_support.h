@@ -189,32 +189,77 @@ struct PendingWrite {
     QString operation; // "insert", "upsert", "delete", …
     QString rowId;
     Json payload = nullptr; // null: the operation carries none
+    // The care log the write belongs to (the log itself for a log write):
+    // while anything of that log waits in the outbox, the write waits behind it.
+    std::optional<QString> logId = std::nullopt;
+    // Whether the local copy is written after a send the backend took too
+    // (false when `send` keeps the backend's answer locally itself).
+    bool localOnSuccess = true;
 };
 
-// The send-or-queue step of an offline-first write, after the caller has
-// written its local copy: `send` writes to the backend and answers its row;
-// on a backend failure the line is logged, `write` is queued and nothing is
-// answered (the caller answers from its local copy). Other errors of `send`
-// reach the caller and nothing is queued.
+// Writes the local copy of a write the backend has taken. A local store that
+// cannot take it is logged: the backend holds the write.
+QCoro::Task<void> keepLocalCopy(std::shared_ptr<OutboxService> outbox, sql::Batch local, LogCategory category);
+// Asks for a drain when anything waits in the outbox (a local store that
+// cannot tell asks for nothing).
+QCoro::Task<void> askForDrainWhenQueued(std::shared_ptr<OutboxService> outbox);
+
+// The send-or-queue step of an offline-first write. `local` holds the
+// statements of the local copy.
+//  - When an operation of the same row (or care log) still waits in the
+//    outbox, the write is queued behind it (in one transaction with the local
+//    copy) without trying the backend, and a drain is asked for.
+//  - Else `send` writes to the backend and answers its row; the local copy
+//    follows, and a drain is asked for when the outbox holds anything.
+//  - On a backend failure the line is logged, the local copy and the queued
+//    write are kept in one transaction, and nothing is answered (the caller
+//    answers from its local copy).
+// Other errors of `send` reach the caller and nothing is queued.
 template<class T>
 QCoro::Task<std::optional<T>> sendOrQueue(std::shared_ptr<OutboxService> outbox, PendingWrite write,
-                                          std::function<QCoro::Task<T>()> send, Fallback fallback) {
+                                          sql::Batch local, std::function<QCoro::Task<T>()> send,
+                                          Fallback fallback) {
+    std::optional<Json> payload;
+    if (!write.payload.is_null())
+        payload = write.payload;
+    auto behind = outbox->mustQueueBehind(write.entity, write.rowId, write.logId);
+    const bool waitBehind = co_await behind;
+    if (waitBehind) {
+        qCDebug(fallback.category).noquote() << fallback.line + QStringLiteral("earlier changes still queued");
+        auto queue = outbox->enqueueWith(std::move(local), write.entity, write.operation, write.rowId,
+                                         std::move(payload));
+        co_await queue;
+        outbox->requestDrain();
+        co_return std::nullopt;
+    }
+
     std::exception_ptr failure;
     try {
         auto call = send();
         T answer = co_await call;
+        if (write.localOnSuccess) {
+            auto keep = keepLocalCopy(outbox, std::move(local), fallback.category);
+            co_await keep;
+        }
+        auto waiting = askForDrainWhenQueued(outbox);
+        co_await waiting;
         co_return std::optional<T>(std::move(answer));
     } catch (const BackendException &) {
         // Only the backend's failures are queued; any other error goes on to the caller.
         failure = std::current_exception();
     }
     logFailure(fallback.category, fallback.line, failure);
-    std::optional<Json> payload;
-    if (!write.payload.is_null())
-        payload = write.payload;
-    auto queue = outbox->enqueue(write.entity, write.operation, write.rowId, std::move(payload));
+    auto queue = outbox->enqueueWith(std::move(local), write.entity, write.operation, write.rowId, std::move(payload));
     co_await queue;
     co_return std::nullopt;
+}
+
+// The same for a write whose local copy the caller has already written.
+template<class T>
+QCoro::Task<std::optional<T>> sendOrQueue(std::shared_ptr<OutboxService> outbox, PendingWrite write,
+                                          std::function<QCoro::Task<T>()> send, Fallback fallback) {
+    auto run = sendOrQueue<T>(std::move(outbox), std::move(write), sql::Batch{}, std::move(send), std::move(fallback));
+    co_return co_await run;
 }
 
 // Like writeThrough, but the rows replace every row of the kind (of any

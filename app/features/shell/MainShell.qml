@@ -33,6 +33,8 @@ Page {
             offline: vm.bannerOffline
             message: vm.bannerMessage
             trailing: vm.bannerTrailing
+            notice: vm.bannerNotice
+            busy: vm.bannerBusy
             background: vm.bannerOffline ? KestrinTheme.syncBanner.offlineBackground
                                          : KestrinTheme.syncBanner.pendingBackground
             foreground: vm.bannerOffline ? KestrinTheme.syncBanner.offlineForeground

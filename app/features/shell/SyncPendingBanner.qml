@@ -12,7 +12,9 @@ Rectangle {
     objectName: "syncPendingBanner"
 
     property bool offline: false
+    property bool busy: !offline
     property string message
+    property string notice
     property string trailing
     property color background
     property color foreground
@@ -34,7 +36,7 @@ Rectangle {
         spacing: 10
 
         BusyIndicator {
-            visible: !banner.offline
+            visible: banner.busy
             running: visible
             Material.accent: banner.foreground
             implicitWidth: 18
@@ -47,13 +49,27 @@ Rectangle {
             size: 18
             color: banner.foreground
         }
-        Label {
-            objectName: "syncBannerMessage"
+        ColumnLayout {
             Layout.fillWidth: true
-            text: banner.message
-            font: KestrinTheme.syncBanner.message.font
-            elide: Text.ElideRight
-            color: banner.foreground
+            spacing: 2
+
+            Label {
+                objectName: "syncBannerMessage"
+                Layout.fillWidth: true
+                text: banner.message
+                font: KestrinTheme.syncBanner.message.font
+                elide: Text.ElideRight
+                color: banner.foreground
+            }
+            Label {
+                objectName: "syncBannerNotice"
+                Layout.fillWidth: true
+                visible: banner.notice !== ""
+                text: banner.notice
+                font: KestrinTheme.syncBanner.trailing.font
+                wrapMode: Text.Wrap
+                color: banner.foreground
+            }
         }
         Label {
             visible: banner.trailing !== ""

@@ -82,13 +82,27 @@ ShellLayout shellLayoutFor(qreal width) {
     return ShellLayout::BottomBar;
 }
 
-SyncBannerState syncBannerState(int pendingCount, bool online) {
+SyncBannerState syncBannerState(int pendingCount, bool online, int failedCount, const QString &failedReason) {
     SyncBannerState s;
-    if (online && pendingCount <= 0)
+    if (failedCount > 0)
+        s.notice = failedReason.trimmed().isEmpty()
+            ? QCoreApplication::translate("MainShell", "%n change(s) could not be saved", nullptr, failedCount)
+            : QCoreApplication::translate("MainShell", "%n change(s) could not be saved: %1", nullptr, failedCount)
+                  .arg(failedReason.trimmed());
+    if (online && pendingCount <= 0) {
+        if (s.notice.isEmpty())
+            return s;
+        s.visible = true;
+        s.message = s.notice;
+        s.notice.clear();
+        s.trailing = QCoreApplication::translate("MainShell", "Tap to dismiss");
+        s.dismissable = true;
         return s;
+    }
     s.visible = true;
     s.offline = !online;
     if (online) {
+        s.busy = true;
         s.message = QCoreApplication::translate("MainShell", "%n change(s) pending sync", nullptr, pendingCount);
         s.trailing = QCoreApplication::translate("MainShell", "Tap to retry");
         s.tappable = true;
@@ -150,6 +164,10 @@ void MainShellViewModel::attached() {
         m_pending = next.valueOr(0);
         rebuildBanner();
     });
+    follow(outboxDeadLettersProvider, [this](const AsyncValue<DeadLetters> &next) {
+        m_deadLetters = next.valueOr(DeadLetters{});
+        rebuildBanner();
+    });
     follow(connectivityOnlineProvider, [this](const AsyncValue<bool> &next) {
         m_online = next.valueOr(true);
         rebuildBanner();
@@ -175,7 +193,9 @@ void MainShellViewModel::rebuildDestinations() {
 }
 
 void MainShellViewModel::rebuildBanner() {
-    m_banner = syncBannerState(m_pending, m_online);
+    const bool unseen = m_deadLetters.latestId > m_dismissedDeadLetter;
+    m_banner = syncBannerState(m_pending, m_online, unseen ? m_deadLetters.count : 0,
+                               m_deadLetters.latestReason);
     emit bannerChanged();
 }
 
@@ -205,6 +225,11 @@ void MainShellViewModel::select(int index) {
 }
 
 void MainShellViewModel::tapBanner() {
+    if (m_banner.dismissable) {
+        m_dismissedDeadLetter = m_deadLetters.latestId;
+        rebuildBanner();
+        return;
+    }
     if (!container() || !m_banner.tappable)
         return;
     const std::shared_ptr<SyncWorker> worker = container()->read(syncWorkerProvider);

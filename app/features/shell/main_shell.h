@@ -6,6 +6,7 @@
 // it (core/sync/reconnect_refresh.h) when the machine comes back online.
 
 #include "core/router/router.h"
+#include "core/sync/outbox_service.h"
 #include "data/models/kestrin_role.h"
 #include "features/school/school_modules.h"
 #include "shell_branches.h"
@@ -47,16 +48,22 @@ int selectedDestination(const QList<ShellDestination> &destinations,
 enum class ShellLayout { BottomBar, Rail, ExtendedRail };
 ShellLayout shellLayoutFor(qreal width);
 
-// What the sync banner shows for a pending count and the connectivity.
+// What the sync banner shows for a pending count and the connectivity, and
+// for changes the backend refused for good (`failedCount`, with the
+// backend's reason of the latest; 0 when none is to be shown).
 struct SyncBannerState {
     bool visible = false;
     bool offline = false;
+    bool busy = false;     // changes are waiting: the turning ring
     QString message;
     QString trailing;  // empty: none
-    bool tappable = false;
+    QString notice;    // the refused changes, under the message; empty: none
+    bool tappable = false; // a tap drains
+    bool dismissable = false; // a tap hides the notice (only the notice shows)
 };
 // The texts are in the language of the installed translator.
-SyncBannerState syncBannerState(int pendingCount, bool online);
+SyncBannerState syncBannerState(int pendingCount, bool online, int failedCount = 0,
+                                const QString &failedReason = {});
 
 class MainShellViewModel : public kestrin::ViewModel {
     Q_OBJECT
@@ -68,6 +75,8 @@ class MainShellViewModel : public kestrin::ViewModel {
     Q_PROPERTY(bool bannerOffline READ bannerOffline NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerMessage READ bannerMessage NOTIFY bannerChanged)
     Q_PROPERTY(QString bannerTrailing READ bannerTrailing NOTIFY bannerChanged)
+    Q_PROPERTY(QString bannerNotice READ bannerNotice NOTIFY bannerChanged)
+    Q_PROPERTY(bool bannerBusy READ bannerBusy NOTIFY bannerChanged)
 
 public:
     explicit MainShellViewModel(QObject *parent = nullptr);
@@ -81,6 +90,8 @@ public:
     bool bannerOffline() const { return m_banner.offline; }
     QString bannerMessage() const { return m_banner.message; }
     QString bannerTrailing() const { return m_banner.trailing; }
+    QString bannerNotice() const { return m_banner.notice; }
+    bool bannerBusy() const { return m_banner.busy; }
     int reconnectPasses() const { return m_reconnectPasses; }
 
     // "bar", "rail" or "extendedRail" for a window width in points.
@@ -88,7 +99,8 @@ public:
     // A tap on the destination at `index`: its branch; the branch shown now
     // returns to its first location.
     Q_INVOKABLE void select(int index);
-    // A tap on the banner: starts a drain when the banner offers one.
+    // A tap on the banner: starts a drain when the banner offers one; when it
+    // shows only refused changes, hides them until another is refused.
     Q_INVOKABLE void tapBanner();
 
 signals:
@@ -111,6 +123,8 @@ private:
     std::optional<KestrinRole> m_role;
     SchoolModules m_modules = SchoolModules::defaults();
     int m_pending = 0;
+    DeadLetters m_deadLetters;
+    qint64 m_dismissedDeadLetter = 0; // the newest refused change the user has seen off
     bool m_online = true;
     int m_reconnectPasses = 0;
 };

@@ -62,6 +62,35 @@ std::shared_ptr<SyncWorker> makeWorker(SyncFixture &f) {
     return std::make_shared<SyncWorker>(f.db, f.outbox(), f.client.get(), f.monitor);
 }
 
+// The faults a school network puts between the app and the backend.
+Fault networkFault(const QString &name) {
+    if (name == "HTML 200")
+        return Fault{.status = 200, .body = "<html><body>Accept the terms to use the Wi-Fi</body></html>",
+                     .contentType = "text/html"};
+    if (name == "302")
+        return Fault{.status = 302, .body = "<html><body>Moved</body></html>", .contentType = "text/html",
+                     .headers = {{"Location", "http://portal.example.test/login"}}};
+    if (name == "403 page")
+        return Fault{.status = 403, .body = "<html><body>Access denied by the proxy</body></html>",
+                     .contentType = "text/html"};
+    if (name == "401 JWT expired")
+        return Fault{.status = 401, .body = R"({"code":"PGRST303","details":null,"hint":null,"message":"JWT expired"})"};
+    if (name == "truncated JSON")
+        return Fault{.status = 201, .malformedJson = true};
+    if (name == "503")
+        return Fault{.status = 503, .body = R"({"message":"busy"})"};
+    if (name == "no answer")
+        return Fault{.dropConnection = true};
+    qFatal("unknown fault");
+}
+
+const QStringList kNetworkFaults = {"HTML 200", "302", "403 page", "401 JWT expired", "truncated JSON", "503",
+                                    "no answer"};
+
+void signInTeacher(SyncFixture &f) {
+    await(f.client->auth().signInWithPassword(QStringLiteral("teacher@demo.kestrin.test"), f.server.demoPassword()));
+}
+
 int pendingCount(SyncFixture &f) {
     const auto &ops = f.db->pendingOperations();
     return int(await(f.db->count(ops, ops.deadLettered.equals(false))));
@@ -399,6 +428,178 @@ private slots:
         f.server.clearFaults();
         await(worker->drain());
         QVERIFY(f.operations().empty());
+    }
+
+    // Only the backend's own refusals count; answers of anything in between
+    // mean the backend was not reached.
+    void replayFailureKinds_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("backendBody");
+        QTest::addColumn<bool>("insert");
+        QTest::addColumn<int>("kind");
+        const int unreachable = int(ReplayFailureKind::unreachable), unauthorized = int(ReplayFailureKind::unauthorized),
+                  duplicate = int(ReplayFailureKind::duplicate), refused = int(ReplayFailureKind::refused);
+        QTest::newRow("no answer") << 0 << "" << false << true << unreachable;
+        QTest::newRow("2xx that does not decode") << 200 << "invalid_response" << false << true << unreachable;
+        QTest::newRow("302") << 302 << "302" << false << true << unreachable;
+        QTest::newRow("401 JWT expired") << 401 << "PGRST303" << true << true << unauthorized;
+        QTest::newRow("401 page") << 401 << "401" << false << false << unauthorized;
+        QTest::newRow("403 page of a proxy") << 403 << "403" << false << true << unreachable;
+        QTest::newRow("403 of the backend") << 403 << "42501" << true << true << refused;
+        QTest::newRow("400 of the backend") << 400 << "22P02" << true << false << refused;
+        QTest::newRow("404 page") << 404 << "404" << false << false << unreachable;
+        QTest::newRow("408") << 408 << "" << false << true << unreachable;
+        QTest::newRow("429") << 429 << "" << true << true << unreachable;
+        QTest::newRow("503 of the backend") << 503 << "" << true << true << unreachable;
+        QTest::newRow("duplicate insert") << 409 << "23505" << true << true << duplicate;
+        QTest::newRow("duplicate update") << 409 << "23505" << true << false << refused;
+    }
+    void replayFailureKinds() {
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        QFETCH(bool, backendBody);
+        QFETCH(bool, insert);
+        QTEST(int(classifyReplayFailure(status, code, backendBody, insert)), "kind");
+    }
+
+    // Whatever stands between the app and the backend, a queued insert is
+    // never counted as refused while it lasts, and arrives exactly once
+    // after it clears. Without a session a 401 cannot be mended: it waits.
+    void faultClearsAndTheQueuedInsertArrivesOnce_data() {
+        QTest::addColumn<QString>("fault");
+        for (const QString &name : kNetworkFaults)
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void faultClearsAndTheQueuedInsertArrivesOnce() {
+        QFETCH(QString, fault);
+        SyncFixture f;
+        const QString child = demoChildId(f.server);
+        const QString logId = backendLog(f, child);
+        const QString nap = uuid(), nappy = uuid();
+        await(f.outbox()->enqueue("sleep_entry", "insert", nap, napPayload(nap, child, logId)));
+        await(f.outbox()->enqueue("nappy_entry", "insert", nappy, nappyPayload(nappy, child, logId)));
+        f.server.injectFault("", "/rest/v1/", networkFault(fault));
+        auto worker = makeWorker(f);
+        for (int i = 0; i < OutboxService::kMaxAttempts + 2; ++i)
+            await(worker->drain());
+        auto ops = f.operations();
+        QCOMPARE(ops.size(), size_t(2));
+        QCOMPARE(ops[0].rowId, nap);
+        QCOMPARE(ops[0].attemptCount, 0);
+        QVERIFY(!ops[0].deadLettered);
+        QVERIFY(ops[0].lastError && !ops[0].lastError->isEmpty());
+        QCOMPARE(ops[1].attemptCount, 0); // waited behind it
+        QCOMPARE(pendingCount(f), 2);
+
+        f.server.clearFaults();
+        await(worker->drain());
+        QVERIFY(f.operations().empty());
+        QCOMPARE(f.backendRows("sleep_entries", "id = ?", {nap}).size(), 1);
+        QCOMPARE(f.backendRows("nappy_entries", "id = ?", {nappy}).size(), 1);
+    }
+
+    // With a session, an expired token is refreshed and the replay goes on in
+    // the same drain; the session is kept.
+    void expiredTokenRefreshesAndTheReplayGoesOn_data() {
+        QTest::addColumn<QString>("fault");
+        for (const QString &name : kNetworkFaults)
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void expiredTokenRefreshesAndTheReplayGoesOn() {
+        QFETCH(QString, fault);
+        SyncFixture f;
+        signInTeacher(f);
+        const QString child = demoChildId(f.server);
+        const QString logId = backendLog(f, child);
+        const QString nap = uuid();
+        await(f.outbox()->enqueue("sleep_entry", "insert", nap, napPayload(nap, child, logId)));
+        Fault once = networkFault(fault);
+        once.times = 1;
+        f.server.injectFault("POST", "/rest/v1/sleep_entries", once);
+        const QString tokenBefore = f.client->auth().currentSession()->accessToken;
+        auto worker = makeWorker(f);
+        await(worker->drain());
+        if (fault == "401 JWT expired") {
+            QVERIFY(f.operations().empty()); // refreshed and sent again at once
+            QVERIFY(f.client->auth().currentSession()->accessToken != tokenBefore);
+        } else if (!f.operations().empty()) { // (a dropped connection may be retried by the transport)
+            QCOMPARE(f.operations().at(0).attemptCount, 0);
+            await(worker->drain());
+            QVERIFY(f.operations().empty());
+        }
+        QVERIFY(f.client->auth().currentSession());
+        QCOMPARE(f.backendRows("sleep_entries", "id = ?", {nap}).size(), 1);
+    }
+
+    // What waited for a session replays once the user signs in.
+    void signInStartsADrain() {
+        SyncFixture f;
+        auto worker = makeWorker(f);
+        worker->start();
+        QTRY_VERIFY(!worker->isDraining());
+        QTest::qWait(20);
+        const QString child = demoChildId(f.server);
+        const QString logId = backendLog(f, child);
+        const QString nap = uuid();
+        await(f.outbox()->enqueue("sleep_entry", "insert", nap, napPayload(nap, child, logId)));
+        QTest::qWait(50);
+        QCOMPARE(f.operations().size(), size_t(1)); // nothing else asked for a drain
+        signInTeacher(f);
+        QTRY_VERIFY(f.operations().empty());
+        QCOMPARE(f.backendRows("sleep_entries", "id = ?", {nap}).size(), 1);
+        worker->stop();
+    }
+
+    // The order of queueing holds even when the clock is set back between
+    // two writes: a deleted nap does not come back.
+    void clockSetBackKeepsTheQueueOrder() {
+        SyncFixture f;
+        const QString child = demoChildId(f.server);
+        const QString logId = backendLog(f, child);
+        const QString nap = uuid();
+        auto clock = std::make_shared<FixedClock>(QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+        auto outbox = std::make_shared<OutboxService>(f.db, clock);
+        await(outbox->enqueue("sleep_entry", "insert", nap, napPayload(nap, child, logId)));
+        clock->set(QDateTime(QDate(2026, 3, 4), QTime(9, 0)));
+        await(outbox->enqueue("sleep_entry", "delete", nap));
+        QCOMPARE(f.operations().at(0).createdAt, QDateTime(QDate(2026, 3, 4), QTime(10, 0)));
+        QCOMPARE(f.operations().at(1).createdAt, QDateTime(QDate(2026, 3, 4), QTime(9, 0)));
+        auto worker = std::make_shared<SyncWorker>(f.db, outbox, f.client.get(), f.monitor);
+        await(worker->drain());
+        QCOMPARE(f.restCalls(), (QStringList{"POST sleep_entries", "DELETE sleep_entries"}));
+        QVERIFY(f.backendRows("sleep_entries", "id = ?", {nap}).isEmpty());
+        QVERIFY(f.operations().empty());
+    }
+
+    // A dead-lettered write stays in the store and is told, with the
+    // backend's reason.
+    void deadLettersStayAndAreTold() {
+        SyncFixture f;
+        const QString child = demoChildId(f.server);
+        const QString logId = backendLog(f, child);
+        const QString nappy = uuid();
+        QList<DeadLetters> seen;
+        auto sub = f.container->listen(
+            outboxDeadLettersProvider,
+            [&](const AsyncValue<DeadLetters> *, const AsyncValue<DeadLetters> &v) {
+                if (v.isData())
+                    seen << v.value();
+            },
+            true);
+        QTRY_VERIFY(!seen.isEmpty());
+        QCOMPARE(seen.last().count, 0);
+        await(f.outbox()->enqueue("nappy_entry", "insert", nappy, nappyPayload(nappy, child, logId)));
+        f.server.injectFault("POST", "/rest/v1/nappy_entries",
+                             Fault{.status = 403, .body = R"({"code":"42501","message":"permission denied for table nappy_entries","details":null,"hint":null})"});
+        auto worker = makeWorker(f);
+        for (int i = 0; i < OutboxService::kMaxAttempts; ++i)
+            await(worker->drain());
+        QTRY_COMPARE(seen.last().count, 1);
+        QCOMPARE(seen.last().latestReason, QStringLiteral("permission denied for table nappy_entries"));
+        QCOMPARE(seen.last().latestId, f.operations().at(0).id);
+        QVERIFY(f.operations().at(0).deadLettered);
+        QCOMPARE(*f.operations().at(0).payloadJson, QString::fromStdString(nappyPayload(nappy, child, logId).dump()));
     }
 
     // --- End to end -----------------------------------------------------------

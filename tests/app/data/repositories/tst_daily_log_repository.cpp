@@ -458,6 +458,50 @@ private slots:
         QVERIFY(f.operations().empty());
     }
 
+    // A write to a log that still has queued operations waits behind them:
+    // an older queued "absent" never overwrites a newer "present".
+    void writeBehindQueuedChangesOfTheSameLog() {
+        RepoFixture f;
+        f.server.setUnreachable(true);
+        const DailyLog absent = await(f.repo->markAbsent(kZara, kClass, QDate::currentDate(), kSchool));
+        f.server.setUnreachable(false);
+        f.server.clearRequests();
+        await(f.repo->markPresent(kZara, kClass, QDate::currentDate(), ArrivalMood::happy, kSchool));
+        QVERIFY(f.restCalls().isEmpty()); // not straight to the backend
+        auto ops = f.operations();
+        QCOMPARE(ops.size(), size_t(2));
+        QCOMPARE(ops[1].rowId, absent.id);
+        QVERIFY(f.payloadOf(ops[1])["is_present"] == true);
+        // An entry of that log waits too.
+        await(f.repo->addNappyEntry(kZara, absent.id, QDateTime::currentDateTime(), NappyType::wet));
+        QVERIFY(f.restCalls().isEmpty());
+        QCOMPARE(f.operations().size(), size_t(3));
+
+        auto worker = std::make_shared<SyncWorker>(f.db, f.outbox(), f.client.get(), f.monitor);
+        await(worker->drain());
+        QVERIFY(f.operations().empty());
+        const auto logs = f.backendRows("daily_logs", "child_id = ? AND log_date = ?", {kZara, today()});
+        QCOMPARE(logs.size(), 1);
+        QVERIFY(logs[0]["is_present"] == true || logs[0]["is_present"] == 1);
+        QCOMPARE(f.backendRows("nappy_entries", "daily_log_id = ?",
+                               {QString::fromStdString(logs[0]["id"].get<std::string>())}).size(), 1);
+    }
+
+    // A write the backend takes while other changes wait starts a drain.
+    void directWriteWhileChangesWaitStartsADrain() {
+        RepoFixture f;
+        auto worker = f.container->read(syncWorkerProvider);
+        QTRY_VERIFY(!worker->isDraining());
+        f.server.setUnreachable(true);
+        const QString queued =
+            await(f.repo->addNappyEntry(kAmahle, kAmahleLog, QDateTime::currentDateTime(), NappyType::wet)).id;
+        QCOMPARE(f.operations().size(), size_t(1));
+        f.server.setUnreachable(false);
+        await(f.repo->markPresent(kZara, kClass, QDate::currentDate(), std::nullopt, kSchool)); // another child
+        QTRY_VERIFY(f.operations().empty());
+        QCOMPARE(f.backendRows("nappy_entries", "id = ?", {queued}).size(), 1);
+    }
+
     void localFailureFailsBeforeTheBackend() {
         RepoFixture f;
         await(f.db->close());

@@ -197,6 +197,49 @@ private slots:
         QCOMPARE(s.offline, s.visible && !online);
     }
 
+    // Changes the backend refused for good are told with its reason: alone
+    // (a tap hides them) or under the pending or offline message.
+    void refusedChangesNotice_data() {
+        QTest::addColumn<int>("pending");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("failed");
+        QTest::addColumn<bool>("visible");
+        QTest::addColumn<bool>("inMessage"); // the notice stands as the message, else under it
+        QTest::addColumn<bool>("tappable");
+        QTest::addColumn<bool>("dismissable");
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("online, nothing refused") << 0 << true << 0 << false << false << false << false << false;
+        QTest::newRow("online, two refused") << 0 << true << 2 << true << true << false << true << false;
+        QTest::newRow("online, pending and refused") << 3 << true << 1 << true << false << true << false << true;
+        QTest::newRow("offline and refused") << 0 << false << 1 << true << false << false << false << false;
+        QTest::newRow("offline, queued and refused") << 2 << false << 4 << true << false << false << false << false;
+    }
+    void refusedChangesNotice() {
+        QFETCH(int, pending);
+        QFETCH(bool, online);
+        QFETCH(int, failed);
+        QFETCH(bool, inMessage);
+        const QString reason = QStringLiteral("permission denied for table nappy_entries");
+        const SyncBannerState s = syncBannerState(pending, online, failed, reason);
+        QTEST(s.visible, "visible");
+        QTEST(s.tappable, "tappable");
+        QTEST(s.dismissable, "dismissable");
+        QTEST(s.busy, "busy");
+        const QString told = inMessage ? s.message : s.notice;
+        if (failed > 0) {
+            QVERIFY2(told.contains(reason) && told.contains(QString::number(failed)), qPrintable(told));
+            QCOMPARE(s.message == syncBannerState(pending, online).message, !inMessage);
+        } else {
+            QVERIFY(s.notice.isEmpty());
+        }
+        if (inMessage)
+            QVERIFY(s.notice.isEmpty());
+        // Without a reason the count alone is told.
+        if (failed > 0)
+            QVERIFY(!syncBannerState(pending, online, failed).notice.contains(QLatin1Char(':')) &&
+                    !syncBannerState(pending, online, failed).message.contains(reason));
+    }
+
     // The rail and the bar keep their delegates when destinations come and go.
     void destinationModelUpdatesByBranch() {
         ShellDestinationModel model;
@@ -256,6 +299,35 @@ private slots:
         r.go(QStringLiteral("/messages"));
         QCOMPARE(r.shell()->currentBranch(), QStringLiteral("chat"));
         QCOMPARE(vm.selectedIndex(), std::max(0, position(MainShellBranch::Chat)));
+    }
+
+    // A refused change stays in the store and shows on the banner until the
+    // user taps it away; a later one shows again.
+    void refusedChangesShowUntilDismissed() {
+        auto f = shellFixture(std::make_shared<FakeReachabilityMonitor>(NetworkKinds{NetworkKind::wifi}));
+        MainShellViewModel vm;
+        vm.attachTo(*f->container);
+        const auto &ops = f->db->pendingOperations();
+        auto refused = [&](const QString &reason) {
+            PendingOperationsCompanion rest;
+            rest.attemptCount = OutboxService::kMaxAttempts;
+            rest.lastError = reason;
+            rest.deadLettered = true;
+            ::testing::await(f->db->insert(ops, PendingOperationsCompanion::insert("nappy_entry", "insert",
+                                                                         QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                                                         rest)));
+        };
+        refused(QStringLiteral("permission denied"));
+        QVERIFY(waitUntil([&] { return vm.bannerVisible(); }));
+        QVERIFY(vm.bannerMessage().contains(QStringLiteral("permission denied")));
+        QVERIFY(!vm.bannerBusy());
+        vm.tapBanner();
+        QVERIFY(!vm.bannerVisible());
+        QCOMPARE(::testing::await(f->db->count(ops, ops.deadLettered.equals(true))), qint64(1)); // still kept
+        refused(QStringLiteral("new row violates row-level security policy"));
+        QVERIFY(waitUntil([&] { return vm.bannerVisible(); }));
+        QVERIFY(vm.bannerMessage().contains(QStringLiteral("row-level security")));
+        QVERIFY(vm.bannerMessage().contains(QLatin1Char('2')));
     }
 
     // Labels and the banner follow a change of the installed language.
