@@ -139,6 +139,14 @@ void StandinServer::onNewConnection() {
     }
 }
 
+void StandinServer::clearFaults() {
+    m_faults.clear();
+    const auto held = std::exchange(m_held, {});
+    for (const QPointer<HttpConnection> &conn : held)
+        if (conn)
+            conn->drop();
+}
+
 std::optional<Fault> StandinServer::takeFault(const RecordedRequest &req) {
     for (int i = 0; i < m_faults.size(); ++i) {
         FaultRule &rule = m_faults[i];
@@ -179,6 +187,10 @@ void StandinServer::answer(HttpConnection *conn, const RecordedRequest &req, std
             conn->drop();
             return;
         }
+        if (fault->noAnswer) {
+            m_held.append(QPointer<HttpConnection>(conn)); // open until the client gives up or the fault is cleared
+            return;
+        }
         if (fault->malformedJson) {
             HttpResponse r;
             r.status = fault->status > 0 ? fault->status : 200;
@@ -190,7 +202,9 @@ void StandinServer::answer(HttpConnection *conn, const RecordedRequest &req, std
         if (fault->status > 0) {
             HttpResponse r;
             r.status = fault->status;
-            if (!fault->body.isEmpty()) r.setHeader("Content-Type", "application/json; charset=utf-8");
+            if (!fault->contentType.isEmpty()) r.setHeader("Content-Type", fault->contentType);
+            else if (!fault->body.isEmpty()) r.setHeader("Content-Type", "application/json; charset=utf-8");
+            for (const auto &h : fault->headers) r.setHeader(h.first, h.second);
             r.body = fault->body;
             conn->send(r, req.method == "HEAD");
             return;

@@ -34,6 +34,9 @@ struct Fault {
     int delayMs = 0;              // wait before answering (alone: then answer normally)
     bool malformedJson = false;   // answer a body that is not valid JSON (status, or 200)
     int times = -1;               // -1: until cleared
+    QByteArray contentType{};     // of the faulty answer (default: JSON when it has a body)
+    QList<QPair<QByteArray, QByteArray>> headers{}; // further headers of the faulty answer (a redirect's Location)
+    bool noAnswer = false;        // take the request and never answer it
 };
 
 using FunctionHandler = std::function<std::pair<int, nlohmann::ordered_json>(
@@ -72,7 +75,8 @@ public:
     void clearRequests() { m_requests.clear(); }
 
     void injectFault(const QByteArray &method /* "" = any */, const QString &pathPrefix, Fault fault);
-    void clearFaults() { m_faults.clear(); }
+    // Also ends the connections that a fault held without an answer.
+    void clearFaults();
     void setUnreachable(bool on);           // every connection is closed without an answer
     bool isUnreachable() const { return m_unreachable; }
     void dropRealtimeConnections();
@@ -130,6 +134,7 @@ private:
         Fault fault;
     };
     QList<FaultRule> m_faults;
+    QList<QPointer<HttpConnection>> m_held; // taken by a noAnswer fault
     bool m_unreachable = false;
     QHash<QString, FunctionHandler> m_functions;
     QList<DemoAccount> m_demoAccounts;

@@ -88,6 +88,8 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::readLogsFromBackend(QString cla
         auto write = cacheDailyLog(log);
         co_await write;
     }
+    auto prune = dropRowsGoneFromBackend(classId, date, logs);
+    co_await prune;
     QList<DailyLog> merged;
     for (const DailyLog &log : logs) {
         auto merge = mergePendingEntries(log);
@@ -95,6 +97,103 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::readLogsFromBackend(QString cla
         merged.append(std::move(full));
     }
     co_return merged;
+}
+
+namespace {
+
+// What the outbox still holds, dead-lettered operations included: the rows
+// it writes ("entity/row id") and the care logs its queued entries belong to.
+struct QueuedRows {
+    QSet<QString> rows;
+    QSet<QString> logsWithEntries;
+    bool has(const QString &entity, const QString &id) const { return rows.contains(entity + QLatin1Char('/') + id); }
+};
+
+QueuedRows queuedRowsOf(const std::vector<PendingOperation> &operations) {
+    QueuedRows queued;
+    for (const PendingOperation &op : operations) {
+        queued.rows.insert(op.entity + QLatin1Char('/') + op.rowId);
+        if (auto payload = objectFromText(op.payloadJson)) {
+            const auto it = payload->find("daily_log_id");
+            if (it != payload->end() && it->is_string())
+                queued.logsWithEntries.insert(QString::fromStdString(it->get<std::string>()));
+        }
+    }
+    return queued;
+}
+
+} // namespace
+
+QCoro::Task<void> DailyLogRepository::dropRowsGoneFromBackend(QString classId, QDate date, QList<DailyLog> logs) {
+    const auto &ops = m_db->pendingOperations();
+    auto readQueue = m_db->select(ops, sql::Query{});
+    const QueuedRows queued = queuedRowsOf(co_await readQueue);
+
+    const auto &pt = m_db->pottyEntriesCache();
+    const auto &st = m_db->sleepEntriesCache();
+    const auto &nt = m_db->nappyEntriesCache();
+    const auto &mt = m_db->milkEntriesCache();
+    // The cached entries of one log that are neither in `keep` nor queued.
+    auto goneEntries = [&](const auto &rows, const QSet<QString> &keep, const QString &entity) {
+        std::vector<QString> gone;
+        for (const auto &r : rows)
+            if (!keep.contains(r.id) && !queued.has(entity, r.id))
+                gone.push_back(r.id);
+        return gone;
+    };
+
+    QHash<QString, const DailyLog *> backendLogs;
+    for (const DailyLog &log : logs)
+        backendLogs.insert(log.id, &log);
+    const auto &t = m_db->dailyLogsCache();
+    auto readDay = m_db->select(t, {.where = t.classId.equals(classId) && t.logDate.equals(dayText(date))});
+    const std::vector<DailyLogsCacheData> cachedDay = co_await readDay;
+
+    QStringList logIds = backendLogs.keys();
+    for (const DailyLogsCacheData &row : cachedDay)
+        if (!backendLogs.contains(row.id))
+            logIds << row.id;
+
+    for (const QString &logId : std::as_const(logIds)) {
+        const DailyLog *log = backendLogs.value(logId, nullptr);
+        if (!log && (queued.has(QStringLiteral("daily_log"), logId) || queued.logsWithEntries.contains(logId)))
+            continue; // written here and not yet sent: stays as it is
+        QSet<QString> potty, sleep, nappy, milk;
+        if (log) {
+            for (const auto &e : log->pottyEntries) potty.insert(e.id);
+            for (const auto &e : log->sleepEntries) sleep.insert(e.id);
+            for (const auto &e : log->nappyEntries) nappy.insert(e.id);
+            for (const auto &e : log->milkEntries) milk.insert(e.id);
+        }
+        auto readPotty = m_db->select(pt, {.where = pt.dailyLogId.equals(logId)});
+        const auto gonePotty = goneEntries(co_await readPotty, potty, QStringLiteral("potty_entry"));
+        auto readSleep = m_db->select(st, {.where = st.dailyLogId.equals(logId)});
+        const auto goneSleep = goneEntries(co_await readSleep, sleep, QStringLiteral("sleep_entry"));
+        auto readNappy = m_db->select(nt, {.where = nt.dailyLogId.equals(logId)});
+        const auto goneNappy = goneEntries(co_await readNappy, nappy, QStringLiteral("nappy_entry"));
+        auto readMilk = m_db->select(mt, {.where = mt.dailyLogId.equals(logId)});
+        const auto goneMilk = goneEntries(co_await readMilk, milk, QStringLiteral("milk_entry"));
+        if (!gonePotty.empty()) {
+            auto drop = m_db->deleteWhere(pt, pt.id.isIn(gonePotty));
+            co_await drop;
+        }
+        if (!goneSleep.empty()) {
+            auto drop = m_db->deleteWhere(st, st.id.isIn(goneSleep));
+            co_await drop;
+        }
+        if (!goneNappy.empty()) {
+            auto drop = m_db->deleteWhere(nt, nt.id.isIn(goneNappy));
+            co_await drop;
+        }
+        if (!goneMilk.empty()) {
+            auto drop = m_db->deleteWhere(mt, mt.id.isIn(goneMilk));
+            co_await drop;
+        }
+        if (!log) {
+            auto drop = m_db->deleteWhere(t, t.id.equals(logId));
+            co_await drop;
+        }
+    }
 }
 
 QCoro::Task<void> DailyLogRepository::cacheDailyLog(DailyLog log) {

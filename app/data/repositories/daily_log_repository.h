@@ -76,6 +76,10 @@ private:
     QCoro::Task<DailyLog> mergePendingEntries(DailyLog log);
     QCoro::Task<std::optional<QList<DailyLog>>> readLogsFromCache(QString classId, QDate date);
     QCoro::Task<QList<DailyLog>> readLogsFromBackend(QString classId, QDate date);
+    // After a successful read of a class's day: drops the cached logs and
+    // entries that the backend no longer has (deleted on another device),
+    // keeping every row the outbox still holds a write for.
+    QCoro::Task<void> dropRowsGoneFromBackend(QString classId, QDate date, QList<DailyLog> logs);
     QCoro::Task<void> deleteEntry(EntryKind kind, QString id);
     // Sends a new entry; when the backend cannot be reached, logs the
     // operation's offline line, queues the insert and answers none.
