@@ -6,6 +6,8 @@
 #include <QNetworkInterface>
 #include <QTimer>
 
+#include <optional>
+
 namespace kestrin {
 namespace {
 
@@ -46,11 +48,21 @@ private:
         }
     }
 
-    ConnectionKinds compute() const {
+    ConnectionKinds compute() {
         if (m_info) {
             const auto reach = m_info->reachability();
-            if (reach == QNetworkInformation::Reachability::Disconnected)
-                return {ConnectionKind::None};
+            if (reach == QNetworkInformation::Reachability::Disconnected) {
+                // Some backends stay "disconnected" after a network appears:
+                // an interface that comes up since then counts.
+                const ConnectionKinds interfaces = interfaceConnectionKinds();
+                if (!m_atDisconnect)
+                    m_atDisconnect = interfaces;
+                ConnectionKinds kinds = kindsWhileDisconnected(*m_atDisconnect, interfaces);
+                // A kind that went down since counts again when it comes back.
+                m_atDisconnect->removeIf([&](ConnectionKind kind) { return !interfaces.contains(kind); });
+                return kinds;
+            }
+            m_atDisconnect.reset();
             if (m_info->supports(QNetworkInformation::Feature::TransportMedium)) {
                 switch (m_info->transportMedium()) {
                 case QNetworkInformation::TransportMedium::Ethernet: return {ConnectionKind::Ethernet};
@@ -64,31 +76,10 @@ private:
         return fromInterfaces();
     }
 
-    static ConnectionKinds fromInterfaces() {
-        ConnectionKinds kinds;
-        for (const QNetworkInterface &nif : QNetworkInterface::allInterfaces()) {
-            const auto flags = nif.flags();
-            if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
-                (flags & QNetworkInterface::IsLoopBack) || nif.addressEntries().isEmpty())
-                continue;
-            ConnectionKind kind = ConnectionKind::Other;
-            switch (nif.type()) {
-            case QNetworkInterface::Ethernet: kind = ConnectionKind::Ethernet; break;
-            case QNetworkInterface::Wifi:
-            kind = ConnectionKind::Wifi; break;
-            case QNetworkInterface::Phonet:
-            case QNetworkInterface::Ieee802154: kind = ConnectionKind::Mobile; break;
-            case QNetworkInterface::Virtual: kind = ConnectionKind::Vpn; break;
-            default: kind = ConnectionKind::Other; break;
-            }
-            if (!kinds.contains(kind))
-                kinds.append(kind);
-        }
-        std::sort(kinds.begin(), kinds.end());
-        return kinds.isEmpty() ? ConnectionKinds{ConnectionKind::None} : kinds;
-    }
+    static ConnectionKinds fromInterfaces() { return interfaceConnectionKinds(); }
 
     QNetworkInformation *m_info = nullptr;
+    std::optional<ConnectionKinds> m_atDisconnect; // the interfaces when the system said "disconnected"
     QTimer m_poll;
     ConnectionKinds m_kinds;
 };

@@ -158,6 +158,14 @@ void StandinServer::onNewConnection() {
     }
 }
 
+void StandinServer::clearFaults() {
+    m_faults.clear();
+    const auto held = std::exchange(m_held, {});
+    for (const QPointer<HttpConnection> &conn : held)
+        if (conn)
+            conn->drop();
+}
+
 std::optional<Fault> StandinServer::takeFault(const RecordedRequest &req) {
     for (int i = 0; i < m_faults.size(); ++i) {
         FaultRule &rule = m_faults[i];
@@ -196,6 +204,10 @@ void StandinServer::answer(HttpConnection *conn, const RecordedRequest &req, std
     if (fault) {
         if (fault->dropConnection) {
             conn->drop();
+            return;
+        }
+        if (fault->noAnswer) {
+            m_held.append(QPointer<HttpConnection>(conn)); // open until the client gives up or the fault is cleared
             return;
         }
         if (fault->malformedJson) {

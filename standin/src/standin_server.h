@@ -38,6 +38,7 @@ struct Fault {
     // further headers (a redirect's Location, …), as a proxy or portal sends them.
     QByteArray contentType;
     QList<std::pair<QByteArray, QByteArray>> headers;
+    bool noAnswer = false;        // take the request and never answer it
 };
 
 using FunctionHandler = std::function<std::pair<int, nlohmann::ordered_json>(
@@ -89,7 +90,8 @@ public:
     void setRefreshTokenReuseInterval(int seconds);
 
     void injectFault(const QByteArray &method /* "" = any */, const QString &pathPrefix, Fault fault);
-    void clearFaults() { m_faults.clear(); }
+    // Also ends the connections that a fault held without an answer.
+    void clearFaults();
     void setUnreachable(bool on);           // every connection is closed without an answer
     bool isUnreachable() const { return m_unreachable; }
     void dropRealtimeConnections();
@@ -152,6 +154,7 @@ private:
         Fault fault;
     };
     QList<FaultRule> m_faults;
+    QList<QPointer<HttpConnection>> m_held; // taken by a noAnswer fault
     bool m_unreachable = false;
     QHash<QString, FunctionHandler> m_functions;
     QList<DemoAccount> m_demoAccounts;

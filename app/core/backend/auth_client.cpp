@@ -64,6 +64,26 @@ const char *scopeName(SignOutScope scope) {
 
 } // namespace
 
+bool refusesSession(int status, const QString &code) {
+    if (code.isEmpty())
+        return false; // not the sign-in service's own error
+    if (status == 400 || status == 401)
+        return true;
+    if (status == 403) {
+        static const QStringList kSessionCodes = {
+            QStringLiteral("session_not_found"), QStringLiteral("session_expired"), QStringLiteral("bad_jwt"),
+            QStringLiteral("refresh_token_not_found"), QStringLiteral("user_banned"), QStringLiteral("user_not_found")};
+        return kSessionCodes.contains(code);
+    }
+    return false;
+}
+
+bool refusesSession(const BackendException &error) {
+    if (!dynamic_cast<const AuthException *>(&error))
+        return false;
+    return refusesSession(error.status(), error.code());
+}
+
 AuthClient::AuthClient(AuthClientOptions options, HttpTransport &http, std::shared_ptr<SecretStore> store,
                        QObject *parent)
     : QObject(parent), m_options(std::move(options)), m_http(http), m_store(std::move(store)) {
@@ -104,7 +124,7 @@ void AuthClient::announce(AuthChangeEvent event, const std::optional<Session> &s
 }
 
 QCoro::Task<json> AuthClient::request(QByteArray method, QString path, QList<std::pair<QString, QString>> query,
-                                      json body, QString bearer) {
+                                      json body, QString bearer, int timeoutMs) {
     HttpRequest req;
     req.method = method;
     QUrl url(m_options.authUrl + path);
@@ -120,7 +140,7 @@ QCoro::Task<json> AuthClient::request(QByteArray method, QString path, QList<std
         setHeader(req.headers, "Content-Type", "application/json;charset=UTF-8");
         req.body = QByteArray::fromStdString(body.dump());
     }
-    const HttpResponse response = co_await m_http.send(std::move(req), m_options.requestTimeoutMs);
+    const HttpResponse response = co_await m_http.send(std::move(req), timeoutMs > 0 ? timeoutMs : m_options.requestTimeoutMs);
 
     if (response.isSuccess()) {
         if (response.body.trimmed().isEmpty())
@@ -296,7 +316,12 @@ QCoro::Task<Session> AuthClient::runRefresh(QString refreshToken) {
         } catch (const NetworkException &e) {
             transient = e;
         } catch (const AuthException &e) {
-            refused = e;
+            // Only the service's own refusal ends the session; a proxy's page,
+            // a redirect, a rate limit or a garbled answer is tried again later.
+            if (refusesSession(e))
+                refused = e;
+            else
+                transient = NetworkException(e.message(), e.code(), e.status(), e.details());
         }
         if (!*alive)
             throw sessionMissing();
@@ -313,6 +338,13 @@ QCoro::Task<Session> AuthClient::runRefresh(QString refreshToken) {
             co_await removeSession();
             throw *refused;
         }
+        std::optional<Session> session;
+        if (!transient) {
+            session = Session::fromJson(body);
+            if (!session)
+                transient = NetworkException(QStringLiteral("The refresh answered no session"),
+                                             QStringLiteral("invalid_response"), 200);
+        }
         if (transient) {
             const qint64 wait = std::min<qint64>(qint64(m_options.refreshRetryBaseMs) << (attempt + 1), 10000);
             if (elapsed.elapsed() + wait >= m_options.refreshRetryBudgetMs)
@@ -322,9 +354,6 @@ QCoro::Task<Session> AuthClient::runRefresh(QString refreshToken) {
                 throw sessionMissing();
             continue;
         }
-        auto session = Session::fromJson(body);
-        if (!session)
-            throw AuthException(QStringLiteral("The refresh answered no session"), QStringLiteral("invalid_response"), 200);
         co_await installSession(*session, AuthChangeEvent::TokenRefreshed);
         co_return *session;
     }
@@ -353,7 +382,9 @@ QCoro::Task<AuthResponse> AuthClient::signInWithPassword(QString email, QString 
     json payload = json::object();
     payload["email"] = email.toStdString();
     payload["password"] = password.toStdString();
-    const json body = co_await request("POST", QStringLiteral("/token"), std::move(query), std::move(payload), QString());
+    const int timeout = std::min(m_options.signInTimeoutMs, m_options.requestTimeoutMs);
+    const json body =
+        co_await request("POST", QStringLiteral("/token"), std::move(query), std::move(payload), QString(), timeout);
     AuthResponse response = responseFrom(body);
     if (!response.session)
         throw AuthException(QStringLiteral("The sign-in answered no session"), QStringLiteral("invalid_response"), 200);

@@ -6,6 +6,7 @@
 // The session and the PKCE verifier live in a SecretStore.
 
 #include "auth_types.h"
+#include "backend_errors.h"
 #include "http_transport.h"
 #include "secret_store.h"
 
@@ -38,7 +39,18 @@ struct AuthClientOptions {
     int refreshRetryBaseMs = 200;           // waits 200, 400, 800 ms ... between attempts
     int refreshRetryBudgetMs = 10000;       // and gives up when the next wait would pass this
     int requestTimeoutMs = 30000;
+    // A password sign-in gives up after this long (the app's sign-in, user
+    // read included, stays within about 15 s).
+    int signInTimeoutMs = 10000;
 };
+
+// Whether a failed refresh is the sign-in service's own refusal of the
+// session (an invalid, used or revoked refresh token: 400 or 401 with the
+// service's error code, or 403 with a session code), which ends the session.
+// Anything else (no answer, a proxy's page or redirect, a rate limit, a
+// server failure, an answer that does not decode) keeps it for a later try.
+bool refusesSession(int status, const QString &code);
+bool refusesSession(const BackendException &error);
 
 class AuthClient : public QObject {
     Q_OBJECT
@@ -77,10 +89,10 @@ public:
     QCoro::Task<AuthUser> getUser();
     // Changes email, password or metadata ("data") of the signed-in user.
     QCoro::Task<AuthUser> updateUser(nlohmann::ordered_json attributes);
-    // Refreshes now. Calls made while a refresh runs share it. Network errors
-    // and 5xx answers are retried within the retry budget and then thrown
-    // (NetworkException), keeping the session; a refusal signs out and throws
-    // AuthException.
+    // Refreshes now. Calls made while a refresh runs share it. A definite
+    // refusal (refusesSession) signs out and throws AuthException; every
+    // other failure is retried within the retry budget and then thrown as
+    // NetworkException, keeping the session.
     QCoro::Task<Session> refreshSession();
     // Ends the session here at once (stored session removed, signed-out
     // announced), then tells the server; a server that cannot be reached or
@@ -106,7 +118,7 @@ signals:
 private:
     QCoro::Task<nlohmann::ordered_json> request(QByteArray method, QString path,
                                                 QList<std::pair<QString, QString>> query,
-                                                nlohmann::ordered_json body, QString bearer);
+                                                nlohmann::ordered_json body, QString bearer, int timeoutMs = 0);
     QCoro::Task<void> installSession(Session session, AuthChangeEvent event);
     QCoro::Task<void> removeSession();
     QCoro::Task<Session> runRefresh(QString refreshToken);

@@ -43,6 +43,14 @@ FileSecretStore::FileSecretStore(QString filePath) : m_path(std::move(filePath))
 QHash<QString, QString> FileSecretStore::load() const {
     QHash<QString, QString> values;
     QFile file(m_path);
+    if (!file.exists())
+        return values;
+    // A file left readable by others (copied, restored from a backup, made
+    // by an older version) is made the owner's alone before it is used.
+    constexpr auto kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (file.permissions() & kOthers)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!file.open(QIODevice::ReadOnly))
         return values;
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();

@@ -1,5 +1,7 @@
 #include "supabase_client.h"
 
+#include "core/logging.h"
+
 #include <QCoreApplication>
 #include <QStandardPaths>
 #include <QSysInfo>
@@ -124,8 +126,39 @@ QCoro::Task<HttpResponse> SupabaseClient::sendAuthorized(HttpRequest request) {
     co_return co_await m_http.send(std::move(request), m_options.requestTimeoutMs);
 }
 
+bool rejectsAccessToken(const HttpResponse &response) {
+    if (response.status != 401)
+        return false;
+    if (response.header("www-authenticate").contains("invalid_token"))
+        return true;
+    const json body = json::parse(response.body.begin(), response.body.end(), nullptr, false);
+    if (!body.is_object())
+        return false;
+    const auto code = body.find("code");
+    if (code == body.end() || !code->is_string())
+        return false;
+    const std::string text = code->get<std::string>();
+    return text == "PGRST301" || text == "PGRST303";
+}
+
 QCoro::Task<json> SupabaseClient::executeRest(HttpRequest request, PostgrestBuilder::ResultShape shape) {
-    const HttpResponse response = co_await sendAuthorized(std::move(request));
+    const bool ownBearer = hasHeader(request.headers, "Authorization");
+    HttpResponse response = co_await sendAuthorized(request);
+    if (!ownBearer && rejectsAccessToken(response) && m_auth->currentSession()) {
+        // The backend no longer takes the session's token (expired early,
+        // revoked, a clock that runs behind): refresh and try once more. A
+        // refresh the sign-in service refuses ends the session.
+        bool refreshed = false;
+        try {
+            co_await m_auth->refreshSession();
+            refreshed = true;
+        } catch (const BackendException &e) {
+            if (refusesSession(e))
+                qCDebug(lcAuth).noquote() << QStringLiteral("[Auth] session refresh failed, signing out: ") + e.message();
+        }
+        if (refreshed)
+            response = co_await sendAuthorized(std::move(request));
+    }
     co_return PostgrestBuilder::decodeResponse(response, shape);
 }
 

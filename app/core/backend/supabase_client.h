@@ -44,6 +44,10 @@ struct SupabaseClientOptions {
 
 class SupabaseClient;
 
+// A REST answer that refuses the request's access token (401 with a JWT
+// error code or an invalid_token challenge), as opposed to a refused right.
+bool rejectsAccessToken(const HttpResponse &response);
+
 // Edge functions under "/functions/v1".
 class FunctionsClient {
 public:

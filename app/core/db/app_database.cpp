@@ -3,7 +3,9 @@
 #include "core/logging.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <sqlite3.h>
@@ -132,6 +134,46 @@ void ensureIndexes(sql::Connection &c) {
     }
 }
 
+// A file that SQLite cannot read as a database: garbage, a truncated or
+// otherwise damaged file, or a folder in its place.
+bool isDamaged(const sql::DatabaseError &error, const QString &path) {
+    if (QFileInfo(path).isDir())
+        return true;
+    const int primary = error.code() & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
+
+// Opens the file, checks that it is sound and brings it to the current version.
+std::unique_ptr<sql::Connection> openSound(const QString &path, bool ownerOnlyDirectory,
+                                           const std::function<void(const QString &)> &afterPart) {
+    auto c = sql::Connection::open(path, ownerOnlyDirectory);
+    const QString problem = c->integrityProblem();
+    if (!problem.isEmpty())
+        throw sql::DatabaseError(SQLITE_CORRUPT, SQLITE_CORRUPT,
+                                 QStringLiteral("The database file %1 is damaged: %2").arg(path, problem));
+    configureConnection(*c);
+    migrate(*c, afterPart);
+    ensureIndexes(*c);
+    return c;
+}
+
+// Renames a damaged file (or folder) and its journals out of the way, keeping
+// them for a look later; answers the new name, or nothing when it could not move.
+std::optional<QString> moveAside(const QString &path) {
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = path + QStringLiteral(".damaged-%1-%2").arg(stamp).arg(n);
+    if (!QDir().rename(path, target))
+        return std::nullopt;
+    for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+        const QString side = path + QLatin1String(suffix);
+        if (QFileInfo::exists(side))
+            QDir().rename(side, target + QLatin1String(suffix));
+    }
+    return target;
+}
+
 } // namespace
 
 namespace sql {
@@ -174,15 +216,26 @@ struct AppDatabase::Backend {
             throw sql::DatabaseClosedError("The database is closed");
         prepareTemporaryDirectory(options.temporaryDirectory);
         QString path = options.filePath;
+        const bool ownFolder = path.isEmpty(); // the app's own data folder, not a caller's
         if (path.isEmpty()) {
             const QString dir = options.documentsDirectory ? options.documentsDirectory() : defaultDataDirectory();
             path = QDir(dir).filePath(kFileName);
         }
-        auto c = sql::Connection::open(path);
-        configureConnection(*c);
-        migrate(*c, options.afterMigrationPart);
-        ensureIndexes(*c);
-        connection = std::move(c);
+        try {
+            connection = openSound(path, ownFolder, options.afterMigrationPart);
+            return;
+        } catch (const sql::DatabaseError &e) {
+            if (!isDamaged(e, path))
+                throw;
+            // A cache that cannot be read is worth less than a working app:
+            // keep the damaged file beside it and start a fresh one.
+            const std::optional<QString> aside = moveAside(path);
+            if (!aside)
+                throw;
+            qCWarning(lcDatabase).noquote()
+                << QStringLiteral("[AppDatabase] damaged database moved to %1: %2").arg(*aside, QString::fromUtf8(e.what()));
+        }
+        connection = openSound(path, ownFolder, options.afterMigrationPart);
     }
 };
 

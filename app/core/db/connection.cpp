@@ -1,6 +1,7 @@
 #include "connection.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -54,11 +55,18 @@ private:
     sqlite3_stmt *m_stmt;
 };
 
-std::unique_ptr<Connection> Connection::open(const QString &path) {
+std::unique_ptr<Connection> Connection::open(const QString &path, bool ownerOnlyDirectory) {
     const QString dir = QFileInfo(path).absolutePath();
+    const bool created = !QFileInfo::exists(dir);
     if (!QDir().mkpath(dir))
         throw DatabaseError(SQLITE_CANTOPEN, SQLITE_CANTOPEN,
                             QStringLiteral("Cannot create the database directory %1").arg(dir));
+    // The store holds children's records: its folder and file are the user's alone.
+    if (created || ownerOnlyDirectory)
+        QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (QFileInfo(path).isDir())
+        throw DatabaseError(SQLITE_CANTOPEN, SQLITE_CANTOPEN,
+                            QStringLiteral("Cannot open %1: a folder is in the database file's place").arg(path));
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -69,6 +77,8 @@ std::unique_ptr<Connection> Connection::open(const QString &path) {
         throw DatabaseError(rc, extended, QStringLiteral("Cannot open %1: %2").arg(path, message));
     }
     sqlite3_extended_result_codes(db, 1);
+    // SQLite gives its journal files the mode of the database file.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return std::unique_ptr<Connection>(new Connection(db, path));
 }
 
@@ -191,6 +201,16 @@ std::vector<ResultRow> Connection::select(const Statement &statement) {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+QString Connection::integrityProblem() {
+    QStringList problems;
+    forEachRow({QStringLiteral("PRAGMA quick_check;"), {}}, [&](const std::vector<SqlValue> &cells) {
+        problems << SqlTraits<QString>::fromSql(cells.at(0));
+    });
+    if (problems == QStringList{QStringLiteral("ok")})
+        return {};
+    return problems.join(QStringLiteral("; "));
 }
 
 int Connection::userVersion() {

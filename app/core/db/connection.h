@@ -30,8 +30,11 @@ struct Statement {
 class Connection {
 public:
     // Creates the file's directory when missing and opens the file for
-    // reading and writing (creating it when missing). No set-up statements run.
-    static std::unique_ptr<Connection> open(const QString &path);
+    // reading and writing (creating it when missing). No set-up statements
+    // run. The file is made owner-only (0600), and so is a directory created
+    // here or, with ownerOnlyDirectory, the directory that was there (0700).
+    // A directory in the file's place fails with SQLITE_CANTOPEN.
+    static std::unique_ptr<Connection> open(const QString &path, bool ownerOnlyDirectory = false);
     ~Connection();
     Connection(const Connection &) = delete;
     Connection &operator=(const Connection &) = delete;
@@ -46,6 +49,8 @@ public:
     // Runs one query and answers its rows with their column names.
     std::vector<ResultRow> select(const Statement &statement);
 
+    // Empty when SQLite's quick check finds the file sound, else what it found.
+    QString integrityProblem();
     int userVersion();
     void setUserVersion(int version);
 

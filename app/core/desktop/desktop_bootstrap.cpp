@@ -63,6 +63,11 @@ QCoro::Task<void> DesktopBootstrap::initialize() {
     WindowOptions options = windowOptions();
     co_await windowManager->waitUntilReadyToShow(std::move(options), std::move(onReady));
 
+    if (s_updateServer.isEmpty()) {
+        // Without an update server there is nothing to ask: no lookup at all.
+        qDebug().noquote() << QStringLiteral("[DesktopBootstrap] no update server configured; update checks are off");
+        co_return;
+    }
     std::exception_ptr failure;
     try {
         auto autoUpdater = updater();
@@ -80,6 +85,8 @@ QCoro::Task<void> DesktopBootstrap::initialize() {
 QCoro::Task<void> DesktopBootstrap::checkForUpdatesNow() {
     std::exception_ptr failure;
     try {
+        if (s_updateServer.isEmpty())
+            throw std::runtime_error("no update server is configured");
         auto autoUpdater = updater();
         co_await autoUpdater->checkForUpdates(false);
     } catch (...) {

@@ -68,18 +68,41 @@ int FakeReachabilityMonitor::listenerCount() const {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+NetworkKind fromPlatform(ConnectionKind kind);
+NetworkKinds fromPlatform(const ConnectionKinds &kinds);
+} // namespace
+
 SystemReachabilityMonitor::SystemReachabilityMonitor(QObject *parent) : ReachabilityMonitor(parent) {
     if (!QNetworkInformation::instance()) {
         if (!QNetworkInformation::loadDefaultBackend())
             QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
     }
     m_info = QNetworkInformation::instance();
-    if (!m_info)
-        return;
-    auto onChange = [this] { report(currentKinds()); };
-    connect(m_info, &QNetworkInformation::reachabilityChanged, this, onChange);
-    connect(m_info, &QNetworkInformation::transportMediumChanged, this, onChange);
+    QNetworkInformation *info = m_info;
+    m_sources.system = [info]() -> std::optional<SystemState> {
+        if (!info)
+            return std::nullopt;
+        return SystemState{info->reachability(), info->transportMedium()};
+    };
+    m_sources.interfaces = [] { return fromPlatform(interfaceConnectionKinds()); };
+    if (m_info) {
+        connect(m_info, &QNetworkInformation::reachabilityChanged, this, &SystemReachabilityMonitor::refresh);
+        connect(m_info, &QNetworkInformation::transportMediumChanged, this, &SystemReachabilityMonitor::refresh);
+        m_poll.setInterval(m_sources.pollMs);
+        connect(&m_poll, &QTimer::timeout, this, &SystemReachabilityMonitor::refresh);
+        m_poll.start();
+    }
 }
+
+SystemReachabilityMonitor::SystemReachabilityMonitor(Sources sources, QObject *parent)
+    : ReachabilityMonitor(parent), m_sources(std::move(sources)) {
+    m_poll.setInterval(m_sources.pollMs);
+    connect(&m_poll, &QTimer::timeout, this, &SystemReachabilityMonitor::refresh);
+    m_poll.start();
+}
+
+void SystemReachabilityMonitor::refresh() { report(currentKinds()); }
 
 NetworkKinds SystemReachabilityMonitor::kindsFor(QNetworkInformation::Reachability reachability,
                                                  QNetworkInformation::TransportMedium medium) {
@@ -99,10 +122,24 @@ NetworkKinds SystemReachabilityMonitor::kindsFor(QNetworkInformation::Reachabili
     return {NetworkKind::other};
 }
 
-NetworkKinds SystemReachabilityMonitor::currentKinds() const {
-    if (!m_info)
+NetworkKinds SystemReachabilityMonitor::currentKinds() {
+    const std::optional<SystemState> system = m_sources.system ? m_sources.system() : std::nullopt;
+    if (!system)
         return {NetworkKind::ethernet};
-    return kindsFor(m_info->reachability(), m_info->transportMedium());
+    if (system->reachability != QNetworkInformation::Reachability::Disconnected) {
+        m_atDisconnect.reset();
+        return kindsFor(system->reachability, system->medium);
+    }
+    const NetworkKinds interfaces = m_sources.interfaces ? m_sources.interfaces() : NetworkKinds{NetworkKind::none};
+    if (!m_atDisconnect)
+        m_atDisconnect = interfaces;
+    // The same rule as the host's monitor, on this layer's kinds.
+    bool cameUp = false;
+    for (NetworkKind kind : {NetworkKind::wifi, NetworkKind::mobile, NetworkKind::ethernet})
+        cameUp = cameUp || (interfaces.contains(kind) && !m_atDisconnect->contains(kind));
+    // A kind that went down since counts again when it comes back.
+    m_atDisconnect->removeIf([&](NetworkKind kind) { return !interfaces.contains(kind); });
+    return cameUp ? interfaces : NetworkKinds{NetworkKind::none};
 }
 
 QCoro::Task<NetworkKinds> SystemReachabilityMonitor::checkKinds() { co_return currentKinds(); }

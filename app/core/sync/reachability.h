@@ -12,6 +12,9 @@
 #include <QNetworkInformation>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+
+#include <functional>
 
 #include <memory>
 #include <optional>
@@ -70,14 +73,31 @@ private:
 
 // The system's monitor, over QNetworkInformation when a backend loads; a
 // machine without one counts as always online on ethernet (a replay that
-// cannot reach the backend simply waits for the next trigger).
+// cannot reach the backend simply waits for the next trigger). While the
+// system says "disconnected" the network interfaces are watched too (looked
+// at every few seconds): some backends never notice a network that appears
+// after they started without one.
 class SystemReachabilityMonitor : public ReachabilityMonitor {
     Q_OBJECT
 public:
+    struct SystemState {
+        QNetworkInformation::Reachability reachability;
+        QNetworkInformation::TransportMedium medium;
+    };
+    // What the monitor reads; the system's own by default.
+    struct Sources {
+        std::function<std::optional<SystemState>()> system; // none: no backend
+        std::function<NetworkKinds()> interfaces;
+        int pollMs = 5000;
+    };
+
     explicit SystemReachabilityMonitor(QObject *parent = nullptr);
+    explicit SystemReachabilityMonitor(Sources sources, QObject *parent = nullptr);
 
     QCoro::Task<NetworkKinds> checkKinds() override;
     bool hasBackend() const { return m_info != nullptr; }
+    // Reads the sources again and reports a change (the poll's step).
+    void refresh();
 
     // The connection kinds of one reachability and transport medium:
     // disconnected is {none}; otherwise the medium's kind (ethernet, wifi,
@@ -87,8 +107,11 @@ public:
                                  QNetworkInformation::TransportMedium medium);
 
 private:
-    NetworkKinds currentKinds() const;
+    NetworkKinds currentKinds();
     QNetworkInformation *m_info = nullptr;
+    Sources m_sources;
+    QTimer m_poll;
+    std::optional<NetworkKinds> m_atDisconnect; // the interfaces when the system said "disconnected"
 };
 
 class ConnectivityMonitor;

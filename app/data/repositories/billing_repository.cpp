@@ -1,5 +1,9 @@
 #include "billing_repository.h"
 
+#include <QSet>
+
+#include <stdexcept>
+
 #include "billing_calculations.h"
 #include "core/backend/backend_client_provider.h"
 #include "core/backend/supabase_client.h"
@@ -526,52 +530,37 @@ BillingRepository::getSiblingDiscountRules(QString schoolId) const {
 
 QCoro::Task<void> BillingRepository::upsertSiblingDiscountRules(QList<SiblingDiscountRuleInput> rules,
                                                                 QString schoolId) const {
-    // Keep the stored rules so they can be put back if the new ones fail; a
-    // failure to read them stops the replacement before anything changed.
-    auto oldQuery = m_client.from("sibling_discount_rules").select("*").eq("school_id", schoolId);
-    auto oldCall = oldQuery.execute();
-    const Json oldRowsAnswer = co_await oldCall;
-    const std::vector<Json> oldRows = repo::rowsOf(oldRowsAnswer);
-
+    QSet<int> ranks;
+    QStringList rankList;
+    for (const auto &rule : rules) {
+        if (ranks.contains(rule.rank))
+            throw std::invalid_argument(
+                QStringLiteral("Two sibling discount rules have rank %1").arg(rule.rank).toStdString());
+        ranks.insert(rule.rank);
+        rankList << QString::number(rule.rank);
+    }
+    // The new ranks first, written over the stored ones of the same rank:
+    // until the last step the school keeps every rule it had or got.
+    if (!rules.isEmpty()) {
+        Json newRows = Json::array();
+        for (const auto &rule : rules) {
+            Json row;
+            row["school_id"] = toJson(schoolId);
+            row["sibling_rank"] = rule.rank;
+            row["discount_pct"] = rule.discountPct;
+            newRows.push_back(std::move(row));
+        }
+        auto upsertQuery = m_client.from("sibling_discount_rules").upsert(newRows, QStringLiteral("school_id,sibling_rank"));
+        auto upsertCall = upsertQuery.execute();
+        co_await upsertCall;
+    }
+    // Then the ranks that are no longer wanted.
     auto removeQuery = m_client.from("sibling_discount_rules").remove().eq("school_id", schoolId);
+    if (!rankList.isEmpty())
+        removeQuery.filter(QStringLiteral("sibling_rank"), QStringLiteral("not.in"),
+                           QStringLiteral("(%1)").arg(rankList.join(QLatin1Char(','))));
     auto removeCall = removeQuery.execute();
     co_await removeCall;
-    if (rules.isEmpty())
-        co_return;
-
-    Json newRows = Json::array();
-    for (const auto &rule : rules) {
-        Json row;
-        row["school_id"] = toJson(schoolId);
-        row["sibling_rank"] = rule.rank;
-        row["discount_pct"] = rule.discountPct;
-        newRows.push_back(std::move(row));
-    }
-    // The old rules are gone by now: whatever stops the new ones, the old
-    // ones are put back before the error goes on.
-    std::exception_ptr failure;
-    try {
-        auto insertQuery = m_client.from("sibling_discount_rules").insert(newRows);
-        auto insertCall = insertQuery.execute();
-        co_await insertCall;
-        co_return;
-    } catch (const std::exception &) {
-        failure = std::current_exception();
-    }
-    if (!oldRows.empty()) {
-        std::exception_ptr restoreFailure;
-        try {
-            auto restoreQuery = m_client.from("sibling_discount_rules").insert(Json(oldRows));
-            auto restoreCall = restoreQuery.execute();
-            co_await restoreCall;
-        } catch (const BackendException &) {
-            restoreFailure = std::current_exception();
-        }
-        const QString line = QStringLiteral("[Billing] upsertSiblingDiscountRules could not restore the previous rules: ");
-        if (restoreFailure)
-            repo::logFailure(lcBilling, line, restoreFailure);
-    }
-    std::rethrow_exception(failure);
 }
 
 // --- Invoice generation ---------------------------------------------------------------

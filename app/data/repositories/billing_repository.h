@@ -111,8 +111,12 @@ public:
     QCoro::Task<BillingSettings> upsertBillingSettings(BillingSettings settings) const;
     // Highest rank first.
     QCoro::Task<BillingRead<QList<SiblingDiscountRule>>> getSiblingDiscountRules(QString schoolId) const;
-    // The school's rules become exactly `rules`; when the new rules cannot be
-    // written, the previous ones are put back and the error is thrown.
+    // The school's rules become exactly `rules`: the given ranks are written
+    // over the stored ones first, then the ranks no longer wanted are
+    // deleted, so that a failure at any step never leaves the school without
+    // rules (a failed delete leaves the new ranks beside the old extra ones,
+    // and the error is thrown). Two rules of one rank fail with
+    // std::invalid_argument before anything is sent.
     QCoro::Task<void> upsertSiblingDiscountRules(QList<SiblingDiscountRuleInput> rules, QString schoolId) const;
 
     // --- Invoice generation

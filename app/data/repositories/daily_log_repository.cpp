@@ -116,9 +116,8 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::readLogsFromBackend(QString cla
                     .execute();
     const Json answer = co_await call;
     const QList<DailyLog> logs = repo::buildAll<DailyLog>(repo::rowsOf(answer));
-    if (logs.isEmpty())
-        co_return logs;
     const CacheTables tables = cacheTables();
+    const PendingOperationsTable *ops = &m_db->pendingOperations();
 
     // A log written on this machine before its id was known moves to the backend's id.
     std::function<std::vector<std::pair<QString, QString>>(sql::Connection &)> findMoved =
@@ -155,9 +154,11 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::readLogsFromBackend(QString cla
     }
 
     // The whole day in one transaction, then the local entries of every log.
-    std::function<QList<DailyLog>(sql::Connection &)> writeAndMerge = [tables, logs](sql::Connection &c) {
+    std::function<QList<DailyLog>(sql::Connection &)> writeAndMerge = [tables, ops, classId, date,
+                                                                         logs](sql::Connection &c) {
         const QDateTime now = QDateTime::currentDateTime();
         sql::inTransaction(c, [&] {
+            dropRowsGoneFromBackend(c, tables, *ops, classId, date, logs);
             for (const DailyLog &log : logs)
                 c.run(sql::buildInsert(*tables.logs, sql::toColumns(cacheRowOf(log, now)),
                                        sql::InsertMode::InsertOrUpdate, now));
@@ -176,6 +177,83 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::readLogsFromBackend(QString cla
     auto write = m_db->onWorker(std::move(writeAndMerge), {tables.logs->actualTableName()});
     QList<DailyLog> merged = co_await write;
     co_return merged;
+}
+
+namespace {
+
+// What the outbox still holds, dead-lettered operations included: the rows
+// it writes ("entity/row id") and the care logs its queued entries belong to.
+struct QueuedRows {
+    QSet<QString> rows;
+    QSet<QString> logsWithEntries;
+    bool has(const QString &entity, const QString &id) const { return rows.contains(entity + QLatin1Char('/') + id); }
+};
+
+QueuedRows queuedRowsOf(const std::vector<PendingOperation> &operations) {
+    QueuedRows queued;
+    for (const PendingOperation &op : operations) {
+        queued.rows.insert(op.entity + QLatin1Char('/') + op.rowId);
+        if (auto payload = objectFromText(op.payloadJson)) {
+            const auto it = payload->find("daily_log_id");
+            if (it != payload->end() && it->is_string())
+                queued.logsWithEntries.insert(QString::fromStdString(it->get<std::string>()));
+        }
+    }
+    return queued;
+}
+
+// Deletes the cached entries of the given logs that the backend no longer
+// has and that are not waiting in the outbox.
+template<class Table>
+void dropGoneEntries(sql::Connection &c, const Table &t, const QStringList &logIds, const QSet<QString> &keep,
+                     const QueuedRows &queued, const QString &entity) {
+    for (qsizetype from = 0; from < logIds.size(); from += kInChunk) {
+        const QStringList part = logIds.mid(from, kInChunk);
+        const auto rows =
+            sql::selectRows(c, t, {.where = t.dailyLogId.isIn(std::vector<QString>(part.begin(), part.end()))});
+        std::vector<QString> gone;
+        for (const auto &r : rows)
+            if (!keep.contains(r.id) && !queued.has(entity, r.id))
+                gone.push_back(r.id);
+        if (!gone.empty())
+            c.run(sql::buildDelete(t, t.id.isIn(gone)));
+    }
+}
+
+} // namespace
+
+// Rows of the class's day deleted on the backend (by another device) leave the
+// cache; what was written here and still waits in the outbox stays.
+void DailyLogRepository::dropRowsGoneFromBackend(sql::Connection &c, const CacheTables &t,
+                                                 const PendingOperationsTable &ops, const QString &classId,
+                                                 const QDate &date, const QList<DailyLog> &logs) {
+    const QueuedRows queued = queuedRowsOf(sql::selectRows(c, ops, sql::Query{}));
+    QSet<QString> backendLogs, potty, sleep, nappy, milk;
+    for (const DailyLog &log : logs) {
+        backendLogs.insert(log.id);
+        for (const auto &e : log.pottyEntries) potty.insert(e.id);
+        for (const auto &e : log.sleepEntries) sleep.insert(e.id);
+        for (const auto &e : log.nappyEntries) nappy.insert(e.id);
+        for (const auto &e : log.milkEntries) milk.insert(e.id);
+    }
+    const auto cachedDay =
+        sql::selectRows(c, *t.logs, {.where = t.logs->classId.equals(classId) && t.logs->logDate.equals(dayText(date))});
+    QStringList logIds(backendLogs.begin(), backendLogs.end());
+    std::vector<QString> goneLogs;
+    for (const DailyLogsCacheData &row : cachedDay) {
+        if (backendLogs.contains(row.id))
+            continue;
+        if (queued.has(QStringLiteral("daily_log"), row.id) || queued.logsWithEntries.contains(row.id))
+            continue; // written here and not yet sent: stays as it is
+        logIds << row.id;
+        goneLogs.push_back(row.id);
+    }
+    dropGoneEntries(c, *t.potty, logIds, potty, queued, QStringLiteral("potty_entry"));
+    dropGoneEntries(c, *t.sleep, logIds, sleep, queued, QStringLiteral("sleep_entry"));
+    dropGoneEntries(c, *t.nappy, logIds, nappy, queued, QStringLiteral("nappy_entry"));
+    dropGoneEntries(c, *t.milk, logIds, milk, queued, QStringLiteral("milk_entry"));
+    if (!goneLogs.empty())
+        c.run(sql::buildDelete(*t.logs, t.logs->id.isIn(goneLogs)));
 }
 
 DailyLogsCacheCompanion DailyLogRepository::cacheRowOf(const DailyLog &log, const QDateTime &now) {

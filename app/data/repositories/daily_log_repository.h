@@ -99,6 +99,11 @@ private:
     static DailyLogsCacheCompanion cacheRowOf(const DailyLog &log, const QDateTime &now);
     QCoro::Task<std::optional<QList<DailyLog>>> readLogsFromCache(QString classId, QDate date);
     QCoro::Task<QList<DailyLog>> readLogsFromBackend(QString classId, QDate date);
+    // After a successful read of a class's day: drops the cached logs and
+    // entries that the backend no longer has (deleted on another device),
+    // keeping every row the outbox still holds a write for. On the worker.
+    static void dropRowsGoneFromBackend(sql::Connection &c, const CacheTables &t, const PendingOperationsTable &ops,
+                                        const QString &classId, const QDate &date, const QList<DailyLog> &logs);
     QCoro::Task<void> deleteEntry(EntryKind kind, QString id);
     // Sends a new entry (`local`: its cache row); when the backend cannot be
     // reached, logs the operation's offline line, keeps the row and queues

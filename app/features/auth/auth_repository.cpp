@@ -1,6 +1,11 @@
 #include "auth_repository.h"
 
+#include "core/backend/deadline.h"
 #include "core/logging.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include "data/repositories/repository_support.h"
 
 namespace kestrin {
@@ -71,6 +76,20 @@ QCoro::Task<ProfileAndRoles> fetchProfileAndRoles(SupabaseClient *client, std::s
     co_return ProfileAndRoles{std::move(profileRow), std::move(rows)};
 }
 
+// The online read, given up (for the cache) when the backend has not
+// answered within `deadline`; the read itself goes on in the background.
+QCoro::Task<ProfileAndRoles> fetchInTime(SupabaseClient *client, std::shared_ptr<EntityCacheService> cache,
+                                         AuthUser user, std::chrono::milliseconds deadline) {
+    auto read = untilDeadline(fetchProfileAndRoles(client, cache, user), deadline);
+    std::optional<ProfileAndRoles> answer = co_await read;
+    if (!answer) {
+        NetworkException late(QStringLiteral("The backend did not answer within %1 ms").arg(deadline.count()));
+        late.setTimeout(true);
+        throw late;
+    }
+    co_return std::move(*answer);
+}
+
 QCoro::Task<std::optional<ProfileAndRoles>> cachedProfileAndRoles(std::shared_ptr<EntityCacheService> cache,
                                                                   QString uid) {
     auto profile = cache->get(kProfileKind, uid);
@@ -106,16 +125,22 @@ QCoro::Task<std::optional<AppUser>> AuthRepository::getCurrentUser() {
     if (!session || session->user.id().isEmpty())
         co_return std::nullopt;
     const AuthUser sessionUser = session->user;
+    QElapsedTimer waited;
+    waited.start();
 
     if (auth.isSessionExpired()) {
         bool refused = false;
         QString failure;
         try {
-            co_await auth.refreshSession();
+            // A refresh that takes too long goes on in the background; the
+            // session stays meanwhile.
+            auto refresh = untilDeadline(auth.refreshSession(), m_onlineDeadline);
+            const std::optional<Session> fresh = co_await refresh;
+            if (!fresh)
+                qCDebug(lcAuth).noquote() << QStringLiteral("[Auth] session refresh unanswered, keeping session");
         } catch (const BackendException &e) {
-            // A service that cannot be reached is no refusal: the session
-            // stays, as the client's own refresh keeps it.
-            refused = !e.isTransient();
+            // Only the sign-in service's own refusal ends the session.
+            refused = refusesSession(e);
             failure = e.message();
             if (!refused)
                 qCDebug(lcAuth).noquote() << QStringLiteral("[Auth] session refresh unreachable, keeping session: ") + failure;
@@ -129,14 +154,16 @@ QCoro::Task<std::optional<AppUser>> AuthRepository::getCurrentUser() {
 
     const std::optional<Session> current = auth.currentSession();
     AuthUser user = current && !current->user.id().isEmpty() ? current->user : sessionUser;
-    co_return co_await buildAppUser(std::move(user));
+    const auto left = std::max(m_onlineDeadline - std::chrono::milliseconds(waited.elapsed()),
+                               std::chrono::milliseconds(0));
+    co_return co_await buildAppUser(std::move(user), left);
 }
 
 QCoro::Task<std::optional<AppUser>> AuthRepository::signInWithEmail(QString email, QString password) {
     const AuthResponse response = co_await m_client.auth().signInWithPassword(email, password);
     if (!response.user)
         co_return std::nullopt;
-    co_return co_await buildAppUser(*response.user);
+    co_return co_await buildAppUser(*response.user, m_onlineDeadline);
 }
 
 QCoro::Task<void> AuthRepository::sendPasswordResetEmail(QString email) {
@@ -145,10 +172,10 @@ QCoro::Task<void> AuthRepository::sendPasswordResetEmail(QString email) {
 
 QCoro::Task<void> AuthRepository::signOut() { co_await m_client.auth().signOut(); }
 
-QCoro::Task<AppUser> AuthRepository::buildAppUser(AuthUser user) {
+QCoro::Task<AppUser> AuthRepository::buildAppUser(AuthUser user, std::chrono::milliseconds deadline) {
     const QString uid = user.id();
-    std::function<QCoro::Task<ProfileAndRoles>()> online = [client = &m_client, cache = m_cache, user]() {
-        return fetchProfileAndRoles(client, cache, user);
+    std::function<QCoro::Task<ProfileAndRoles>()> online = [client = &m_client, cache = m_cache, user, deadline]() {
+        return fetchInTime(client, cache, user, deadline);
     };
     std::function<QCoro::Task<std::optional<ProfileAndRoles>>()> offline = [cache = m_cache, uid]() {
         return cachedProfileAndRoles(cache, uid);

@@ -7,6 +7,7 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -18,11 +19,17 @@ class AuthRepository {
 public:
     AuthRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache);
 
+    // How long the user waits for the backend while the user is read (at
+    // start-up and after a sign-in); after that the cached profile and roles
+    // answer, and the read goes on in the background.
+    static constexpr std::chrono::milliseconds kDefaultOnlineDeadline{4000};
+
     // The user of the current session, or none without one. An expired
     // session is refreshed first: when the sign-in service refuses the
     // refresh the client is signed out and there is no user; when the service
-    // cannot be reached the session is kept and the user is read (from the
-    // cache when the backend is unreachable).
+    // cannot be reached, answers something else or does not answer in time
+    // the session is kept and the user is read (from the cache when the
+    // backend is unreachable).
     QCoro::Task<std::optional<AppUser>> getCurrentUser();
     // Fails with the backend client's error when the sign-in is refused.
     QCoro::Task<std::optional<AppUser>> signInWithEmail(QString email, QString password);
@@ -30,6 +37,7 @@ public:
     QCoro::Task<void> signOut();
 
     SupabaseClient &client() const { return m_client; }
+    void setOnlineDeadline(std::chrono::milliseconds deadline) { m_onlineDeadline = deadline; }
     // The backend client's auth events (authStateChanged); see authStateStreamProvider.
     AuthClient &authEvents() const { return m_client.auth(); }
 
@@ -41,10 +49,11 @@ public:
     static QString fallbackNameFor(const AuthUser &user);
 
 private:
-    QCoro::Task<AppUser> buildAppUser(AuthUser user);
+    QCoro::Task<AppUser> buildAppUser(AuthUser user, std::chrono::milliseconds deadline);
 
     SupabaseClient &m_client;
     std::shared_ptr<EntityCacheService> m_cache;
+    std::chrono::milliseconds m_onlineDeadline = kDefaultOnlineDeadline;
 };
 
 } // namespace kestrin

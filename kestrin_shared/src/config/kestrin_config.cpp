@@ -12,7 +12,7 @@
 #define KESTRIN_DEFAULT_PUBLISHABLE_KEY ""
 #endif
 #ifndef KESTRIN_DEFAULT_UPDATE_SERVER
-#define KESTRIN_DEFAULT_UPDATE_SERVER "https://updates.kestrin.invalid"
+#define KESTRIN_DEFAULT_UPDATE_SERVER ""
 #endif
 
 namespace kestrin {

@@ -1,5 +1,9 @@
 #include "connectivity.h"
 
+#include <QNetworkInterface>
+
+#include <algorithm>
+
 namespace kestrin {
 
 QString connectionKindName(ConnectionKind kind) {
@@ -19,6 +23,36 @@ QString connectionKindName(ConnectionKind kind) {
 bool isOnline(const ConnectionKinds &kinds) {
     return kinds.contains(ConnectionKind::Wifi) || kinds.contains(ConnectionKind::Mobile) ||
            kinds.contains(ConnectionKind::Ethernet);
+}
+
+ConnectionKinds interfaceConnectionKinds() {
+    ConnectionKinds kinds;
+    for (const QNetworkInterface &nif : QNetworkInterface::allInterfaces()) {
+        const auto flags = nif.flags();
+        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
+            (flags & QNetworkInterface::IsLoopBack) || nif.addressEntries().isEmpty())
+            continue;
+        ConnectionKind kind = ConnectionKind::Other;
+        switch (nif.type()) {
+        case QNetworkInterface::Ethernet: kind = ConnectionKind::Ethernet; break;
+        case QNetworkInterface::Wifi: kind = ConnectionKind::Wifi; break;
+        case QNetworkInterface::Phonet:
+        case QNetworkInterface::Ieee802154: kind = ConnectionKind::Mobile; break;
+        case QNetworkInterface::Virtual: kind = ConnectionKind::Vpn; break;
+        default: kind = ConnectionKind::Other; break;
+        }
+        if (!kinds.contains(kind))
+            kinds.append(kind);
+    }
+    std::sort(kinds.begin(), kinds.end());
+    return kinds.isEmpty() ? ConnectionKinds{ConnectionKind::None} : kinds;
+}
+
+ConnectionKinds kindsWhileDisconnected(const ConnectionKinds &atDisconnect, const ConnectionKinds &interfacesNow) {
+    for (ConnectionKind kind : {ConnectionKind::Wifi, ConnectionKind::Mobile, ConnectionKind::Ethernet})
+        if (interfacesNow.contains(kind) && !atDisconnect.contains(kind))
+            return interfacesNow;
+    return {ConnectionKind::None};
 }
 
 ScriptedConnectivityMonitor::ScriptedConnectivityMonitor(ConnectionKinds initial, QObject *parent)

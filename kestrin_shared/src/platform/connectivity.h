@@ -15,6 +15,16 @@ using ConnectionKinds = QList<ConnectionKind>;
 // Online means that the kinds include wifi, mobile or ethernet.
 bool isOnline(const ConnectionKinds &kinds);
 
+// The kinds of the network interfaces that are up and running with an
+// address (loopback left out), sorted, or {None}.
+ConnectionKinds interfaceConnectionKinds();
+
+// What to report while the system says "disconnected": {None}, unless an
+// interface of an online kind has come up that was not up when the system
+// said so (`atDisconnect`) — then the interfaces' kinds. Some system backends
+// never notice a network that appears after they started without one.
+ConnectionKinds kindsWhileDisconnected(const ConnectionKinds &atDisconnect, const ConnectionKinds &interfacesNow);
+
 // Answers the machine's current connection kinds and reports every change.
 class ConnectivityMonitor : public QObject {
     Q_OBJECT

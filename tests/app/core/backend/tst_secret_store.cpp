@@ -76,6 +76,22 @@ private slots:
         QCOMPARE(fileMode(path), 0600);
     }
 
+    // A loose file is tightened as soon as it is read, not only on the next write.
+    void fileStoreTightensALooseFileWhenRead() {
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/secrets.json";
+        QFile loose(path);
+        QVERIFY(loose.open(QIODevice::WriteOnly));
+        loose.write("{\"sb-x-auth-token\":\"stored session\"}");
+        loose.close();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther |
+                                        QFileDevice::ReadGroup);
+        QCOMPARE(fileMode(path), 0644);
+        FileSecretStore store(path);
+        QVERIFY(await(store.read("sb-x-auth-token")).has_value());
+        QCOMPARE(fileMode(path), 0600);
+    }
+
     void fileStoreReadsACorruptFileAsEmpty() {
         QTemporaryDir dir;
         const QString path = dir.path() + "/secrets.json";

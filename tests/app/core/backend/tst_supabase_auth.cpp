@@ -2,12 +2,14 @@
 // session across restarts, refresh, sign-out, sign-up and the PKCE flow.
 #include "standin_fixture.h"
 
+#include "log_capture.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace kestrin;
 using json = nlohmann::ordered_json;
-using testing::await;
+using ::testing::await;
 
 namespace {
 const QString kEmail = "lead@example.org";
@@ -38,11 +40,11 @@ class TestSupabaseAuth : public QObject {
     Q_OBJECT
 
 #if KESTRIN_HAVE_STANDIN
-    std::unique_ptr<testing::StandinServer> m_server;
+    std::unique_ptr<::testing::StandinServer> m_server;
     std::shared_ptr<MemorySecretStore> m_store;
 
     std::unique_ptr<SupabaseClient> makeClient(bool autoRefresh = false) {
-        auto options = testing::clientOptions(*m_server, m_store);
+        auto options = ::testing::clientOptions(*m_server, m_store);
         options.auth.autoRefreshToken = autoRefresh;
         options.auth.autoRefreshTickMs = 50;
         return std::make_unique<SupabaseClient>(options);
@@ -60,7 +62,7 @@ private slots:
     void init() {
         REQUIRE_STANDIN();
 #if KESTRIN_HAVE_STANDIN
-        m_server = std::make_unique<testing::StandinServer>();
+        m_server = std::make_unique<::testing::StandinServer>();
         QVERIFY(m_server->start());
         m_server->createUser(kEmail, kPassword, json{{"full_name", "Jo Lead"}});
         m_store = std::make_shared<MemorySecretStore>();
@@ -92,7 +94,7 @@ private slots:
         QCOMPARE(QString::fromStdString(stored.value("refresh_token", std::string())), response.session->refreshToken);
         QVERIFY(stored["expires_at"].get<qint64>() > QDateTime::currentSecsSinceEpoch());
 
-        const auto token = testing::recorded(*m_server, "/auth/v1/token").first();
+        const auto token = ::testing::recorded(*m_server, "/auth/v1/token").first();
         QCOMPARE(token.query, QString("grant_type=password"));
         QCOMPARE(token.headers.value("apikey"), m_server->publishableKey().toUtf8());
         QCOMPARE(token.headers.value("authorization"), "Bearer " + m_server->publishableKey().toUtf8());
@@ -100,7 +102,7 @@ private slots:
 
         // REST requests now carry the access token.
         await(client->from("schools").select("id").execute());
-        QCOMPARE(testing::recorded(*m_server, "/rest/v1/schools").last().headers.value("authorization"),
+        QCOMPARE(::testing::recorded(*m_server, "/rest/v1/schools").last().headers.value("authorization"),
                  "Bearer " + response.session->accessToken.toUtf8());
 #endif
     }
@@ -190,7 +192,7 @@ private slots:
         QCOMPARE(log.events(), QList<AuthChangeEvent>{AuthChangeEvent::TokenRefreshed});
         QCOMPARE(QString::fromStdString(storedSession(*m_store)["refresh_token"].get<std::string>()), after.refreshToken);
         QCOMPARE(client->realtime().accessToken(), after.accessToken);
-        const auto r = testing::recorded(*m_server, "/auth/v1/token").last();
+        const auto r = ::testing::recorded(*m_server, "/auth/v1/token").last();
         QCOMPARE(r.query, QString("grant_type=refresh_token"));
         QCOMPARE_JSON(json::parse(r.body.toStdString()), json({{"refresh_token", before.refreshToken.toStdString()}}));
 #endif
@@ -204,7 +206,7 @@ private slots:
         const Session a = await(std::move(first));
         const Session b = await(std::move(second));
         QCOMPARE(a.accessToken, b.accessToken);
-        QCOMPARE(testing::recorded(*m_server, "/auth/v1/token").size(), 1);
+        QCOMPARE(::testing::recorded(*m_server, "/auth/v1/token").size(), 1);
 #endif
     }
 
@@ -254,7 +256,144 @@ private slots:
         EventLog log(client->auth());
         await(client->auth().refreshSession());
         QCOMPARE(log.events(), QList<AuthChangeEvent>{AuthChangeEvent::TokenRefreshed});
-        QCOMPARE(testing::recorded(*m_server, "/auth/v1/token").size(), 3);
+        QCOMPARE(::testing::recorded(*m_server, "/auth/v1/token").size(), 3);
+#endif
+    }
+
+    // What a school network puts between the client and the sign-in service
+    // (a captive portal, a proxy, a rate limit, a server that takes the
+    // connection and never answers) is no refusal: the session stays, and
+    // the refresh succeeds once the fault is gone. Only the service's own
+    // refusal of the refresh token signs out.
+    void refreshFaults_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("location");
+        QTest::addColumn<bool>("noAnswer");
+        QTest::addColumn<bool>("signsOut");
+        QTest::newRow("portal page with 200") << 200 << QByteArray("text/html") << QByteArray("<html><body>Accept the terms</body></html>") << QByteArray() << false << false;
+        QTest::newRow("redirect 302") << 302 << QByteArray("text/html") << QByteArray() << QByteArray("http://portal.example/login") << false << false;
+        QTest::newRow("proxy page with 403") << 403 << QByteArray("text/html") << QByteArray("<html><h1>Access denied by proxy</h1></html>") << QByteArray() << false << false;
+        QTest::newRow("truncated JSON with 200") << 200 << QByteArray("application/json") << QByteArray("{\"access_token\":\"eyJ\",\"refresh_tok") << QByteArray() << false << false;
+        QTest::newRow("server unavailable 503") << 503 << QByteArray("application/json") << QByteArray(R"({"message":"upstream unavailable"})") << QByteArray() << false << false;
+        QTest::newRow("request timeout 408") << 408 << QByteArray("text/plain") << QByteArray("Request Timeout") << QByteArray() << false << false;
+        QTest::newRow("rate limit 429") << 429 << QByteArray("application/json") << QByteArray(R"({"code":"over_request_rate_limit","message":"Request rate limit reached"})") << QByteArray() << false << false;
+        QTest::newRow("no answer") << 0 << QByteArray() << QByteArray() << QByteArray() << true << false;
+        QTest::newRow("refused: token not found") << 400 << QByteArray("application/json") << QByteArray(R"({"code":"refresh_token_not_found","message":"Invalid Refresh Token: Refresh Token Not Found"})") << QByteArray() << false << true;
+        QTest::newRow("refused: legacy invalid_grant") << 400 << QByteArray("application/json") << QByteArray(R"({"error":"invalid_grant","error_description":"Invalid Refresh Token: Already Used"})") << QByteArray() << false << true;
+        QTest::newRow("refused: session revoked 403") << 403 << QByteArray("application/json") << QByteArray(R"({"code":"session_not_found","message":"Session from session_id claim in JWT does not exist"})") << QByteArray() << false << true;
+    }
+    void refreshFaults() {
+#if KESTRIN_HAVE_STANDIN
+        QFETCH(int, status);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, location);
+        QFETCH(bool, noAnswer);
+        QFETCH(bool, signsOut);
+        auto options = ::testing::clientOptions(*m_server, m_store);
+        options.requestTimeoutMs = 1500;
+        auto client = std::make_unique<SupabaseClient>(options);
+        await(client->start());
+        await(client->auth().signInWithPassword(kEmail, kPassword));
+        const auto storedBefore = m_store->value(kSessionKey);
+        EventLog log(client->auth());
+
+        kestrin::standin::Fault fault;
+        fault.status = status;
+        fault.contentType = contentType;
+        fault.body = body;
+        if (!location.isEmpty())
+            fault.headers.append(qMakePair(QByteArray("Location"), location));
+        fault.noAnswer = noAnswer;
+        m_server->injectFault("POST", "/auth/v1/token", fault);
+
+        if (signsOut) {
+            QVERIFY_THROWS_EXCEPTION(AuthException, await(client->auth().refreshSession()));
+            QCOMPARE(log.events(), QList<AuthChangeEvent>{AuthChangeEvent::SignedOut});
+            QVERIFY(!client->auth().currentSession());
+            QCOMPARE(m_store->value(kSessionKey), std::nullopt);
+            return;
+        }
+        QVERIFY_THROWS_EXCEPTION(NetworkException, await(client->auth().refreshSession()));
+        QVERIFY(log.states.isEmpty());
+        QVERIFY(client->auth().currentSession());
+        QCOMPARE(m_store->value(kSessionKey), storedBefore);
+
+        m_server->clearFaults();
+        const Session after = await(client->auth().refreshSession());
+        QCOMPARE(log.events(), QList<AuthChangeEvent>{AuthChangeEvent::TokenRefreshed});
+        QCOMPARE(client->auth().currentSession()->refreshToken, after.refreshToken);
+#endif
+    }
+
+    void onlyTheServicesOwnRefusalEndsTheSession_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("refuses");
+        QTest::newRow("400 token not found") << 400 << "refresh_token_not_found" << true;
+        QTest::newRow("400 already used") << 400 << "refresh_token_already_used" << true;
+        QTest::newRow("400 legacy grant") << 400 << "invalid_grant" << true;
+        QTest::newRow("401 with a code") << 401 << "no_authorization" << true;
+        QTest::newRow("403 session gone") << 403 << "session_not_found" << true;
+        QTest::newRow("403 without a code (a page)") << 403 << "" << false;
+        QTest::newRow("403 other code") << 403 << "forbidden" << false;
+        QTest::newRow("400 without a code") << 400 << "" << false;
+        QTest::newRow("408") << 408 << "request_timeout" << false;
+        QTest::newRow("429") << 429 << "over_request_rate_limit" << false;
+        QTest::newRow("500") << 500 << "unexpected_failure" << false;
+        QTest::newRow("200 undecodable") << 200 << "invalid_response" << false;
+    }
+    void onlyTheServicesOwnRefusalEndsTheSession() {
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        QFETCH(bool, refuses);
+        QCOMPARE(refusesSession(status, code), refuses);
+        QCOMPARE(refusesSession(AuthException("x", code, status)), refuses);
+        QVERIFY(!refusesSession(NetworkException("x", code, status)));
+    }
+
+    // A read whose token the backend no longer takes is refreshed and tried
+    // once more; a refused refresh signs out with the sign-out line.
+    void aRejectedTokenIsRefreshedAndTheReadRetried() {
+#if KESTRIN_HAVE_STANDIN
+        auto client = signedInClient();
+        const QString before = client->auth().currentSession()->accessToken;
+        kestrin::standin::Fault fault;
+        fault.status = 401;
+        fault.body = R"({"code":"PGRST303","details":null,"hint":null,"message":"JWT expired"})";
+        fault.times = 1;
+        m_server->injectFault("GET", "/rest/v1/schools", fault);
+        const json rows = await(client->from("schools").select("id").execute());
+        QVERIFY(rows.is_array());
+        const auto requests = m_server->requests();
+        QCOMPARE(requests.size(), 3);
+        QCOMPARE(requests[1].path, QString("/auth/v1/token"));
+        QVERIFY(client->auth().currentSession()->accessToken != before);
+        QCOMPARE(requests[2].headers.value("authorization"),
+                 "Bearer " + client->auth().currentSession()->accessToken.toUtf8());
+#endif
+    }
+
+    void aRejectedTokenWithARefusedRefreshSignsOut() {
+#if KESTRIN_HAVE_STANDIN
+        auto client = signedInClient();
+        EventLog log(client->auth());
+        kestrin::standin::Fault expired;
+        expired.status = 401;
+        expired.body = R"({"code":"PGRST301","details":null,"hint":null,"message":"JWT could not be decoded"})";
+        m_server->injectFault("GET", "/rest/v1/schools", expired);
+        kestrin::standin::Fault refused;
+        refused.status = 400;
+        refused.body = R"x({"code":"session_expired","message":"Session Expired (Revoked by Newer Login)"})x";
+        m_server->injectFault("POST", "/auth/v1/token", refused);
+        kestrin::testing::LogCapture lines;
+        QVERIFY_THROWS_EXCEPTION(PostgrestException, await(client->from("schools").select("id").execute()));
+        QVERIFY(!client->auth().currentSession());
+        QCOMPARE(log.events(), QList<AuthChangeEvent>{AuthChangeEvent::SignedOut});
+        QCOMPARE(lines.startingWith(QStringLiteral("[Auth] session refresh failed, signing out: ")).size(), 1);
+        QCOMPARE(::testing::recorded(*m_server, "/rest/v1/schools").size(), 1); // not tried again
 #endif
     }
 
@@ -265,7 +404,7 @@ private slots:
         await(client->start());
         EventLog log(client->auth());
         await(client->auth().signInWithPassword(kEmail, kPassword));
-        QVERIFY(testing::waitUntil([&] { return log.events().contains(AuthChangeEvent::TokenRefreshed); }));
+        QVERIFY(::testing::waitUntil([&] { return log.events().contains(AuthChangeEvent::TokenRefreshed); }));
         client->auth().stopAutoRefresh();
 #endif
     }
@@ -302,7 +441,7 @@ private slots:
         QVERIFY(!client->auth().currentSession());
         QCOMPARE(m_store->value(kSessionKey), std::nullopt);
         if (!unreachable) {
-            const auto logout = testing::recorded(*m_server, "/auth/v1/logout");
+            const auto logout = ::testing::recorded(*m_server, "/auth/v1/logout");
             QCOMPARE(logout.size(), 1);
             QCOMPARE(logout[0].query, QString("scope=local"));
             QCOMPARE(logout[0].headers.value("authorization"), "Bearer " + token.toUtf8());
@@ -332,7 +471,7 @@ private slots:
         QCOMPARE(response.user->email(), QString("new@example.org"));
         QCOMPARE(QString::fromStdString(response.user->userMetadata().value("full_name", std::string())), QString("Sam New"));
 
-        const auto signup = testing::recorded(*m_server, "/auth/v1/signup").first();
+        const auto signup = ::testing::recorded(*m_server, "/auth/v1/signup").first();
         const json body = json::parse(signup.body.toStdString());
         QCOMPARE_JSON(body["data"], json({{"full_name", "Sam New"}}));
         QCOMPARE_JSON(body["code_challenge_method"], json("s256"));
@@ -388,7 +527,7 @@ private slots:
         QCOMPARE(log.events(), QList<AuthChangeEvent>{recovery ? AuthChangeEvent::PasswordRecovery : AuthChangeEvent::SignedIn});
         QCOMPARE(m_store->value(AuthClient::codeVerifierKey()), std::nullopt);
         QVERIFY(m_store->value(kSessionKey));
-        const auto exchange = testing::recorded(*m_server, "/auth/v1/token").last();
+        const auto exchange = ::testing::recorded(*m_server, "/auth/v1/token").last();
         QCOMPARE(exchange.query, QString("grant_type=pkce"));
 
         // A second use of the code is refused and needs a new flow.

@@ -465,9 +465,12 @@ private slots:
     }
 
     void openingFailureReachesTheStatement() {
-        // A directory where the file should be: the open fails, and so does the statement.
-        const QString path = m_dir.filePath(QStringLiteral("blocked.sqlite"));
-        QVERIFY(QDir().mkpath(path));
+        // A file where the folder should be: the open fails, and so does the
+        // statement. (A folder in the file's place is damage: it is moved aside.)
+        QFile blocker(m_dir.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const QString path = m_dir.filePath(QStringLiteral("not-a-folder/blocked.sqlite"));
         AppDatabase db(optionsFor(path));
         QVERIFY_THROWS_EXCEPTION(sql::DatabaseError, testing::await(db.count(db.entityCache())));
     }

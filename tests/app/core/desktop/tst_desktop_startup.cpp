@@ -255,9 +255,25 @@ private slots:
         QVERIFY(startup.rootItem());
     }
 
+    // Without an update server the app asks no one: no feed, no check, no
+    // lookup of a made-up host.
+    void noUpdateServerNoUpdateCheck() {
+        Fixture f;
+        AppSettings settings = f.settings();
+        settings.updateServer.clear();
+        AppStartup startup(f.host(), settings);
+        QVERIFY(runToEnd(startup.run()));
+        QVERIFY(m_log.filter(QStringLiteral("updater.")).isEmpty());
+        QVERIFY(f.window->isVisible());
+        QVERIFY(runToEnd(DesktopBootstrap::checkForUpdatesNow()));
+        QVERIFY(m_log.filter(QStringLiteral("updater.")).isEmpty());
+        QCOMPARE(g_debug.filter(QStringLiteral("[DesktopBootstrap] manual update check failed: ")).size(), 1);
+    }
+
     void manualCheck() {
         Fixture f;
         PlatformRegistry::setCurrent(&f.platform);
+        DesktopBootstrap::setUpdateServer(QStringLiteral("https://updates.example.org"));
         QVERIFY(runToEnd(DesktopBootstrap::checkForUpdatesNow()));
         QCOMPARE(m_log, QStringList{"updater.checkForUpdates foreground"});
         QVERIFY(g_debug.isEmpty());

@@ -19,6 +19,7 @@ using M = QNetworkInformation::TransportMedium;
 Q_DECLARE_METATYPE(QList<kestrin::NetworkKinds>)
 Q_DECLARE_METATYPE(QList<int>)
 Q_DECLARE_METATYPE(QList<bool>)
+Q_DECLARE_METATYPE(kestrin::ConnectionKinds)
 
 namespace {
 struct Fixture {
@@ -88,6 +89,76 @@ private slots:
                                [&](std::exception_ptr) { done = true; });
         QTRY_VERIFY(done);
         QCOMPARE(kinds.size(), 1);
+    }
+
+    // A system that still says "disconnected" is not believed once an
+    // interface of an online kind has come up since it said so.
+    void interfacesWhileTheSystemSaysDisconnected_data() {
+        using C = ConnectionKind;
+        QTest::addColumn<ConnectionKinds>("atDisconnect");
+        QTest::addColumn<ConnectionKinds>("now");
+        QTest::addColumn<ConnectionKinds>("reported");
+        QTest::newRow("nothing came up") << ConnectionKinds{C::None} << ConnectionKinds{C::None} << ConnectionKinds{C::None};
+        QTest::newRow("ethernet came up") << ConnectionKinds{C::None} << ConnectionKinds{C::Ethernet} << ConnectionKinds{C::Ethernet};
+        QTest::newRow("wifi beside a bridge") << ConnectionKinds{C::Other} << ConnectionKinds{C::Wifi, C::Other} << ConnectionKinds{C::Wifi, C::Other};
+        QTest::newRow("wifi was up already") << ConnectionKinds{C::Wifi} << ConnectionKinds{C::Wifi} << ConnectionKinds{C::None};
+        QTest::newRow("only a vpn came up") << ConnectionKinds{C::None} << ConnectionKinds{C::Vpn} << ConnectionKinds{C::None};
+        QTest::newRow("wifi gone, ethernet up") << ConnectionKinds{C::Wifi} << ConnectionKinds{C::Ethernet} << ConnectionKinds{C::Ethernet};
+    }
+    void interfacesWhileTheSystemSaysDisconnected() {
+        QFETCH(ConnectionKinds, atDisconnect);
+        QFETCH(ConnectionKinds, now);
+        QFETCH(ConnectionKinds, reported);
+        QCOMPARE(kindsWhileDisconnected(atDisconnect, now), reported);
+    }
+
+    // Started without a network whose system backend never notices it
+    // coming: the interfaces bring the app back online, and the connectivity
+    // watcher ticks.
+    void startedOfflineNoticesTheNetworkComingBack() {
+        struct World {
+            NetworkKinds interfaces{K::none};
+        };
+        auto world = std::make_shared<World>();
+        SystemReachabilityMonitor::Sources sources;
+        sources.system = [] {
+            return std::optional<SystemReachabilityMonitor::SystemState>({R::Disconnected, M::Unknown});
+        };
+        sources.interfaces = [world] { return world->interfaces; };
+        sources.pollMs = 20;
+        auto monitor = std::make_shared<SystemReachabilityMonitor>(sources);
+        std::shared_ptr<ReachabilityMonitor> base = monitor;
+        ProviderContainer container({reachabilityMonitorProvider.overrideWithValue(base)});
+        QList<int> ticks;
+        auto sub = container.listen(
+            connectivityRefreshProvider,
+            [&](const AsyncValue<int> *, const AsyncValue<int> &v) {
+                if (v.isData())
+                    ticks << v.value();
+            },
+            true);
+        QList<bool> online;
+        auto subOnline = container.listen(
+            connectivityOnlineProvider,
+            [&](const AsyncValue<bool> *, const AsyncValue<bool> &v) {
+                if (v.isData())
+                    online << v.value();
+            },
+            true);
+        QTRY_VERIFY(!online.isEmpty());
+        QCOMPARE(online.last(), false);
+        QTest::qWait(100); // several looks at the interfaces, still nothing
+        QVERIFY(ticks.isEmpty());
+
+        world->interfaces = {K::ethernet};
+        QTRY_COMPARE(online.last(), true);
+        QTRY_COMPARE(ticks, QList<int>{1});
+
+        // The cable is pulled again: offline, and the next return ticks again.
+        world->interfaces = {K::none};
+        QTRY_COMPARE(online.last(), false);
+        world->interfaces = {K::wifi};
+        QTRY_COMPARE(ticks, (QList<int>{1, 2}));
     }
 
     void hostPluginIsUsedWhenPublished() {

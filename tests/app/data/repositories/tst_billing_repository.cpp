@@ -40,6 +40,8 @@ QString text(const Json &v) { return QString::fromStdString(v.get<std::string>()
 
 } // namespace
 
+using RuleList = QList<QPair<int, double>>;
+
 class TestBillingRepository : public QObject {
     Q_OBJECT
 
@@ -442,25 +444,40 @@ private slots:
         QVERIFY(storedRules().isEmpty());
     }
 
-    void failedReplacementKeepsTheOldRules_data() {
+    // However the replacement is cut short, the school never stands without
+    // rules: the new ranks are written over the old ones before the ranks no
+    // longer wanted go.
+    void failedReplacementNeverLeavesNoRules_data() {
         QTest::addColumn<QString>("failure");
-        QTest::newRow("insert refused") << "duplicate rank";
-        QTest::newRow("insert unreachable") << "insert fault";
-        QTest::newRow("old rules unreadable") << "read fault";
+        QTest::addColumn<RuleList>("after");
+        QTest::newRow("first request fails") << "upsert" << RuleList{{3, 15}, {2, 10}, {1, 0}};
+        QTest::newRow("every request after the first fails")
+            << "delete" << RuleList{{3, 15}, {2, 25}, {1, 5}};
     }
-    void failedReplacementKeepsTheOldRules() {
+    void failedReplacementNeverLeavesNoRules() {
         QFETCH(QString, failure);
+        QFETCH(RuleList, after);
+        if (failure == "upsert")
+            fault("POST", "sibling_discount_rules", -1);
+        else
+            fault("DELETE", "sibling_discount_rules", -1);
+        QVERIFY_THROWS_EXCEPTION(BackendException,
+                                 await(repo().upsertSiblingDiscountRules({{5, 1}, {25, 2}}, kSchool)));
+        m_server->clearFaults();
+        QCOMPARE(storedRules(), after);
+        // Tried again once the backend is back, the rules are exactly the new ones.
+        await(repo().upsertSiblingDiscountRules({{5, 1}, {25, 2}}, kSchool));
+        QCOMPARE(storedRules(), (QList<QPair<int, double>>{{2, 25}, {1, 5}}));
+    }
+
+    void twoRulesOfOneRankAreRefusedBeforeSending() {
         const auto before = rows("SELECT id, sibling_rank, discount_pct FROM sibling_discount_rules ORDER BY sibling_rank");
-        QList<SiblingDiscountRuleInput> rules{{5, 1}, {25, 2}};
-        if (failure == "duplicate rank")
-            rules.append({30, 2});
-        if (failure == "insert fault")
-            fault("POST", "sibling_discount_rules");
-        if (failure == "read fault")
-            fault("GET", "sibling_discount_rules");
-        QVERIFY_THROWS_EXCEPTION(BackendException, await(repo().upsertSiblingDiscountRules(rules, kSchool)));
+        m_server->clearRequests();
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                                 await(repo().upsertSiblingDiscountRules({{5, 1}, {25, 2}, {30, 2}}, kSchool)));
+        QVERIFY(requests("POST", "sibling_discount_rules").isEmpty());
+        QVERIFY(requests("DELETE", "sibling_discount_rules").isEmpty());
         QVERIFY(rows("SELECT id, sibling_rank, discount_pct FROM sibling_discount_rules ORDER BY sibling_rank") == before);
-        QCOMPARE(before.size(), 3);
     }
 
     // --- Invoice generation ---------------------------------------------------------------------

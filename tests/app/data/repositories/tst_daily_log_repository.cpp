@@ -3,8 +3,11 @@
 #include "log_capture.h"
 #include "../../core/sync/sync_fixture.h"
 
+#include <QScopeGuard>
 #include <QTest>
 #include <QSignalSpy>
+
+#include <ctime>
 #include <QUrlQuery>
 
 using namespace kestrin;
@@ -111,6 +114,8 @@ private slots:
             await(f.db->insertOrUpdate(f.db->nappyEntriesCache(),
                                        NappyEntriesCacheCompanion::insert(id, kAmahle, kAmahleLog,
                                                                           "2025-03-04T15:00:00.000", "dirty")));
+        // The local one was recorded here and still waits in the outbox.
+        await(f.outbox()->enqueue("nappy_entry", "insert", local, Json{{"id", local.toStdString()}}));
         const QList<DailyLog> logs = await(f.repo->getLogsForClass(kClass, QDate::currentDate()));
         const DailyLog &amahle = logs[0].childId == kAmahle ? logs[0] : logs[1];
         QCOMPARE(amahle.nappyEntries.size(), 2);
@@ -122,6 +127,75 @@ private slots:
         QVERIFY(liam.nappyEntries.isEmpty()); // nothing local: as the backend answered it
         QVERIFY(!liam.isPresent);
         QCOMPARE(*liam.absenceReason, "Has a cold");
+    }
+
+    // What another device deleted on the backend leaves the cached day with
+    // the next successful read; what this machine wrote and still has queued
+    // stays and is merged. Also on the day a DST zone changes its clocks.
+    void deletedOnTheBackendLeavesTheCachedDay_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("today, Johannesburg") << QByteArray("Africa/Johannesburg") << QDate::currentDate();
+        QTest::newRow("clocks go forward, Berlin") << QByteArray("Europe/Berlin") << QDate(2026, 3, 29);
+        QTest::newRow("clocks go back, Berlin") << QByteArray("Europe/Berlin") << QDate(2026, 10, 25);
+    }
+    void deletedOnTheBackendLeavesTheCachedDay() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        const QByteArray previousZone = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        auto restoreZone = qScopeGuard([previousZone] {
+            qputenv("TZ", previousZone);
+            tzset();
+        });
+        RepoFixture f;
+        // Two children's logs of the day, written online; one nap each.
+        const DailyLog zara = await(f.repo->markPresent(kZara, kClass, day, ArrivalMood::happy, kSchool));
+        const DailyLog amahle = await(f.repo->markAbsent(kAmahle, kClass, day, kSchool));
+        const QDateTime noon(day, QTime(12, 0), Qt::LocalTime);
+        const SleepEntry kept = await(f.repo->startSleepAtTime(kZara, zara.id, std::nullopt, noon.addSecs(1800), noon));
+        const SleepEntry gone = await(f.repo->startSleepAtTime(kZara, zara.id, std::nullopt, noon.addSecs(5400), noon.addSecs(3600)));
+        QCOMPARE(await(f.repo->getLogsForClass(kClass, day)).size(), day == QDate::currentDate() ? 3 : 2);
+        // Offline: a nappy for Zara and a third child's log wait in the outbox.
+        f.server.setUnreachable(true);
+        const NappyEntry queuedNappy = await(f.repo->addNappyEntry(kZara, zara.id, noon.addSecs(600), NappyType::wet));
+        const DailyLog liam = await(f.repo->markPresent(kLiam, kClass, day, std::nullopt, kSchool));
+        f.server.setUnreachable(false);
+        QCOMPARE(f.operations().size(), size_t(2));
+
+        // Another device deletes Amahle's log and one of Zara's naps.
+        f.server.store().exec(QStringLiteral("DELETE FROM daily_logs WHERE id = ?"), {amahle.id});
+        f.server.store().exec(QStringLiteral("DELETE FROM sleep_entries WHERE id = ?"), {gone.id});
+
+        auto check = [&](const QList<DailyLog> &logs, const char *when, bool queuedLogShown) {
+            QStringList children;
+            for (const DailyLog &l : logs)
+                if (l.logDate == day)
+                    children << l.childId;
+            QVERIFY2(!children.contains(kAmahle), when);
+            QVERIFY2(children.contains(kZara), when);
+            if (queuedLogShown)
+                QVERIFY2(children.contains(kLiam), when); // written here, still queued
+            for (const DailyLog &l : logs) {
+                if (l.childId != kZara)
+                    continue;
+                QStringList naps;
+                for (const auto &e : l.sleepEntries)
+                    naps << e.id;
+                QVERIFY2(naps == QStringList{kept.id}, when);
+                QVERIFY2(l.nappyEntries.size() == 1 && l.nappyEntries[0].id == queuedNappy.id, when);
+            }
+        };
+        // Online the day is the backend's (Liam's queued log joins it once replayed) …
+        check(await(f.repo->getLogsForClass(kClass, day)), "online", day == QDate::currentDate());
+        // … and the cache keeps the queued log for the offline day.
+        f.server.setUnreachable(true);
+        check(await(f.repo->getLogsForClass(kClass, day)), "offline", true);
+        QCOMPARE(f.operations().size(), size_t(2)); // nothing queued was touched
+        const auto sleeps = await(f.db->select(f.db->sleepEntriesCache(), {}));
+        QCOMPARE(sleeps.size(), size_t(1));
+        Q_UNUSED(liam);
     }
 
     void classWithoutLogsCachesNothing() {

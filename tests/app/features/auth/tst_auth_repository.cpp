@@ -185,31 +185,69 @@ private slots:
     }
 
     // An expired session is refreshed first. Only a refusal of the sign-in
-    // service signs out; a service that cannot be reached keeps the session.
+    // service signs out; a service that cannot be reached, a page of a portal
+    // or proxy, a rate limit or no answer at all keep the session, and the
+    // refresh succeeds once the fault is gone.
     void expiredSession_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<bool>("signedOut");
-        QTest::newRow("refresh refused") << "refused" << true;
-        QTest::newRow("no answer") << "unreachable" << false;
-        QTest::newRow("server error") << "503" << false;
+        QTest::addColumn<bool>("fromCache");
+        QTest::newRow("refresh refused") << "refused" << true << false;
+        QTest::newRow("no connection") << "unreachable" << false << true;
+        QTest::newRow("server error") << "503" << false << true;
+        QTest::newRow("portal page") << "portal" << false << false;
+        QTest::newRow("proxy page 403") << "proxy" << false << false;
+        QTest::newRow("redirect 302") << "redirect" << false << false;
+        QTest::newRow("truncated answer") << "truncated" << false << false;
+        QTest::newRow("rate limit") << "429" << false << false;
+        QTest::newRow("no answer") << "hang" << false << true;
     }
     void expiredSession() {
         QFETCH(QString, failure);
         QFETCH(bool, signedOut);
+        QFETCH(bool, fromCache);
         AuthFixture f;
         f.server.setAccessTokenLifetime(5); // inside the client's expiry margin: expired at once
         f.signIn(kTeacher);
         AuthRepository repo = f.repository();
+        // Long enough for the faults that answer at once; a silent service
+        // is given up on after 300 ms.
+        repo.setOnlineDeadline(std::chrono::milliseconds(failure == "hang" ? 300 : 4000));
         await(repo.getCurrentUser()); // fills the cache (refreshing on the way)
         QVERIFY(f.client->auth().isSessionExpired());
 
-        if (failure == "refused")
-            f.server.injectFault("POST", "/auth/v1/token",
-                                 {400, R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token: Refresh Token Not Found"})"});
-        else if (failure == "503")
+        using kestrin::standin::Fault;
+        auto onToken = [&](Fault fault) { f.server.injectFault("POST", "/auth/v1/token", fault); };
+        if (failure == "refused") {
+            onToken({400, R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token: Refresh Token Not Found"})"});
+        } else if (failure == "503") {
             f.server.injectFault("", "/", {503, R"({"message":"upstream unavailable"})"});
-        else
+        } else if (failure == "unreachable") {
             f.server.setUnreachable(true);
+        } else {
+            Fault fault;
+            if (failure == "portal") {
+                fault.status = 200;
+                fault.contentType = "text/html";
+                fault.body = "<html><body>Welcome to the school Wi-Fi</body></html>";
+            } else if (failure == "proxy") {
+                fault.status = 403;
+                fault.contentType = "text/html";
+                fault.body = "<html><h1>Forbidden</h1></html>";
+            } else if (failure == "redirect") {
+                fault.status = 302;
+                fault.headers.append(qMakePair(QByteArray("Location"), QByteArray("http://portal.example/login")));
+            } else if (failure == "truncated") {
+                fault.status = 200;
+                fault.body = "{\"access_token\":\"ey";
+            } else if (failure == "429") {
+                fault.status = 429;
+                fault.body = R"({"code":"over_request_rate_limit","message":"Request rate limit reached"})";
+            } else {
+                fault.noAnswer = true;
+            }
+            onToken(fault);
+        }
 
         kestrin::testing::LogCapture log;
         const std::optional<AppUser> user = await(repo.getCurrentUser());
@@ -218,14 +256,94 @@ private slots:
             QVERIFY(!user.has_value());
             QCOMPARE(refreshLines, 1);
             QVERIFY(!f.client->auth().currentSession().has_value());
-        } else {
-            QVERIFY(user.has_value());
-            QCOMPARE(refreshLines, 0);
-            QCOMPARE(user->fullName, QStringLiteral("Thandi Mokoena"));
-            QCOMPARE(user->roles.size(), 1); // from the cache
-            QCOMPARE(log.startingWith(QStringLiteral("[Auth] profile/roles fetch offline → cache: ")).size(), 1);
-            QVERIFY(f.client->auth().currentSession().has_value());
+            return;
         }
+        QVERIFY(user.has_value());
+        QCOMPARE(refreshLines, 0);
+        QCOMPARE(user->fullName, QStringLiteral("Thandi Mokoena"));
+        QCOMPARE(user->roles.size(), 1);
+        QCOMPARE(log.startingWith(QStringLiteral("[Auth] profile/roles fetch offline → cache: ")).size(), fromCache ? 1 : 0);
+        QVERIFY(f.client->auth().currentSession().has_value());
+
+        // Once the fault is gone the refresh goes through (a refresh still
+        // waiting for its answer ends first).
+        f.server.clearFaults();
+        f.server.setUnreachable(false);
+        const QString tokenBefore = f.client->auth().currentSession()->refreshToken;
+        std::optional<Session> fresh;
+        try {
+            fresh = await(f.client->auth().refreshSession());
+        } catch (const NetworkException &) {
+            fresh = await(f.client->auth().refreshSession());
+        }
+        QVERIFY(fresh->refreshToken != tokenBefore);
+        QCOMPARE(f.client->auth().currentSession()->refreshToken, fresh->refreshToken);
+    }
+
+    // A backend that takes the connection but never answers holds the
+    // start-up only up to the deadline: then the cached user is answered.
+    void aSilentBackendGivesTheCachedUserAtTheDeadline() {
+        AuthFixture f;
+        f.signIn(kTeacher);
+        AuthRepository repo = f.repository();
+        await(repo.getCurrentUser()); // fills the cache
+        repo.setOnlineDeadline(std::chrono::milliseconds(300));
+        kestrin::standin::Fault silent;
+        silent.noAnswer = true;
+        f.server.injectFault("", "/rest/v1/", silent);
+        kestrin::testing::LogCapture log;
+        // The client waits 5 s for an answer; the user comes long before.
+        const std::optional<AppUser> user = await(repo.getCurrentUser(), 4000);
+        QVERIFY(user.has_value());
+        QCOMPARE(user->roles.size(), 1);
+        QCOMPARE(log.startingWith(QStringLiteral("[Auth] profile/roles fetch offline → cache: ")).size(), 1);
+        // A sign-in against the same silent backend also answers the cached user.
+        const std::optional<AppUser> signedIn = await(repo.signInWithEmail(kTeacher, f.server.demoPassword()), 4000);
+        QVERIFY(signedIn.has_value());
+        QCOMPARE(signedIn->roles.size(), 1);
+        // The reads given up on end once the backend lets go of them.
+        f.server.clearFaults();
+        QVERIFY(await(repo.getCurrentUser()).has_value());
+    }
+
+    void signInAndStartUpStayWithinTheirBudgets() {
+        AuthClientOptions defaults;
+        // The password request, then the user read up to its deadline.
+        QVERIFY(defaults.signInTimeoutMs + AuthRepository::kDefaultOnlineDeadline.count() <= 15000);
+        QVERIFY(AuthRepository::kDefaultOnlineDeadline.count() <= 5000);
+    }
+
+    // A local store that fails (here: its folder cannot be made) never
+    // throws away what the backend answered: the right password signs in.
+    void aFailingLocalStoreKeepsTheBackendsAnswer_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("folder cannot be made") << "blocked";
+        QTest::newRow("file is garbage") << "garbage";
+    }
+    void aFailingLocalStoreKeepsTheBackendsAnswer() {
+        QFETCH(QString, damage);
+        AuthFixture f;
+        QTemporaryDir dir;
+        AppDatabase::Options options;
+        if (damage == "blocked") {
+            QFile blocker(dir.filePath(QStringLiteral("not-a-folder")));
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            blocker.write("x");
+            options.filePath = dir.filePath(QStringLiteral("not-a-folder/local.sqlite"));
+        } else {
+            QFile garbage(dir.filePath(QStringLiteral("local.sqlite")));
+            QVERIFY(garbage.open(QIODevice::WriteOnly));
+            garbage.write(QByteArray(4096, 'g'));
+            options.filePath = garbage.fileName();
+        }
+        auto db = std::make_shared<AppDatabase>(options);
+        auto cache = std::make_shared<EntityCacheService>(db);
+        AuthRepository repo(*f.client, cache);
+        const std::optional<AppUser> user = await(repo.signInWithEmail(kHeadmaster, f.server.demoPassword()));
+        QVERIFY(user.has_value());
+        QCOMPARE(user->role(), std::optional<KestrinRole>(KestrinRole::Headmaster));
+        QCOMPARE(user->fullName, QStringLiteral("Hanna Venter"));
+        await(db->close());
     }
 
     void signInBuildsTheUserAndRefusalFails() {
