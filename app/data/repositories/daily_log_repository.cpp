@@ -3,6 +3,7 @@
 #include "core/backend/backend_client_provider.h"
 #include "core/logging.h"
 #include "data/repositories/repository_support.h"
+#include "support/clock.h"
 
 #include <QSet>
 #include <QUuid>
@@ -42,9 +43,10 @@ QCoro::Task<Json> sendDelete(SupabaseClient *client, QString table, QString id) 
 } // namespace
 
 DailyLogRepository::DailyLogRepository(SupabaseClient *client, std::shared_ptr<AppDatabase> db,
-                                       std::shared_ptr<OutboxService> outbox, UuidGenerator uuid)
+                                       std::shared_ptr<OutboxService> outbox, UuidGenerator uuid, Clock now)
     : m_client(client), m_db(std::move(db)), m_outbox(std::move(outbox)),
-      m_uuid(uuid ? std::move(uuid) : UuidGenerator(&DailyLogRepository::newUuid)) {}
+      m_uuid(uuid ? std::move(uuid) : UuidGenerator(&DailyLogRepository::newUuid)),
+      m_now(now ? std::move(now) : nowFunction(nullptr)) {}
 
 QString DailyLogRepository::newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -112,7 +114,7 @@ QCoro::Task<void> DailyLogRepository::cacheDailyLog(DailyLog log) {
     row.arrivalMood = log.arrivalMood ? std::optional<QString>(ArrivalMoodX::value(*log.arrivalMood)) : std::nullopt;
     row.notes = log.teacherNote;
     row.payloadJson = QString::fromStdString(payload.dump());
-    row.updatedAt = QDateTime::currentDateTime();
+    row.updatedAt = m_now();
     auto write = m_db->insertOrUpdate(m_db->dailyLogsCache(), std::move(row));
     co_await write;
 }
@@ -221,7 +223,7 @@ QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString c
     values["class_id"] = toJson(classId);
     values["log_date"] = toJson(dayText(date));
     values["is_present"] = true;
-    values["arrival_time"] = toJson(localTimestamp(QDateTime::currentDateTime()));
+    values["arrival_time"] = toJson(localTimestamp(m_now()));
     values["arrival_mood"] = arrivalMood ? toJson(ArrivalMoodX::value(*arrivalMood)) : Json(nullptr);
     auto write = upsertWithFallback(childId, date, std::move(values));
     DailyLog log = co_await write;
@@ -318,7 +320,7 @@ QCoro::Task<void> DailyLogRepository::upsertCacheRow(QString id, Json values) {
     row.arrivalMood = optText(merged, "arrival_mood");
     row.notes = optText(merged, "teacher_note");
     row.payloadJson = QString::fromStdString(merged.dump());
-    row.updatedAt = QDateTime::currentDateTime();
+    row.updatedAt = m_now();
     auto write = m_db->insertOrUpdate(t, std::move(row));
     co_await write;
 }
@@ -523,7 +525,7 @@ const Provider<std::shared_ptr<DailyLogRepository>> dailyLogRepositoryProvider(
     "dailyLogRepositoryProvider", [](Ref ref) {
         return std::make_shared<DailyLogRepository>(ref.watch(supabaseClientProvider),
                                                     ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
-                                                    &DailyLogRepository::newUuid);
+                                                    &DailyLogRepository::newUuid, nowFunction(ref.watch(clockProvider)));
     });
 
 } // namespace kestrin
