@@ -3,6 +3,7 @@
 #include "core/backend/backend_client_provider.h"
 #include "core/logging.h"
 #include "data/repositories/repository_support.h"
+#include "support/clock.h"
 
 namespace kestrin {
 
@@ -16,7 +17,7 @@ const QString kKind = QStringLiteral("announcements");
 AnnouncementsRepository::AnnouncementsRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache,
                                                  Clock now)
     : m_client(client), m_cache(std::move(cache)),
-      m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })) {}
+      m_now(now ? std::move(now) : nowFunction(nullptr)) {}
 
 QCoro::Task<QList<Announcement>> AnnouncementsRepository::getAnnouncements(QString schoolId) {
     auto query = m_client.from(kKind);
@@ -59,7 +60,8 @@ QCoro::Task<void> AnnouncementsRepository::deleteAnnouncement(QString id) {
 const Provider<std::shared_ptr<AnnouncementsRepository>> announcementsRepositoryProvider(
     "announcementsRepositoryProvider", [](Ref ref) {
         return std::make_shared<AnnouncementsRepository>(*ref.watch(supabaseClientProvider),
-                                                         ref.watch(entityCacheServiceProvider));
+                                                         ref.watch(entityCacheServiceProvider),
+                                                         nowFunction(ref.watch(clockProvider)));
     });
 
 } // namespace kestrin

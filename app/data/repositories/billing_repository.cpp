@@ -11,6 +11,7 @@
 #include "core/logging.h"
 #include "data/models/child.h"
 #include "data/repositories/repository_support.h"
+#include "support/clock.h"
 
 #include <map>
 
@@ -46,8 +47,7 @@ int cachedCount(const Json &row, const char *key) {
     return v && v->is_number_integer() ? v->get<int>() : 0;
 }
 
-QList<FeeAssignmentWithDetails> buildLines(const std::vector<Json> &rows) {
-    const QDateTime now = QDateTime::currentDateTime();
+QList<FeeAssignmentWithDetails> buildLines(const std::vector<Json> &rows, const QDateTime &now) {
     QList<FeeAssignmentWithDetails> lines;
     lines.reserve(qsizetype(rows.size()));
     for (const Json &r : rows)
@@ -62,8 +62,8 @@ QCoro::Task<std::optional<T>> answer(T value) {
 
 } // namespace
 
-BillingRepository::BillingRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache)
-    : m_client(client), m_cache(std::move(cache)) {}
+BillingRepository::BillingRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache, Clock now)
+    : m_client(client), m_cache(std::move(cache)), m_now(now ? std::move(now) : nowFunction(nullptr)) {}
 
 std::optional<QString> BillingRepository::sessionUserId() const {
     const auto session = m_client.auth().currentSession();
@@ -312,7 +312,7 @@ BillingRepository::cachedLines(QString scope, std::optional<FeeAssignmentStatus>
         const QString wanted = storedText(*status);
         std::erase_if(rows, [&wanted](const Json &row) { return optText(row, "status") != wanted; });
     }
-    co_return std::optional<QList<FeeAssignmentWithDetails>>(buildLines(rows));
+    co_return std::optional<QList<FeeAssignmentWithDetails>>(buildLines(rows, m_now()));
 }
 
 QCoro::Task<BillingRead<QList<FeeAssignmentWithDetails>>>
@@ -339,7 +339,8 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::readOverdueLines
     auto call = query.execute();
     const Json rowsAnswer = co_await call;
     const std::vector<Json> rows = repo::rowsOf(rowsAnswer);
-    co_return overdueOnly(buildLines(rows), QDateTime::currentDateTime());
+    const QDateTime now = m_now();
+    co_return overdueOnly(buildLines(rows, now), now);
 }
 
 QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolId) const {
@@ -386,7 +387,7 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
                 line.paid = fromCents(it->second);
         }
     }
-    co_return summarize(lines, QDateTime::currentDateTime());
+    co_return summarize(lines, m_now());
 }
 
 QCoro::Task<void> BillingRepository::updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status) const {
@@ -404,7 +405,7 @@ QCoro::Task<Payment> BillingRepository::recordPayment(PaymentInput input) const 
     row["method"] = toJson(storedText(input.method));
     row["reference"] = toJson(input.reference);
     row["notes"] = toJson(input.notes);
-    row["paid_at"] = toJson(localTimestamp(QDateTime::currentDateTime()));
+    row["paid_at"] = toJson(localTimestamp(m_now()));
     row["recorded_by"] = toJson(sessionUserId());
     auto insert = m_client.from("payments").insert(row).select("*").single();
     auto call = insert.execute();
@@ -642,7 +643,8 @@ namespace kestrin {
 namespace {
 std::shared_ptr<BillingRepository> makeBillingRepository(Ref ref) {
     return std::make_shared<BillingRepository>(*ref.watch(supabaseClientProvider),
-                                               ref.watch(entityCacheServiceProvider));
+                                               ref.watch(entityCacheServiceProvider),
+                                               nowFunction(ref.watch(clockProvider)));
 }
 } // namespace
 

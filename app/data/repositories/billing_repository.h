@@ -76,7 +76,10 @@ struct PaymentInput {
 class BillingRepository {
 public:
     // The client must outlive the repository.
-    BillingRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache);
+    using Clock = std::function<QDateTime()>;
+    // `now` is the time the lines' overdue days and payments are reckoned by
+    // (the system's when none is given).
+    BillingRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache, Clock now = {});
 
     // --- Families and parents
     QCoro::Task<QList<Family>> getFamilies(QString schoolId) const;
@@ -152,6 +155,7 @@ private:
 
     SupabaseClient &m_client;
     std::shared_ptr<EntityCacheService> m_cache;
+    Clock m_now;
 };
 
 } // namespace kestrin::billing

@@ -3,6 +3,7 @@
 #include "core/backend/backend_client_provider.h"
 #include "core/logging.h"
 #include "data/repositories/repository_support.h"
+#include "support/clock.h"
 
 namespace kestrin {
 
@@ -40,9 +41,7 @@ Json ChildChanges::toMap() const {
 }
 
 ChildrenRepository::ChildrenRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache, Clock now)
-    : m_client(client), m_cache(std::move(cache)), m_now(now ? std::move(now) : Clock([] {
-          return QDateTime::currentDateTime();
-      })) {}
+    : m_client(client), m_cache(std::move(cache)), m_now(now ? std::move(now) : nowFunction(nullptr)) {}
 
 QCoro::Task<QList<Child>> ChildrenRepository::readList(PostgrestBuilder query, QString scope, QString line) {
     auto read = repo::readListThrough<Child>(std::move(query), m_cache, {kKind, scope, std::nullopt},
@@ -109,7 +108,8 @@ QCoro::Task<Child> ChildrenRepository::updateChild(QString childId, ChildChanges
 const Provider<std::shared_ptr<ChildrenRepository>> childrenRepositoryProvider(
     "childrenRepositoryProvider", [](Ref ref) {
         return std::make_shared<ChildrenRepository>(*ref.watch(supabaseClientProvider),
-                                                    ref.watch(entityCacheServiceProvider));
+                                                    ref.watch(entityCacheServiceProvider),
+                                                    nowFunction(ref.watch(clockProvider)));
     });
 
 } // namespace kestrin

@@ -3,6 +3,7 @@
 #include "core/backend/backend_client_provider.h"
 #include "core/logging.h"
 #include "data/repositories/repository_support.h"
+#include "support/clock.h"
 
 #include <QSet>
 #include <QUuid>
@@ -42,9 +43,10 @@ QCoro::Task<Json> sendDelete(SupabaseClient *client, QString table, QString id) 
 } // namespace
 
 DailyLogRepository::DailyLogRepository(SupabaseClient *client, std::shared_ptr<AppDatabase> db,
-                                       std::shared_ptr<OutboxService> outbox, UuidGenerator uuid)
+                                       std::shared_ptr<OutboxService> outbox, UuidGenerator uuid, Clock now)
     : m_client(client), m_db(std::move(db)), m_outbox(std::move(outbox)),
-      m_uuid(uuid ? std::move(uuid) : UuidGenerator(&DailyLogRepository::newUuid)) {}
+      m_uuid(uuid ? std::move(uuid) : UuidGenerator(&DailyLogRepository::newUuid)),
+      m_now(now ? std::move(now) : nowFunction(nullptr)) {}
 
 QString DailyLogRepository::newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
@@ -154,9 +156,9 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::readLogsFromBackend(QString cla
     }
 
     // The whole day in one transaction, then the local entries of every log.
-    std::function<QList<DailyLog>(sql::Connection &)> writeAndMerge = [tables, ops, classId, date,
-                                                                         logs](sql::Connection &c) {
-        const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = m_now();
+    std::function<QList<DailyLog>(sql::Connection &)> writeAndMerge = [tables, ops, classId, date, logs,
+                                                                         now](sql::Connection &c) {
         sql::inTransaction(c, [&] {
             dropRowsGoneFromBackend(c, tables, *ops, classId, date, logs);
             for (const DailyLog &log : logs)
@@ -277,8 +279,8 @@ DailyLogsCacheCompanion DailyLogRepository::cacheRowOf(const DailyLog &log, cons
 
 QCoro::Task<void> DailyLogRepository::cacheDailyLog(DailyLog log) {
     const DailyLogsCacheTable *t = &m_db->dailyLogsCache();
-    std::function<int(sql::Connection &)> work = [t, log](sql::Connection &c) {
-        const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = m_now();
+    std::function<int(sql::Connection &)> work = [t, log, now](sql::Connection &c) {
         c.run(sql::buildInsert(*t, sql::toColumns(cacheRowOf(log, now)), sql::InsertMode::InsertOrUpdate, now));
         return 0;
     };
@@ -389,7 +391,7 @@ QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString c
     values["class_id"] = toJson(classId);
     values["log_date"] = toJson(dayText(date));
     values["is_present"] = true;
-    values["arrival_time"] = toJson(localTimestamp(QDateTime::currentDateTime()));
+    values["arrival_time"] = toJson(localTimestamp(m_now()));
     values["arrival_mood"] = arrivalMood ? toJson(ArrivalMoodX::value(*arrivalMood)) : Json(nullptr);
     auto write = upsertWithFallback(childId, date, std::move(values));
     DailyLog log = co_await write;
@@ -490,7 +492,7 @@ QCoro::Task<DailyLogsCacheCompanion> DailyLogRepository::localLogRow(QString id,
     row.arrivalMood = optText(merged, "arrival_mood");
     row.notes = optText(merged, "teacher_note");
     row.payloadJson = QString::fromStdString(merged.dump());
-    row.updatedAt = QDateTime::currentDateTime();
+    row.updatedAt = m_now();
     co_return row;
 }
 
@@ -688,7 +690,7 @@ const Provider<std::shared_ptr<DailyLogRepository>> dailyLogRepositoryProvider(
     "dailyLogRepositoryProvider", [](Ref ref) {
         return std::make_shared<DailyLogRepository>(ref.watch(supabaseClientProvider),
                                                     ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
-                                                    &DailyLogRepository::newUuid);
+                                                    &DailyLogRepository::newUuid, nowFunction(ref.watch(clockProvider)));
     });
 
 } // namespace kestrin

@@ -39,8 +39,11 @@ public:
     using Json = nlohmann::ordered_json;
     using UuidGenerator = std::function<QString()>;
 
+    using Clock = std::function<QDateTime()>;
+
+    // `now` stamps arrivals and cache rows (the system's time when none is given).
     DailyLogRepository(SupabaseClient *client, std::shared_ptr<AppDatabase> db, std::shared_ptr<OutboxService> outbox,
-                       UuidGenerator uuid);
+                       UuidGenerator uuid, Clock now = {});
 
     // The logs of the class for the day, each with its entries.
     QCoro::Task<QList<DailyLog>> getLogsForClass(QString classId, QDate date);
@@ -119,6 +122,7 @@ private:
     std::shared_ptr<AppDatabase> m_db;
     std::shared_ptr<OutboxService> m_outbox;
     UuidGenerator m_uuid;
+    Clock m_now;
 };
 
 // The one repository of the container, over the backend client, the

@@ -3,13 +3,14 @@
 #include "core/backend/backend_client_provider.h"
 #include "core/logging.h"
 #include "data/repositories/repository_support.h"
+#include "support/clock.h"
 
 namespace kestrin {
 
 const AttendanceSummary AttendanceSummary::kZero{};
 
 DashboardRepository::DashboardRepository(SupabaseClient &client, Clock now)
-    : m_client(client), m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })) {}
+    : m_client(client), m_now(now ? std::move(now) : nowFunction(nullptr)) {}
 
 QString DashboardRepository::today() const {
     return m_now().toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -123,6 +124,9 @@ QCoro::Task<AttendanceSummary> DashboardRepository::getTodayAttendance(QString s
 
 const Provider<std::shared_ptr<DashboardRepository>> dashboardRepositoryProvider(
     "dashboardRepositoryProvider",
-    [](Ref ref) { return std::make_shared<DashboardRepository>(*ref.watch(supabaseClientProvider)); });
+    [](Ref ref) {
+        return std::make_shared<DashboardRepository>(*ref.watch(supabaseClientProvider),
+                                                     nowFunction(ref.watch(clockProvider)));
+    });
 
 } // namespace kestrin

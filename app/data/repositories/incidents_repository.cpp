@@ -4,6 +4,7 @@
 #include "core/db/sql_value.h"
 #include "core/logging.h"
 #include "data/repositories/repository_support.h"
+#include "support/clock.h"
 
 #include <QHash>
 #include <QStringList>
@@ -29,7 +30,7 @@ IncidentsRepository::IncidentsRepository(SupabaseClient &client, std::shared_ptr
                                          std::shared_ptr<EntityCacheService> cache, UuidGenerator uuid, Clock now)
     : m_client(client), m_db(std::move(db)), m_outbox(std::move(outbox)), m_cache(std::move(cache)),
       m_uuid(uuid ? std::move(uuid) : UuidGenerator(newUuidV4)),
-      m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })) {}
+      m_now(now ? std::move(now) : nowFunction(nullptr)) {}
 
 QString IncidentsRepository::adminKind(const QString &schoolId) {
     return QStringLiteral("incidents_admin_") + schoolId;
@@ -253,7 +254,8 @@ const Provider<std::shared_ptr<IncidentsRepository>> incidentsRepositoryProvider
     "incidentsRepositoryProvider", [](Ref ref) {
         return std::make_shared<IncidentsRepository>(*ref.watch(supabaseClientProvider), ref.watch(appDatabaseProvider),
                                                      ref.watch(outboxServiceProvider),
-                                                     ref.watch(entityCacheServiceProvider));
+                                                     ref.watch(entityCacheServiceProvider), IncidentsRepository::UuidGenerator{},
+                                                     nowFunction(ref.watch(clockProvider)));
     });
 
 } // namespace kestrin

@@ -3,6 +3,7 @@
 #include "core/backend/backend_client_provider.h"
 #include "core/logging.h"
 #include "data/repositories/repository_support.h"
+#include "support/clock.h"
 
 #include <QSet>
 
@@ -92,7 +93,7 @@ std::optional<QString> nameIn(const QHash<QString, QString> &names, const QStrin
 
 MessageRepository::MessageRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache, Clock now)
     : m_client(client), m_cache(std::move(cache)),
-      m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })) {}
+      m_now(now ? std::move(now) : nowFunction(nullptr)) {}
 
 QCoro::Task<QHash<QString, QString>> MessageRepository::resolveNames(QStringList userIds) {
     QHash<QString, QString> names;
@@ -384,7 +385,8 @@ QCoro::Task<void> MessageRepository::reopenThread(QString threadId) {
 const Provider<std::shared_ptr<MessageRepository>> messageRepositoryProvider(
     "messageRepositoryProvider", [](Ref ref) {
         return std::make_shared<MessageRepository>(*ref.watch(supabaseClientProvider),
-                                                   ref.watch(entityCacheServiceProvider));
+                                                   ref.watch(entityCacheServiceProvider),
+                                                   nowFunction(ref.watch(clockProvider)));
     });
 
 } // namespace kestrin

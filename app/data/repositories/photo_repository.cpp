@@ -88,8 +88,8 @@ QCoro::Task<QList<Json>> readRecentPhotosForClass(SupabaseClient *client, QStrin
 
 } // namespace
 
-PhotoRepository::PhotoRepository(SupabaseClient &client, KestrinConfig config)
-    : m_client(client), m_config(std::move(config)), m_function(std::make_unique<PhotosFunctionClient>()) {}
+PhotoRepository::PhotoRepository(SupabaseClient &client, KestrinConfig config, PhotosFunctionClient &function)
+    : m_client(client), m_config(std::move(config)), m_function(function) {}
 
 PhotoRepository::~PhotoRepository() = default;
 
@@ -100,7 +100,7 @@ QString PhotoRepository::userToken() const {
 
 QCoro::Task<std::optional<QString>> PhotoRepository::getSignedUrl(QString key) {
     try {
-        auto post = m_function->post(m_config, photos_function::urlBody(key, userToken()), m_requestTimeoutMs);
+        auto post = m_function.post(m_config, photos_function::urlBody(key, userToken()), m_requestTimeoutMs);
         const PhotosFunctionReply reply = co_await post;
         if (reply.status != 200)
             co_return std::nullopt;
@@ -147,7 +147,7 @@ QCoro::Task<std::optional<QString>> PhotoRepository::uploadPhotoBytes(QByteArray
     upload.isClassPhoto = isClassPhoto;
 
     try {
-        auto post = m_function->post(m_config, photos_function::uploadBody(upload, userToken()), m_uploadTimeoutMs);
+        auto post = m_function.post(m_config, photos_function::uploadBody(upload, userToken()), m_uploadTimeoutMs);
         const PhotosFunctionReply reply = co_await post;
         const QString text = QString::fromUtf8(reply.body);
         qCDebug(lcPhotos).noquote() << QStringLiteral("Photo upload response %1: %2").arg(reply.status).arg(text.left(200));

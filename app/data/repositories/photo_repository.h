@@ -28,7 +28,10 @@ public:
     using Json = nlohmann::ordered_json;
 
     // The client lives for the whole process; the repository neither owns nor closes it.
-    PhotoRepository(SupabaseClient &client, KestrinConfig config);
+    // Requests to the photos function go through `function`: by default the
+    // one the shared picture views (avatar, network image) use.
+    PhotoRepository(SupabaseClient &client, KestrinConfig config,
+                    PhotosFunctionClient &function = PhotosFunctionClient::shared());
     ~PhotoRepository();
 
     // The signed URL of a stored key, or absent.
@@ -64,7 +67,7 @@ public:
 private:
     SupabaseClient &m_client;
     KestrinConfig m_config;
-    std::unique_ptr<PhotosFunctionClient> m_function;
+    PhotosFunctionClient &m_function;
     int m_uploadTimeoutMs = photos_function::kUploadTimeoutMs;
     int m_requestTimeoutMs = photos_function::kRequestTimeoutMs;
 };

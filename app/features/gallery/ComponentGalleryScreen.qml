@@ -13,6 +13,7 @@ KestrinScaffold {
 
     Flickable {
         id: flick
+        objectName: "componentGalleryFlick"
         anchors.fill: parent
         contentWidth: width
         contentHeight: column.implicitHeight

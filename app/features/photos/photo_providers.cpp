@@ -12,7 +12,7 @@ const Provider<std::shared_ptr<PhotoRepository>> photoRepositoryProvider(
     "photoRepositoryProvider", [](Ref ref) -> std::shared_ptr<PhotoRepository> {
         SupabaseClient *client = ref.watch(supabaseClientProvider);
         const KestrinConfig config = ref.watch(kestrinConfigProvider);
-        return std::make_shared<PhotoRepository>(*client, config);
+        return std::make_shared<PhotoRepository>(*client, config, PhotosFunctionClient::shared());
     });
 
 namespace {

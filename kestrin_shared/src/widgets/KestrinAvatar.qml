@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -108,71 +107,67 @@ Item {
         enabled: avatar.editable
         cursorShape: avatar.editable ? Qt.PointingHandCursor : Qt.ArrowCursor
         onClicked: {
-            if (logic.tap())
-                sourceSheet.open();
+            if (!logic.tap())
+                return;
+            sourceSheet.show((source, answered) => {
+                if (!answered)
+                    return;
+                if (source === "camera")
+                    picker.openCamera();
+                else
+                    picker.openLibrary();
+            });
         }
     }
 
-    // The source sheet: camera (where there is one) or the picture files.
-    Popup {
+    // The source sheet: camera (where there is one) or the picture files. It
+    // answers "camera" or "library"; dismissed, nothing happens.
+    KestrinBottomSheet {
         id: sourceSheet
         objectName: "avatarSourceSheet"
-        parent: Overlay.overlay
-        modal: true
-        width: parent ? Math.min(parent.width, 560) : 360
-        x: parent ? (parent.width - width) / 2 : 0
-        y: parent ? parent.height - height : 0
-        padding: 0
-        topPadding: 12
-        bottomPadding: 12
-        background: Rectangle {
-            color: KestrinTheme.scheme.surface
-            radius: KestrinTheme.radius.sheet
-            Rectangle {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: parent.radius
-                color: parent.color
-            }
-        }
-        contentItem: ColumnLayout {
-            spacing: 0
-            ItemDelegate {
-                objectName: "avatarTakePhoto"
-                visible: logic.hasCamera
-                Layout.fillWidth: true
-                contentItem: RowLayout {
-                    spacing: 16
-                    KestrinIcon { name: "photo_camera" }
-                    Label {
-                        text: qsTr("Take Photo")
-                        font: KestrinTheme.text.bodyLarge.font
-                        color: KestrinTheme.text.bodyLarge.color
+        sheetContent: Component {
+            Item {
+                id: sources
+                property KestrinBottomSheet sheet
+                implicitHeight: entries.implicitHeight + KestrinTheme.spacing.m
+
+                ColumnLayout {
+                    id: entries
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
+                    spacing: 0
+                    ItemDelegate {
+                        objectName: "avatarTakePhoto"
+                        visible: logic.hasCamera
                         Layout.fillWidth: true
+                        contentItem: RowLayout {
+                            spacing: KestrinTheme.spacing.l
+                            KestrinIcon { name: "photo_camera" }
+                            Label {
+                                text: qsTr("Take Photo")
+                                font: KestrinTheme.text.bodyLarge.font
+                                color: KestrinTheme.text.bodyLarge.color
+                                Layout.fillWidth: true
+                            }
+                        }
+                        onClicked: sources.sheet.finish("camera")
                     }
-                }
-                onClicked: {
-                    sourceSheet.close();
-                    picker.openCamera();
-                }
-            }
-            ItemDelegate {
-                objectName: "avatarChooseFromGallery"
-                Layout.fillWidth: true
-                contentItem: RowLayout {
-                    spacing: 16
-                    KestrinIcon { name: "photo_library" }
-                    Label {
-                        text: qsTr("Choose from Gallery")
-                        font: KestrinTheme.text.bodyLarge.font
-                        color: KestrinTheme.text.bodyLarge.color
+                    ItemDelegate {
+                        objectName: "avatarChooseFromGallery"
                         Layout.fillWidth: true
+                        contentItem: RowLayout {
+                            spacing: KestrinTheme.spacing.l
+                            KestrinIcon { name: "photo_library" }
+                            Label {
+                                text: qsTr("Choose from Gallery")
+                                font: KestrinTheme.text.bodyLarge.font
+                                color: KestrinTheme.text.bodyLarge.color
+                                Layout.fillWidth: true
+                            }
+                        }
+                        onClicked: sources.sheet.finish("library")
                     }
-                }
-                onClicked: {
-                    sourceSheet.close();
-                    picker.openLibrary();
                 }
             }
         }

@@ -27,7 +27,9 @@ import Kestrin.Shared
 // opening and destroyed once the sheet has closed; it fills the panel below
 // the handle (content that may be higher than the panel scrolls itself). A
 // content whose root declares `property KestrinBottomSheet sheet` is handed
-// the sheet.
+// the sheet. The content is loaded by a Loader: in Qt 6.4 a Loader cannot make
+// a component of a file with `pragma ComponentBehavior: Bound`, so a file that
+// declares its sheet's content inline goes without that pragma.
 //
 // It goes away with an answer through finish(value), and without one through
 // dismiss(), a drag down past the rules of sheet_geometry.h (dismissOnDrag),

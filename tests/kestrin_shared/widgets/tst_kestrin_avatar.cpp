@@ -54,6 +54,12 @@ T *child(QObject *root, const char *name) {
 // A Popup is no item: find it by object name among the avatar's children.
 QObject *popup(QObject *avatar, const char *name) { return avatar->findChild<QObject *>(QLatin1String(name)); }
 
+// An entry of the source sheet's content (made afresh at each opening).
+QQuickItem *sheetEntry(QObject *sheet, const char *name) {
+    auto *content = sheet->property("contentObject").value<QObject *>();
+    return content ? content->findChild<QQuickItem *>(QLatin1String(name)) : nullptr;
+}
+
 void clickCentre(QQuickWindow &window, QQuickItem *item) {
     QTest::mouseClick(&window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
@@ -216,11 +222,16 @@ private slots:
         m_env->settle(300);
         QObject *sheet = popup(view, "avatarSourceSheet");
         QVERIFY(sheet);
+        // The shared bottom sheet, not a private copy of one.
+        QVERIFY(sheet->property("controller").value<QObject *>());
         QCOMPARE(sheet->property("opened").toBool() || sheet->property("visible").toBool(), opens);
         if (opens) {
+            QVERIFY2(m_env->warnings().isEmpty(), qPrintable(m_env->warnings().join('\n')));
             // No camera on this machine: the gallery row only.
-            QVERIFY(!child<QQuickItem>(sheet->property("contentItem").value<QQuickItem *>(), "avatarTakePhoto")->isVisible());
-            QMetaObject::invokeMethod(sheet, "close");
+            QVERIFY(!sheetEntry(sheet, "avatarTakePhoto")->isVisible());
+            QVERIFY(sheetEntry(sheet, "avatarChooseFromGallery")->isVisible());
+            QMetaObject::invokeMethod(sheet, "dismiss");
+            QTRY_VERIFY(!sheet->property("visible").toBool());
         }
         QCOMPARE(functionPosts(), 0);
 #endif
@@ -256,11 +267,13 @@ private slots:
         clickCentre(m_env->window(), view);
         QObject *sheet = popup(view, "avatarSourceSheet");
         QTRY_VERIFY(sheet->property("opened").toBool());
-        auto *take = child<QQuickItem>(sheet->property("contentItem").value<QQuickItem *>(), "avatarTakePhoto");
+        auto *take = sheetEntry(sheet, "avatarTakePhoto");
+        QVERIFY(take);
         QVERIFY(logic(view)->hasCamera());
         QVERIFY(take->isVisible());
         clickCentre(m_env->window(), take);
         QTRY_COMPARE(camera->taken, 1);
+        QTRY_VERIFY(!sheet->property("visible").toBool());
         QObject *crop = popup(view, "avatarCropDialog");
         QTRY_VERIFY(crop->property("opened").toBool());
         QCOMPARE(crop->findChild<AvatarCropper *>()->imageWidth(), 120);
@@ -464,7 +477,7 @@ Rectangle {
                 clickCentre(env.window(), editable);
                 QTest::qWait(500);
                 QVERIFY(env.window().grabWindow().save(out + "/avatar-sheet-" + tag + ".png"));
-                QMetaObject::invokeMethod(popup(editable, "avatarSourceSheet"), "close");
+                QMetaObject::invokeMethod(popup(editable, "avatarSourceSheet"), "dismiss");
                 QObject *crop = popup(editable, "avatarCropDialog");
                 QMetaObject::invokeMethod(crop, "openOn", Q_ARG(QVariant, QVariant(QUrl::fromLocalFile(picture))));
                 QTest::qWait(600);
