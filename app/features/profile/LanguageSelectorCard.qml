@@ -30,14 +30,14 @@ KestrinInfoCard {
         spacing: KestrinTheme.spacing.s
         ProfileOptionTile {
             objectName: "languageEnglish"
-            symbol: "\uD83C\uDDEC\uD83C\uDDE7"
+            symbol: (card.vm?.showsFlags ?? true) ? "\uD83C\uDDEC\uD83C\uDDE7" : "EN"
             label: qsTr("English")
             selected: (card.vm?.languageOption ?? "") === "en"
             onClicked: card.vm?.selectLanguage("en")
         }
         ProfileOptionTile {
             objectName: "languageAfrikaans"
-            symbol: "\uD83C\uDDFF\uD83C\uDDE6"
+            symbol: (card.vm?.showsFlags ?? true) ? "\uD83C\uDDFF\uD83C\uDDE6" : "AF"
             label: "Afrikaans"
             selected: (card.vm?.languageOption ?? "") === "af"
             onClicked: card.vm?.selectLanguage("af")

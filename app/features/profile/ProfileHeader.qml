@@ -37,22 +37,22 @@ Rectangle {
         radius: height / 2
         color: "transparent"
         border.width: KestrinTheme.divider.thickness
-        border.color: KestrinTheme.scheme.onPrimary
+        border.color: KestrinTheme.avatar.onTint
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
-            color: KestrinTheme.scheme.onPrimary
+            color: KestrinTheme.avatar.onTint
             opacity: KestrinTheme.chip.tintOpacity * 1.5
         }
         RowLayout {
             id: chipRow
             anchors.centerIn: parent
             spacing: KestrinTheme.spacing.xs
-            KestrinIcon { name: chip.iconName; size: 14; color: KestrinTheme.scheme.onPrimary }
+            KestrinIcon { name: chip.iconName; size: 14; color: KestrinTheme.avatar.onTint }
             Label {
                 text: chip.text
                 font: KestrinTheme.text.labelMedium.font
-                color: KestrinTheme.scheme.onPrimary
+                color: KestrinTheme.avatar.onTint
             }
         }
     }
@@ -61,7 +61,7 @@ Rectangle {
         objectName: "profileBack"
         visible: header.showBack
         anchors { left: parent.left; top: parent.top; margins: KestrinTheme.spacing.s }
-        contentItem: KestrinIcon { name: "arrow_back"; color: KestrinTheme.scheme.onPrimary }
+        contentItem: KestrinIcon { name: "arrow_back"; color: KestrinTheme.avatar.onTint }
         Accessible.name: qsTr("Back")
         onClicked: header.backClicked()
     }
@@ -73,21 +73,31 @@ Rectangle {
         anchors.rightMargin: KestrinTheme.spacing.xl
         spacing: KestrinTheme.spacing.m
 
-        KestrinAvatar {
-            objectName: "profileAvatar"
+        // The photo on a ring of the page's card colour, so that the
+        // initials stand out from the banner.
+        Rectangle {
             Layout.alignment: Qt.AlignHCenter
-            avatarUrl: (header.vm?.avatarUrl ?? "")
-            initials: (header.vm?.initials ?? "")
-            radius: KestrinTheme.avatar.radius * 2.2
-            editable: true
-            uploadType: "user"
-            targetId: (header.vm?.userId ?? "")
-            onUploaded: header.vm?.avatarUploaded()
+            implicitWidth: avatar.width + KestrinTheme.spacing.s
+            implicitHeight: implicitWidth
+            radius: width / 2
+            color: KestrinTheme.card.color
+            KestrinAvatar {
+                id: avatar
+                anchors.centerIn: parent
+                avatarUrl: (header.vm?.avatarUrl ?? "")
+                initials: (header.vm?.initials ?? "")
+                radius: KestrinTheme.avatar.radius * 2.2
+                editable: true
+                uploadType: "user"
+                targetId: (header.vm?.userId ?? "")
+                onUploaded: header.vm?.avatarUploaded()
+            }
         }
 
         // The name, or its editor.
         RowLayout {
             visible: !(header.vm?.editingName ?? false)
+            Layout.fillWidth: false
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: column.width
             spacing: KestrinTheme.spacing.xs
@@ -96,14 +106,14 @@ Rectangle {
                 Layout.maximumWidth: column.width - editName.width
                 text: (header.vm?.fullName ?? "")
                 font: KestrinTheme.text.headlineSmall.font
-                color: KestrinTheme.scheme.onPrimary
+                color: KestrinTheme.avatar.onTint
                 elide: Text.ElideRight
                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: header.vm?.startEditingName() }
             }
             ToolButton {
                 id: editName
                 objectName: "profileEditName"
-                contentItem: KestrinIcon { name: "edit"; size: 18; color: KestrinTheme.scheme.onPrimary }
+                contentItem: KestrinIcon { name: "edit"; size: 18; color: KestrinTheme.avatar.onTint }
                 Accessible.name: qsTr("Edit name")
                 onClicked: header.vm?.startEditingName()
             }
@@ -111,7 +121,8 @@ Rectangle {
         RowLayout {
             visible: (header.vm?.editingName ?? false)
             Layout.alignment: Qt.AlignHCenter
-            Layout.maximumWidth: Math.min(column.width, 420)
+            Layout.fillWidth: false
+            Layout.preferredWidth: Math.min(column.width, 420)
             spacing: KestrinTheme.spacing.xs
             KestrinTextField {
                 id: nameField
@@ -132,20 +143,21 @@ Rectangle {
             ToolButton {
                 objectName: "profileSaveName"
                 visible: !(header.vm?.savingName ?? false)
-                contentItem: KestrinIcon { name: "check"; color: KestrinTheme.scheme.onPrimary }
+                contentItem: KestrinIcon { name: "check"; color: KestrinTheme.avatar.onTint }
                 Accessible.name: qsTr("Save")
                 onClicked: header.vm?.saveName()
             }
             ToolButton {
                 objectName: "profileCancelName"
                 visible: !(header.vm?.savingName ?? false)
-                contentItem: KestrinIcon { name: "close"; color: KestrinTheme.scheme.onPrimary }
+                contentItem: KestrinIcon { name: "close"; color: KestrinTheme.avatar.onTint }
                 Accessible.name: qsTr("Cancel")
                 onClicked: header.vm?.cancelEditingName()
             }
         }
 
         Flow {
+            Layout.fillWidth: false
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: column.width
             Layout.preferredWidth: Math.min(implicitWidth, column.width)

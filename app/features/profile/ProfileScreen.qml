@@ -50,6 +50,7 @@ KestrinScaffold {
             ColumnLayout {
                 id: body
                 Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: false
                 Layout.preferredWidth: Math.min(page.width - KestrinTheme.spacing.xl * 2, 680)
                 spacing: KestrinTheme.spacing.m
 

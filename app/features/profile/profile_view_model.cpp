@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
+#include <QFontDatabase>
 #include <QPointer>
 
 namespace kestrin {
@@ -30,6 +31,16 @@ bool ProfileViewModel::eventFilter(QObject *watched, QEvent *event) {
         emit birthdayChanged();
     }
     return ViewModel::eventFilter(watched, event);
+}
+
+bool ProfileViewModel::showsFlags() {
+    static const bool installed = [] {
+        for (const QString &family : QFontDatabase::families())
+            if (family.contains(QLatin1String("emoji"), Qt::CaseInsensitive))
+                return true;
+        return false;
+    }();
+    return installed;
 }
 
 QString ProfileViewModel::initials() const { return profile::initials(m_fullName); }

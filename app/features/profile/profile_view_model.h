@@ -40,6 +40,9 @@ class ProfileViewModel : public kestrin::ViewModel {
     Q_PROPERTY(QDate pickerLast READ pickerLast NOTIFY birthdayChanged)
     Q_PROPERTY(QString themeOption READ themeOption NOTIFY appearanceChanged)
     Q_PROPERTY(QString languageOption READ languageOption NOTIFY appearanceChanged)
+    // Whether flags can be drawn (an emoji font is installed); else the
+    // language options show their codes.
+    Q_PROPERTY(bool showsFlags READ showsFlags CONSTANT)
 
 public:
     explicit ProfileViewModel(QObject *parent = nullptr);
@@ -66,6 +69,7 @@ public:
     QDate pickerLast() const;
     QString themeOption() const { return m_themeOption; }
     QString languageOption() const { return m_languageOption; }
+    static bool showsFlags();
 
     // The name editor: opened with the full name; cancel writes nothing.
     Q_INVOKABLE void startEditingName();
