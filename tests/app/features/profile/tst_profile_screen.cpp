@@ -149,6 +149,86 @@ private slots:
         obj.reset();
         KestrinStaffApp::setInstance(nullptr);
     }
+
+    // Through the screen itself: the name editor, the birthday picker opened
+    // on the stored date, and the dialogs that do nothing when cancelled.
+    void interactions() {
+        QTemporaryDir prefsDir;
+        auto prefs = FilePreferencesStore::open(prefsDir.filePath("preferences.json"));
+        AuthFixture f({sharedPreferencesProvider.overrideWithValue(std::shared_ptr<SharedPreferences>(prefs))});
+        await(f.container->notifier(authNotifierProvider).signInWithEmail(kTeacher, f.server.demoPassword()));
+        f.server.store().exec("UPDATE user_profiles SET date_of_birth = NULL WHERE id = ?",
+                              {QString::fromLatin1(StandinServer::kDemoTeacherId)});
+        QQmlApplicationEngine engine;
+        KestrinStaffApp app(*f.container, &engine);
+        KestrinStaffApp::setInstance(&app);
+        prepareToolkit(&engine);
+        g_warnings.clear();
+        QQmlComponent window(&engine);
+        window.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport Kestrin.Shared\n"
+                                         "ApplicationWindow { width: 1280; height: 900; visible: true }"),
+                       QUrl("qrc:/test/Window2.qml"));
+        std::unique_ptr<QObject> win(window.create());
+        auto *qwin = qobject_cast<QQuickWindow *>(win.get());
+        QQmlComponent page(&engine, QUrl(QStringLiteral("qrc:/Kestrin/Features/Profile/ProfileScreen.qml")));
+        std::unique_ptr<QObject> obj(page.create());
+        QVERIFY2(obj, qPrintable(page.errorString()));
+        auto *item = qobject_cast<QQuickItem *>(obj.get());
+        item->setParentItem(qwin->contentItem());
+        item->setSize(qwin->size());
+        QVERIFY(QTest::qWaitForWindowExposed(qwin));
+        auto *vm = item->findChild<ProfileViewModel *>();
+        QTRY_VERIFY(vm->hasUser() && !vm->loadingBirthday());
+        f.server.clearRequests();
+
+        // The pencil opens the editor with the name; the field edits the draft.
+        auto *edit = item->findChild<QQuickItem *>(QStringLiteral("profileEditName"));
+        QVERIFY(edit);
+        QMetaObject::invokeMethod(edit, "clicked");
+        QVERIFY(vm->editingName());
+        auto *field = item->findChild<QQuickItem *>(QStringLiteral("profileNameField"));
+        QVERIFY(field && field->isVisible());
+        QCOMPARE(field->property("text").toString(), vm->fullName());
+        auto *cancel = item->findChild<QQuickItem *>(QStringLiteral("profileCancelName"));
+        QMetaObject::invokeMethod(cancel, "clicked");
+        QVERIFY(!vm->editingName());
+
+        // The birthday picker opens on 1 January 1990 without a stored date,
+        // between 1 January 1940 and today; cancelling writes nothing.
+        auto *picker = item->findChild<QObject *>(QStringLiteral("birthdayPicker"));
+        QVERIFY(picker);
+        QCOMPARE(picker->property("initialDate").toDate(), QDate(1990, 1, 1));
+        QCOMPARE(picker->property("firstDate").toDate(), QDate(1940, 1, 1));
+        QCOMPARE(picker->property("lastDate").toDate(), QDate::currentDate());
+        auto *birthday = item->findChild<QQuickItem *>(QStringLiteral("birthdayButton"));
+        QVERIFY(birthday && birthday->isEnabled());
+        QMetaObject::invokeMethod(birthday, "clicked");
+        QTRY_VERIFY(picker->property("opened").toBool());
+        QMetaObject::invokeMethod(picker, "finish", Q_ARG(QVariant, false));
+        QTRY_VERIFY(!picker->property("visible").toBool());
+
+        // Cancelling the sign-out and the deletion does nothing.
+        for (const char *name : {"confirmSignOut", "confirmDelete"}) {
+            auto *button = item->findChild<QQuickItem *>(QLatin1String(name) == QLatin1String("confirmSignOut")
+                                                             ? QStringLiteral("signOutButton")
+                                                             : QStringLiteral("deleteAccountButton"));
+            auto *dialog = item->findChild<QObject *>(QLatin1String(name));
+            QVERIFY(button && dialog);
+            QMetaObject::invokeMethod(button, "clicked");
+            QTRY_VERIFY(dialog->property("opened").toBool());
+            QMetaObject::invokeMethod(dialog, "reject");
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+        }
+        QTest::qWait(200);
+        QVERIFY(vm->hasUser());
+        QVERIFY(f.client->auth().currentSession());
+        QVERIFY(f.requests(QStringLiteral("/functions/v1/delete-account")).isEmpty());
+        QVERIFY(f.requests(QStringLiteral("/rest/v1/user_profiles")).isEmpty());
+        QVERIFY(f.requests(QStringLiteral("/auth/v1/logout")).isEmpty());
+        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
+        obj.reset();
+        KestrinStaffApp::setInstance(nullptr);
+    }
 };
 
 QTEST_MAIN(TestProfileScreen)
