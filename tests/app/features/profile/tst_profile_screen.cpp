@@ -48,6 +48,64 @@ void save(QQuickWindow *window, const QString &name) {
     QDir().mkpath(QString::fromLocal8Bit(dir));
     window->grabWindow().save(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(dir), name));
 }
+
+// The profile screen in a window, signed in as the demo teacher with the
+// given date of birth ("" for none), theme and language.
+struct ScreenHarness {
+    QTemporaryDir prefsDir;
+    std::shared_ptr<FilePreferencesStore> prefs = FilePreferencesStore::open(prefsDir.filePath("preferences.json"));
+    std::unique_ptr<AuthFixture> f;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<KestrinStaffApp> app;
+    std::unique_ptr<QObject> win;
+    std::unique_ptr<QObject> obj;
+    QQuickWindow *window = nullptr;
+    QQuickItem *item = nullptr;
+    ProfileViewModel *vm = nullptr;
+
+    bool open(const QString &theme, const QString &locale, int width, const QString &birthday) {
+        await(prefs->setString(kThemeModeKey, theme));
+        await(prefs->setString(kLocaleKey, locale));
+        f = std::make_unique<AuthFixture>(std::vector<Override>{
+            sharedPreferencesProvider.overrideWithValue(std::shared_ptr<SharedPreferences>(prefs))});
+        await(f->container->notifier(authNotifierProvider).signInWithEmail(kTeacher, f->server.demoPassword()));
+        f->server.store().exec("UPDATE user_profiles SET date_of_birth = ? WHERE id = ?",
+                               {birthday.isEmpty() ? QVariant() : QVariant(birthday),
+                                QString::fromLatin1(StandinServer::kDemoTeacherId)});
+        engine = std::make_unique<QQmlApplicationEngine>();
+        app = std::make_unique<KestrinStaffApp>(*f->container, engine.get());
+        KestrinStaffApp::setInstance(app.get());
+        prepareToolkit(engine.get());
+        g_warnings.clear();
+        QQmlComponent frame(engine.get());
+        frame.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport Kestrin.Shared\n"
+                                        "ApplicationWindow { height: 900; visible: true; color: KestrinTheme.page }"),
+                      QUrl("qrc:/test/Window.qml"));
+        win.reset(frame.create());
+        window = qobject_cast<QQuickWindow *>(win.get());
+        if (!window)
+            return false;
+        window->setWidth(width);
+        QQmlComponent page(engine.get(), QUrl(QStringLiteral("qrc:/Kestrin/Features/Profile/ProfileScreen.qml")));
+        obj.reset(page.create());
+        item = qobject_cast<QQuickItem *>(obj.get());
+        if (!item) {
+            qWarning().noquote() << page.errorString();
+            return false;
+        }
+        item->setParentItem(window->contentItem());
+        item->setSize(window->size());
+        vm = item->findChild<ProfileViewModel *>();
+        return QTest::qWaitForWindowExposed(window) && vm &&
+               QTest::qWaitFor([this] { return vm->hasUser() && !vm->loadingBirthday(); }, 5000);
+    }
+    ~ScreenHarness() {
+        obj.reset();
+        win.reset();
+        engine.reset();
+        KestrinStaffApp::setInstance(nullptr);
+    }
+};
 } // namespace
 
 class TestProfileScreen : public QObject {
@@ -70,41 +128,12 @@ private slots:
         QFETCH(QString, locale);
         QFETCH(int, width);
 
-        QTemporaryDir prefsDir;
-        auto prefs = FilePreferencesStore::open(prefsDir.filePath("preferences.json"));
-        await(prefs->setString(kThemeModeKey, theme));
-        await(prefs->setString(kLocaleKey, locale));
-        AuthFixture f({sharedPreferencesProvider.overrideWithValue(std::shared_ptr<SharedPreferences>(prefs))});
-        await(f.container->notifier(authNotifierProvider).signInWithEmail(kTeacher, f.server.demoPassword()));
-        f.server.store().exec("UPDATE user_profiles SET date_of_birth = '1988-04-12' WHERE id = ?",
-                              {QString::fromLatin1(StandinServer::kDemoTeacherId)});
-
-        QQmlApplicationEngine engine;
-        KestrinStaffApp app(*f.container, &engine);
-        KestrinStaffApp::setInstance(&app);
-        prepareToolkit(&engine);
-
-        g_warnings.clear();
-        QQmlComponent window(&engine);
-        window.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport Kestrin.Shared\n"
-                                         "ApplicationWindow { height: 900; visible: true; color: KestrinTheme.page }"),
-                       QUrl("qrc:/test/Window.qml"));
-        std::unique_ptr<QObject> win(window.create());
-        QVERIFY2(win, qPrintable(window.errorString()));
-        auto *qwin = qobject_cast<QQuickWindow *>(win.get());
-        qwin->setWidth(width);
-
-        QQmlComponent page(&engine, QUrl(QStringLiteral("qrc:/Kestrin/Features/Profile/ProfileScreen.qml")));
-        std::unique_ptr<QObject> obj(page.create());
-        QVERIFY2(obj, qPrintable(page.errorString()));
-        auto *item = qobject_cast<QQuickItem *>(obj.get());
-        item->setParentItem(qwin->contentItem());
-        item->setSize(qwin->size());
-        QVERIFY(QTest::qWaitForWindowExposed(qwin));
-
-        auto *vm = item->findChild<ProfileViewModel *>();
-        QVERIFY(vm);
-        QTRY_VERIFY(vm->hasUser() && !vm->loadingBirthday());
+        ScreenHarness h;
+        QVERIFY(h.open(theme, locale, width, QStringLiteral("1988-04-12")));
+        QQuickWindow *qwin = h.window;
+        QQuickItem *item = h.item;
+        ProfileViewModel *vm = h.vm;
+        KestrinStaffApp &app = *h.app;
         QTest::qWait(300);
         QVERIFY(showsText(item, vm->fullName()));
         QVERIFY(showsText(item, QStringLiteral("12 April 1988")));
@@ -146,39 +175,16 @@ private slots:
         QTest::qWait(300);
 
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
-        obj.reset();
-        KestrinStaffApp::setInstance(nullptr);
     }
 
     // Through the screen itself: the name editor, the birthday picker opened
     // on the stored date, and the dialogs that do nothing when cancelled.
     void interactions() {
-        QTemporaryDir prefsDir;
-        auto prefs = FilePreferencesStore::open(prefsDir.filePath("preferences.json"));
-        AuthFixture f({sharedPreferencesProvider.overrideWithValue(std::shared_ptr<SharedPreferences>(prefs))});
-        await(f.container->notifier(authNotifierProvider).signInWithEmail(kTeacher, f.server.demoPassword()));
-        f.server.store().exec("UPDATE user_profiles SET date_of_birth = NULL WHERE id = ?",
-                              {QString::fromLatin1(StandinServer::kDemoTeacherId)});
-        QQmlApplicationEngine engine;
-        KestrinStaffApp app(*f.container, &engine);
-        KestrinStaffApp::setInstance(&app);
-        prepareToolkit(&engine);
-        g_warnings.clear();
-        QQmlComponent window(&engine);
-        window.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport Kestrin.Shared\n"
-                                         "ApplicationWindow { width: 1280; height: 900; visible: true }"),
-                       QUrl("qrc:/test/Window2.qml"));
-        std::unique_ptr<QObject> win(window.create());
-        auto *qwin = qobject_cast<QQuickWindow *>(win.get());
-        QQmlComponent page(&engine, QUrl(QStringLiteral("qrc:/Kestrin/Features/Profile/ProfileScreen.qml")));
-        std::unique_ptr<QObject> obj(page.create());
-        QVERIFY2(obj, qPrintable(page.errorString()));
-        auto *item = qobject_cast<QQuickItem *>(obj.get());
-        item->setParentItem(qwin->contentItem());
-        item->setSize(qwin->size());
-        QVERIFY(QTest::qWaitForWindowExposed(qwin));
-        auto *vm = item->findChild<ProfileViewModel *>();
-        QTRY_VERIFY(vm->hasUser() && !vm->loadingBirthday());
+        ScreenHarness h;
+        QVERIFY(h.open(QStringLiteral("light"), QStringLiteral("en"), 1280, QString()));
+        QQuickItem *item = h.item;
+        ProfileViewModel *vm = h.vm;
+        AuthFixture &f = *h.f;
         f.server.clearRequests();
 
         // The pencil opens the editor with the name; the field edits the draft.
@@ -226,8 +232,6 @@ private slots:
         QVERIFY(f.requests(QStringLiteral("/rest/v1/user_profiles")).isEmpty());
         QVERIFY(f.requests(QStringLiteral("/auth/v1/logout")).isEmpty());
         QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
-        obj.reset();
-        KestrinStaffApp::setInstance(nullptr);
     }
 };
 
