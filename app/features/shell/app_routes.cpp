@@ -87,8 +87,6 @@ const QList<PendingScreen> &pendingScreens() {
          QT_TRANSLATE_NOOP("AppRoutes", "Calendar")},
         {QStringLiteral("Kestrin.Features.Announcements"), QStringLiteral("AnnouncementsScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Notices")},
-        {QStringLiteral("Kestrin.Features.Profile"), QStringLiteral("ProfileScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Profile")},
     };
     return screens;
 }

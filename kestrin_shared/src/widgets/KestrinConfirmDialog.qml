@@ -47,7 +47,11 @@ Dialog {
     modal: true
     focus: true
     closePolicy: dismissOnOutsideClick ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.CloseOnEscape
-    width: parent ? Math.min(parent.width - 2 * KestrinTheme.spacing.xl, KestrinTheme.overlay.dialogMaxWidth) : 0
+    // Before its window has a size the dialog takes its widest width: a long
+    // text wrapped at no width at all would make its height loop.
+    width: parent && parent.width > 0
+           ? Math.min(parent.width - 2 * KestrinTheme.spacing.xl, KestrinTheme.overlay.dialogMaxWidth)
+           : KestrinTheme.overlay.dialogMaxWidth
     padding: KestrinTheme.spacing.xl
     topPadding: KestrinTheme.spacing.l
 

@@ -11,11 +11,13 @@ void registerPhotosFunction(StandinServer &server);
 using Registration = void (*)(StandinServer &);
 
 void registerStaffInviteProcedures(StandinServer &server);
+void registerDeleteAccountFunction(StandinServer &server);
 
 static const Registration kRegistrations[] = {
     nullptr, // placeholder so the list is never empty
     registerStaffInviteProcedures,
     registerPhotosFunction,
+    registerDeleteAccountFunction,
 };
 
 void registerProjectProcedures(StandinServer &server) {

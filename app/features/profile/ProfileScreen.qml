@@ -1,0 +1,237 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrin.Shared
+import Kestrin.App
+import Kestrin.Features.Profile
+
+// The signed-in user's own account: photo, name and birthday, role and
+// school, the app's theme and language, the password, an update check,
+// signing out and deleting the account.
+KestrinScaffold {
+    id: screen
+    objectName: "profileScreen"
+    showAppBar: false
+
+    ProfileViewModel {
+        id: vm
+        onMessage: text => SnackBar.show(text)
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: !vm.hasUser
+        running: visible
+    }
+
+    Flickable {
+        id: flick
+        objectName: "profileList"
+        anchors.fill: parent
+        visible: vm.hasUser
+        contentWidth: width
+        contentHeight: page.implicitHeight + KestrinTheme.spacing.xxl
+        boundsBehavior: Flickable.DragOverBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: page
+            width: flick.width
+            spacing: KestrinTheme.spacing.l
+
+            ProfileHeader {
+                Layout.fillWidth: true
+                vm: vm
+                showBack: screen.showBack
+                onBackClicked: screen.goBack()
+            }
+
+            ColumnLayout {
+                id: body
+                Layout.alignment: Qt.AlignHCenter
+                Layout.fillWidth: false
+                Layout.preferredWidth: Math.min(page.width - KestrinTheme.spacing.xl * 2, 680)
+                spacing: KestrinTheme.spacing.m
+
+                KestrinSectionLabel { Layout.fillWidth: true; text: qsTr("Personal Information") }
+                KestrinInfoCard {
+                    Layout.fillWidth: true
+                    padding: KestrinTheme.spacing.xs
+                    spacing: 0
+                    ProfileFieldRow {
+                        id: emailRow
+                        iconName: "email"
+                        label: qsTr("Email address")
+                        value: vm.email
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: emailRow.leftPadding + emailRow.leadingWidth
+                        implicitHeight: KestrinTheme.divider.thickness
+                        color: KestrinTheme.divider.color
+                    }
+                    ProfileFieldRow {
+                        objectName: "birthdayRow"
+                        iconName: "cake"
+                        label: qsTr("Birthday")
+                        value: vm.birthdayText
+                        muted: !vm.loadingBirthday && !vm.birthdaySet
+                        trailingName: "birthdayButton"
+                        trailingIcon: vm.birthdaySet ? "edit" : "add_circle_outline"
+                        trailingEnabled: !vm.loadingBirthday
+                        onTrailingClicked: birthdayPicker.open()
+                    }
+                }
+
+                KestrinSectionLabel { Layout.fillWidth: true; Layout.topMargin: KestrinTheme.spacing.s; text: qsTr("Work Details") }
+                KestrinInfoCard {
+                    Layout.fillWidth: true
+                    padding: KestrinTheme.spacing.xs
+                    spacing: 0
+                    ProfileFieldRow {
+                        id: roleRow
+                        objectName: "roleRow"
+                        iconName: "badge"
+                        label: qsTr("Role")
+                        value: vm.roleText
+                    }
+                    Rectangle {
+                        visible: vm.schoolName !== ""
+                        Layout.fillWidth: true
+                        Layout.leftMargin: roleRow.leftPadding + roleRow.leadingWidth
+                        implicitHeight: KestrinTheme.divider.thickness
+                        color: KestrinTheme.divider.color
+                    }
+                    ProfileFieldRow {
+                        objectName: "schoolRow"
+                        visible: vm.schoolName !== ""
+                        iconName: "school"
+                        label: qsTr("School")
+                        value: vm.schoolName
+                    }
+                }
+
+                KestrinSectionLabel { Layout.fillWidth: true; Layout.topMargin: KestrinTheme.spacing.s; text: qsTr("Appearance") }
+                ThemeSelectorCard { vm: vm }
+                LanguageSelectorCard { vm: vm }
+
+                KestrinSectionLabel { Layout.fillWidth: true; Layout.topMargin: KestrinTheme.spacing.s; text: qsTr("Security") }
+                KestrinInfoCard {
+                    Layout.fillWidth: true
+                    padding: KestrinTheme.spacing.xs
+                    spacing: 0
+                    ProfileFieldRow {
+                        objectName: "changePasswordRow"
+                        tappable: true
+                        iconName: "lock"
+                        label: qsTr("Change Password")
+                        value: qsTr("Update your account password")
+                        onClicked: passwordSheet.show(null)
+                    }
+                }
+
+                Button {
+                    objectName: "checkUpdatesButton"
+                    Layout.fillWidth: true
+                    Layout.topMargin: KestrinTheme.spacing.m
+                    flat: true
+                    contentItem: RowLayout {
+                        spacing: KestrinTheme.spacing.s
+                        Item { Layout.fillWidth: true }
+                        KestrinIcon { name: "system_update"; size: 18; color: KestrinTheme.adaptive.textSecondary }
+                        Label {
+                            text: qsTr("Check for updates")
+                            font: KestrinTheme.outlinedButton.label.font
+                            color: KestrinTheme.adaptive.textSecondary
+                        }
+                        Item { Layout.fillWidth: true }
+                    }
+                    background: Rectangle {
+                        radius: KestrinTheme.radius.button
+                        color: parent.down ? KestrinTheme.adaptive.surfaceVariant : "transparent"
+                        border.width: KestrinTheme.divider.thickness
+                        border.color: KestrinTheme.adaptive.outline
+                    }
+                    onClicked: vm.checkForUpdates()
+                }
+                Button {
+                    objectName: "signOutButton"
+                    Layout.fillWidth: true
+                    flat: true
+                    contentItem: RowLayout {
+                        spacing: KestrinTheme.spacing.s
+                        Item { Layout.fillWidth: true }
+                        KestrinIcon { name: "logout"; size: 18; color: KestrinTheme.pieces.destructive }
+                        Label {
+                            text: qsTr("Sign out")
+                            font: KestrinTheme.outlinedButton.label.font
+                            color: KestrinTheme.pieces.destructive
+                        }
+                        Item { Layout.fillWidth: true }
+                    }
+                    background: Rectangle {
+                        radius: KestrinTheme.radius.button
+                        color: parent.down ? KestrinTheme.adaptive.errorTint : "transparent"
+                        border.width: KestrinTheme.divider.thickness
+                        border.color: KestrinTheme.pieces.destructive
+                    }
+                    onClicked: confirmSignOut.ask(yes => { if (yes) vm.signOut() })
+                }
+                Button {
+                    objectName: "deleteAccountButton"
+                    Layout.fillWidth: true
+                    flat: true
+                    contentItem: RowLayout {
+                        spacing: KestrinTheme.spacing.s
+                        Item { Layout.fillWidth: true }
+                        KestrinIcon { name: "delete_outline"; size: 18; color: KestrinTheme.pieces.destructive }
+                        Label {
+                            text: qsTr("Delete Account")
+                            font: KestrinTheme.textButton.label.font
+                            color: KestrinTheme.pieces.destructive
+                        }
+                        Item { Layout.fillWidth: true }
+                    }
+                    background: Rectangle {
+                        radius: KestrinTheme.radius.button
+                        color: parent.down ? KestrinTheme.adaptive.errorTint : "transparent"
+                    }
+                    onClicked: confirmDelete.ask(yes => { if (yes) vm.deleteAccount() })
+                }
+            }
+        }
+    }
+
+    KestrinDatePicker {
+        id: birthdayPicker
+        objectName: "birthdayPicker"
+        firstDate: vm.pickerFirst
+        lastDate: vm.pickerLast
+        initialDate: vm.pickerStart
+        helpText: qsTr("Select your birthday")
+        accent: KestrinTheme.chip.accent
+        onPicked: date => vm.saveBirthday(date)
+    }
+    KestrinConfirmDialog {
+        id: confirmSignOut
+        objectName: "confirmSignOut"
+        title: qsTr("Sign out")
+        text: qsTr("Are you sure you want to sign out?")
+        confirmLabel: qsTr("Sign out")
+        destructive: true
+    }
+    KestrinConfirmDialog {
+        id: confirmDelete
+        objectName: "confirmDelete"
+        title: qsTr("Delete Account")
+        text: qsTr("This will permanently delete your Kestrin account and all associated data. This cannot be undone.")
+        confirmLabel: qsTr("Delete")
+        destructive: true
+    }
+    KestrinBottomSheet {
+        id: passwordSheet
+        objectName: "passwordSheet"
+        sheetContent: Component { ChangePasswordSheet {} }
+    }
+}
