@@ -87,10 +87,11 @@ Page {
                     spacing: 10
                     RowLayout {
                         spacing: 8
-                        Image {
+                        KestrinIcon {
+                            objectName: "inviteCodeIcon"
                             source: "qrc:/Kestrin/App/assets/icons/key.svg"
-                            sourceSize: Qt.size(18, 18)
-                            opacity: 0.6
+                            size: 18
+                            color: KestrinTheme.adaptive.textSecondary
                         }
                         Label {
                             text: qsTr("Invite Code")
