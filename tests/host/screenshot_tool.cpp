@@ -99,8 +99,12 @@ void wheel(QQuickWindow &window, QQuickItem *item, int steps) {
         const QPoint delta(0, steps < 0 ? -120 : 120);
         QWheelEvent event(at, window.mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
+        // The view reads the pace of the turns from the events' times.
+        static quint64 clock = 1000;
+        clock += 40;
+        event.setTimestamp(clock);
         QCoreApplication::sendEvent(&window, &event);
-        pause(20);
+        pause(40);
     }
     pause(300);
 }

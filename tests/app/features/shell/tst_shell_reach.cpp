@@ -13,15 +13,17 @@
 #include "features/shell/shell_branches.h"
 #include "providers/shared_preferences.h"
 
+#include "item_reach.h"
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QWheelEvent>
 #include <QtTest>
 
 using namespace kestrin;
 using namespace ::testing;
+using namespace kestrin::test;
 
 namespace {
 
@@ -93,17 +95,7 @@ struct ShellInWindow {
         router.reset();
     }
 
-    QQuickItem *find(const QString &name) const {
-        // Delegates of a list view are visual children, not always object children.
-        QList<QQuickItem *> todo{shell.get()};
-        while (!todo.isEmpty()) {
-            QQuickItem *item = todo.takeFirst();
-            if (item->objectName() == name)
-                return item;
-            todo << item->childItems();
-        }
-        return nullptr;
-    }
+    QQuickItem *find(const QString &name) const { return findItem(shell.get(), name); }
     QString currentBranch() const { return router->shell()->currentBranch(); }
 
     QTemporaryDir dir;
@@ -115,28 +107,6 @@ struct ShellInWindow {
     std::unique_ptr<QQuickWindow> window;
     std::unique_ptr<QQuickItem> shell;
 };
-
-QRectF sceneRect(QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
-
-// The item is shown whole, inside `area` (a clipping view) and the window.
-bool wholeIn(QQuickItem *item, QQuickItem *area, QQuickWindow *window) {
-    if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0)
-        return false;
-    const QRectF r = sceneRect(item).adjusted(0.5, 0.5, -0.5, -0.5);
-    return sceneRect(area).contains(r) && QRectF(QPointF(0, 0), window->size()).contains(r);
-}
-
-void wheel(QQuickWindow *window, QQuickItem *over, int notches) {
-    const QPointF at = sceneRect(over).center();
-    for (int i = 0; i < std::abs(notches); ++i) {
-        QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, notches < 0 ? -120 : 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(window, &event);
-        QTest::qWait(20);
-    }
-    // Let a flick come to rest.
-    QTest::qWait(300);
-}
 
 SchoolModules bothModules() {
     SchoolModules m = SchoolModules::defaults();
@@ -182,10 +152,9 @@ private slots:
         for (int i = 0; i < expected.size(); ++i) {
             const QString name = QStringLiteral("railDestination%1").arg(i);
             // From wherever the rail stands, the wheel brings the destination into view.
-            for (int notch = 0; notch < 30 && !wholeIn(s.find(name), rail, s.window.get()); ++notch)
-                wheel(s.window.get(), rail, -1);
+            QVERIFY2(scrollIntoView(s.window.get(), s.shell.get(), rail, name),
+                     qPrintable(name + " cannot be scrolled into view"));
             QQuickItem *item = s.find(name);
-            QVERIFY2(wholeIn(item, rail, s.window.get()), qPrintable(name + " cannot be scrolled into view"));
             QTest::mouseClick(s.window.get(), Qt::LeftButton, {}, sceneRect(item).center().toPoint());
             QTRY_COMPARE(s.currentBranch(), shellBranchName(expected[i].branch));
             QVERIFY(wholeIn(s.find(name), rail, s.window.get()));
