@@ -1,7 +1,8 @@
 // The sign-in screens in the windows a desktop user has: with every field
 // message shown, the sign-up form fits the standard window whole, and in the
 // smallest window each screen scrolls with the wheel to its last line; the
-// key icon of the sign-up card takes the theme's colour.
+// key icon of the sign-up card takes the theme's colour, and the sign-in
+// button's spinner stands out in either theme.
 #include "qml_test_environment.h"
 
 #include "item_reach.h"
@@ -10,6 +11,7 @@
 #include "theme/kestrin_theme.h"
 
 #include <QQuickItem>
+#include <cmath>
 #include <QQuickItemGrabResult>
 #include <QtTest>
 
@@ -34,6 +36,17 @@ void showFieldMessages(QQuickItem *screen) {
         vm->createAccount();
     if (auto *vm = screen->findChild<LoginViewModel *>())
         vm->signIn();
+}
+
+// Relative luminance and contrast ratio as accessibility guidelines define them.
+double luminance(const QColor &c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+double contrast(const QColor &a, const QColor &b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace
@@ -138,6 +151,33 @@ private slots:
                                std::abs(strongest.blue() - wanted.blue());
         QVERIFY2(fromWanted < 48, qPrintable(QStringLiteral("the key is drawn in %1, the theme asks for %2")
                                                  .arg(strongest.name(), wanted.name())));
+    }
+
+    // While signing in, the spinner on the button stands out clearly from it.
+    void signInSpinnerStandsOut_data() { keyIconTakesTheThemeColour_data(); }
+    void signInSpinnerStandsOut() {
+        QFETCH(bool, dark);
+        QmlTestEnvironment env;
+        env.setDark(dark);
+        QQuickItem *screen = showScreen(env, QStringLiteral("LoginScreen"), QSize(1280, 820));
+        QVERIFY(screen);
+        QVERIFY(QTest::qWaitForWindowExposed(&env.window()));
+        QQuickItem *button = findItem(screen, QStringLiteral("signInButton"));
+        QVERIFY(button);
+        button->setProperty("busy", true);
+        env.settle(300);
+        QQuickItem *spinner = findItem(button, QStringLiteral("busyButtonSpinner"));
+        QVERIFY(spinner && spinner->isVisible());
+
+        const QImage picture = env.window().grabWindow();
+        const QRectF b = sceneRect(button);
+        const QColor face = picture.pixelColor(int(b.left() + b.height()), int(b.center().y()));
+        double strongest = 1;
+        const QRect r = sceneRect(spinner).toAlignedRect();
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                strongest = std::max(strongest, contrast(picture.pixelColor(x, y), face));
+        QVERIFY2(strongest >= 4.5, qPrintable(QStringLiteral("contrast %1 on %2").arg(strongest).arg(face.name())));
     }
 };
 
