@@ -60,8 +60,9 @@ for theme in light dark; do
       "until:loginScreen;wait:600;$(sign_in headmaster@demo.kestrin.test);wait:400"
     shot "signup_errors_$s" "$theme" "$lang" 1280 820 "$PORT" \
       "until:loginScreen;wait:600;click:signUpButton;until:createAccountButton;wait:600;click:createAccountButton;wait:300"
-    shot "signup_errors_end_$s" "$theme" "$lang" 1280 820 "$PORT" \
-      "until:loginScreen;wait:600;click:signUpButton;until:createAccountButton;wait:600;click:createAccountButton;wait:300;wheel:signUpScreen=-20"
+    # A short window scrolls the form to its last line.
+    shot "signup_errors_scrolled_1280x560_$s" "$theme" "$lang" 1280 560 "$PORT" \
+      "until:loginScreen;wait:600;wheel:loginScreen=-10;click:signUpButton;until:createAccountButton;wait:600;wheel:signUpScreen=-10;click:createAccountButton;wait:300;wheel:signUpScreen=-10"
     shot "waiting_$s" "$theme" "$lang" 1280 820 "$PORT" \
       "until:loginScreen;wait:600;$(sign_in waiting@demo.kestrin.test);until:waitingScreen;wait:800"
     shot "shell_$s" "$theme" "$lang" 1280 820 "$PORT" \
