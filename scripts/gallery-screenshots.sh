@@ -18,7 +18,7 @@ for theme in light dark; do
       name="gallery_${theme}_${lang}_${width}.png"
       KESTRIN_DATA_DIR="$data" KESTRIN_COMPONENT_GALLERY=1 \
         xvfb-run -a -s "-screen 0 1920x1080x24" \
-        "$BUILD_DIR/bin/kestrin_screenshot" "$OUT/$name" 3000 "$width" componentGalleryFlick >/dev/null 2>&1 \
+        "$BUILD_DIR/bin/kestrin_screenshot" "$OUT/$name" 3000 "$width" 0 componentGalleryFlick >/dev/null 2>&1 \
         || echo "could not take $name"
       rm -rf "$data"
     done

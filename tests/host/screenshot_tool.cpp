@@ -1,16 +1,32 @@
 // Runs the app like Kestrin_Staff and saves a picture of its window:
-//   kestrin_screenshot <out.png> [delay ms] [width] [flickable]
-// The theme and language come from the preferences in KESTRIN_DATA_DIR.
+//   kestrin_screenshot <out.png> [delay ms] [width] [height] [flickable]
+// The theme and language come from the preferences in KESTRIN_DATA_DIR; a
+// height of 0 keeps the standard one.
 // With the object name of a Flickable, the page is scrolled through from top
 // to bottom and every window-full is saved: <out>_1.png, <out>_2.png, …
 // (each overlapping the one before a little, so nothing falls between two).
+//
+// KESTRIN_SCREENSHOT_STEPS drives the window as a user would before the
+// picture is taken (after the delay), steps separated by ";":
+//   until:<name>          wait (up to 15 s) for a visible item of that objectName
+//   click:<name>          a mouse click in the middle of the item
+//   type:<name>=<text>    a click into the field, then the text typed key by key
+//   wheel:<name>=<steps>  mouse wheel over the item; negative steps scroll down
+//   wait:<ms>             let time pass
+// A step that cannot be done ends the tool with an error and no picture.
 #include "shell/main_window.h"
 #include "shell/window_nib.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QQuickItem>
+#include <QThread>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -38,12 +54,129 @@ QString pagePath(const QString &out, int n) {
 
 } // namespace
 
+namespace {
+
+void pause(int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+bool isShown(const QQuickItem *item) {
+    return item->isVisible() && item->width() > 0 && item->height() > 0 && item->opacity() > 0;
+}
+
+// The last shown item of that objectName among the shown items under `item`,
+// in painting order (the topmost when several are).
+void findShown(QQuickItem *item, const QString &name, QQuickItem *&found) {
+    if (!isShown(item))
+        return;
+    if (item->objectName() == name)
+        found = item;
+    for (QQuickItem *child : item->childItems())
+        findShown(child, name, found);
+}
+
+QQuickItem *findItem(QQuickWindow &window, const QString &name) {
+    QQuickItem *found = nullptr;
+    findShown(window.contentItem(), name, found);
+    return found;
+}
+
+QQuickItem *waitForItem(QQuickWindow &window, const QString &name, int ms) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (QQuickItem *item = findItem(window, name))
+            return item;
+        if (clock.elapsed() > ms)
+            return nullptr;
+        pause(20);
+    }
+}
+
+QPointF centreOf(QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
+
+void click(QQuickWindow &window, QQuickItem *item) {
+    const QPointF at = centreOf(item);
+    QMouseEvent press(QEvent::MouseButtonPress, at, window.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &press);
+    pause(30);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, window.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &release);
+    pause(30);
+}
+
+void typeText(QQuickWindow &window, const QString &text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(&window, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(&window, &release);
+        pause(5);
+    }
+}
+
+void wheel(QQuickWindow &window, QQuickItem *item, int steps) {
+    const QPointF at = centreOf(item);
+    for (int i = 0; i < std::abs(steps); ++i) {
+        const QPoint delta(0, steps < 0 ? -120 : 120);
+        QWheelEvent event(at, window.mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // The view reads the pace of the turns from the events' times.
+        static quint64 clock = 1000;
+        clock += 40;
+        event.setTimestamp(clock);
+        QCoreApplication::sendEvent(&window, &event);
+        pause(40);
+    }
+    pause(300);
+}
+
+// Runs the steps; the failing step, or an empty text.
+QString runSteps(QQuickWindow &window, const QString &steps) {
+    for (const QString &raw : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString step = raw.trimmed();
+        const int colon = step.indexOf(QLatin1Char(':'));
+        const QString verb = step.left(colon);
+        const QString rest = step.mid(colon + 1);
+        const int eq = rest.indexOf(QLatin1Char('='));
+        const QString name = eq >= 0 ? rest.left(eq) : rest;
+        const QString value = eq >= 0 ? rest.mid(eq + 1) : QString();
+        if (verb == QLatin1String("wait")) {
+            pause(rest.toInt());
+            continue;
+        }
+        QQuickItem *item = waitForItem(window, name, verb == QLatin1String("until") ? 15000 : 3000);
+        if (!item)
+            return step;
+        if (verb == QLatin1String("click")) {
+            click(window, item);
+        } else if (verb == QLatin1String("type")) {
+            click(window, item);
+            typeText(window, value);
+        } else if (verb == QLatin1String("wheel")) {
+            wheel(window, item, value.toInt());
+        } else if (verb != QLatin1String("until")) {
+            return step;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 int main(int argc, char *argv[]) {
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Kestrin Staff"));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: kestrin_screenshot <out.png> [delay ms] [width] [flickable]\n");
+        std::fprintf(stderr, "usage: kestrin_screenshot <out.png> [delay ms] [width] [height] [flickable]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -60,13 +193,23 @@ int main(int argc, char *argv[]) {
                          QCoreApplication::exit(code);
                      });
     if (argc > 3) {
-        // A narrower or wider window than the standard one (at least the minimum width).
+        // Another window size than the standard one (at least the minimum size).
         const int width = std::atoi(argv[3]);
-        QTimer::singleShot(0, &app, [&window, width] { window.resize(width, window.height()); });
+        const int height = argc > 4 ? std::atoi(argv[4]) : 0;
+        QTimer::singleShot(0, &app, [&window, width, height] {
+            window.resize(width, height > 0 ? height : window.height());
+        });
     }
-    const QString scrollName = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString();
+    const QString scrollName = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
     if (scrollName.isEmpty()) {
-        QTimer::singleShot(delay, &app, [&] {
+        const QString steps = qEnvironmentVariable("KESTRIN_SCREENSHOT_STEPS");
+        QTimer::singleShot(delay, &app, [&, steps] {
+            const QString failed = runSteps(window, steps);
+            if (!failed.isEmpty()) {
+                std::fprintf(stderr, "could not do the step %s\n", qPrintable(failed));
+                QCoreApplication::exit(1);
+                return;
+            }
             const bool ok = window.grabWindow().save(out);
             std::printf("%s %s\n", ok ? "saved" : "could not save", qPrintable(out));
             QCoreApplication::exit(ok ? 0 : 1);

@@ -44,10 +44,17 @@ StackView {
             push(items)
     }
 
+    // The pages are built once the view is complete: a stack handed over
+    // while it is being created (a binding, or a property it is created with)
+    // must not be built a second time by the completion, which would slide a
+    // copy of the first page over itself.
+    property bool _complete: false
+
     Connections {
         target: view.pageStack
+        enabled: view._complete
         function onChanged(kept) { view.sync(kept) }
     }
-    onPageStackChanged: { clear(); sync(0) }
-    Component.onCompleted: sync(0)
+    onPageStackChanged: if (_complete) { clear(); sync(0) }
+    Component.onCompleted: { _complete = true; sync(0) }
 }

@@ -16,9 +16,11 @@ Page {
     background: Rectangle { color: KestrinTheme.page }
 
     Flickable {
+        objectName: "loginScroller"
         anchors.fill: parent
         contentHeight: Math.max(form.implicitHeight + 96, height)
         clip: true
+        boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {

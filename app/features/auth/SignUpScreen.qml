@@ -24,15 +24,20 @@ Page {
 
     // The shared section label, placed as the form's field labels are.
     component SectionLabel: KestrinSectionLabel {
-        Layout.topMargin: 18
+        Layout.topMargin: 14
         Layout.bottomMargin: 8
         Layout.leftMargin: 4
     }
 
+    // The whole form, its messages included, fits the standard window; a
+    // shorter window scrolls it.
     Flickable {
+        id: scroller
+        objectName: "signUpScroller"
         anchors.fill: parent
-        contentHeight: form.implicitHeight + 64
+        contentHeight: form.y + form.implicitHeight + 24
         clip: true
+        boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {
@@ -45,13 +50,13 @@ Page {
             Image {
                 Layout.alignment: Qt.AlignHCenter
                 source: "qrc:/Kestrin/App/assets/images/mascot.png"
-                sourceSize: Qt.size(88, 88)
-                Layout.preferredWidth: 88
-                Layout.preferredHeight: 88
+                sourceSize: Qt.size(72, 72)
+                Layout.preferredWidth: 72
+                Layout.preferredHeight: 72
             }
             Label {
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 12
+                Layout.topMargin: 8
                 text: qsTr("Join your school")
                 color: KestrinTheme.adaptive.textPrimary
                 font.family: KestrinTheme.fontFamily
@@ -87,10 +92,11 @@ Page {
                     spacing: 10
                     RowLayout {
                         spacing: 8
-                        Image {
+                        KestrinIcon {
+                            objectName: "inviteCodeIcon"
                             source: "qrc:/Kestrin/App/assets/icons/key.svg"
-                            sourceSize: Qt.size(18, 18)
-                            opacity: 0.6
+                            size: 18
+                            color: KestrinTheme.adaptive.textSecondary
                         }
                         Label {
                             text: qsTr("Invite Code")
@@ -177,14 +183,14 @@ Page {
             KestrinBusyButton {
                 objectName: "createAccountButton"
                 Layout.fillWidth: true
-                Layout.topMargin: 24
+                Layout.topMargin: 20
                 busy: vm.busy
                 text: qsTr("Create Account")
                 onClicked: vm.createAccount()
             }
             RowLayout {
                 Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 16
+                Layout.topMargin: 8
                 spacing: 0
                 Label {
                     text: qsTr("Already have an account?")

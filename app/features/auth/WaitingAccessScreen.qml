@@ -13,132 +13,145 @@ Page {
 
     background: Rectangle { color: KestrinTheme.page }
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 440)
-        spacing: 0
+    // Centred; a window too short for it scrolls it.
+    Flickable {
+        id: scroller
+        objectName: "waitingScroller"
+        anchors.fill: parent
+        contentHeight: Math.max(column.implicitHeight + 96, height)
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
 
-        Rectangle {
-            Layout.alignment: Qt.AlignHCenter
-            width: 96; height: 96; radius: width / 2
-            color: KestrinTheme.adaptive.primaryTint
-            IconImage {
-                anchors.centerIn: parent
-                width: 44; height: 44
-                sourceSize: Qt.size(44, 44)
-                source: "qrc:/Kestrin/App/assets/icons/hourglass.svg"
-                color: KestrinTheme.textButton.foreground
-            }
-        }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 24
-            text: qsTr("Almost there!")
-            color: KestrinTheme.adaptive.textPrimary
-            font.family: KestrinTheme.fontFamily
-            font.pixelSize: KestrinTheme.text.displayMedium.size
-            font.weight: Font.Bold
-        }
-        Label {
-            Layout.fillWidth: true
-            Layout.topMargin: 12
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: qsTr("Your account has been created, but you haven't been added to a school yet.")
-            color: KestrinTheme.adaptive.textPrimary
-            font.family: KestrinTheme.fontFamily
-            font.pixelSize: KestrinTheme.text.bodyLarge.size
-            font.weight: Font.Medium
-        }
-        Label {
-            Layout.fillWidth: true
-            Layout.topMargin: 8
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            text: qsTr("Ask your school administrator to add your email address to the school.")
-            color: KestrinTheme.adaptive.textSecondary
-            font.family: KestrinTheme.fontFamily
-            font.pixelSize: KestrinTheme.text.bodyMedium.size
-            font.weight: Font.Medium
-        }
-        Rectangle {
-            objectName: "emailCard"
-            visible: vm.hasUser
-            Layout.fillWidth: true
-            Layout.topMargin: 24
-            implicitHeight: cardRow.implicitHeight + 32
-            radius: KestrinTheme.card.radius
-            color: KestrinTheme.card.color
-            RowLayout {
-                id: cardRow
-                anchors.fill: parent
-                anchors.margins: 16
-                spacing: 14
-                Rectangle {
-                    width: 40; height: 40; radius: width / 2
-                    color: KestrinTheme.adaptive.primaryTint
-                    IconImage {
-                        anchors.centerIn: parent
-                        width: 20; height: 20
-                        sourceSize: Qt.size(20, 20)
-                        source: "qrc:/Kestrin/App/assets/icons/person.svg"
-                        color: KestrinTheme.adaptive.textSecondary
-                    }
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 2
-                    Label {
-                        text: qsTr("Your registered email")
-                        color: KestrinTheme.adaptive.textSecondary
-                        font.family: KestrinTheme.fontFamily
-                        font.pixelSize: KestrinTheme.text.labelMedium.size
-                        font.weight: Font.DemiBold
-                    }
-                    Label {
-                        objectName: "registeredEmail"
-                        Layout.fillWidth: true
-                        elide: Text.ElideRight
-                        text: vm.email
-                        color: KestrinTheme.adaptive.textPrimary
-                        font.family: KestrinTheme.fontFamily
-                        font.pixelSize: KestrinTheme.text.titleLarge.size
-                        font.weight: Font.Bold
-                    }
+        ColumnLayout {
+            id: column
+            width: Math.min(scroller.width - 48, 440)
+            x: (scroller.width - width) / 2
+            y: Math.max(48, (scroller.height - implicitHeight) / 2)
+            spacing: 0
+
+            Rectangle {
+                Layout.alignment: Qt.AlignHCenter
+                width: 96; height: 96; radius: width / 2
+                color: KestrinTheme.adaptive.primaryTint
+                IconImage {
+                    anchors.centerIn: parent
+                    width: 44; height: 44
+                    sourceSize: Qt.size(44, 44)
+                    source: "qrc:/Kestrin/App/assets/icons/hourglass.svg"
+                    color: KestrinTheme.textButton.foreground
                 }
             }
-        }
-        KestrinBusyButton {
-            objectName: "checkAgainButton"
-            Layout.fillWidth: true
-            Layout.topMargin: 28
-            text: qsTr("Check again")
-            iconName: "refresh"
-            onClicked: vm.checkAgain()
-        }
-        Button {
-            objectName: "signOutButton"
-            Layout.fillWidth: true
-            Layout.topMargin: 12
-            implicitHeight: 52
-            text: qsTr("Sign out")
-            font.family: KestrinTheme.fontFamily
-            font.pixelSize: KestrinTheme.outlinedButton.label.size
-            font.weight: Font.Bold
-            contentItem: Label {
-                text: parent.text
-                font: parent.font
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 24
+                text: qsTr("Almost there!")
                 color: KestrinTheme.adaptive.textPrimary
+                font.family: KestrinTheme.fontFamily
+                font.pixelSize: KestrinTheme.text.displayMedium.size
+                font.weight: Font.Bold
+            }
+            Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 12
                 horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.Wrap
+                text: qsTr("Your account has been created, but you haven't been added to a school yet.")
+                color: KestrinTheme.adaptive.textPrimary
+                font.family: KestrinTheme.fontFamily
+                font.pixelSize: KestrinTheme.text.bodyLarge.size
+                font.weight: Font.Medium
             }
-            background: Rectangle {
-                radius: KestrinTheme.outlinedButton.radius
-                color: "transparent"
-                border.width: 1.5
-                border.color: KestrinTheme.outlinedButton.sideColor
+            Label {
+                Layout.fillWidth: true
+                Layout.topMargin: 8
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: qsTr("Ask your school administrator to add your email address to the school.")
+                color: KestrinTheme.adaptive.textSecondary
+                font.family: KestrinTheme.fontFamily
+                font.pixelSize: KestrinTheme.text.bodyMedium.size
+                font.weight: Font.Medium
             }
-            onClicked: vm.signOut()
+            Rectangle {
+                objectName: "emailCard"
+                visible: vm.hasUser
+                Layout.fillWidth: true
+                Layout.topMargin: 24
+                implicitHeight: cardRow.implicitHeight + 32
+                radius: KestrinTheme.card.radius
+                color: KestrinTheme.card.color
+                RowLayout {
+                    id: cardRow
+                    anchors.fill: parent
+                    anchors.margins: 16
+                    spacing: 14
+                    Rectangle {
+                        width: 40; height: 40; radius: width / 2
+                        color: KestrinTheme.adaptive.primaryTint
+                        IconImage {
+                            anchors.centerIn: parent
+                            width: 20; height: 20
+                            sourceSize: Qt.size(20, 20)
+                            source: "qrc:/Kestrin/App/assets/icons/person.svg"
+                            color: KestrinTheme.adaptive.textSecondary
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            text: qsTr("Your registered email")
+                            color: KestrinTheme.adaptive.textSecondary
+                            font.family: KestrinTheme.fontFamily
+                            font.pixelSize: KestrinTheme.text.labelMedium.size
+                            font.weight: Font.DemiBold
+                        }
+                        Label {
+                            objectName: "registeredEmail"
+                            Layout.fillWidth: true
+                            elide: Text.ElideRight
+                            text: vm.email
+                            color: KestrinTheme.adaptive.textPrimary
+                            font.family: KestrinTheme.fontFamily
+                            font.pixelSize: KestrinTheme.text.titleLarge.size
+                            font.weight: Font.Bold
+                        }
+                    }
+                }
+            }
+            KestrinBusyButton {
+                objectName: "checkAgainButton"
+                Layout.fillWidth: true
+                Layout.topMargin: 28
+                text: qsTr("Check again")
+                iconName: "refresh"
+                onClicked: vm.checkAgain()
+            }
+            Button {
+                objectName: "signOutButton"
+                Layout.fillWidth: true
+                Layout.topMargin: 12
+                implicitHeight: 52
+                text: qsTr("Sign out")
+                font.family: KestrinTheme.fontFamily
+                font.pixelSize: KestrinTheme.outlinedButton.label.size
+                font.weight: Font.Bold
+                contentItem: Label {
+                    text: parent.text
+                    font: parent.font
+                    color: KestrinTheme.adaptive.textPrimary
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                background: Rectangle {
+                    radius: KestrinTheme.outlinedButton.radius
+                    color: "transparent"
+                    border.width: 1.5
+                    border.color: KestrinTheme.outlinedButton.sideColor
+                }
+                onClicked: vm.signOut()
+            }
         }
     }
 }

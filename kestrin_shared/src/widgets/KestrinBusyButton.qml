@@ -98,9 +98,9 @@ Item {
                 anchors.centerIn: parent
                 visible: root._labelHidden
                 running: visible
-                width: 24
-                height: 24
-                padding: 2
+                width: 28
+                height: 28
+                padding: 0
                 Material.accent: root.contentColor
             }
         }
@@ -111,7 +111,9 @@ Item {
                                              : control.hovered ? KestrinTheme.withOpacity(root.accent, 0.08)
                                                                : "transparent")
                              : root.accent
-            opacity: root.flat ? 1 : control.enabled ? (control.down ? 0.85 : 1) : 0.6
+            // Busy is working, not refused: the button keeps its full colour
+            // so that the spinner stands out on it in either theme.
+            opacity: root.flat || root.busy ? 1 : control.enabled ? (control.down ? 0.85 : 1) : 0.6
         }
     }
 }
