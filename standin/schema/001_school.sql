@@ -9,6 +9,12 @@ CREATE TABLE schools (
     created_at  timestamptz NOT NULL DEFAULT (now())
 );
 
+-- Staff and members read their own schools; administrators change them.
+ALTER TABLE schools ENABLE ROW LEVEL SECURITY;
+CREATE POLICY schools_read ON schools FOR SELECT USING (is_member(id));
+CREATE POLICY schools_change ON schools FOR UPDATE
+    USING (has_role(id, 'super_admin', 'admin', 'headmaster')) WITH CHECK (has_role(id, 'super_admin', 'admin', 'headmaster'));
+
 CREATE TABLE user_profiles (
     id                 uuid        NOT NULL PRIMARY KEY,
     full_name          text,
@@ -19,6 +25,23 @@ CREATE TABLE user_profiles (
     created_at         timestamptz NOT NULL DEFAULT (now()),
     updated_at         timestamptz NOT NULL DEFAULT (now())
 );
+
+-- Everyone reads and writes their own profile; staff also read the people of
+-- their schools: colleagues, parents, guardians and the people of its threads.
+ALTER TABLE user_profiles ENABLE ROW LEVEL SECURITY;
+CREATE POLICY user_profiles_read ON user_profiles FOR SELECT USING (
+    id = auth_uid()
+    OR id IN (SELECT r.user_id FROM user_roles r WHERE is_staff(r.school_id))
+    OR id IN (SELECT p.user_id FROM parent_records p WHERE is_staff(p.school_id))
+    OR id IN (SELECT g.user_id FROM child_guardian_links g JOIN children c ON c.id = g.child_id
+              WHERE is_staff(c.school_id))
+    OR id IN (SELECT tp.user_id FROM message_thread_participants tp JOIN message_threads mt ON mt.id = tp.thread_id
+              WHERE is_staff(mt.school_id))
+    OR id IN (SELECT m.sender_id FROM messages m JOIN message_threads mt ON mt.id = m.thread_id
+              WHERE is_staff(mt.school_id)));
+CREATE POLICY user_profiles_add_own ON user_profiles FOR INSERT WITH CHECK (id = auth_uid());
+CREATE POLICY user_profiles_change_own ON user_profiles FOR UPDATE
+    USING (id = auth_uid()) WITH CHECK (id = auth_uid());
 
 CREATE TABLE classes (
     id          uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -32,6 +55,11 @@ CREATE TABLE classes (
     CONSTRAINT classes_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id)
 );
 
+ALTER TABLE classes ENABLE ROW LEVEL SECURITY;
+CREATE POLICY classes_read ON classes FOR SELECT USING (is_staff(school_id));
+CREATE POLICY classes_manage ON classes FOR ALL
+    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster')) WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+
 CREATE TABLE user_roles (
     id          uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     user_id     uuid        NOT NULL,
@@ -43,6 +71,17 @@ CREATE TABLE user_roles (
     CONSTRAINT user_roles_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id),
     CONSTRAINT user_roles_class_id_fkey FOREIGN KEY (class_id) REFERENCES classes(id)
 );
+
+-- Everyone reads their own memberships; staff read their schools' staff.
+-- Administrators change the role, class and access of others (never their
+-- own, never a super_admin's, never to super_admin); memberships are only
+-- created by redeeming an invite code (redeem_staff_invite_code).
+ALTER TABLE user_roles ENABLE ROW LEVEL SECURITY;
+CREATE POLICY user_roles_read ON user_roles FOR SELECT USING (user_id = auth_uid() OR is_staff(school_id));
+CREATE POLICY user_roles_change_others ON user_roles FOR UPDATE
+    USING (user_id <> auth_uid() AND role <> 'super_admin' AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
+    WITH CHECK (user_id <> auth_uid() AND role IN ('admin', 'headmaster', 'teacher', 'temp_teacher', 'parent')
+                AND has_role(school_id, 'super_admin', 'admin', 'headmaster'));
 
 CREATE TABLE children (
     id               uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -66,6 +105,11 @@ CREATE TABLE children (
     CONSTRAINT children_family_id_fkey FOREIGN KEY (family_id) REFERENCES families(id) ON DELETE SET NULL
 );
 
+ALTER TABLE children ENABLE ROW LEVEL SECURITY;
+CREATE POLICY children_read ON children FOR SELECT USING (is_staff(school_id));
+CREATE POLICY children_manage ON children FOR ALL
+    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster')) WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+
 CREATE TABLE child_allergies (
     id                    uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     child_id              uuid        NOT NULL,
@@ -77,6 +121,12 @@ CREATE TABLE child_allergies (
     CONSTRAINT child_allergies_child_id_fkey FOREIGN KEY (child_id) REFERENCES children(id) ON DELETE CASCADE
 );
 
+ALTER TABLE child_allergies ENABLE ROW LEVEL SECURITY;
+CREATE POLICY child_allergies_read ON child_allergies FOR SELECT USING (is_staff((SELECT c.school_id FROM children c WHERE c.id = child_id)));
+CREATE POLICY child_allergies_manage ON child_allergies FOR ALL
+    USING (has_role((SELECT c.school_id FROM children c WHERE c.id = child_id), 'super_admin', 'admin', 'headmaster'))
+    WITH CHECK (has_role((SELECT c.school_id FROM children c WHERE c.id = child_id), 'super_admin', 'admin', 'headmaster'));
+
 CREATE TABLE child_conditions (
     id              uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     child_id        uuid        NOT NULL,
@@ -87,6 +137,12 @@ CREATE TABLE child_conditions (
     created_at      timestamptz NOT NULL DEFAULT (now()),
     CONSTRAINT child_conditions_child_id_fkey FOREIGN KEY (child_id) REFERENCES children(id) ON DELETE CASCADE
 );
+
+ALTER TABLE child_conditions ENABLE ROW LEVEL SECURITY;
+CREATE POLICY child_conditions_read ON child_conditions FOR SELECT USING (is_staff((SELECT c.school_id FROM children c WHERE c.id = child_id)));
+CREATE POLICY child_conditions_manage ON child_conditions FOR ALL
+    USING (has_role((SELECT c.school_id FROM children c WHERE c.id = child_id), 'super_admin', 'admin', 'headmaster'))
+    WITH CHECK (has_role((SELECT c.school_id FROM children c WHERE c.id = child_id), 'super_admin', 'admin', 'headmaster'));
 
 CREATE TABLE class_daily_log_config (
     id                uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -105,3 +161,8 @@ CREATE TABLE class_daily_log_config (
     CONSTRAINT class_daily_log_config_class_id_fkey FOREIGN KEY (class_id) REFERENCES classes(id) ON DELETE CASCADE,
     CONSTRAINT class_daily_log_config_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id)
 );
+
+ALTER TABLE class_daily_log_config ENABLE ROW LEVEL SECURITY;
+CREATE POLICY class_daily_log_config_read ON class_daily_log_config FOR SELECT USING (is_staff(school_id));
+CREATE POLICY class_daily_log_config_manage ON class_daily_log_config FOR ALL
+    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster')) WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster'));

@@ -18,3 +18,9 @@ CREATE TABLE staff_invite_codes (
     CONSTRAINT staff_invite_codes_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id),
     CONSTRAINT staff_invite_codes_class_id_fkey FOREIGN KEY (class_id) REFERENCES classes(id)
 );
+
+-- Codes are the school administrators' business; they are redeemed through
+-- redeem_staff_invite_code, which runs with the procedure's own rights.
+ALTER TABLE staff_invite_codes ENABLE ROW LEVEL SECURITY;
+CREATE POLICY staff_invite_codes_manage ON staff_invite_codes FOR ALL
+    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster')) WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster'));

@@ -39,6 +39,15 @@ CREATE TABLE daily_logs (
     CONSTRAINT daily_logs_class_id_fkey FOREIGN KEY (class_id) REFERENCES classes(id)
 );
 
+-- Staff keep the care logs of their schools' children.
+ALTER TABLE daily_logs ENABLE ROW LEVEL SECURITY;
+CREATE POLICY daily_logs_read ON daily_logs FOR SELECT USING (is_staff(school_id));
+CREATE POLICY daily_logs_add ON daily_logs FOR INSERT
+    WITH CHECK (is_staff(school_id) AND is_staff((SELECT c.school_id FROM children c WHERE c.id = child_id)));
+CREATE POLICY daily_logs_change ON daily_logs FOR UPDATE
+    USING (is_staff(school_id)) WITH CHECK (is_staff(school_id) AND is_staff((SELECT c.school_id FROM children c WHERE c.id = child_id)));
+CREATE POLICY daily_logs_remove ON daily_logs FOR DELETE USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+
 CREATE TABLE sleep_entries (
     id            uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     child_id      uuid        NOT NULL,
@@ -51,6 +60,11 @@ CREATE TABLE sleep_entries (
     CONSTRAINT sleep_entries_daily_log_id_fkey FOREIGN KEY (daily_log_id) REFERENCES daily_logs(id) ON DELETE CASCADE
 );
 
+ALTER TABLE sleep_entries ENABLE ROW LEVEL SECURITY;
+CREATE POLICY sleep_entries_keep ON sleep_entries FOR ALL
+    USING (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)))
+    WITH CHECK (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)));
+
 CREATE TABLE nappy_entries (
     id            uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     child_id      uuid        NOT NULL,
@@ -62,6 +76,11 @@ CREATE TABLE nappy_entries (
     CONSTRAINT nappy_entries_child_id_fkey FOREIGN KEY (child_id) REFERENCES children(id) ON DELETE CASCADE,
     CONSTRAINT nappy_entries_daily_log_id_fkey FOREIGN KEY (daily_log_id) REFERENCES daily_logs(id) ON DELETE CASCADE
 );
+
+ALTER TABLE nappy_entries ENABLE ROW LEVEL SECURITY;
+CREATE POLICY nappy_entries_keep ON nappy_entries FOR ALL
+    USING (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)))
+    WITH CHECK (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)));
 
 CREATE TABLE milk_entries (
     id            uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -77,6 +96,11 @@ CREATE TABLE milk_entries (
     CONSTRAINT milk_entries_daily_log_id_fkey FOREIGN KEY (daily_log_id) REFERENCES daily_logs(id) ON DELETE CASCADE
 );
 
+ALTER TABLE milk_entries ENABLE ROW LEVEL SECURITY;
+CREATE POLICY milk_entries_keep ON milk_entries FOR ALL
+    USING (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)))
+    WITH CHECK (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)));
+
 CREATE TABLE potty_entries (
     id            uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     child_id      uuid        NOT NULL,
@@ -88,3 +112,8 @@ CREATE TABLE potty_entries (
     CONSTRAINT potty_entries_child_id_fkey FOREIGN KEY (child_id) REFERENCES children(id) ON DELETE CASCADE,
     CONSTRAINT potty_entries_daily_log_id_fkey FOREIGN KEY (daily_log_id) REFERENCES daily_logs(id) ON DELETE CASCADE
 );
+
+ALTER TABLE potty_entries ENABLE ROW LEVEL SECURITY;
+CREATE POLICY potty_entries_keep ON potty_entries FOR ALL
+    USING (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)))
+    WITH CHECK (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)));

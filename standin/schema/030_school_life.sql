@@ -18,6 +18,17 @@ CREATE TABLE announcements (
     CONSTRAINT announcements_class_id_fkey FOREIGN KEY (class_id) REFERENCES classes(id) ON DELETE SET NULL
 );
 
+-- Staff write announcements of a class; school-wide ones, changes and
+-- deletions are for super_admin and admin.
+ALTER TABLE announcements ENABLE ROW LEVEL SECURITY;
+CREATE POLICY announcements_read ON announcements FOR SELECT USING (is_staff(school_id));
+CREATE POLICY announcements_add ON announcements FOR INSERT
+    WITH CHECK (created_by = auth_uid()
+                AND (has_role(school_id, 'super_admin', 'admin') OR (class_id IS NOT NULL AND is_staff(school_id))));
+CREATE POLICY announcements_change ON announcements FOR UPDATE
+    USING (has_role(school_id, 'super_admin', 'admin')) WITH CHECK (has_role(school_id, 'super_admin', 'admin'));
+CREATE POLICY announcements_remove ON announcements FOR DELETE USING (has_role(school_id, 'super_admin', 'admin'));
+
 CREATE TABLE incidents (
     id                      uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     child_id                uuid        NOT NULL,
@@ -39,6 +50,14 @@ CREATE TABLE incidents (
     CONSTRAINT incidents_class_id_fkey FOREIGN KEY (class_id) REFERENCES classes(id) ON DELETE SET NULL
 );
 
+ALTER TABLE incidents ENABLE ROW LEVEL SECURITY;
+CREATE POLICY incidents_read ON incidents FOR SELECT USING (is_staff(school_id));
+CREATE POLICY incidents_report ON incidents FOR INSERT
+    WITH CHECK (is_staff(school_id) AND is_staff((SELECT c.school_id FROM children c WHERE c.id = child_id)));
+CREATE POLICY incidents_change ON incidents FOR UPDATE
+    USING (is_staff(school_id)) WITH CHECK (is_staff(school_id));
+CREATE POLICY incidents_remove ON incidents FOR DELETE USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+
 CREATE TABLE incident_children (
     id              uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     incident_id     uuid        NOT NULL,
@@ -50,6 +69,14 @@ CREATE TABLE incident_children (
     CONSTRAINT incident_children_incident_id_fkey FOREIGN KEY (incident_id) REFERENCES incidents(id) ON DELETE CASCADE,
     CONSTRAINT incident_children_child_id_fkey FOREIGN KEY (child_id) REFERENCES children(id) ON DELETE CASCADE
 );
+
+ALTER TABLE incident_children ENABLE ROW LEVEL SECURITY;
+CREATE POLICY incident_children_read ON incident_children FOR SELECT USING (is_staff((SELECT i.school_id FROM incidents i WHERE i.id = incident_id)));
+CREATE POLICY incident_children_add ON incident_children FOR INSERT
+    WITH CHECK (is_staff((SELECT i.school_id FROM incidents i WHERE i.id = incident_id)) AND is_staff((SELECT c.school_id FROM children c WHERE c.id = child_id)));
+CREATE POLICY incident_children_change ON incident_children FOR UPDATE
+    USING (is_staff((SELECT i.school_id FROM incidents i WHERE i.id = incident_id))) WITH CHECK (is_staff((SELECT i.school_id FROM incidents i WHERE i.id = incident_id)));
+CREATE POLICY incident_children_remove ON incident_children FOR DELETE USING (has_role((SELECT i.school_id FROM incidents i WHERE i.id = incident_id), 'super_admin', 'admin', 'headmaster'));
 
 CREATE TABLE supply_requests (
     id            uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -64,3 +91,7 @@ CREATE TABLE supply_requests (
     CONSTRAINT supply_requests_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id),
     CONSTRAINT supply_requests_child_id_fkey FOREIGN KEY (child_id) REFERENCES children(id) ON DELETE CASCADE
 );
+
+ALTER TABLE supply_requests ENABLE ROW LEVEL SECURITY;
+CREATE POLICY supply_requests_keep ON supply_requests FOR ALL
+    USING (is_staff(school_id)) WITH CHECK (is_staff(school_id) AND is_staff((SELECT c.school_id FROM children c WHERE c.id = child_id)));

@@ -19,6 +19,12 @@ CREATE TABLE calendar_events (
     CONSTRAINT calendar_events_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id)
 );
 
+-- Staff read the calendar; super_admin and admin keep its events.
+ALTER TABLE calendar_events ENABLE ROW LEVEL SECURITY;
+CREATE POLICY calendar_events_read ON calendar_events FOR SELECT USING (is_staff(school_id));
+CREATE POLICY calendar_events_manage ON calendar_events FOR ALL
+    USING (has_role(school_id, 'super_admin', 'admin')) WITH CHECK (has_role(school_id, 'super_admin', 'admin'));
+
 CREATE TABLE weekly_content (
     id                    uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     class_id              uuid        NOT NULL,
@@ -40,6 +46,13 @@ CREATE TABLE weekly_content (
     CONSTRAINT weekly_content_child_of_the_week_id_fkey FOREIGN KEY (child_of_the_week_id) REFERENCES children(id) ON DELETE SET NULL
 );
 
+ALTER TABLE weekly_content ENABLE ROW LEVEL SECURITY;
+CREATE POLICY weekly_content_read ON weekly_content FOR SELECT USING (is_staff(school_id));
+CREATE POLICY weekly_content_plan ON weekly_content FOR INSERT WITH CHECK (is_staff(school_id));
+CREATE POLICY weekly_content_change ON weekly_content FOR UPDATE
+    USING (is_staff(school_id)) WITH CHECK (is_staff(school_id));
+CREATE POLICY weekly_content_remove ON weekly_content FOR DELETE USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+
 CREATE TABLE message_threads (
     id          uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     school_id   uuid        NOT NULL,
@@ -51,6 +64,13 @@ CREATE TABLE message_threads (
     CONSTRAINT message_threads_child_id_fkey FOREIGN KEY (child_id) REFERENCES children(id) ON DELETE SET NULL
 );
 
+ALTER TABLE message_threads ENABLE ROW LEVEL SECURITY;
+CREATE POLICY message_threads_read ON message_threads FOR SELECT USING (is_staff(school_id));
+CREATE POLICY message_threads_open ON message_threads FOR INSERT WITH CHECK (is_staff(school_id));
+CREATE POLICY message_threads_change ON message_threads FOR UPDATE
+    USING (is_staff(school_id)) WITH CHECK (is_staff(school_id));
+CREATE POLICY message_threads_remove ON message_threads FOR DELETE USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+
 CREATE TABLE message_thread_participants (
     id          uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     thread_id   uuid        NOT NULL,
@@ -59,6 +79,10 @@ CREATE TABLE message_thread_participants (
     CONSTRAINT message_thread_participants_thread_id_user_id_key UNIQUE (thread_id, user_id),
     CONSTRAINT message_thread_participants_thread_id_fkey FOREIGN KEY (thread_id) REFERENCES message_threads(id) ON DELETE CASCADE
 );
+
+ALTER TABLE message_thread_participants ENABLE ROW LEVEL SECURITY;
+CREATE POLICY message_thread_participants_keep ON message_thread_participants FOR ALL
+    USING (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id))) WITH CHECK (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id)));
 
 CREATE TABLE messages (
     id          uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -74,3 +98,9 @@ CREATE TABLE messages (
 -- message and counts its unread ones.
 CREATE INDEX messages_thread_id_created_at_idx ON messages (thread_id, created_at DESC);
 CREATE INDEX messages_unread_idx ON messages (thread_id, sender_id) WHERE read_at IS NULL;
+-- Staff read their schools' threads and send as themselves; marking read
+-- is an update.
+ALTER TABLE messages ENABLE ROW LEVEL SECURITY;
+CREATE POLICY messages_read ON messages FOR SELECT USING (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id)));
+CREATE POLICY messages_send ON messages FOR INSERT WITH CHECK (sender_id = auth_uid() AND is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id)));
+CREATE POLICY messages_mark ON messages FOR UPDATE USING (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id))) WITH CHECK (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id)));

@@ -15,6 +15,16 @@ CREATE TABLE families (
     CONSTRAINT families_invite_code_key UNIQUE (invite_code)
 );
 
+-- Staff read the families; super_admin, admin and headmaster create them
+-- (the child profile links and creates) and keep their codes; only super_admin
+-- and admin remove them.
+ALTER TABLE families ENABLE ROW LEVEL SECURITY;
+CREATE POLICY families_read ON families FOR SELECT USING (is_staff(school_id));
+CREATE POLICY families_create ON families FOR INSERT WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+CREATE POLICY families_change ON families FOR UPDATE
+    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster')) WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+CREATE POLICY families_remove ON families FOR DELETE USING (has_role(school_id, 'super_admin', 'admin'));
+
 CREATE TABLE parent_records (
     id                    uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     school_id             uuid        NOT NULL,
@@ -33,6 +43,11 @@ CREATE TABLE parent_records (
     CONSTRAINT parent_records_family_id_fkey FOREIGN KEY (family_id) REFERENCES families(id) ON DELETE CASCADE
 );
 
+ALTER TABLE parent_records ENABLE ROW LEVEL SECURITY;
+CREATE POLICY parent_records_read ON parent_records FOR SELECT USING (is_staff(school_id));
+CREATE POLICY parent_records_manage ON parent_records FOR ALL
+    USING (has_role(school_id, 'super_admin', 'admin')) WITH CHECK (has_role(school_id, 'super_admin', 'admin'));
+
 CREATE TABLE child_guardian_links (
     id                uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     child_id          uuid        NOT NULL,
@@ -44,6 +59,12 @@ CREATE TABLE child_guardian_links (
     CONSTRAINT child_guardian_links_parent_record_id_fkey FOREIGN KEY (parent_record_id)
         REFERENCES parent_records(id) ON DELETE SET NULL
 );
+
+ALTER TABLE child_guardian_links ENABLE ROW LEVEL SECURITY;
+CREATE POLICY child_guardian_links_read ON child_guardian_links FOR SELECT USING (is_staff((SELECT c.school_id FROM children c WHERE c.id = child_id)));
+CREATE POLICY child_guardian_links_manage ON child_guardian_links FOR ALL
+    USING (has_role((SELECT c.school_id FROM children c WHERE c.id = child_id), 'super_admin', 'admin'))
+    WITH CHECK (has_role((SELECT c.school_id FROM children c WHERE c.id = child_id), 'super_admin', 'admin'));
 
 CREATE TABLE fee_templates (
     id                      uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -62,6 +83,12 @@ CREATE TABLE fee_templates (
     CONSTRAINT fee_templates_class_id_fkey FOREIGN KEY (class_id) REFERENCES classes(id) ON DELETE SET NULL
 );
 
+-- Fee templates and billing settings are super_admin's.
+ALTER TABLE fee_templates ENABLE ROW LEVEL SECURITY;
+CREATE POLICY fee_templates_read ON fee_templates FOR SELECT USING (is_staff(school_id));
+CREATE POLICY fee_templates_manage ON fee_templates FOR ALL
+    USING (has_role(school_id, 'super_admin')) WITH CHECK (has_role(school_id, 'super_admin'));
+
 -- One fee per template and month; deleting a template leaves its fees.
 CREATE TABLE fees (
     id                    uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -76,6 +103,12 @@ CREATE TABLE fees (
     CONSTRAINT fees_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id),
     CONSTRAINT fees_template_id_fkey FOREIGN KEY (template_id) REFERENCES fee_templates(id) ON DELETE SET NULL
 );
+
+-- Invoices (generation, payments, cancelling) are super_admin's and admin's.
+ALTER TABLE fees ENABLE ROW LEVEL SECURITY;
+CREATE POLICY fees_read ON fees FOR SELECT USING (is_staff(school_id));
+CREATE POLICY fees_manage ON fees FOR ALL
+    USING (has_role(school_id, 'super_admin', 'admin')) WITH CHECK (has_role(school_id, 'super_admin', 'admin'));
 
 -- An invoice line: one fee charged to one child.
 CREATE TABLE fee_assignments (
@@ -94,6 +127,12 @@ CREATE TABLE fee_assignments (
     CONSTRAINT fee_assignments_child_id_fkey FOREIGN KEY (child_id) REFERENCES children(id)
 );
 
+ALTER TABLE fee_assignments ENABLE ROW LEVEL SECURITY;
+CREATE POLICY fee_assignments_read ON fee_assignments FOR SELECT USING (is_staff((SELECT f.school_id FROM fees f WHERE f.id = fee_id)));
+CREATE POLICY fee_assignments_manage ON fee_assignments FOR ALL
+    USING (has_role((SELECT f.school_id FROM fees f WHERE f.id = fee_id), 'super_admin', 'admin'))
+    WITH CHECK (has_role((SELECT f.school_id FROM fees f WHERE f.id = fee_id), 'super_admin', 'admin') AND has_role((SELECT c.school_id FROM children c WHERE c.id = child_id), 'super_admin', 'admin'));
+
 CREATE TABLE payments (
     id                 uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     fee_assignment_id  uuid        NOT NULL,
@@ -108,6 +147,12 @@ CREATE TABLE payments (
     CONSTRAINT payments_fee_assignment_id_fkey FOREIGN KEY (fee_assignment_id)
         REFERENCES fee_assignments(id) ON DELETE CASCADE
 );
+
+ALTER TABLE payments ENABLE ROW LEVEL SECURITY;
+CREATE POLICY payments_read ON payments FOR SELECT USING (is_staff((SELECT f.school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = fee_assignment_id)));
+CREATE POLICY payments_manage ON payments FOR ALL
+    USING (has_role((SELECT f.school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = fee_assignment_id), 'super_admin', 'admin'))
+    WITH CHECK (has_role((SELECT f.school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = fee_assignment_id), 'super_admin', 'admin'));
 
 -- One row per school: the school is the key an upsert resolves on.
 CREATE TABLE billing_settings (
@@ -124,6 +169,12 @@ CREATE TABLE billing_settings (
     CONSTRAINT billing_settings_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id)
 );
 
+ALTER TABLE billing_settings ENABLE ROW LEVEL SECURITY;
+CREATE POLICY billing_settings_read ON billing_settings FOR SELECT USING (is_staff(school_id));
+CREATE POLICY billing_settings_add ON billing_settings FOR INSERT WITH CHECK (has_role(school_id, 'super_admin'));
+CREATE POLICY billing_settings_change ON billing_settings FOR UPDATE
+    USING (has_role(school_id, 'super_admin')) WITH CHECK (has_role(school_id, 'super_admin'));
+
 CREATE TABLE sibling_discount_rules (
     id            uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     school_id     uuid        NOT NULL,
@@ -133,3 +184,8 @@ CREATE TABLE sibling_discount_rules (
     CONSTRAINT sibling_discount_rules_school_id_sibling_rank_key UNIQUE (school_id, sibling_rank),
     CONSTRAINT sibling_discount_rules_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id)
 );
+
+ALTER TABLE sibling_discount_rules ENABLE ROW LEVEL SECURITY;
+CREATE POLICY sibling_discount_rules_read ON sibling_discount_rules FOR SELECT USING (is_staff(school_id));
+CREATE POLICY sibling_discount_rules_manage ON sibling_discount_rules FOR ALL
+    USING (has_role(school_id, 'super_admin')) WITH CHECK (has_role(school_id, 'super_admin'));

@@ -16,6 +16,14 @@ CREATE TABLE photos (
     CONSTRAINT photos_class_id_fkey FOREIGN KEY (class_id) REFERENCES classes(id)
 );
 
+-- Staff share photos in their schools; super_admin, admin and headmaster
+-- delete them.
+ALTER TABLE photos ENABLE ROW LEVEL SECURITY;
+CREATE POLICY photos_read ON photos FOR SELECT USING (is_staff(school_id));
+CREATE POLICY photos_share ON photos FOR INSERT WITH CHECK (is_staff(school_id));
+CREATE POLICY photos_change ON photos FOR UPDATE USING (is_staff(school_id)) WITH CHECK (is_staff(school_id));
+CREATE POLICY photos_remove ON photos FOR DELETE USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+
 CREATE TABLE photo_child_tags (
     id          uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     photo_id    uuid        NOT NULL,
@@ -25,6 +33,12 @@ CREATE TABLE photo_child_tags (
     CONSTRAINT photo_child_tags_child_id_fkey FOREIGN KEY (child_id) REFERENCES children(id)
 );
 
+ALTER TABLE photo_child_tags ENABLE ROW LEVEL SECURITY;
+CREATE POLICY photo_child_tags_read ON photo_child_tags FOR SELECT USING (is_staff((SELECT p.school_id FROM photos p WHERE p.id = photo_id)));
+CREATE POLICY photo_child_tags_tag ON photo_child_tags FOR INSERT
+    WITH CHECK (is_staff((SELECT p.school_id FROM photos p WHERE p.id = photo_id)) AND is_staff((SELECT c.school_id FROM children c WHERE c.id = child_id)));
+CREATE POLICY photo_child_tags_remove ON photo_child_tags FOR DELETE USING (has_role((SELECT p.school_id FROM photos p WHERE p.id = photo_id), 'super_admin', 'admin', 'headmaster'));
+
 -- The function's object store (not part of the REST interface's tables that
 -- the client reads).
 CREATE TABLE storage_objects (
@@ -33,3 +47,7 @@ CREATE TABLE storage_objects (
     data_base64   text        NOT NULL,
     created_at    timestamptz NOT NULL DEFAULT (now())
 );
+
+-- Stored pictures are reached only through the photos function's signed
+-- addresses: row security without a policy keeps them out of REST.
+ALTER TABLE storage_objects ENABLE ROW LEVEL SECURITY;

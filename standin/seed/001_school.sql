@@ -1,6 +1,7 @@
--- The demo school: Sunbird Preschool, a headmaster, a teacher of the
--- Butterflies, a user without any school role (waiting@…), two classes and
--- their children. The users themselves are created before this file runs.
+-- The demo school: Sunbird Preschool, its owner (super_admin, owner@…), a
+-- headmaster, a teacher of the Butterflies, a user without any school role
+-- (waiting@…), two classes and their children. The users themselves are
+-- created before this file runs.
 
 INSERT INTO schools (id, name, settings) VALUES
     ('5c4f2a10-0000-4000-8000-000000000001', 'Sunbird Preschool',
@@ -8,7 +9,8 @@ INSERT INTO schools (id, name, settings) VALUES
 
 INSERT INTO user_profiles (id, full_name, email, preferred_language) VALUES
     ('5c4f2a10-0000-4000-8000-0000000000a1', 'Hanna Venter', 'headmaster@demo.kestrin.test', 'en'),
-    ('5c4f2a10-0000-4000-8000-0000000000a2', 'Thandi Mokoena', 'teacher@demo.kestrin.test', 'en');
+    ('5c4f2a10-0000-4000-8000-0000000000a2', 'Thandi Mokoena', 'teacher@demo.kestrin.test', 'en'),
+    ('5c4f2a10-0000-4000-8000-0000000000a4', 'Lerato Molefe', 'owner@demo.kestrin.test', 'en');
 
 INSERT INTO classes (id, school_id, name, color, age_group, capacity) VALUES
     ('5c4f2a10-0000-4000-8000-0000000000c1', '5c4f2a10-0000-4000-8000-000000000001', 'Butterflies', '#F4A259', '2-3 years', 12),
@@ -16,7 +18,8 @@ INSERT INTO classes (id, school_id, name, color, age_group, capacity) VALUES
 
 INSERT INTO user_roles (id, user_id, school_id, role, class_id) VALUES
     ('5c4f2a10-0000-4000-8000-0000000000b1', '5c4f2a10-0000-4000-8000-0000000000a1', '5c4f2a10-0000-4000-8000-000000000001', 'headmaster', NULL),
-    ('5c4f2a10-0000-4000-8000-0000000000b2', '5c4f2a10-0000-4000-8000-0000000000a2', '5c4f2a10-0000-4000-8000-000000000001', 'teacher', '5c4f2a10-0000-4000-8000-0000000000c1');
+    ('5c4f2a10-0000-4000-8000-0000000000b2', '5c4f2a10-0000-4000-8000-0000000000a2', '5c4f2a10-0000-4000-8000-000000000001', 'teacher', '5c4f2a10-0000-4000-8000-0000000000c1'),
+    ('5c4f2a10-0000-4000-8000-0000000000b4', '5c4f2a10-0000-4000-8000-0000000000a4', '5c4f2a10-0000-4000-8000-000000000001', 'super_admin', NULL);
 
 INSERT INTO class_daily_log_config (class_id, school_id, track_mood, track_meals, track_sleep, track_nappy, track_milk) VALUES
     ('5c4f2a10-0000-4000-8000-0000000000c1', '5c4f2a10-0000-4000-8000-000000000001', 1, 1, 1, 1, 1),

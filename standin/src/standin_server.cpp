@@ -392,6 +392,7 @@ void StandinServer::seedDemo() {
         const char *role;
     };
     const Person people[] = {
+        {kDemoOwnerId, "owner@demo.kestrin.test", "Lerato Molefe", "super_admin"},
         {kDemoHeadmasterId, "headmaster@demo.kestrin.test", "Hanna Venter", "headmaster"},
         {kDemoTeacherId, "teacher@demo.kestrin.test", "Thandi Mokoena", "teacher"},
         {kDemoWaitingUserId, "waiting@demo.kestrin.test", "Wes Pretorius", "none"},

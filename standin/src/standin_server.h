@@ -47,7 +47,7 @@ using FunctionHandler = std::function<std::pair<int, nlohmann::ordered_json>(
 // The demo school's accounts (what `--demo` prints).
 struct DemoAccount {
     QString email;
-    QString role;        // headmaster, teacher, or "none"
+    QString role;        // super_admin, headmaster, teacher, or "none"
     QString userId;
 };
 
@@ -109,8 +109,9 @@ public:
     void registerRpc(const QString &name, const QStringList &parameters, RpcHandler handler); // named arguments only
     void registerFunction(const QString &name, FunctionHandler handler);   // /functions/v1/<name>
 
-    // The demo school: a headmaster, a teacher with a class, a user without a
-    // school role, classes and children; then every standin/seed/*.sql file.
+    // The demo school: its owner (super_admin), a headmaster, a teacher with a
+    // class, a user without a school role, classes and children; then every
+    // standin/seed/*.sql file.
     void seedDemo();
     QList<DemoAccount> demoAccounts() const { return m_demoAccounts; }
     QString demoPassword() const { return m_demoPassword; }
@@ -121,6 +122,7 @@ public:
     static constexpr const char *kDemoHeadmasterId = "5c4f2a10-0000-4000-8000-0000000000a1";
     static constexpr const char *kDemoTeacherId = "5c4f2a10-0000-4000-8000-0000000000a2";
     static constexpr const char *kDemoWaitingUserId = "5c4f2a10-0000-4000-8000-0000000000a3";
+    static constexpr const char *kDemoOwnerId = "5c4f2a10-0000-4000-8000-0000000000a4";
     static constexpr const char *kDemoClassId = "5c4f2a10-0000-4000-8000-0000000000c1";
     static constexpr const char *kDemoSecondClassId = "5c4f2a10-0000-4000-8000-0000000000c2";
 

@@ -148,7 +148,7 @@ Store::Store(const QString &path, QObject *parent) : QObject(parent) {
     const auto existing = query("SELECT count(*) AS n FROM sqlite_master WHERE type = 'table' "
                                 "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' AND name NOT LIKE '\\_%' ESCAPE '\\'");
     m_isNew = existing.isEmpty() || existing.first()["n"].get<qint64>() == 0;
-    if (m_isNew) loadSchema();
+    loadSchema(m_isNew);
     loadCatalog();
 }
 
@@ -164,17 +164,27 @@ void Store::prepareConnection() {
     static int insensitiveFlag = 1;
     sqlite3_create_function_v2(m_db, "iregexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &insensitiveFlag, sqlRegexp,
                                nullptr, nullptr, nullptr);
+    rights::installFunctions(m_db, this);
     execScript("PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON;");
 }
 
-void Store::loadSchema() {
+// The policies are read from the schema files on every start; the tables
+// themselves are made only in a new store.
+void Store::loadSchema(bool run) {
     QDir dir(":/kestrin_standin/schema");
     QStringList files = dir.entryList({"*.sql"}, QDir::Files, QDir::Name);
     for (const QString &f : files) {
         QFile file(dir.filePath(f));
         if (!file.open(QIODevice::ReadOnly)) throw SqlError(SQLITE_CANTOPEN, "cannot read schema file " + f);
+        QString script;
         try {
-            execScript(QString::fromUtf8(file.readAll()));
+            script = rights::takePolicies(QString::fromUtf8(file.readAll()), m_rights);
+        } catch (const rights::PolicySyntaxError &e) {
+            throw SqlError(SQLITE_ERROR, f + ": " + QString::fromUtf8(e.what()));
+        }
+        if (!run) continue;
+        try {
+            execScript(script);
         } catch (const SqlError &e) {
             throw SqlError(e.code, f + ": " + QString::fromUtf8(e.what()));
         }
@@ -377,9 +387,27 @@ void Store::execScript(const QString &sql) {
 }
 
 void Store::addSchema(const QString &ddl) {
-    execScript(ddl);
+    QString script;
+    try {
+        script = rights::takePolicies(ddl, m_rights);
+    } catch (const rights::PolicySyntaxError &e) {
+        throw SqlError(SQLITE_ERROR, QString::fromUtf8(e.what()));
+    }
+    execScript(script);
     loadCatalog();
 }
+
+const rights::TableRights *Store::tableRights(const QString &name) const {
+    auto it = m_rights.constFind(name);
+    return it == m_rights.constEnd() ? nullptr : &*it;
+}
+
+void Store::setCaller(rights::Caller caller) {
+    if (caller.userId != m_callerState.caller.userId) m_callerState.read = false;
+    m_callerState.caller = std::move(caller);
+}
+
+long long Store::changeCount() const { return sqlite3_total_changes64(m_db); }
 
 json Store::fromStorage(const Column &col, const json &v) const {
     if (v.is_null()) return nullptr;

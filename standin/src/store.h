@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "rights/row_rights.h"
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -107,6 +109,14 @@ public:
     const Table *table(const QString &name) const;
     QStringList tableNames() const;
 
+    // Row security of the tables (policies from the schema files).
+    const rights::TableRights *tableRights(const QString &name) const;
+    // Whom statements run for: the policies' auth_uid() and friends read it.
+    const rights::Caller &caller() const { return m_callerState.caller; }
+    void setCaller(rights::Caller caller);
+    rights::CallerState &callerState() { return m_callerState; }
+    long long changeCount() const;
+
     // Statement helpers with JSON-typed parameters (used by the REST layer).
     QList<nlohmann::ordered_json> select(const QString &sql, const QList<nlohmann::ordered_json> &params,
                                          const Table *typedBy = nullptr, QList<qint64> *rowids = nullptr);
@@ -134,7 +144,7 @@ signals:
 
 private:
     void prepareConnection();
-    void loadSchema();
+    void loadSchema(bool run);
     void loadCatalog();
     sqlite3_stmt *prepare(const QString &sql);
     void bind(sqlite3_stmt *stmt, int index, const nlohmann::ordered_json &value);
@@ -145,6 +155,23 @@ private:
     QStringList m_tableOrder;
     int m_txDepth = 0;
     QList<RowChange> m_pending;
+    rights::RightsCatalog m_rights;
+    rights::CallerState m_callerState;
+};
+
+// Runs what follows for a caller; the previous caller returns at the end of the scope.
+class CallerScope {
+public:
+    CallerScope(Store &store, rights::Caller caller) : m_store(store), m_previous(store.caller()) {
+        store.setCaller(std::move(caller));
+    }
+    ~CallerScope() { m_store.setCaller(m_previous); }
+    CallerScope(const CallerScope &) = delete;
+    CallerScope &operator=(const CallerScope &) = delete;
+
+private:
+    Store &m_store;
+    rights::Caller m_previous;
 };
 
 ColumnKind kindForDeclaredType(const QString &declared);

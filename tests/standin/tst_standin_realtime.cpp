@@ -42,6 +42,12 @@ public:
         return nullptr;
     }
     bool quietFor(const QString &event, int ms) { return next(event, ms).is_null(); }
+    // Whether a frame with this event has arrived (without waiting).
+    bool holds(const QString &event) const {
+        for (const json &f : frames)
+            if ((f.is_array() ? f[3] : f["event"]) == event.toStdString()) return true;
+        return false;
+    }
     json join(const QString &topic, const json &bindings, const QString &token, const QString &ref) {
         push({{"topic", topic.toStdString()},
               {"event", "phx_join"},
@@ -85,6 +91,8 @@ private slots:
         server->seedDemo();
         QVERIFY(server->start());
         http = std::make_unique<Client>(*server);
+        // The headmaster writes; the teacher listens.
+        http->bearer = QByteArray::fromStdString(server->sessionFor(StandinServer::kDemoHeadmasterId)["access_token"].get<std::string>());
         token = QString::fromStdString(server->sessionFor(StandinServer::kDemoTeacherId)["access_token"].get<std::string>());
     }
     void cleanup() {
@@ -222,22 +230,64 @@ private slots:
         QCOMPARE(server->realtimeConnectionCount(), 1);
     }
 
+    // Changes reach only signed-in listeners who may read the row: not a join
+    // without a user token, not staff of another school; a deleted row as it was.
+    void changesOnlyForThoseWhoMayReadTheRow() {
+        const QString otherSchool = "5c4f2a10-0000-4000-8000-0000000000ee";
+        server->store().exec("INSERT INTO schools (id, name) VALUES (?, 'Other school')", {otherSchool});
+        const QString outsider = server->createUser("outsider@example.test", "secret-password-1");
+        server->store().exec("INSERT INTO user_roles (user_id, school_id, role) VALUES (?, ?, 'headmaster')", {outsider, otherSchool});
+        const QString outsiderToken =
+            QString::fromStdString(server->sessionFor(outsider)["access_token"].get<std::string>());
+        Socket teacher(*server), anonymous(*server), stranger(*server), keyOnly(*server);
+        for (Socket *s : {&teacher, &anonymous, &stranger, &keyOnly}) QVERIFY(s->waitConnected());
+        const json bindings = json::array({binding("*", "children")});
+        QCOMPARE(teacher.join("realtime:kids", bindings, token, "1")["payload"]["status"], "ok");
+        QCOMPARE(anonymous.join("realtime:kids", bindings, {}, "1")["payload"]["status"], "ok");
+        QCOMPARE(stranger.join("realtime:kids", bindings, outsiderToken, "1")["payload"]["status"], "ok");
+        QCOMPARE(keyOnly.join("realtime:kids", bindings, server->publishableKey(), "1")["payload"]["status"], "ok");
+
+        addChild("Kagiso", kButterflies);
+        const json inserted = teacher.next("postgres_changes");
+        QCOMPARE(inserted["payload"]["data"]["record"]["first_name"], "Kagiso");
+        const std::string id = inserted["payload"]["data"]["record"]["id"].get<std::string>();
+        QCOMPARE(http->send("DELETE", "/rest/v1/children?id=eq." + QString::fromStdString(id)).status, 204);
+        const json deleted = teacher.next("postgres_changes");
+        QCOMPARE(deleted["payload"]["data"]["type"], "DELETE");
+        QCOMPARE(deleted["payload"]["data"]["old_record"].dump(), json({{"id", id}}).dump());
+        // Frames of one socket arrive in order: whatever the others were sent came before this reply.
+        for (Socket *s : {&anonymous, &stranger, &keyOnly}) {
+            s->push({{"topic", "phoenix"}, {"event", "heartbeat"}, {"payload", json::object()}, {"ref", "9"}});
+            QVERIFY(!s->next("phx_reply").is_null());
+            QVERIFY(!s->holds("postgres_changes"));
+        }
+        // A change in the other school reaches its staff only.
+        server->store().insertRow("classes", {{"school_id", otherSchool.toStdString()}, {"name", "Elsewhere"}});
+        QCOMPARE(stranger.join("realtime:classes", json::array({binding("INSERT", "classes")}), outsiderToken, "2")["payload"]["status"], "ok");
+        QCOMPARE(teacher.join("realtime:classes", json::array({binding("INSERT", "classes")}), token, "2")["payload"]["status"], "ok");
+        server->store().insertRow("classes", {{"school_id", otherSchool.toStdString()}, {"name", "Elsewhere too"}});
+        QCOMPARE(stranger.next("postgres_changes")["payload"]["data"]["record"]["name"], "Elsewhere too");
+        teacher.push({{"topic", "phoenix"}, {"event", "heartbeat"}, {"payload", json::object()}, {"ref", "10"}});
+        QVERIFY(!teacher.next("phx_reply").is_null());
+        QVERIFY(!teacher.holds("postgres_changes"));
+    }
+
     void arrayFramesAndDrops() {
         Socket s(*server, "2.0.0");
         QVERIFY(s.waitConnected());
         s.ws.sendTextMessage(QString::fromStdString(
             json::array({"1", "1", "realtime:v2", "phx_join",
-                         {{"config", {{"postgres_changes", json::array({binding("INSERT", "schools")})}}},
+                         {{"config", {{"postgres_changes", json::array({binding("INSERT", "classes")})}}},
                           {"access_token", token.toStdString()}}})
                 .dump()));
         json reply = s.next("phx_reply");
         QVERIFY(reply.is_array());
         QCOMPARE(reply[1], "1");
         QCOMPARE(reply[4]["status"], "ok");
-        server->store().insertRow("schools", {{"name", "Second school"}});
+        server->store().insertRow("classes", {{"school_id", kSchool.toStdString()}, {"name", "Owls"}});
         const json event = s.next("postgres_changes");
         QCOMPARE(event[2], "realtime:v2");
-        QCOMPARE(event[4]["data"]["record"]["name"], "Second school");
+        QCOMPARE(event[4]["data"]["record"]["name"], "Owls");
 
         QSignalSpy closed(&s.ws, &QWebSocket::disconnected);
         server->dropRealtimeConnections();

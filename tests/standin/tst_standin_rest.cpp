@@ -27,6 +27,8 @@ private slots:
                                                {"last_name", "Zulu"}, {"date_of_birth", "2022-01-01"}});
         QVERIFY(server->start());
         http = std::make_unique<Client>(*server);
+        // The school's owner may read and write every table of the demo school.
+        http->bearer = QByteArray::fromStdString(server->sessionFor(StandinServer::kDemoOwnerId)["access_token"].get<std::string>());
     }
     void cleanup() {
         http.reset();
@@ -160,7 +162,7 @@ private slots:
         QCOMPARE(names("select=first_name,classes()&classes=is.null"), QStringList{"Sipho"});
         // order by a to-one embed's column
         rows = http->get("/rest/v1/user_roles?select=role&order=classes(name).asc.nullsfirst").data();
-        QCOMPARE(field(rows, "role"), (QStringList{"headmaster", "teacher"}));
+        QCOMPARE(field(rows, "role"), (QStringList{"headmaster", "super_admin", "teacher"}));
         // a filter on an embed that is not selected
         r = http->get("/rest/v1/classes?select=name&children.first_name=eq.Liam");
         QCOMPARE(r.status, 400);
@@ -397,7 +399,8 @@ private slots:
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows.first()["track_milk"], true);
 
-        // On the primary key by default; a new key inserts (201).
+        // On the primary key by default; a new key inserts (201). Everyone writes only their own profile.
+        http->bearer = QByteArray::fromStdString(server->sessionFor(StandinServer::kDemoWaitingUserId)["access_token"].get<std::string>());
         const json profile = {{"id", StandinServer::kDemoWaitingUserId}, {"full_name", "Wes"}, {"preferred_language", "en"}};
         r = http->post("/rest/v1/user_profiles", profile, {{"Prefer", "resolution=merge-duplicates"}});
         QCOMPARE(r.status, 201);
@@ -412,6 +415,7 @@ private slots:
         QCOMPARE(server->store().query("SELECT full_name FROM user_profiles WHERE id = ?", {StandinServer::kDemoWaitingUserId})
                      .first()["full_name"], "Wes");
         // the conflict columns need a unique key
+        http->bearer = QByteArray::fromStdString(server->sessionFor(StandinServer::kDemoOwnerId)["access_token"].get<std::string>());
         r = http->post("/rest/v1/classes?on_conflict=name", {{"school_id", kSchool.toStdString()}, {"name", "Owls"}},
                        {{"Prefer", "resolution=merge-duplicates"}});
         QCOMPARE(r.status, 400);
@@ -446,7 +450,7 @@ private slots:
         QCOMPARE(r.status, 204);
         QCOMPARE(http->get("/rest/v1/child_conditions?select=id").data(), json::array());
         // A row that others point at cannot go.
-        r = http->send("DELETE", "/rest/v1/schools?id=eq." + kSchool);
+        r = http->send("DELETE", "/rest/v1/classes?id=eq." + kButterflies);
         QCOMPARE(r.status, 409);
         QCOMPARE(r.data()["code"], "23503");
     }
@@ -466,6 +470,7 @@ private slots:
         Reply r = http->post("/rest/v1/rpc/add_numbers", {{"a", 2}, {"b", 3}}, {{"Content-Profile", "public"}});
         QCOMPARE(r.status, 200);
         QCOMPARE(r.body, "5");
+        http->bearer.clear(); // the publishable key alone
         r = http->get("/rest/v1/rpc/whoami");
         QCOMPARE(r.body, "\"anon\"");
         http->bearer = QByteArray::fromStdString(server->sessionFor(StandinServer::kDemoTeacherId)["access_token"].get<std::string>());

@@ -21,6 +21,10 @@ private slots:
         QVERIFY(server->start());
         http = std::make_unique<Client>(*server);
     }
+    // School data reads only for the school's staff.
+    void signInHeadmaster() {
+        http->bearer = QByteArray::fromStdString(server->sessionFor(StandinServer::kDemoHeadmasterId)["access_token"].get<std::string>());
+    }
     void cleanup() {
         http.reset();
         server.reset();
@@ -80,6 +84,7 @@ private slots:
         slow.delayMs = 300;
         slow.times = 1;
         server->injectFault("", "/rest/v1/schools", slow);
+        signInHeadmaster();
         QElapsedTimer t;
         t.start();
         r = http->get("/rest/v1/schools?select=name");
@@ -125,7 +130,11 @@ private slots:
     }
 
     void demoSchool() {
-        QCOMPARE(server->demoAccounts().size(), 3);
+        // The owner, the headmaster, the teacher and a user waiting for a school.
+        QCOMPARE(server->demoAccounts().size(), 4);
+        QStringList roles;
+        for (const DemoAccount &a : server->demoAccounts()) roles << a.role;
+        QCOMPARE(roles, (QStringList{"super_admin", "headmaster", "teacher", "none"}));
         for (const DemoAccount &a : server->demoAccounts()) {
             const Reply r = http->post("/auth/v1/token?grant_type=password",
                                        {{"email", a.email.toStdString()}, {"password", server->demoPassword().toStdString()}});
@@ -134,17 +143,29 @@ private slots:
             asUser.bearer = QByteArray::fromStdString(r.data()["access_token"].get<std::string>());
             const json roles = asUser.get("/rest/v1/user_roles?select=role,class_id,schools!user_roles_school_id_fkey(name)"
                                           "&user_id=eq." + a.userId + "&is_active=eq.true").data();
+            // The school's data reads for its staff; the waiting user reads only their own profile.
+            const size_t children = asUser.get("/rest/v1/children?select=id").data().size();
+            const json profiles = asUser.get("/rest/v1/user_profiles?select=id").data();
             if (a.role == "none") {
                 QCOMPARE(roles, json::array());
+                QCOMPARE(children, 0u);
+                QVERIFY(profiles.size() <= 1u);
+                for (const json &p : profiles) QCOMPARE(p["id"], a.userId.toStdString());
             } else {
+                QCOMPARE(children, 5u);
+                QVERIFY(profiles.size() >= 3u);
                 QCOMPARE(roles.size(), 1u);
                 QCOMPARE(QString::fromStdString(roles[0]["role"].get<std::string>()), a.role);
                 QCOMPARE(roles[0]["schools"]["name"], "Sunbird Preschool");
             }
         }
+        signInHeadmaster();
         QCOMPARE(http->get("/rest/v1/children?select=id&class_id=eq." + kButterflies).data().size(), 3u);
         const json settings = http->get("/rest/v1/schools?select=settings").data()[0]["settings"];
         QCOMPARE(settings["operating_days"], json::array({1, 2, 3, 4, 5}));
+        // The publishable key alone reads no school data.
+        Client anonymous(*server);
+        QCOMPARE(anonymous.get("/rest/v1/children?select=id").data(), json::array());
         server->seedDemo(); // seeding again changes nothing
         QCOMPARE(http->get("/rest/v1/schools?select=id").data().size(), 1u);
     }

@@ -7,11 +7,13 @@
 #include "procedures/procedures.h"
 
 #include "auth/jwt.h"
+#include "rights/row_rights.h"
 #include "standin_server.h"
 #include "store.h"
 
 #include <QDateTime>
 #include <QMessageAuthenticationCode>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -49,6 +51,33 @@ QStringList schoolsOf(Store &store, const QString &userId) {
     for (const auto &row : store.query("SELECT school_id FROM user_roles WHERE user_id = ? AND is_active = 1", {userId}))
         out << QString::fromStdString(row["school_id"].get<std::string>());
     return out;
+}
+
+// Whether a stored key belongs to what the caller may see: a photo or an
+// announcement of their schools, a picture under one of their schools'
+// folders, their own or a visible person's avatar, a visible child's avatar.
+// The store runs for the caller when this is asked.
+bool keyVisible(Store &store, const QString &key) {
+    static const QRegularExpression userAvatar(QStringLiteral("^avatars/user/([0-9a-fA-F-]{36})\\.jpg$"));
+    static const QRegularExpression childAvatar(QStringLiteral("^avatars/child/([0-9a-fA-F-]{36})\\.jpg$"));
+    static const QRegularExpression schoolFolder(QStringLiteral("^photos/([0-9a-fA-F-]{36})/[^/]+$"));
+    auto visible = [&store](const QString &table, const QString &where, const QVariantList &params) {
+        const Table *t = store.table(table);
+        if (!t) return false;
+        for (const auto &row : store.query(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, where), params))
+            if (rights::mayRead(store, table, row)) return true;
+        return false;
+    };
+    if (const auto m = userAvatar.match(key); m.hasMatch())
+        return m.captured(1).toLower() == store.caller().userId.value_or(QString()) ||
+               visible(QStringLiteral("user_profiles"), QStringLiteral("id = ?"), {m.captured(1).toLower()});
+    if (const auto m = childAvatar.match(key); m.hasMatch())
+        return visible(QStringLiteral("children"), QStringLiteral("id = ?"), {m.captured(1).toLower()});
+    if (const auto m = schoolFolder.match(key); m.hasMatch() && rights::staffSchools(store).contains(m.captured(1).toLower()))
+        return true;
+    return visible(QStringLiteral("photos"), QStringLiteral("r2_key = ?"), {key}) ||
+           visible(QStringLiteral("announcements"),
+                   QStringLiteral("EXISTS (SELECT 1 FROM json_each(photo_keys) k WHERE k.value = ?)"), {key});
 }
 
 bool storeObject(Store &store, const QString &key, const QString &contentType, const QString &base64) {
@@ -115,6 +144,9 @@ void registerPhotosFunction(StandinServer &server) {
             const QString key = text(body, "key");
             if (key.isEmpty())
                 return {400, failure("key is required")};
+            CallerScope caller(store, rights::Caller{userId, QStringLiteral("authenticated")});
+            if (!keyVisible(store, key))
+                return {403, failure("not a picture of your schools")};
             if (store.query("SELECT key FROM storage_objects WHERE key = ?", {key}).isEmpty())
                 return {404, failure("object not found")};
             return {200, json{{"url", signedUrl(key)}}};

@@ -1,5 +1,7 @@
 // redeem_staff_invite_code(p_code): gives the signed-in caller the role of an
-// open staff invite code of a school and marks the code used. Answers
+// open staff invite code of a school and marks the code used. It acts for the
+// backend, beyond the caller's own rights: it is the only way anyone gains a
+// membership (user_roles and staff_invite_codes refuse the caller otherwise). Answers
 // {"success": true, "school_id", "role"} or {"success": false, "error"}.
 
 #include "procedures/procedures.h"

@@ -1,6 +1,7 @@
 #include "realtime/realtime_hub.h"
 
 #include "http/json_limits.h"
+#include "rights/row_rights.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -319,8 +320,25 @@ void RealtimeHub::onChange(const RowChange &change) {
     if (change.type != "INSERT") data["old_record"] = oldPk;
     data["errors"] = nullptr;
 
+    // A change reaches only signed-in users who may read the row (a deleted
+    // row as it was).
+    const json &visibleRow = change.type == "DELETE" ? change.oldRecord : change.record;
+    QHash<QString, bool> mayRead;
+    auto readableBy = [&](const QString &userId) {
+        auto it = mayRead.constFind(userId);
+        if (it != mayRead.constEnd()) return *it;
+        bool ok = false;
+        {
+            CallerScope scope(m_store, rights::Caller{userId, QStringLiteral("authenticated")});
+            ok = rights::mayRead(m_store, change.table, visibleRow);
+        }
+        mayRead.insert(userId, ok);
+        return ok;
+    };
+
     for (Client &client : m_clients) {
         for (const Channel &channel : client.channels) {
+            if (channel.userId.isEmpty()) continue;
             json ids = json::array();
             for (const Binding &b : channel.bindings) {
                 if (!b.valid || b.table != change.table) continue;
@@ -328,7 +346,7 @@ void RealtimeHub::onChange(const RowChange &change) {
                 if (b.filter && !matches(*b.filter, subject)) continue;
                 ids.push_back(b.id);
             }
-            if (ids.empty()) continue;
+            if (ids.empty() || !readableBy(channel.userId)) continue;
             send(client, channel.topic, "postgres_changes", json{{"ids", ids}, {"data", data}}, nullptr);
         }
     }

@@ -1,6 +1,7 @@
 #include "rest/rest_handler.h"
 
 #include "http/json_limits.h"
+#include "rights/row_rights.h"
 
 #include <QSet>
 
@@ -9,6 +10,8 @@
 using json = nlohmann::ordered_json;
 
 namespace kestrin::standin::rest {
+
+using rights::Command;
 
 QString quoteIdent(const QString &name) {
     QString n = name;
@@ -401,6 +404,8 @@ QString Shaper::orderSql(const Table &table, const QList<OrderTerm> &order, QLis
             QStringList join;
             for (int i = 0; i < r.fk.columns.size(); ++i)
                 join << QString("r.%1 = %2.%3").arg(quoteIdent(r.fk.refColumns.value(i)), alias, quoteIdent(r.fk.columns[i]));
+            const QString visible = rights::usingFor(m_store, *r.target, Command::Select);
+            if (!visible.isEmpty()) join << visible;
             expr = QString("(SELECT %1 FROM %2 AS r WHERE %3)").arg(col, quoteIdent(r.target->name), join.join(" AND "));
         } else {
             expr = columnExpr(table, t.field, params, alias, nullptr);
@@ -418,6 +423,9 @@ QList<json> Shaper::fetch(const Table &table, const QString &path, const QString
     QList<Condition> ignored;
     QString where = whereSql(table, level.filters, params, "t", &ignored);
     if (!extraWhere.isEmpty()) where = where.isEmpty() ? extraWhere : extraWhere + " AND " + where;
+    // Only the rows the caller may see, at every level.
+    const QString visible = rights::usingFor(m_store, table, Command::Select);
+    if (!visible.isEmpty()) where = where.isEmpty() ? visible : visible + " AND " + where;
     QString sql = mode == FetchMode::Count
                       ? QString("SELECT count(*) AS count FROM %1 AS t").arg(quoteIdent(table.name))
                       : QString("SELECT t.rowid AS __rowid, t.* FROM %1 AS t").arg(quoteIdent(table.name));
@@ -592,6 +600,12 @@ HttpResponse RestHandler::errorResponse(const StandinError &e) {
 }
 
 HttpResponse RestHandler::handle(const RecordedRequest &req, const QString &path, StandinContext &ctx) {
+    rights::Caller caller;
+    if (ctx.userId) {
+        caller.userId = ctx.userId;
+        caller.role = ctx.role.isEmpty() || ctx.role == "anon" ? QStringLiteral("authenticated") : ctx.role;
+    }
+    CallerScope scope(m_store, caller);
     try {
         const QByteArray profile = req.method == "GET" || req.method == "HEAD" ? req.header("accept-profile")
                                                                                 : req.header("content-profile");
@@ -727,6 +741,12 @@ HttpResponse RestHandler::insert(const RecordedRequest &req, const Table &table)
             throw err(400, "42P10", "there is no unique or exclusion constraint matching the ON CONFLICT specification");
     }
     const bool ignoreDuplicates = prefer.resolution == "ignore-duplicates";
+    // Row security: what an insert may add, and what the update of an upsert may reach and leave behind.
+    const QString insertCheck = rights::checkFor(m_store, table, Command::Insert);
+    const QString readable = rights::usingFor(m_store, table, Command::Select);
+    const QString updateUsing = rights::usingFor(m_store, table, Command::Update);
+    const QString updateCheck = rights::checkFor(m_store, table, Command::Update);
+    const bool returned = prefer.returnMode == "representation";
 
     QList<json> written;
     bool anyInserted = false;
@@ -750,6 +770,7 @@ HttpResponse RestHandler::insert(const RecordedRequest &req, const Table &table)
                               ? QString("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table.name))
                               : QString("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteIdent(table.name), names.join(", "), marks.join(", "));
             json old;
+            qint64 oldRowid = -1;
             // A row of defaults only has fresh keys: nothing to conflict with
             // (and DEFAULT VALUES takes no conflict clause).
             if (upsert && !names.isEmpty()) {
@@ -767,10 +788,20 @@ HttpResponse RestHandler::insert(const RecordedRequest &req, const Table &table)
                     wp << m_store.toStorage(*table.column(c), given[key]);
                 }
                 if (complete) {
-                    auto found = m_store.select(QString("SELECT * FROM %1 WHERE %2").arg(quoteIdent(table.name), w.join(" AND ")),
-                                                wp, &table);
-                    if (!found.isEmpty()) old = found.first();
+                    QList<qint64> ids;
+                    auto found = m_store.select(
+                        QString("SELECT rowid AS __rowid, * FROM %1 WHERE %2").arg(quoteIdent(table.name), w.join(" AND ")),
+                        wp, &table, &ids);
+                    if (!found.isEmpty()) {
+                        old = found.first();
+                        oldRowid = ids.value(0, -1);
+                    }
                 }
+                // The row an upsert would change must be one the caller may change.
+                if (!old.is_null() && !ignoreDuplicates &&
+                    (!rights::rowMeets(m_store, table, oldRowid, updateUsing) ||
+                     !rights::rowMeets(m_store, table, oldRowid, readable)))
+                    throw rights::violation(m_store, table, true);
                 QStringList target;
                 for (const QString &c : conflict) target << quoteIdent(c);
                 QStringList sets;
@@ -782,15 +813,20 @@ HttpResponse RestHandler::insert(const RecordedRequest &req, const Table &table)
                     sql += QString(" ON CONFLICT (%1) DO UPDATE SET %2").arg(target.join(", "), sets.join(", "));
                 }
             }
-            sql += " RETURNING *";
+            sql += " RETURNING rowid AS __rowid, *";
             QList<json> rows;
+            QList<qint64> rowids;
             try {
-                rows = m_store.select(sql, params, &table);
+                rows = m_store.select(sql, params, &table, &rowids);
             } catch (const SqlError &e) {
                 throw m_store.translate(e, &table, given);
             }
             if (rows.isEmpty()) continue; // skipped duplicate
             const json &row = rows.first();
+            const qint64 rowid = rowids.value(0, -1);
+            if (!rights::rowMeets(m_store, table, rowid, old.is_null() ? insertCheck : updateCheck) ||
+                (returned && !rights::rowMeets(m_store, table, rowid, readable)))
+                throw rights::violation(m_store, table);
             if (!old.is_null()) m_store.recordChange(RowChange{table.name, "UPDATE", row, old});
             else {
                 anyInserted = true;
@@ -808,6 +844,16 @@ HttpResponse RestHandler::insert(const RecordedRequest &req, const Table &table)
     }
 }
 
+// The rows an update or delete reaches: those its policies allow and the
+// caller may also read, narrowed by the request's filters.
+QString RestHandler::reachable(const Table &table, Command command, const QString &filters) const {
+    QStringList parts;
+    for (const QString &c : {rights::usingFor(m_store, table, command), rights::usingFor(m_store, table, Command::Select)})
+        if (!c.isEmpty()) parts << c;
+    if (!filters.isEmpty()) parts << filters;
+    return parts.join(" AND ");
+}
+
 HttpResponse RestHandler::update(const RecordedRequest &req, const Table &table) {
     const ParsedQuery q = parseQuery(req.query);
     const json body = parseBody(req.body);
@@ -823,11 +869,12 @@ HttpResponse RestHandler::update(const RecordedRequest &req, const Table &table)
         setParams << m_store.toStorage(*col, it.value());
     }
     Shaper shaper(m_store, q);
+    const QString updateCheck = rights::checkFor(m_store, table, Command::Update);
     m_store.begin();
     try {
         QList<qint64> rowids;
         QList<json> params;
-        const QString where = shaper.whereSql(table, q.levels.value("").filters, params, "t");
+        const QString where = reachable(table, Command::Update, shaper.whereSql(table, q.levels.value("").filters, params, "t"));
         QString sql = QString("SELECT t.rowid AS __rowid, t.* FROM %1 AS t").arg(quoteIdent(table.name));
         if (!where.isEmpty()) sql += " WHERE " + where;
         sql += " ORDER BY t.rowid";
@@ -846,6 +893,7 @@ HttpResponse RestHandler::update(const RecordedRequest &req, const Table &table)
                 throw m_store.translate(e, &table, body);
             }
             if (rows.isEmpty()) continue;
+            if (!rights::rowMeets(m_store, table, rowids[i], updateCheck)) throw rights::violation(m_store, table);
             if (!sets.isEmpty()) m_store.recordChange(RowChange{table.name, "UPDATE", rows.first(), before[i]});
             written << rows.first();
         }
@@ -865,7 +913,7 @@ HttpResponse RestHandler::remove(const RecordedRequest &req, const Table &table)
     try {
         QList<qint64> rowids;
         QList<json> params;
-        const QString where = shaper.whereSql(table, q.levels.value("").filters, params, "t");
+        const QString where = reachable(table, Command::Delete, shaper.whereSql(table, q.levels.value("").filters, params, "t"));
         QString sql = QString("SELECT t.rowid AS __rowid, t.* FROM %1 AS t").arg(quoteIdent(table.name));
         if (!where.isEmpty()) sql += " WHERE " + where;
         sql += " ORDER BY t.rowid";
@@ -876,9 +924,8 @@ HttpResponse RestHandler::remove(const RecordedRequest &req, const Table &table)
             } catch (const SqlError &e) {
                 throw m_store.translate(e, &table, before[i]);
             }
-            json pkOnly = json::object();
-            for (const QString &c : table.primaryKey()) pkOnly[c.toStdString()] = before[i].value(c.toStdString(), json());
-            m_store.recordChange(RowChange{table.name, "DELETE", nullptr, pkOnly});
+            // The whole old row: realtime answers only its key, to those who could read it.
+            m_store.recordChange(RowChange{table.name, "DELETE", nullptr, before[i]});
         }
         HttpResponse resp = writeAnswer(req, table, q, before, 200, 204);
         m_store.commit();

@@ -4,6 +4,7 @@
 
 #include "http/http_types.h"
 #include "rest/postgrest_query.h"
+#include "rights/row_policy.h"
 #include "store.h"
 
 #include <functional>
@@ -41,6 +42,7 @@ private:
     HttpResponse update(const RecordedRequest &req, const Table &table);
     HttpResponse remove(const RecordedRequest &req, const Table &table);
     HttpResponse rpc(const RecordedRequest &req, const QString &name, StandinContext &ctx);
+    QString reachable(const Table &table, rights::Command command, const QString &filters) const;
     HttpResponse writeAnswer(const RecordedRequest &req, const Table &table, const ParsedQuery &q,
                              const QList<nlohmann::ordered_json> &written, int statusWithBody, int statusMinimal);
 

@@ -259,7 +259,7 @@ private slots:
         const QList<QColor> colours{Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow};
         QStringList keys;
         for (int i = 0; i < colours.size(); ++i) {
-            keys << QStringLiteral("photos/limit/%1.png").arg(i);
+            keys << QStringLiteral("photos/%1/limit-%2.png").arg(QLatin1String(testing::StandinServer::kDemoSchoolId)).arg(i);
             storeObject(keys.last(), colours[i]);
         }
         NetworkImageCache &cache = NetworkImageCache::instance();
@@ -311,7 +311,7 @@ private slots:
     // source changes so that it does not keep the older picture.
     void refreshAfterReplacement() {
 #if KESTRIN_HAVE_STANDIN
-        const QString key = "photos/replace/one.png";
+        const QString key = QStringLiteral("photos/%1/replace.png").arg(QLatin1String(testing::StandinServer::kDemoSchoolId));
         storeObject(key, Qt::red);
         QObject *view = networkImage({{"storageKey", key}, {"width", 50}, {"height", 50}});
         QVERIFY(view);
@@ -345,7 +345,7 @@ private slots:
         QFETCH(QSize, requested);
         QFETCH(QSize, size);
         QFETCH(bool, cornerClear);
-        const QString key = "photos/shape/one.png";
+        const QString key = QStringLiteral("photos/%1/shape.png").arg(QLatin1String(testing::StandinServer::kDemoSchoolId));
         storeObject(key, Qt::darkGreen);
         QVERIFY(await(NetworkImageCache::instance().fetchStored(key, StorageSigning::Photo)).ok());
         const ImageShape imageShape = shape == NetworkImageLoader::Circle    ? ImageShape::circle()

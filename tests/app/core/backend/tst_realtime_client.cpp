@@ -58,7 +58,10 @@ private slots:
         QVERIFY(m_server->start());
         m_server->store().exec("INSERT INTO schools (id, name) VALUES (?, ?)", {S1, "Sunflower"});
         m_server->store().exec("INSERT INTO schools (id, name) VALUES (?, ?)", {S2, "Acorn"});
-        m_server->createUser("lead@example.org", "correct horse");
+        const QString lead = m_server->createUser("lead@example.org", "correct horse");
+        // The lead keeps both schools' children (and so may add them and hear of them).
+        for (const QString &school : {S1, S2})
+            m_server->store().exec("INSERT INTO user_roles (user_id, school_id, role) VALUES (?, ?, 'headmaster')", {lead, school});
         auto options = testing::clientOptions(*m_server, std::make_shared<MemorySecretStore>());
         options.realtime.heartbeatIntervalMs = 100;
         options.realtime.pushTimeoutMs = 2000;

@@ -69,7 +69,7 @@ private slots:
         m_userId = m_server->createUser("lead@example.org", "correct horse", json{{"full_name", "Jo Lead"}});
         store.exec("INSERT INTO user_roles (id, user_id, school_id, role) VALUES (?, ?, ?, ?)", {R1, m_userId, S1, "headmaster"});
         store.exec("INSERT INTO user_roles (id, user_id, school_id, role, class_id) VALUES (?, ?, ?, ?, ?)",
-                   {R2, m_userId, S2, "teacher", C1});
+                   {R2, m_userId, S2, "headmaster", C1}); // the writes below change Acorn's classes
         m_server->registerRpc("child_count", [](kestrin::standin::StandinContext &ctx, const json &args) -> json {
             const auto found = ctx.store.query("SELECT count(*) AS n FROM children WHERE school_id = ?",
                                                {QString::fromStdString(args.value("school_id", std::string()))});
@@ -109,7 +109,7 @@ private slots:
                })
             << "/rest/v1/user_roles" << "select=id,role,schools!user_roles_school_id_fkey(name)&is_active=eq.true&order=role.asc.nullslast"
             << QByteArray("[{\"id\":\"$R1\",\"role\":\"headmaster\",\"schools\":{\"name\":\"Sunflower\"}},"
-                          "{\"id\":\"$R2\",\"role\":\"teacher\",\"schools\":{\"name\":\"Acorn\"}}]");
+                          "{\"id\":\"$R2\",\"role\":\"headmaster\",\"schools\":{\"name\":\"Acorn\"}}]");
         QTest::newRow("rows pointing back, ordered inside the embed")
             << QueryFn([](SupabaseClient &c) {
                    return c.from("children").select("first_name, child_allergies(allergen)").eq("id", K1).order("allergen", true, false, "child_allergies");
@@ -403,6 +403,7 @@ private slots:
         options.requestTimeoutMs = 500;
         SupabaseClient quick(options);
         await(quick.start());
+        await(quick.auth().signInWithPassword("lead@example.org", "correct horse")); // children read for their staff only
         try {
             await(quick.from("children").select("id").execute());
             QFAIL("no exception");

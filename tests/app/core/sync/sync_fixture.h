@@ -83,6 +83,8 @@ struct SyncFixture {
         options.requestTimeoutMs = 5000;
         client = std::make_unique<SupabaseClient>(options);
         await(client->start());
+        // The care log and incidents are the class teacher's work.
+        signInAs(QStringLiteral("teacher@demo.kestrin.test"));
 
         AppDatabase::Options dbOptions;
         dbOptions.filePath = databasePath.isEmpty() ? dir.filePath(QStringLiteral("kestrin_staff.sqlite")) : databasePath;
@@ -100,6 +102,14 @@ struct SyncFixture {
         container.reset();
         if (db && !db->isClosed())
             await(db->close());
+    }
+
+    // Signs the client in as a demo account (the backend answers what that user may see and do).
+    void signInAs(const QString &email) {
+        if (client->auth().currentSession())
+            await(client->auth().signOut());
+        await(client->auth().signInWithPassword(email, server.demoPassword()));
+        server.clearRequests();
     }
 
     std::shared_ptr<OutboxService> outbox() { return container->read(outboxServiceProvider); }

@@ -131,6 +131,15 @@ QCoro::Task<void> writerScript(int run, std::shared_ptr<AppDatabase> db, std::sh
     ack("DRAINED");
 }
 
+// The writer works as the class teacher, signed in like the app.
+QCoro::Task<void> signInThenWrite(SupabaseClient *client, QString email, QString password, int run,
+                                  std::shared_ptr<AppDatabase> db, std::shared_ptr<OutboxService> outbox,
+                                  std::shared_ptr<SyncWorker> worker) {
+    co_await client->start();
+    co_await client->auth().signInWithPassword(email, password);
+    co_await writerScript(run, std::move(db), std::move(outbox), std::move(worker));
+}
+
 int runWriter() {
     const int run = qEnvironmentVariableIntValue("KESTRIN_CRASH_RUN");
     AppDatabase::Options options;
@@ -146,7 +155,9 @@ int runWriter() {
     auto worker = std::make_shared<SyncWorker>(db, outbox, &client, nullptr);
     int code = -1;
     whenDone<void>(
-        writerScript(run, db, outbox, worker), [&] { code = 0; },
+        signInThenWrite(&client, qEnvironmentVariable("KESTRIN_CRASH_EMAIL"), qEnvironmentVariable("KESTRIN_CRASH_PASSWORD"),
+                        run, db, outbox, worker),
+        [&] { code = 0; },
         [&](std::exception_ptr e) {
             std::fprintf(stderr, "writer failed: %s\n", qPrintable(errorMessage(e)));
             code = 2;
@@ -209,6 +220,8 @@ class TestOutboxCrash : public QObject {
             env.insert("KESTRIN_CRASH_DIE_AT", dieAt);
         else
             env.remove("KESTRIN_CRASH_DIE_AT");
+        env.insert("KESTRIN_CRASH_EMAIL", "teacher@demo.kestrin.test");
+        env.insert("KESTRIN_CRASH_PASSWORD", server.demoPassword());
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         Run out;

@@ -3,8 +3,10 @@
 #include "log_capture.h"
 
 // The equipment of the repository tests: the stand-in backend with the demo
-// school, a backend client pointed at it, and a local database with its
-// entity cache in a temporary folder. Debug lines are captured.
+// school, a backend client pointed at it and signed in as one of the demo
+// accounts (the headmaster unless a test asks for another), and a local
+// database with its entity cache in a temporary folder. Debug lines are
+// captured. The backend answers only what the signed-in user may see and do.
 
 #include "core/backend/supabase_client.h"
 #include "core/db/app_database.h"
@@ -89,6 +91,20 @@ inline QString paramsText(const standin::RecordedRequest &r) {
     return parts.join(QLatin1Char('&'));
 }
 
+// The demo school's accounts.
+enum class DemoUser { Owner, Headmaster, Teacher, Waiting, Nobody };
+
+inline QString demoEmail(DemoUser who) {
+    switch (who) {
+    case DemoUser::Owner: return QStringLiteral("owner@demo.kestrin.test");
+    case DemoUser::Headmaster: return QStringLiteral("headmaster@demo.kestrin.test");
+    case DemoUser::Teacher: return QStringLiteral("teacher@demo.kestrin.test");
+    case DemoUser::Waiting: return QStringLiteral("waiting@demo.kestrin.test");
+    case DemoUser::Nobody: break;
+    }
+    return {};
+}
+
 class DataFixture {
 public:
     standin::StandinServer server;
@@ -102,8 +118,9 @@ public:
     static constexpr const char *kLions = standin::StandinServer::kDemoSecondClassId;
     static constexpr const char *kTeacher = standin::StandinServer::kDemoTeacherId;
     static constexpr const char *kHeadmaster = standin::StandinServer::kDemoHeadmasterId;
+    static constexpr const char *kOwner = standin::StandinServer::kDemoOwnerId;
 
-    explicit DataFixture(bool demo = true) {
+    explicit DataFixture(bool demo = true, DemoUser as = DemoUser::Headmaster) {
         if (!server.start())
             qFatal("the stand-in did not start");
         if (demo)
@@ -116,12 +133,25 @@ public:
         o.requestTimeoutMs = 5000;
         client = std::make_unique<SupabaseClient>(o);
         run(client->start());
+        if (demo)
+            signInAs(as);
         AppDatabase::Options dbo;
         dbo.filePath = dir.filePath(QStringLiteral("local.sqlite"));
         db = std::make_shared<AppDatabase>(dbo);
         cache = std::make_shared<EntityCacheService>(db);
         server.clearRequests();
     }
+    explicit DataFixture(DemoUser as) : DataFixture(true, as) {}
+
+    // Signs the client in as a demo account (Nobody: signs out).
+    void signInAs(DemoUser who) {
+        if (client->auth().currentSession())
+            run(client->auth().signOut());
+        if (who != DemoUser::Nobody)
+            run(client->auth().signInWithPassword(demoEmail(who), server.demoPassword()));
+        server.clearRequests();
+    }
+
     ~DataFixture() {
         if (db && !db->isClosed())
             run(db->close());

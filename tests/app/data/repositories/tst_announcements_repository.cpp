@@ -48,15 +48,15 @@ private slots:
 
     void createAndDeleteAnnouncement() {
         const QDateTime now(QDate(2025, 3, 4), QTime(8, 9, 10, 11));
-        DataFixture f;
+        DataFixture f(DemoUser::Owner); // school-wide announcements are for super_admin and admin
         AnnouncementsRepository repo(*f.client, f.cache, [now] { return now; });
-        NewAnnouncement n{f.kSchool, std::nullopt, "Hats", "Bring hats", true, f.kHeadmaster, QStringList{}};
+        NewAnnouncement n{f.kSchool, std::nullopt, "Hats", "Bring hats", true, f.kOwner, QStringList{}};
         const Announcement a = run(repo.createAnnouncement(n));
         QCOMPARE(QString::fromUtf8(f.requestsTo("announcements", "POST").last().body),
                  QStringLiteral(R"({"school_id":"%1","class_id":null,"title":"Hats","body":"Bring hats",)"
                                 R"("is_urgent":true,"scheduled_at":null,"created_by":"%2",)"
                                 R"("sent_at":"2025-03-04T08:09:10.011"})")
-                     .arg(f.kSchool, f.kHeadmaster));
+                     .arg(f.kSchool, f.kOwner));
         QVERIFY(!a.hasPhotos());
         // The backend reads a time without offset in its own zone, UTC.
         QCOMPARE(a.sentAt, std::optional<QDateTime>(QDateTime(now.date(), now.time(), Qt::UTC).toLocalTime()));

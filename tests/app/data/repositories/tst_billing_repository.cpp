@@ -103,7 +103,8 @@ private slots:
         options.requestTimeoutMs = 5000;
         m_client = std::make_unique<SupabaseClient>(options);
         await(m_client->start());
-        await(m_client->auth().signInWithPassword("headmaster@demo.kestrin.test", m_server->demoPassword()));
+        // Billing is super_admin's (fee templates and settings) and admin's.
+        await(m_client->auth().signInWithPassword("owner@demo.kestrin.test", m_server->demoPassword()));
         m_dir = std::make_unique<QTemporaryDir>();
         AppDatabase::Options dbOptions;
         dbOptions.filePath = m_dir->filePath("cache.sqlite");
@@ -316,7 +317,7 @@ private slots:
                      statuses[i]);
         }
         const auto body = Json::parse(requests("POST", "payments").first().body.toStdString());
-        QCOMPARE(text(body["recorded_by"]), QString(StandinServer::kDemoHeadmasterId));
+        QCOMPARE(text(body["recorded_by"]), QString(StandinServer::kDemoOwnerId));
         QVERIFY(body["notes"].is_null());
         QVERIFY(!text(body["paid_at"]).endsWith("Z"));
         const auto history = await(repo().getPaymentsForAssignment(kZaraTuitionLine));
@@ -387,6 +388,10 @@ private slots:
         const auto none = await(repo().getBillingSettings(other));
         QVERIFY(!none.failed);
         QCOMPARE(none.value, BillingSettings::defaultFor(other));
+        // Settings of a school where the user holds no role are refused.
+        QVERIFY_THROWS_EXCEPTION(PostgrestException, await(repo().upsertBillingSettings(BillingSettings::defaultFor(other))));
+        m_server->store().exec("INSERT INTO user_roles (user_id, school_id, role) VALUES (?, ?, 'super_admin')",
+                               {QString(StandinServer::kDemoOwnerId), other});
         const auto first = await(repo().upsertBillingSettings(BillingSettings::defaultFor(other)));
         QCOMPARE(first.schoolId, other);
         QCOMPARE(rows("SELECT count(*) AS n FROM billing_settings").first()["n"].get<int>(), 2);
@@ -496,7 +501,7 @@ private slots:
         QCOMPARE(text(fee["billing_period_start"]), row::dayText(periodStart(month)));
         QCOMPARE(text(fee["billing_period_end"]), row::dayText(periodEnd(month)));
         QCOMPARE(text(fee["due_date"]), row::dayText(month.addDays(3)));
-        QCOMPARE(text(fee["created_by"]), QString(StandinServer::kDemoHeadmasterId));
+        QCOMPARE(text(fee["created_by"]), QString(StandinServer::kDemoOwnerId));
 
         // Only Amahle, the younger sister, earns the rank-2 discount; children
         // without a family are each their family's first.

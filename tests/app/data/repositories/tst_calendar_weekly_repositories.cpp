@@ -32,6 +32,7 @@ private slots:
     void monthReadOnlineAndOffline() {
         DataFixture f(false);
         f.server.seedDemo();
+        f.signInAs(DemoUser::Headmaster);
         f.server.store().exec("DELETE FROM calendar_events");
         addEvent(f, "5c4f2a10-0000-4000-8000-00000000e001", "Easter camp", "2025-03-28", "2025-04-02");
         addEvent(f, "5c4f2a10-0000-4000-8000-00000000e002", "No end", "2025-03-10", QVariant());
@@ -62,7 +63,7 @@ private slots:
     }
 
     void eventWrites() {
-        DataFixture f;
+        DataFixture f(DemoUser::Owner); // calendar events are kept by super_admin and admin
         CalendarEventsRepository repo(*f.client, f.cache);
         CalendarEvent e;
         e.schoolId = f.kSchool;

@@ -34,7 +34,7 @@ class TestMessageRepository : public QObject {
 
 private slots:
     void threadListOnline() {
-        DataFixture f;
+        DataFixture f(DemoUser::Teacher); // the class teacher writes and reads the threads
         MessageRepository repo(*f.client, f.cache);
         const auto threads = run(repo.fetchThreads(f.kSchool, f.kTeacher));
         QCOMPARE(idsOf(threads), (QStringList{kOutingThread, kPieterThread, kAmahleThread})); // newest created first
@@ -62,7 +62,7 @@ private slots:
     }
 
     void threadListForAClassOnline() {
-        DataFixture f;
+        DataFixture f(DemoUser::Teacher); // the class teacher writes and reads the threads
         MessageRepository repo(*f.client, f.cache);
         const auto threads = run(repo.fetchThreads(f.kSchool, f.kTeacher, QString(f.kButterflies)));
         QCOMPARE(idsOf(threads), (QStringList{kOutingThread, kAmahleThread}));
@@ -78,7 +78,7 @@ private slots:
     }
 
     void threadLimit() {
-        DataFixture f;
+        DataFixture f(DemoUser::Teacher); // the class teacher writes and reads the threads
         for (int i = 0; i < 105; ++i)
             f.server.store().exec("INSERT INTO message_threads (school_id, subject, created_at) VALUES (?, ?, ?)",
                                   {f.kSchool, QStringLiteral("Old %1").arg(i), "2020-01-01T08:00:00+00:00"});
@@ -154,7 +154,7 @@ private slots:
     }
 
     void threadListOfflineKeepsTheClassFilter() {
-        DataFixture f;
+        DataFixture f(DemoUser::Teacher); // the class teacher writes and reads the threads
         MessageRepository repo(*f.client, f.cache);
         // A headmaster's read on this machine cached every thread of the school.
         QCOMPARE(run(repo.fetchThreads(f.kSchool, f.kHeadmaster)).size(), 3);
@@ -184,7 +184,7 @@ private slots:
     // still the backend's; a lookup answered with a row that cannot be read
     // fails the read instead of passing for "offline".
     void nameLookups() {
-        DataFixture f;
+        DataFixture f(DemoUser::Teacher); // the class teacher writes and reads the threads
         MessageRepository repo(*f.client, f.cache);
         f.server.injectFault("GET", "/rest/v1/user_profiles", {503, R"({"message":"upstream unavailable"})"});
         LogCapture log;
@@ -201,7 +201,7 @@ private slots:
     }
 
     void newestMessagesInTimeOrder() {
-        DataFixture f;
+        DataFixture f(DemoUser::Teacher); // the class teacher writes and reads the threads
         const QDateTime start(QDate(2025, 1, 1), QTime(8, 0), Qt::UTC);
         const QString thread = QStringLiteral("5c4f2a10-0000-4000-8000-000000004299");
         f.server.store().insertRow("message_threads", {{"id", thread.toStdString()}, {"school_id", f.kSchool}});
@@ -244,7 +244,7 @@ private slots:
     void createThreadParticipants() {
         QFETCH(bool, withChild);
         QFETCH(int, participantInserts);
-        DataFixture f;
+        DataFixture f(DemoUser::Teacher); // the class teacher writes and reads the threads
         if (!f.server.store().table("child_guardian_links"))
             QSKIP("the stand-in has no child_guardian_links table yet (it comes with the families)");
         for (const QString &user : {kParent, kParent, QString(f.kTeacher), QStringLiteral("5c4f2a10-0000-4000-8000-000000004a02")})
@@ -281,7 +281,7 @@ private slots:
 
     void sendMarkReadCloseReopen() {
         const QDateTime now(QDate(2025, 3, 4), QTime(10, 0, 0, 5), Qt::UTC);
-        DataFixture f;
+        DataFixture f(DemoUser::Teacher); // the class teacher writes and reads the threads
         MessageRepository repo(*f.client, f.cache, [now] { return now.toLocalTime(); });
         const Message sent = run(repo.sendMessage("See you soon", f.kTeacher, kAmahleThread));
         QCOMPARE(sent.senderName, std::optional<QString>("Thandi Mokoena"));

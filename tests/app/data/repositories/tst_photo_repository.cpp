@@ -56,8 +56,10 @@ class TestPhotoRepository : public QObject {
         const auto requests = functionRequests();
         return requests.isEmpty() ? json() : json::parse(requests.last().body.toStdString());
     }
-    void signIn() {
-        await(m_client->auth().signInWithPassword("teacher@demo.kestrin.test", m_server->demoPassword()));
+    // The teacher shares photos; deleting one is for super_admin, admin and headmaster.
+    void signIn(const QString &email = QStringLiteral("teacher@demo.kestrin.test")) {
+        signOut();
+        await(m_client->auth().signInWithPassword(email, m_server->demoPassword()));
     }
     void signOut() {
         if (m_client->auth().currentSession())
@@ -199,6 +201,7 @@ private slots:
         QVERIFY(!photos.empty());
         QCOMPARE(QString::fromStdString(photos.front()["id"].get<std::string>()), *id);
         QCOMPARE(photos.front()["photo_child_tags"].size(), size_t(2));
+        signIn(QStringLiteral("headmaster@demo.kestrin.test"));
         await(m_repo->deletePhoto(*id));
 #endif
     }
@@ -410,7 +413,7 @@ private slots:
     // Tags first, then the photo; a failing tag delete leaves the photo.
     void deleteOrder() {
 #if KESTRIN_HAVE_STANDIN
-        signIn();
+        signIn(QStringLiteral("headmaster@demo.kestrin.test"));
         const auto id = await(m_repo->uploadPhotoBytes(imageBytes("PNG"), std::nullopt,
                                                        {"5c4f2a10-0000-4000-8000-0000000000d4"}, std::nullopt, "png",
                                                        false, kSchool));

@@ -1,0 +1,444 @@
+// Row rights of the stand-in: who may read, add, change and remove which
+// rows of which table, as one table of role × table × operation, plus the
+// refusals as the hosted backend answers them, the school boundary, the
+// caller's own memberships, deletes scoped like reads, and the photos
+// function's signed addresses.
+#include "standin_client.h"
+
+#include <QtTest>
+
+using namespace kestrin::standin;
+using namespace kestrin::standin::testing;
+
+namespace {
+
+const QString kOther = "5c4f2a10-0000-4000-8000-0000000000ee";        // another school
+const QString kOtherChild = "5c4f2a10-0000-4000-8000-0000000000ef";
+const QString kOtherLog = "5c4f2a10-0000-4000-8000-0000000000ed";
+const QString kOtherSleep = "5c4f2a10-0000-4000-8000-0000000000ec";
+const QString kAmahle = "5c4f2a10-0000-4000-8000-0000000000d1";
+const QString kZara = "5c4f2a10-0000-4000-8000-0000000000d3";
+const QString kPhoto = "5c4f2a10-0000-4000-8000-0000000006a1";
+// Rows nothing points at, so that removing them can succeed.
+const QString kEmptyClass = "5c4f2a10-0000-4000-8000-0000000000c9";
+const QString kNewChild = "5c4f2a10-0000-4000-8000-0000000000d9";
+const QString kLonePhoto = "5c4f2a10-0000-4000-8000-0000000006a9";
+const QString kNobody = "00000000-0000-4000-8000-000000000000"; // "$ME" of the publishable key
+
+// Who asks. "anon" sends the publishable key alone.
+const QStringList kCallers{"owner", "admin", "head", "teacher", "parent", "waiting", "outsider", "anon"};
+
+// One table: a row that exists (its filter), a row to add ("$ME" is the
+// caller's id) and a change to make.
+struct TableCase {
+    QString table;
+    QString key;
+    json insert;
+    json update;
+};
+
+const QList<TableCase> &tableCases() {
+    const std::string school = kSchool.toStdString();
+    static const QList<TableCase> cases{
+        {"schools", "id=eq." + kSchool, {{"name", "New school"}}, {{"name", "Sunbird"}}},
+        {"user_profiles", "id=eq." + QString(StandinServer::kDemoTeacherId),
+         {{"id", "5c4f2a10-0000-4000-8000-0000000000a9"}, {"full_name", "Someone else"}},
+         {{"full_name", "Thandi M."}}},
+        {"user_roles", "id=eq.5c4f2a10-0000-4000-8000-0000000000b2",
+         {{"user_id", "$ME"}, {"school_id", school}, {"role", "admin"}}, {{"class_id", kLions.toStdString()}}},
+        {"classes", "id=eq." + kEmptyClass, {{"school_id", school}, {"name", "Owls"}}, {{"capacity", 20}}},
+        {"children", "id=eq." + kNewChild,
+         {{"school_id", school}, {"first_name", "Kagiso"}, {"last_name", "Test"}, {"date_of_birth", "2022-02-02"}},
+         {{"medical_notes", "none"}}},
+        {"child_allergies", "child_id=eq.5c4f2a10-0000-4000-8000-0000000000d2",
+         {{"child_id", kAmahle.toStdString()}, {"allergen", "Eggs"}}, {{"severity", "severe"}}},
+        {"class_daily_log_config", "class_id=eq." + kLions,
+         {{"class_id", kEmptyClass.toStdString()}, {"school_id", school}}, {{"track_sleep", true}}},
+        {"staff_invite_codes", "code=eq.SUNB-2025", {{"school_id", school}, {"code", "NEW-0001"}}, {{"is_used", true}}},
+        {"daily_logs", "id=eq.5c4f2a10-0000-4000-8000-0000000000e1",
+         {{"child_id", kZara.toStdString()}, {"school_id", school}, {"log_date", "2025-01-02"}}, {{"teacher_note", "Hi"}}},
+        {"sleep_entries", "id=eq.5c4f2a10-0000-4000-8000-0000000000f1",
+         {{"child_id", kAmahle.toStdString()}, {"daily_log_id", "5c4f2a10-0000-4000-8000-0000000000e1"},
+          {"sleep_start", "2025-01-02T12:00:00"}},
+         {{"notes", "Short"}}},
+        {"incidents", "id=eq.5c4f2a10-0000-4000-8000-000000003101",
+         {{"child_id", kAmahle.toStdString()}, {"school_id", school}, {"occurred_at", "2025-01-02T09:00:00+00:00"},
+          {"description", "Fell"}, {"action_taken", "Plaster"}, {"reported_by", "$ME"}},
+         {{"parent_notified_at", "2025-01-02T10:00:00+00:00"}}},
+        {"announcements", "id=eq.5c4f2a10-0000-4000-8000-000000003001",
+         {{"school_id", school}, {"title", "All"}, {"body", "School-wide"}, {"created_by", "$ME"}}, {{"title", "Water"}}},
+        {"supply_requests", "child_id=eq." + kZara,
+         {{"school_id", school}, {"child_id", kAmahle.toStdString()}, {"item", "wipes"}}, {{"is_fulfilled", true}}},
+        {"calendar_events", "id=eq.5c4f2a10-0000-4000-8000-000000004001",
+         {{"school_id", school}, {"title", "Fair"}, {"start_date", "2025-05-05"}, {"end_date", "2025-05-05"}},
+         {{"title", "Sports"}}},
+        {"weekly_content", "id=eq.5c4f2a10-0000-4000-8000-000000004101",
+         {{"class_id", kLions.toStdString()}, {"school_id", school}, {"week_start", "2025-01-06"}, {"created_by", "$ME"}},
+         {{"theme", "Space"}}},
+        {"message_threads", "id=eq.5c4f2a10-0000-4000-8000-000000004202", {{"school_id", school}, {"subject", "Hi"}},
+         {{"is_closed", true}}},
+        {"messages", "id=eq.5c4f2a10-0000-4000-8000-000000004301",
+         {{"thread_id", "5c4f2a10-0000-4000-8000-000000004201"}, {"sender_id", "$ME"}, {"body", "Hello"}},
+         {{"read_at", "2025-01-02T10:00:00+00:00"}}},
+        {"families", "id=eq.5c4f2a10-0000-4000-8000-0000000000f2", {{"school_id", school}, {"display_name", "Naidoo"}},
+         {{"debtor_code", "DEB-9"}}},
+        {"parent_records", "id=eq.5c4f2a10-0000-4000-8000-0000000000e3",
+         {{"school_id", school}, {"family_id", "5c4f2a10-0000-4000-8000-0000000000f2"}, {"full_name", "Sean"}},
+         {{"phone", "+27 82 000 0000"}}},
+        {"fee_templates", "id=eq.5c4f2a10-0000-4000-8000-000000000104",
+         {{"school_id", school}, {"name", "Outing"}, {"base_amount", 80}}, {{"base_amount", 1300}}},
+        {"fees", "id=eq.5c4f2a10-0000-4000-8000-000000000302",
+         {{"school_id", school}, {"name", "Extra"}, {"due_date", "2025-02-07"}}, {{"name", "Aftercare"}}},
+        {"payments", "id=eq.5c4f2a10-0000-4000-8000-000000000502",
+         {{"fee_assignment_id", "5c4f2a10-0000-4000-8000-000000000401"}, {"amount", 100}, {"method", "cash"}},
+         {{"reference", "REF"}}},
+        {"billing_settings", "school_id=eq." + kSchool, {{"school_id", kOther.toStdString()}}, {{"due_day", 3}}},
+        {"sibling_discount_rules", "id=eq.5c4f2a10-0000-4000-8000-000000000203",
+         {{"school_id", school}, {"sibling_rank", 4}, {"discount_pct", 20}}, {{"discount_pct", 12}}},
+        {"photos", "id=eq." + kLonePhoto, {{"school_id", school}, {"r2_key", "photos/x.png"}}, {{"caption", "Seeds"}}},
+        {"photo_child_tags", "photo_id=eq.5c4f2a10-0000-4000-8000-0000000006a2",
+         {{"photo_id", kPhoto.toStdString()}, {"child_id", kZara.toStdString()}}, {{"child_id", kZara.toStdString()}}},
+        {"storage_objects", "key=eq.photos/demo/garden.png",
+         {{"key", "photos/new.png"}, {"content_type", "image/png"}, {"data_base64", "AA=="}}, {{"content_type", "x"}}},
+    };
+    return cases;
+}
+
+const TableCase &caseOf(const QString &table) {
+    for (const TableCase &c : tableCases())
+        if (c.table == table) return c;
+    qFatal("no case for %s", qPrintable(table));
+}
+
+json withCaller(json body, const QString &me) {
+    for (auto it = body.begin(); it != body.end(); ++it)
+        if (it.value() == "$ME") it.value() = (me.isEmpty() ? kNobody : me).toStdString();
+    return body;
+}
+
+} // namespace
+
+class TestStandinRights : public QObject {
+    Q_OBJECT
+    std::unique_ptr<StandinServer> server;
+    std::unique_ptr<Client> http;
+    QHash<QString, QString> ids;      // caller → user id
+    QHash<QString, QByteArray> tokens;
+
+    QString addUser(const QString &name, const QString &school, const QString &role) {
+        const QString id = server->createUser(name + "@example.test", "a-long-password-1");
+        server->store().exec("INSERT INTO user_profiles (id, full_name) VALUES (?, ?)", {id, name});
+        if (!school.isEmpty())
+            server->store().exec("INSERT INTO user_roles (user_id, school_id, role) VALUES (?, ?, ?)", {id, school, role});
+        return id;
+    }
+    void as(const QString &caller) { http->bearer = tokens.value(caller); }
+
+    // Runs one request as `caller` and undoes whatever it changed.
+    Reply attempt(const QString &caller, const QByteArray &method, const QString &path, const json &body = nullptr,
+                  const QList<QPair<QByteArray, QByteArray>> &headers = {}) {
+        as(caller);
+        server->store().begin();
+        const Reply r = http->send(method, path, body.is_null() ? QByteArray() : QByteArray::fromStdString(body.dump()), headers);
+        server->store().rollback();
+        return r;
+    }
+
+private slots:
+    void initTestCase() {
+        server = std::make_unique<StandinServer>();
+        server->seedDemo();
+        QVERIFY(server->start());
+        http = std::make_unique<Client>(*server);
+        auto &store = server->store();
+        store.exec("INSERT INTO schools (id, name) VALUES (?, 'Other school')", {kOther});
+        store.exec("INSERT INTO children (id, school_id, first_name, last_name, date_of_birth) VALUES (?, ?, 'Oli', 'Other', "
+                   "'2022-01-01')", {kOtherChild, kOther});
+        store.exec("INSERT INTO daily_logs (id, child_id, school_id, log_date) VALUES (?, ?, ?, '2025-01-02')",
+                   {kOtherLog, kOtherChild, kOther});
+        store.exec("INSERT INTO sleep_entries (id, child_id, daily_log_id, sleep_start) VALUES (?, ?, ?, '2025-01-02T12:00:00')",
+                   {kOtherSleep, kOtherChild, kOtherLog});
+        store.exec("INSERT INTO user_profiles (id, full_name) VALUES (?, 'Wes Pretorius')", {QString(StandinServer::kDemoWaitingUserId)});
+        store.exec("INSERT INTO classes (id, school_id, name) VALUES (?, ?, 'Empty')", {kEmptyClass, kSchool});
+        store.exec("INSERT INTO children (id, school_id, first_name, last_name, date_of_birth) VALUES (?, ?, 'Nia', 'New', "
+                   "'2022-05-05')", {kNewChild, kSchool});
+        store.exec("INSERT INTO photos (id, school_id, r2_key) VALUES (?, ?, 'photos/lone.png')", {kLonePhoto, kSchool});
+        ids = {{"owner", StandinServer::kDemoOwnerId},
+               {"admin", addUser("Ada Admin", kSchool, "admin")},
+               {"head", StandinServer::kDemoHeadmasterId},
+               {"teacher", StandinServer::kDemoTeacherId},
+               {"parent", addUser("Pat Parent", kSchool, "parent")},
+               {"waiting", StandinServer::kDemoWaitingUserId},
+               {"outsider", addUser("Olga Outsider", kOther, "headmaster")},
+               {"anon", QString()}};
+        for (auto it = ids.begin(); it != ids.end(); ++it)
+            if (!it.value().isEmpty())
+                tokens.insert(it.key(), QByteArray::fromStdString(server->sessionFor(it.value())["access_token"].get<std::string>()));
+    }
+
+    // role × table × operation → allowed; everyone else is refused.
+    void rightsTable_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QStringList>("allowed");
+        const QStringList staff{"owner", "admin", "head", "teacher"};
+        const QStringList admins{"owner", "admin", "head"};
+        const QStringList billing{"owner", "admin"};
+        const QStringList owner{"owner"};
+        const QStringList nobody;
+        auto row = [](const char *table, const char *op, const QStringList &allowed) {
+            QTest::addRow("%s %s", table, op) << QString(table) << QString(op) << allowed;
+        };
+        row("schools", "select", staff + QStringList{"parent"});
+        row("schools", "insert", nobody);
+        row("schools", "update", admins);
+        row("schools", "delete", nobody);
+        // Everyone adds and changes only their own profile (the waiting user's already exists).
+        row("user_profiles", "select", staff);
+        row("user_profiles", "insert", nobody); // someone else's profile
+        row("user_profiles", "update", QStringList{"teacher"});
+        row("user_profiles", "delete", nobody);
+        row("user_roles", "select", staff);
+        row("user_roles", "insert", nobody);
+        row("user_roles", "update", admins);
+        row("user_roles", "delete", nobody);
+        for (const char *t : {"classes", "children", "child_allergies", "class_daily_log_config"}) {
+            row(t, "select", staff);
+            row(t, "insert", admins);
+            row(t, "update", admins);
+            row(t, "delete", admins);
+        }
+        row("staff_invite_codes", "select", admins);
+        row("staff_invite_codes", "insert", admins);
+        row("staff_invite_codes", "update", admins);
+        row("staff_invite_codes", "delete", admins);
+        for (const char *t : {"daily_logs", "incidents", "weekly_content", "message_threads"}) {
+            row(t, "select", staff);
+            row(t, "insert", staff);
+            row(t, "update", staff);
+            row(t, "delete", admins);
+        }
+        for (const char *t : {"sleep_entries", "supply_requests"}) {
+            row(t, "select", staff);
+            row(t, "insert", staff);
+            row(t, "update", staff);
+            row(t, "delete", staff);
+        }
+        // A school-wide announcement; class announcements below.
+        row("announcements", "select", staff);
+        row("announcements", "insert", billing);
+        row("announcements", "update", billing);
+        row("announcements", "delete", billing);
+        row("calendar_events", "select", staff);
+        row("calendar_events", "insert", billing);
+        row("calendar_events", "update", billing);
+        row("calendar_events", "delete", billing);
+        row("messages", "select", staff);
+        row("messages", "insert", staff);
+        row("messages", "update", staff);
+        row("messages", "delete", nobody);
+        row("families", "select", staff);
+        row("families", "insert", admins);
+        row("families", "update", admins);
+        row("families", "delete", billing);
+        for (const char *t : {"parent_records", "fees", "payments"}) {
+            row(t, "select", staff);
+            row(t, "insert", billing);
+            row(t, "update", billing);
+            row(t, "delete", billing);
+        }
+        for (const char *t : {"fee_templates", "sibling_discount_rules"}) {
+            row(t, "select", staff);
+            row(t, "insert", owner);
+            row(t, "update", owner);
+            row(t, "delete", owner);
+        }
+        row("billing_settings", "select", staff);
+        row("billing_settings", "update", owner);
+        row("billing_settings", "delete", nobody);
+        row("photos", "select", staff);
+        row("photos", "insert", staff);
+        row("photos", "update", staff);
+        row("photos", "delete", admins);
+        row("photo_child_tags", "select", staff);
+        row("photo_child_tags", "insert", staff);
+        row("photo_child_tags", "delete", admins);
+        row("storage_objects", "select", nobody);
+        row("storage_objects", "insert", nobody);
+        row("storage_objects", "update", nobody);
+        row("storage_objects", "delete", nobody);
+    }
+    void rightsTable() {
+        QFETCH(QString, table);
+        QFETCH(QString, operation);
+        QFETCH(QStringList, allowed);
+        const TableCase &c = caseOf(table);
+        const QString path = "/rest/v1/" + table;
+        const QList<QPair<QByteArray, QByteArray>> representation{{"Prefer", "return=representation"}};
+        for (const QString &caller : kCallers) {
+            const bool expected = allowed.contains(caller);
+            const QByteArray what = (caller + ' ' + operation + ' ' + table).toUtf8();
+            Reply r;
+            bool granted = false;
+            if (operation == "select") {
+                r = attempt(caller, "GET", path + "?select=*&" + c.key);
+                QVERIFY2(r.status == 200, what + ": " + r.body);
+                granted = r.data().size() == 1;
+                QVERIFY2(granted || r.data().empty(), what + ": " + r.body);
+            } else if (operation == "insert") {
+                r = attempt(caller, "POST", path, withCaller(c.insert, ids.value(caller)));
+                granted = r.status == 201;
+                if (!granted) {
+                    // Refused as the hosted backend refuses: 401 without a user, 403 with one.
+                    QVERIFY2(r.status == (caller == "anon" ? 401 : 403), what + ": " + QByteArray::number(r.status) + r.body);
+                    QVERIFY2(r.data()["code"] == "42501", what + ": " + r.body);
+                    QVERIFY2(r.data()["message"] ==
+                                 QString("new row violates row-level security policy for table \"%1\"").arg(table).toStdString(),
+                             what + ": " + r.body);
+                }
+            } else if (operation == "update") {
+                r = attempt(caller, "PATCH", path + "?" + c.key, c.update, representation);
+                // Rows out of reach are left alone: an empty answer; a change that would leave a
+                // row out of reach is refused.
+                granted = r.status == 200 && r.data().size() == 1;
+                QVERIFY2(granted || (r.status == 200 && r.data().empty()) || r.data()["code"] == "42501",
+                         what + ": " + QByteArray::number(r.status) + r.body);
+            } else {
+                r = attempt(caller, "DELETE", path + "?" + c.key, nullptr, representation);
+                QVERIFY2(r.status == 200, what + ": " + QByteArray::number(r.status) + r.body);
+                granted = r.data().size() == 1;
+                QVERIFY2(granted || r.data().empty(), what + ": " + r.body);
+            }
+            QVERIFY2(granted == expected, what + (expected ? " was refused: " : " was allowed: ") + r.body);
+        }
+    }
+
+    // The publishable key alone reads nothing of any table and writes nothing.
+    void publishableKeyReadsNoSchoolData() {
+        for (const QString &table : server->store().tableNames()) {
+            QVERIFY2(server->store().tableRights(table) && server->store().tableRights(table)->enabled,
+                     qPrintable(table + " has no row security"));
+            const Reply r = attempt("anon", "GET", "/rest/v1/" + table + "?select=*");
+            QCOMPARE(r.status, 200);
+            QVERIFY2(r.data().empty(), qPrintable(table));
+        }
+        const Reply r = attempt("anon", "PATCH", "/rest/v1/children?id=not.is.null", {{"first_name", "X"}},
+                                {{"Prefer", "return=representation"}});
+        QCOMPARE(r.data(), json::array());
+    }
+
+    // The school is the boundary; a user without a role reads only their own profile and roles.
+    void schoolBoundaryAndTheWaitingUser() {
+        auto idsOf = [this](const QString &caller, const QString &query) {
+            QStringList out;
+            for (const json &row : attempt(caller, "GET", query).data()) out << QString::fromStdString(row["id"].get<std::string>());
+            out.sort();
+            return out;
+        };
+        QCOMPARE(idsOf("outsider", "/rest/v1/children?select=id"), QStringList{kOtherChild});
+        QVERIFY(!idsOf("head", "/rest/v1/children?select=id").contains(kOtherChild));
+        QCOMPARE(idsOf("head", "/rest/v1/children?select=id").size(),
+                 server->store().query("SELECT id FROM children WHERE school_id = ?", {kSchool}).size());
+        // Embedded rows follow their own table's rights.
+        const json embedded = attempt("outsider", "GET", "/rest/v1/schools?select=id,classes(id),children(id)").data();
+        QCOMPARE(embedded.size(), 1u);
+        QCOMPARE(embedded[0]["children"].size(), 1u);
+        QCOMPARE(idsOf("waiting", "/rest/v1/user_profiles?select=id"), QStringList{StandinServer::kDemoWaitingUserId});
+        QCOMPARE(idsOf("waiting", "/rest/v1/user_roles?select=id"), QStringList{});
+        QCOMPARE(idsOf("parent", "/rest/v1/children?select=id"), QStringList{});
+        // Staff see their colleagues and the parents of their threads, not the other school's people.
+        const QStringList people = idsOf("teacher", "/rest/v1/user_profiles?select=id");
+        QVERIFY(people.contains("5c4f2a10-0000-4000-8000-000000004a01"));
+        QVERIFY(people.contains(StandinServer::kDemoHeadmasterId));
+        QVERIFY(!people.contains(ids["outsider"]));
+        QVERIFY(!people.contains(StandinServer::kDemoWaitingUserId));
+    }
+
+    // Nobody makes or changes their own membership over REST; administrators
+    // change others' but never grant super_admin.
+    void ownMembershipsOnlyThroughTheInviteCode() {
+        const QList<QPair<QByteArray, QByteArray>> rep{{"Prefer", "return=representation"}};
+        Reply r = attempt("head", "PATCH", "/rest/v1/user_roles?user_id=eq." + ids["head"], {{"role", "super_admin"}}, rep);
+        QCOMPARE(r.data(), json::array());
+        r = attempt("teacher", "PATCH", "/rest/v1/user_roles?user_id=eq." + ids["teacher"], {{"role", "headmaster"}}, rep);
+        QCOMPARE(r.data(), json::array());
+        r = attempt("waiting", "POST", "/rest/v1/user_roles",
+                    {{"user_id", ids["waiting"].toStdString()}, {"school_id", kSchool.toStdString()}, {"role", "teacher"}});
+        QCOMPARE(r.status, 403);
+        r = attempt("head", "PATCH", "/rest/v1/user_roles?user_id=eq." + ids["teacher"], {{"role", "super_admin"}}, rep);
+        QCOMPARE(r.status, 403);
+        QCOMPARE(r.data()["code"], "42501");
+        r = attempt("head", "PATCH", "/rest/v1/user_roles?user_id=eq." + ids["owner"], {{"is_active", false}}, rep);
+        QCOMPARE(r.data(), json::array());
+        r = attempt("head", "PATCH", "/rest/v1/user_roles?user_id=eq." + ids["teacher"], {{"is_active", false}}, rep);
+        QCOMPARE(r.data().size(), 1u);
+        // The invite code gives the waiting user a role, through the procedure alone.
+        as("waiting");
+        server->store().begin();
+        r = http->post("/rest/v1/rpc/redeem_staff_invite_code", {{"p_code", "SUNB-2025"}});
+        const size_t children = http->get("/rest/v1/children?select=id").data().size();
+        server->store().rollback();
+        QCOMPARE(r.data()["success"], true);
+        QCOMPARE(int(children), server->store().query("SELECT id FROM children WHERE school_id = ?", {kSchool}).size());
+    }
+
+    // A delete reaches only what the caller may read: "delete everything" leaves other schools alone.
+    void deletesAreScopedLikeReads() {
+        as("teacher");
+        server->store().begin();
+        const Reply r = http->send("DELETE", "/rest/v1/sleep_entries?id=not.is.null", {}, {{"Prefer", "return=representation"}});
+        const auto left = server->store().query("SELECT id FROM sleep_entries");
+        server->store().rollback();
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.data().size(), 1u); // the demo school's one nap
+        QCOMPARE(left.size(), 1);
+        QCOMPARE(left.first()["id"], kOtherSleep.toStdString());
+    }
+
+    // An upsert onto a row out of reach is refused, not merged.
+    void upsertOntoAnotherSchoolsRowIsRefused() {
+        const Reply r = attempt("outsider", "POST", "/rest/v1/billing_settings",
+                                {{"school_id", kSchool.toStdString()}, {"due_day", 1}}, {{"Prefer", "resolution=merge-duplicates"}});
+        QCOMPARE(r.status, 403);
+        QCOMPARE(r.data()["code"], "42501");
+        QCOMPARE(r.data()["message"],
+                 "new row violates row-level security policy (USING expression) for table \"billing_settings\"");
+        // A class announcement is any staff member's; a school-wide one is not the teacher's.
+        const json classNote{{"school_id", kSchool.toStdString()}, {"class_id", kButterflies.toStdString()}, {"title", "Art"},
+                             {"body", "Paint"}, {"created_by", ids["teacher"].toStdString()}};
+        QCOMPARE(attempt("teacher", "POST", "/rest/v1/announcements", classNote).status, 201);
+        json asSomeoneElse = classNote;
+        asSomeoneElse["created_by"] = ids["head"].toStdString();
+        QCOMPARE(attempt("teacher", "POST", "/rest/v1/announcements", asSomeoneElse).status, 403);
+        // Staff cannot file a care log of another school's child under their own school.
+        QCOMPARE(attempt("teacher", "POST", "/rest/v1/daily_logs",
+                         {{"child_id", kOtherChild.toStdString()}, {"school_id", kSchool.toStdString()}, {"log_date", "2025-01-03"}})
+                     .status,
+                 403);
+    }
+
+    // The photos function signs only keys of the caller's schools.
+    void signedAddressesOnlyForTheCallersSchools() {
+        auto sign = [this](const QString &caller, const QString &key, const char *action = "url") {
+            Client c(*server);
+            return c.post("/functions/v1/photos", {{"action", action}, {"key", key.toStdString()},
+                                                   {"user_token", tokens.value(caller).toStdString()}});
+        };
+        QCOMPARE(sign("teacher", "photos/demo/garden.png").status, 200);
+        QCOMPARE(sign("outsider", "photos/demo/garden.png").status, 403);
+        QCOMPARE(sign("waiting", "photos/demo/garden.png").status, 403);
+        QCOMPARE(sign("teacher", "avatars/child/" + kAmahle + ".jpg", "avatar_url").status, 200);
+        QCOMPARE(sign("outsider", "avatars/child/" + kAmahle + ".jpg", "avatar_url").status, 403);
+        const QString headAvatar = "avatars/user/" + ids["head"] + ".jpg";
+        QCOMPARE(sign("head", headAvatar, "avatar_url").status, 200);
+        QCOMPARE(sign("teacher", headAvatar, "avatar_url").status, 200);
+        QCOMPARE(sign("outsider", headAvatar, "avatar_url").status, 403);
+        // Under a school's own folder: its staff only (a missing object is then 404).
+        QCOMPARE(sign("teacher", "photos/" + kSchool + "/nothing.jpg").status, 404);
+        QCOMPARE(sign("outsider", "photos/" + kSchool + "/nothing.jpg").status, 403);
+        QCOMPARE(sign("teacher", "photos/../" + kSchool + "/x.jpg").status, 403);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandinRights)
+#include "tst_standin_rights.moc"
