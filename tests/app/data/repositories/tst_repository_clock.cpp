@@ -67,7 +67,10 @@ private slots:
             QSKIP("the stamps below are South African times (TZ=Africa/Johannesburg)");
 
         SyncFixture f;
-        await(f.client->auth().signInWithPassword("headmaster@demo.kestrin.test", f.server.demoPassword()));
+        // School-wide notices and payments are the owner's to write.
+        const bool owner = repository == "announcements" || repository == "billing";
+        await(f.client->auth().signInWithPassword(owner ? "owner@demo.kestrin.test" : "headmaster@demo.kestrin.test",
+                                                  f.server.demoPassword()));
         auto clock = std::make_shared<FixedClock>(kMoment);
         std::shared_ptr<ReachabilityMonitor> monitor = f.monitor;
         ProviderContainer c({appDatabaseProvider.overrideWithValue(f.db),
@@ -90,7 +93,7 @@ private slots:
             QCOMPARE(child.enrollmentDate, kMoment.date());
         } else if (repository == "announcements") {
             NewAnnouncement n{school, std::nullopt, "Hats", "Bring hats", false,
-                              StandinServer::kDemoHeadmasterId, QStringList{}};
+                              StandinServer::kDemoOwnerId, QStringList{}};
             await(c.read(announcementsRepositoryProvider)->createAnnouncement(n));
         } else if (repository == "dailyLog") {
             await(c.read(dailyLogRepositoryProvider)->markPresent(kZara, butterflies, kMoment.date(), std::nullopt, school));
