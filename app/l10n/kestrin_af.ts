@@ -138,10 +138,6 @@
         <source>Admin</source>
         <translation>Admin</translation>
     </message>
-    <message>
-        <source>Profile</source>
-        <translation>Profiel</translation>
-    </message>
 </context>
 <context>
     <name>AuthForms</name>
@@ -168,6 +164,25 @@
     <message>
         <source>Code should be XXXX-XXXX format</source>
         <translation>Kode moet XXXX-XXXX formaat wees</translation>
+    </message>
+</context>
+<context>
+    <name>ChangePasswordSheet</name>
+    <message>
+        <source>Change Password</source>
+        <translation>Verander wagwoord</translation>
+    </message>
+    <message>
+        <source>New Password</source>
+        <translation>Nuwe wagwoord</translation>
+    </message>
+    <message>
+        <source>Confirm New Password</source>
+        <translation>Bevestig nuwe wagwoord</translation>
+    </message>
+    <message>
+        <source>Update Password</source>
+        <translation>Werk wagwoord by</translation>
     </message>
 </context>
 <context>
@@ -546,6 +561,21 @@
     </message>
 </context>
 <context>
+    <name>LanguageSelectorCard</name>
+    <message>
+        <source>Language</source>
+        <translation>Taal</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Engels</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>Stelsel</translation>
+    </message>
+</context>
+<context>
     <name>LoginScreen</name>
     <message>
         <source>Kestrin Staff</source>
@@ -644,6 +674,193 @@
             <numerusform>Jy is vanlyn — %n veranderinge in wagry</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n change(s) could not be saved</source>
+        <translation>
+            <numerusform>%n verandering kon nie gestoor word nie</numerusform>
+            <numerusform>%n veranderinge kon nie gestoor word nie</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s) could not be saved: %1</source>
+        <translation>
+            <numerusform>%n verandering kon nie gestoor word nie: %1</numerusform>
+            <numerusform>%n veranderinge kon nie gestoor word nie: %1</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Tap to dismiss</source>
+        <translation>Tik om toe te maak</translation>
+    </message>
+</context>
+<context>
+    <name>Profile</name>
+    <message>
+        <source>Super Admin</source>
+        <translation>Super-admin</translation>
+    </message>
+    <message>
+        <source>Administrator</source>
+        <translation>Administrateur</translation>
+    </message>
+    <message>
+        <source>Headmaster</source>
+        <translation>Skoolhoof</translation>
+    </message>
+    <message>
+        <source>Teacher</source>
+        <translation>Onderwyser</translation>
+    </message>
+    <message>
+        <source>Relief Teacher</source>
+        <translation>Hulponderwyser</translation>
+    </message>
+    <message>
+        <source>Parent</source>
+        <translation>Ouer</translation>
+    </message>
+    <message>
+        <source>No role assigned</source>
+        <translation>Geen rol toegewys nie</translation>
+    </message>
+    <message>
+        <source>Loading…</source>
+        <translation>Laai tans…</translation>
+    </message>
+    <message>
+        <source>Not set</source>
+        <translation>Nie gestel nie</translation>
+    </message>
+    <message>
+        <source>Required</source>
+        <translation>Verpligtend</translation>
+    </message>
+    <message>
+        <source>Minimum 8 characters</source>
+        <translation>Minimum 8 karakters</translation>
+    </message>
+    <message>
+        <source>Passwords do not match</source>
+        <translation>Wagwoorde stem nie ooreen nie</translation>
+    </message>
+    <message>
+        <source>Failed to update name: %1</source>
+        <translation>Kon nie naam bywerk nie: %1</translation>
+    </message>
+    <message>
+        <source>Failed to save birthday: %1</source>
+        <translation>Kon nie verjaarsdag stoor nie: %1</translation>
+    </message>
+    <message>
+        <source>Failed to delete account: %1</source>
+        <translation>Kon nie rekening uitvee nie: %1</translation>
+    </message>
+    <message>
+        <source>Birthday saved</source>
+        <translation>Verjaarsdag gestoor</translation>
+    </message>
+    <message>
+        <source>Your account has been deleted.</source>
+        <translation>Jou rekening is uitgevee.</translation>
+    </message>
+    <message>
+        <source>Failed to update password. Please try again.</source>
+        <translation>Kon nie wagwoord bywerk nie. Probeer weer.</translation>
+    </message>
+    <message>
+        <source>Password updated successfully.</source>
+        <translation>Wagwoord suksesvol bygewerk.</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileHeader</name>
+    <message>
+        <source>Back</source>
+        <translation>Terug</translation>
+    </message>
+    <message>
+        <source>Edit name</source>
+        <translation>Wysig naam</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Stoor</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Kanselleer</translation>
+    </message>
+</context>
+<context>
+    <name>ProfileScreen</name>
+    <message>
+        <source>Personal Information</source>
+        <translation>Persoonlike inligting</translation>
+    </message>
+    <message>
+        <source>Email address</source>
+        <translation>E-posadres</translation>
+    </message>
+    <message>
+        <source>Birthday</source>
+        <translation>Verjaarsdag</translation>
+    </message>
+    <message>
+        <source>Work Details</source>
+        <translation>Werkbesonderhede</translation>
+    </message>
+    <message>
+        <source>Role</source>
+        <translation>Rol</translation>
+    </message>
+    <message>
+        <source>School</source>
+        <translation>Skool</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Voorkoms</translation>
+    </message>
+    <message>
+        <source>Security</source>
+        <translation>Sekuriteit</translation>
+    </message>
+    <message>
+        <source>Change Password</source>
+        <translation>Verander wagwoord</translation>
+    </message>
+    <message>
+        <source>Update your account password</source>
+        <translation>Werk jou rekening se wagwoord by</translation>
+    </message>
+    <message>
+        <source>Check for updates</source>
+        <translation>Check for updates</translation>
+    </message>
+    <message>
+        <source>Sign out</source>
+        <translation>Teken uit</translation>
+    </message>
+    <message>
+        <source>Delete Account</source>
+        <translation>Skrap rekening</translation>
+    </message>
+    <message>
+        <source>Select your birthday</source>
+        <translation>Kies jou verjaarsdag</translation>
+    </message>
+    <message>
+        <source>Are you sure you want to sign out?</source>
+        <translation>Is jy seker jy wil uitteken?</translation>
+    </message>
+    <message>
+        <source>This will permanently delete your Kestrin account and all associated data. This cannot be undone.</source>
+        <translation>Hierdie sal jou Kestrin-rekening en alle verwante data permanent uitvee. Dit kan nie ongedaan gemaak word nie.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Verwyder</translation>
+    </message>
 </context>
 <context>
     <name>RouterErrorPage</name>
@@ -731,6 +948,25 @@
     <message>
         <source>Every day, beautifully tracked</source>
         <translation>Elke dag, mooi vasgelê</translation>
+    </message>
+</context>
+<context>
+    <name>ThemeSelectorCard</name>
+    <message>
+        <source>App Theme</source>
+        <translation>App-tema</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Lig</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>Stelsel</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Donker</translation>
     </message>
 </context>
 <context>

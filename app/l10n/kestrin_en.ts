@@ -17,6 +17,20 @@
             <numerusform>You&apos;re offline — %n changes queued</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n change(s) could not be saved</source>
+        <translation>
+            <numerusform>%n change could not be saved</numerusform>
+            <numerusform>%n changes could not be saved</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s) could not be saved: %1</source>
+        <translation>
+            <numerusform>%n change could not be saved: %1</numerusform>
+            <numerusform>%n changes could not be saved: %1</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>kestrin::ImagePickerController</name>

@@ -194,8 +194,9 @@ const std::vector<SecondaryIndex> &secondaryIndexes() {
         add("nappy_entries_cache_log", "nappy_entries_cache", "\"daily_log_id\"");
         add("milk_entries_cache_log", "milk_entries_cache", "\"daily_log_id\"");
         add("entity_cache_kind_scope_updated", "entity_cache", "\"entity_type\", \"scope_key\", \"updated_at\"");
-        // The replay order; the row id (the operation's number) ends every index.
-        add("pending_operations_head", "pending_operations", "\"dead_lettered\", \"created_at\"");
+        // The replay order is the operation's number (the row id), which
+        // ends every index: the head is the first entry of this one.
+        add("pending_operations_head", "pending_operations", "\"dead_lettered\"");
         return out;
     }();
     return indexes;

@@ -277,7 +277,7 @@ private slots:
                                       "ORDER BY updated_at DESC"
                                    << "entity_cache_kind_scope_updated";
         QTest::newRow("outbox head") << "SELECT * FROM pending_operations WHERE dead_lettered = 0 "
-                                        "ORDER BY created_at ASC, id ASC LIMIT 1"
+                                        "ORDER BY id ASC LIMIT 1"
                                      << "pending_operations_head";
     }
     void lookupsUseTheIndexes() {
