@@ -438,6 +438,26 @@ private slots:
         QCOMPARE(sign("outsider", "photos/" + kSchool + "/nothing.jpg").status, 403);
         QCOMPARE(sign("teacher", "photos/../" + kSchool + "/x.jpg").status, 403);
     }
+
+    // Pictures are uploaded by the school's staff, tagged with its own children.
+    void uploadsOnlyByStaffOfTheSchool() {
+        auto upload = [this](const QString &caller, const QString &child) {
+            Client c(*server);
+            return c.post("/functions/v1/photos",
+                          {{"action", "upload"},
+                           {"user_token", tokens.value(caller).toStdString()},
+                           {"school_id", kSchool.toStdString()},
+                           {"file_ext", "jpg"},
+                           {"file_base64", QByteArray("picture bytes").toBase64().toStdString()},
+                           {"child_ids", json::array({child.toStdString()})}});
+        };
+        const QString elsewhere = "5c4f2a10-0000-4000-8000-00000000beef";
+        QCOMPARE(upload("parent", kAmahle).status, 403);
+        QCOMPARE(upload("waiting", kAmahle).status, 403);
+        QCOMPARE(upload("outsider", kAmahle).status, 403);
+        QCOMPARE(upload("teacher", elsewhere).status, 403);
+        QCOMPARE(upload("teacher", kAmahle).status, 200);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStandinRights)

@@ -39,13 +39,6 @@ QByteArray signature(const QByteArray &secret, const QString &key, qint64 expire
         .toHex();
 }
 
-bool hasRoleIn(Store &store, const QString &userId, const QString &schoolId) {
-    return !store
-                .query("SELECT id FROM user_roles WHERE user_id = ? AND school_id = ? AND is_active = 1",
-                       {userId, schoolId})
-                .isEmpty();
-}
-
 QStringList schoolsOf(Store &store, const QString &userId) {
     QStringList out;
     for (const auto &row : store.query("SELECT school_id FROM user_roles WHERE user_id = ? AND is_active = 1", {userId}))
@@ -154,8 +147,18 @@ void registerPhotosFunction(StandinServer &server) {
 
         if (action == "upload") {
             const QString schoolId = text(body, "school_id");
-            if (schoolId.isEmpty() || !hasRoleIn(store, userId, schoolId))
+            // Staff of the school upload (a parent's role does not), and tag
+            // only the school's own children.
+            CallerScope caller(store, rights::Caller{userId, QStringLiteral("authenticated")});
+            if (schoolId.isEmpty() || !rights::staffSchools(store).contains(schoolId.toLower()))
                 return {403, failure("not a member of this school")};
+            if (body.contains("child_ids") && body["child_ids"].is_array())
+                for (const auto &child : body["child_ids"])
+                    if (!child.is_string() ||
+                        store.query("SELECT id FROM children WHERE id = ? AND school_id = ?",
+                                    {QString::fromStdString(child.get<std::string>()), schoolId})
+                            .isEmpty())
+                        return {403, failure("child is not of this school")};
             QString ext = text(body, "file_ext").toLower();
             if (ext.isEmpty() || ext.contains('/') || ext.contains('.') || ext.size() > 8)
                 return {400, failure("invalid file extension")};
