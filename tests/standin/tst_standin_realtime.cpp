@@ -1,5 +1,6 @@
 // Realtime over a websocket: joins with postgres_changes bindings, replies,
 // heartbeats, change events for writes, filters, access tokens and drops.
+#include "realtime_socket.h"
 #include "standin_client.h"
 
 #include <QSignalSpy>
@@ -10,59 +11,6 @@ using namespace kestrin::standin;
 using namespace kestrin::standin::testing;
 
 namespace {
-
-class Socket {
-public:
-    explicit Socket(StandinServer &server, const QString &vsn = "1.0.0", const QString &key = {}) {
-        QObject::connect(&ws, &QWebSocket::textMessageReceived, [this](const QString &t) {
-            frames << json::parse(t.toStdString());
-        });
-        QUrl url(QString("ws://127.0.0.1:%1/realtime/v1/websocket?apikey=%2&vsn=%3")
-                     .arg(server.port())
-                     .arg(key.isEmpty() ? server.publishableKey() : key, vsn));
-        ws.open(url);
-    }
-    bool waitConnected(int timeoutMs = 5000) {
-        QSignalSpy spy(&ws, &QWebSocket::connected);
-        return ws.state() == QAbstractSocket::ConnectedState || spy.wait(timeoutMs);
-    }
-    void push(const json &frame) { ws.sendTextMessage(QString::fromStdString(frame.dump())); }
-    // Waits for a frame with this event (and topic), removing it from the queue.
-    json next(const QString &event, int timeoutMs = 3000) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < timeoutMs) {
-            for (int i = 0; i < frames.size(); ++i) {
-                const json &f = frames[i];
-                const std::string e = f.is_array() ? f[3].get<std::string>() : f["event"].get<std::string>();
-                if (e == event.toStdString()) return frames.takeAt(i);
-            }
-            QTest::qWait(10);
-        }
-        return nullptr;
-    }
-    bool quietFor(const QString &event, int ms) { return next(event, ms).is_null(); }
-    // Whether a frame with this event has arrived (without waiting).
-    bool holds(const QString &event) const {
-        for (const json &f : frames)
-            if ((f.is_array() ? f[3] : f["event"]) == event.toStdString()) return true;
-        return false;
-    }
-    json join(const QString &topic, const json &bindings, const QString &token, const QString &ref) {
-        push({{"topic", topic.toStdString()},
-              {"event", "phx_join"},
-              {"payload", {{"config", {{"broadcast", {{"ack", false}, {"self", false}}},
-                                       {"presence", {{"key", ""}, {"enabled", false}}},
-                                       {"postgres_changes", bindings},
-                                       {"private", false}}},
-                           {"access_token", token.toStdString()}}},
-              {"ref", ref.toStdString()},
-              {"join_ref", ref.toStdString()}});
-        return next("phx_reply");
-    }
-    QWebSocket ws;
-    QList<json> frames;
-};
 
 json binding(const char *event, const char *table, const QString &filter = {}) {
     json b = {{"event", event}, {"schema", "public"}, {"table", table}};

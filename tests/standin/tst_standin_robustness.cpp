@@ -2,6 +2,7 @@
 // shape, bounded memory (request log, body caps, slow connections) and
 // error answers that arrive in full before the connection closes.
 #include "raw_http.h"
+#include "realtime_socket.h"
 #include "standin_client.h"
 
 #include "auth/jwt.h"
@@ -26,39 +27,6 @@ QByteArray forgedToken(const QByteArray &header, const QByteArray &payload, cons
     return input + '.' + jwt::base64Url(QMessageAuthenticationCode::hash(input, secret, QCryptographicHash::Sha256));
 }
 
-class Socket {
-public:
-    explicit Socket(StandinServer &server) {
-        QObject::connect(&ws, &QWebSocket::textMessageReceived, [this](const QString &t) {
-            frames << json::parse(t.toStdString(), nullptr, false);
-        });
-        ws.open(QUrl(QString("ws://127.0.0.1:%1/realtime/v1/websocket?apikey=%2&vsn=1.0.0")
-                         .arg(server.port())
-                         .arg(server.publishableKey())));
-        QSignalSpy spy(&ws, &QWebSocket::connected);
-        connected = ws.state() == QAbstractSocket::ConnectedState || spy.wait(5000);
-    }
-    json next(const std::string &event, int timeoutMs = 3000) {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < timeoutMs) {
-            for (int i = 0; i < frames.size(); ++i)
-                if (frames[i].is_object() && frames[i].value("event", std::string()) == event) return frames.takeAt(i);
-            QTest::qWait(10);
-        }
-        return nullptr;
-    }
-    bool heartbeatAnswered(const std::string &ref) {
-        ws.sendTextMessage(QString::fromStdString(
-            json{{"topic", "phoenix"}, {"event", "heartbeat"}, {"payload", json::object()}, {"ref", ref}}.dump()));
-        for (json reply = next("phx_reply"); !reply.is_null(); reply = next("phx_reply"))
-            if (reply["ref"] == ref && reply["topic"] == "phoenix") return true;
-        return false;
-    }
-    QWebSocket ws;
-    QList<json> frames;
-    bool connected = false;
-};
 
 } // namespace
 
@@ -188,7 +156,7 @@ private slots:
         QCOMPARE(r.status, 401);
 
         Socket s(*server);
-        QVERIFY(s.connected);
+        QVERIFY(s.waitConnected());
         s.ws.sendTextMessage(QString::fromStdString(
             json{{"topic", "realtime:x"}, {"event", "phx_join"},
                  {"payload", {{"config", {{"postgres_changes", json::array()}}}, {"access_token", token.toStdString()}}},
@@ -202,7 +170,7 @@ private slots:
 
     void hostileRealtimeFrames() {
         Socket s(*server);
-        QVERIFY(s.connected);
+        QVERIFY(s.waitConnected());
         const QList<QByteArray> frames = {
             nested('[', ']', 500000),
             "[" + nested('{', '}', 1, "\"a\":" + nested('[', ']', 70000)) + "]",
