@@ -4,9 +4,9 @@
 -- about a Butterflies child, one about no child and one about a Little
 -- Lions child (which the Butterflies teacher does not see).
 
-UPDATE user_profiles SET date_of_birth = '1984-' || strftime('%m-%d', 'now', '+9 days')
+UPDATE user_profiles SET date_of_birth = '1984-' || strftime('%m-%d', 'now', 'localtime', '+9 days')
     WHERE id = '5c4f2a10-0000-4000-8000-0000000000a1';
-UPDATE user_profiles SET date_of_birth = '1995-' || strftime('%m-%d', 'now', 'start of month', '+17 days')
+UPDATE user_profiles SET date_of_birth = '1995-' || strftime('%m-%d', 'now', 'localtime', 'start of month', '+17 days')
     WHERE id = '5c4f2a10-0000-4000-8000-0000000000a2';
 
 INSERT INTO user_profiles (id, full_name, email, preferred_language) VALUES
@@ -16,24 +16,24 @@ INSERT INTO user_profiles (id, full_name, email, preferred_language) VALUES
 INSERT INTO calendar_events (id, school_id, title, description, start_date, end_date, event_type, scope, target_class_ids,
                              color, is_yearly, created_by) VALUES
     ('5c4f2a10-0000-4000-8000-000000004001', '5c4f2a10-0000-4000-8000-000000000001', 'Sports day',
-     'Races, egg-and-spoon and a picnic on the field.', date('now', 'start of month', '+19 days'),
-     date('now', 'start of month', '+19 days'), 'school_event', 'school_wide', '[]', NULL, 0,
+     'Races, egg-and-spoon and a picnic on the field.', date('now', 'localtime', 'start of month', '+19 days'),
+     date('now', 'localtime', 'start of month', '+19 days'), 'school_event', 'school_wide', '[]', NULL, 0,
      '5c4f2a10-0000-4000-8000-0000000000a1'),
     ('5c4f2a10-0000-4000-8000-000000004002', '5c4f2a10-0000-4000-8000-000000000001', 'Mid-term break',
-     'The school is closed.', date('now', '+10 days'), date('now', '+14 days'), 'holiday', 'school_wide', '[]', NULL, 0,
+     'The school is closed.', date('now', 'localtime', '+10 days'), date('now', 'localtime', '+14 days'), 'holiday', 'school_wide', '[]', NULL, 0,
      '5c4f2a10-0000-4000-8000-0000000000a1'),
     ('5c4f2a10-0000-4000-8000-000000004003', '5c4f2a10-0000-4000-8000-000000000001', 'Heritage Day',
      'Come dressed in your family''s traditional clothes.', '2024-09-24', '2024-09-24', 'celebration', 'school_wide', '[]',
      NULL, 1, '5c4f2a10-0000-4000-8000-0000000000a1'),
     ('5c4f2a10-0000-4000-8000-000000004004', '5c4f2a10-0000-4000-8000-000000000001', 'Butterflies market day',
-     'The children sell their own baking; bring some coins.', date('now', 'start of month', '+5 days'),
-     date('now', 'start of month', '+5 days'), 'market_day', 'class_specific',
+     'The children sell their own baking; bring some coins.', date('now', 'localtime', 'start of month', '+5 days'),
+     date('now', 'localtime', 'start of month', '+5 days'), 'market_day', 'class_specific',
      '["5c4f2a10-0000-4000-8000-0000000000c1"]', '#F4A259', 0, '5c4f2a10-0000-4000-8000-0000000000a2');
 
 INSERT INTO weekly_content (id, class_id, school_id, week_start, theme, theme_description, songs, books, activities,
                             learning_goals, notes, created_by, child_of_the_week_id) VALUES
     ('5c4f2a10-0000-4000-8000-000000004101', '5c4f2a10-0000-4000-8000-0000000000c1', '5c4f2a10-0000-4000-8000-000000000001',
-     date('now', 'weekday 0', '-6 days'), 'Under the sea', 'Fish, shells and the creatures of the rock pools.',
+     date('now', 'localtime', 'weekday 0', '-6 days'), 'Under the sea', 'Fish, shells and the creatures of the rock pools.',
      '["Baby Shark","Slippery Fish"]', '["The Rainbow Fish","Commotion in the Ocean"]',
      '["Paper-plate jellyfish","Sand and water play"]', '["Count to ten","Name five sea animals"]',
      'Please send an old T-shirt for painting on Wednesday.', '5c4f2a10-0000-4000-8000-0000000000a2',
