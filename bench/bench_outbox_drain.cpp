@@ -23,6 +23,8 @@
 
 #include "standin_server.h"
 
+#include "bench_support.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -39,56 +41,16 @@
 #include <optional>
 
 using namespace kestrin;
+using namespace kestrin::bench;
 using Json = nlohmann::ordered_json;
 
 namespace {
 
 int g_samples = 7;
 
-template<class T>
-T await(QCoro::Task<T> task) {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    QEventLoop loop;
-    whenDone<T>(
-        std::move(task),
-        [&](T v) {
-            value.emplace(std::move(v));
-            done = true;
-            loop.quit();
-        },
-        [&](std::exception_ptr e) {
-            error = e;
-            done = true;
-            loop.quit();
-        });
-    if (!done)
-        loop.exec();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*value);
-}
-
-void await(QCoro::Task<void> task) {
-    auto wrap = [](QCoro::Task<void> t) -> QCoro::Task<int> {
-        co_await t;
-        co_return 0;
-    };
-    await<int>(wrap(std::move(task)));
-}
-
 [[noreturn]] void fail(const QString &what) {
     std::fprintf(stderr, "%s\n", qPrintable(what));
     std::exit(1);
-}
-
-struct Stats {
-    double min = 0, median = 0;
-};
-Stats stats(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return {v.front(), v[v.size() / 2]};
 }
 
 // Runs both sides `g_samples` times in turns after one warm-up each. Each side
@@ -112,35 +74,6 @@ void compare(const char *what, const std::function<double()> &ours, const std::f
     std::printf("%-44s ours min %7.3f med %7.3f ms/op | %s min %7.3f med %7.3f ms/op | ratio min %5.2f med %5.2f\n",
                 what, sa.min, sa.median, baseName, sb.min, sb.median, sa.min / sb.min, sa.median / sb.median);
     std::fflush(stdout);
-}
-
-void check(int rc, sqlite3 *db) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
-        fail(QStringLiteral("sqlite: ") + QString::fromUtf8(sqlite3_errmsg(db)));
-}
-
-// A connection of our own to a file the app made, with the app's durability.
-struct Raw {
-    sqlite3 *db = nullptr;
-    explicit Raw(const QString &path) {
-        check(sqlite3_open(path.toUtf8().constData(), &db), db);
-        exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;");
-    }
-    ~Raw() { sqlite3_close(db); }
-    void exec(const char *sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
-    sqlite3_stmt *prepare(const char *sql) {
-        sqlite3_stmt *s = nullptr;
-        check(sqlite3_prepare_v2(db, sql, -1, &s, nullptr), db);
-        return s;
-    }
-};
-
-std::shared_ptr<AppDatabase> openDb(const QString &path) {
-    AppDatabase::Options o;
-    o.filePath = path;
-    auto db = std::make_shared<AppDatabase>(o);
-    await(db->count(db->pendingOperations())); // opened (schema and indexes) before timing
-    return db;
 }
 
 QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }

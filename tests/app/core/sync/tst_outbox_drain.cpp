@@ -13,7 +13,6 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QTest>
-#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -28,47 +27,6 @@ namespace {
 
 const QString kSchool = QString::fromLatin1(StandinServer::kDemoSchoolId);
 const QString kClass = QString::fromLatin1(StandinServer::kDemoClassId);
-
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-Json napPayload(const QString &id, const QString &childId, const QString &logId) {
-    Json p = Json::object();
-    p["id"] = id.toStdString();
-    p["child_id"] = childId.toStdString();
-    p["daily_log_id"] = logId.toStdString();
-    p["sleep_start"] = "2025-03-04T12:00:00.000";
-    p["sleep_end"] = "2025-03-04T13:00:00.000";
-    return p;
-}
-
-Json nappyPayload(const QString &id, const QString &childId, const QString &logId) {
-    Json p = Json::object();
-    p["id"] = id.toStdString();
-    p["child_id"] = childId.toStdString();
-    p["daily_log_id"] = logId.toStdString();
-    p["entry_time"] = "2025-03-04T10:00:00.000";
-    p["nappy_type"] = "wet";
-    p["notes"] = nullptr;
-    return p;
-}
-
-Json markPayload(const QString &childId, const QDate &day) {
-    Json p = Json::object();
-    p["child_id"] = childId.toStdString();
-    p["school_id"] = kSchool.toStdString();
-    p["class_id"] = kClass.toStdString();
-    p["log_date"] = day.toString(Qt::ISODate).toStdString();
-    p["is_present"] = true;
-    p["arrival_mood"] = "happy";
-    return p;
-}
-
-// A log of the child on the stand-in (a day well before the demo's); answers its id.
-QString backendLog(SyncFixture &f, const QString &childId) {
-    Json mark = markPayload(childId, QDate::currentDate().addDays(-30));
-    const Json row = f.server.store().insertRow(QStringLiteral("daily_logs"), mark);
-    return QString::fromStdString(row["id"].get<std::string>());
-}
 
 // Runs a drain to its end in an event loop of its own (the fixture's await
 // pauses between turns of the loop, which a drain of many replays would feel).
@@ -173,7 +131,7 @@ private slots:
 
         SyncFixture f;
         const QString child = demoChildId(f.server);
-        const QString log = backendLog(f, child);
+        const QString log = backendLog(f, child, QDate::currentDate().addDays(-30));
         QList<int> counts;
         auto countSub = f.container->listen(
             outboxPendingCountProvider,
@@ -239,7 +197,7 @@ private slots:
         const QString localLog = uuid();
         auto outbox = f.outbox();
         // A queue with some length, then an offline-made log and its entries.
-        const QString log = backendLog(f, demoChildId(f.server, 0));
+        const QString log = backendLog(f, demoChildId(f.server, 0), QDate::currentDate().addDays(-30));
         for (int i = 0; i < 40; ++i) {
             const QString id = uuid();
             await(outbox->enqueue("sleep_entry", "insert", id, napPayload(id, demoChildId(f.server, 0), log)));
