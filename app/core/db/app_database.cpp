@@ -178,6 +178,9 @@ std::optional<QString> moveAside(const QString &path) {
 
 namespace sql {
 
+const char *const kPendingLogIdExpression =
+    "CASE WHEN json_valid(\"payload_json\") THEN json_extract(\"payload_json\", '$.daily_log_id') END";
+
 const std::vector<SecondaryIndex> &secondaryIndexes() {
     static const std::vector<SecondaryIndex> indexes = [] {
         std::vector<SecondaryIndex> out;
@@ -197,6 +200,11 @@ const std::vector<SecondaryIndex> &secondaryIndexes() {
         // The replay order is the operation's number (the row id), which
         // ends every index: the head is the first entry of this one.
         add("pending_operations_head", "pending_operations", "\"dead_lettered\"");
+        // The operations of one row (the waits behind it, a care log's move
+        // to the backend's id), and those of one care log by the log id in
+        // their payload: a drain that moves logs stays flat in the queue's length.
+        add("pending_operations_row", "pending_operations", "\"entity\", \"row_id\"");
+        add("pending_operations_log", "pending_operations", kPendingLogIdExpression);
         return out;
     }();
     return indexes;

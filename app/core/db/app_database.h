@@ -251,6 +251,11 @@ struct SecondaryIndex {
 };
 const std::vector<SecondaryIndex> &secondaryIndexes();
 
+// The care log a queued operation belongs to: the `daily_log_id` of its
+// payload (NULL when the payload is none, not JSON or has none). Lookups by
+// it use the index over this very expression, so they must spell it alike.
+extern const char *const kPendingLogIdExpression;
+
 } // namespace sql
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,8 @@
 #include "data/models/row_reader.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QTimer>
 
 namespace kestrin {
 
@@ -64,13 +66,38 @@ QCoro::Task<void> OutboxService::markSuccess(qint64 id) {
     co_await pending;
 }
 
-QCoro::Task<std::optional<PendingOperation>> OutboxService::nextPending() {
-    const auto &ops = m_db->pendingOperations();
+namespace {
+// The head of the queue: read through the index on (dead_lettered), whose
+// entries end with the row id, so it costs the same at any queue length.
+sql::Query headQuery(const PendingOperationsTable &ops) {
     sql::Query query;
     query.where = ops.deadLettered.equals(false);
     query.orderBy = {ops.id.asc()};
     query.limit = 1;
-    auto pending = m_db->selectSingleOrNull(ops, std::move(query));
+    return query;
+}
+} // namespace
+
+QCoro::Task<std::optional<PendingOperation>> OutboxService::nextPending() {
+    const auto &ops = m_db->pendingOperations();
+    auto pending = m_db->selectSingleOrNull(ops, headQuery(ops));
+    std::optional<PendingOperation> next = co_await pending;
+    co_return next;
+}
+
+QCoro::Task<std::optional<PendingOperation>> OutboxService::markSuccessThenNext(qint64 id) {
+    const PendingOperationsTable *ops = &m_db->pendingOperations();
+    std::function<std::optional<PendingOperation>(sql::Connection &)> work = [ops, id](sql::Connection &c) {
+        // Committed on its own (durably) before the next operation is read,
+        // so a replay the backend took is never sent again after a crash.
+        c.run(sql::buildDelete(*ops, ops->id.equals(id)));
+        std::vector<PendingOperation> rows = sql::selectRows(c, *ops, headQuery(*ops));
+        std::optional<PendingOperation> next;
+        if (!rows.empty())
+            next.emplace(std::move(rows.front()));
+        return next;
+    };
+    auto pending = m_db->onWorker(std::move(work), {ops->actualTableName()});
     std::optional<PendingOperation> next = co_await pending;
     co_return next;
 }
@@ -127,9 +154,8 @@ QCoro::Task<void> OutboxService::remapDailyLogId(QString localId, QString backen
                           {backendId, localId}, {name});
         }
         batch.execute(QStringLiteral("UPDATE \"pending_operations\" SET \"payload_json\" = "
-                                     "json_set(\"payload_json\", '$.daily_log_id', ?) "
-                                     "WHERE json_valid(\"payload_json\") "
-                                     "AND json_extract(\"payload_json\", '$.daily_log_id') = ?"),
+                                     "json_set(\"payload_json\", '$.daily_log_id', ?) WHERE %1 = ?")
+                          .arg(QLatin1String(sql::kPendingLogIdExpression)),
                       {backendId, localId}, {QStringLiteral("pending_operations")});
         batch.execute(QStringLiteral("UPDATE \"pending_operations\" SET \"row_id\" = ? "
                                      "WHERE \"entity\" = 'daily_log' AND \"row_id\" = ?"),
@@ -158,12 +184,14 @@ QCoro::Task<bool> OutboxService::hasPending(QString entity, QString rowId) {
 }
 
 QCoro::Task<bool> OutboxService::mustQueueBehind(QString entity, QString rowId, std::optional<QString> logId) {
-    QString sqlText = QStringLiteral("SELECT count(*) FROM \"pending_operations\" WHERE \"dead_lettered\" = 0 "
+    // `+` keeps the planner off the index on dead_lettered (a walk over every
+    // waiting operation): each alternative is looked up by its own index.
+    QString sqlText = QStringLiteral("SELECT count(*) FROM \"pending_operations\" WHERE +\"dead_lettered\" = 0 "
                                      "AND ((\"entity\" = ? AND \"row_id\" = ?)");
     std::vector<sql::SqlValue> args{entity, rowId};
     if (logId && !logId->isEmpty()) {
-        sqlText += QStringLiteral(" OR (\"entity\" = 'daily_log' AND \"row_id\" = ?)"
-                                  " OR (json_valid(\"payload_json\") AND json_extract(\"payload_json\", '$.daily_log_id') = ?)");
+        sqlText += QStringLiteral(" OR (\"entity\" = 'daily_log' AND \"row_id\" = ?) OR %1 = ?")
+                       .arg(QLatin1String(sql::kPendingLogIdExpression));
         args.push_back(*logId);
         args.push_back(*logId);
     }
@@ -175,10 +203,10 @@ QCoro::Task<bool> OutboxService::mustQueueBehind(QString entity, QString rowId, 
 }
 
 QCoro::Task<bool> OutboxService::anyPending() {
-    const auto &ops = m_db->pendingOperations();
-    auto pending = m_db->count(ops, ops.deadLettered.equals(false));
-    const qint64 n = co_await pending;
-    co_return n > 0;
+    // The head alone, not a count of the whole queue.
+    auto read = m_db->selectRaw(QStringLiteral("SELECT 1 FROM \"pending_operations\" WHERE \"dead_lettered\" = 0 LIMIT 1"));
+    const std::vector<sql::ResultRow> rows = co_await read;
+    co_return !rows.empty();
 }
 
 void OutboxService::requestDrain() const {
@@ -197,36 +225,130 @@ const Provider<std::shared_ptr<OutboxService>> outboxServiceProvider(
                                                std::shared_ptr<const Clock>(ref.watch(clockProvider)));
     });
 
+namespace {
+
+// Reads a value of the outbox again after its changes, at most once per
+// kOutboxWatchIntervalMs: a change after a quiet spell is read at once, a
+// change soon after a read when the interval is up, and changes during a read
+// are followed by one more read. A drain that removes hundreds of operations a
+// second is told a few times a second, and the last change is always told.
+template<class T>
+class ThrottledOutboxRead : public QObject, public std::enable_shared_from_this<ThrottledOutboxRead<T>> {
+public:
+    using Read = std::function<QCoro::Task<T>(AppDatabase &)>;
+
+    ThrottledOutboxRead(std::shared_ptr<AppDatabase> db, Read read, StreamSink<T> sink)
+        : m_db(std::move(db)), m_read(std::move(read)), m_sink(std::move(sink)) {
+        m_timer.setSingleShot(true);
+    }
+
+    void start() {
+        std::weak_ptr<ThrottledOutboxRead> weak = this->shared_from_this();
+        const QString table = m_db->pendingOperations().actualTableName();
+        QObject::connect(m_db.get(), &AppDatabase::tablesUpdated, this, [weak, table](const QStringList &tables) {
+            if (auto self = weak.lock(); self && tables.contains(table))
+                self->request();
+        });
+        QObject::connect(&m_timer, &QTimer::timeout, this, [weak] {
+            if (auto self = weak.lock())
+                self->readNow();
+        });
+        readNow();
+    }
+    void stop() {
+        m_stopped = true;
+        m_timer.stop();
+        QObject::disconnect(m_db.get(), nullptr, this, nullptr);
+    }
+
+private:
+    void request() {
+        if (m_stopped)
+            return;
+        if (m_reading) {
+            m_again = true;
+            return;
+        }
+        if (m_timer.isActive())
+            return;
+        const qint64 wait = kOutboxWatchIntervalMs - m_sinceRead.elapsed();
+        if (wait <= 0)
+            readNow();
+        else
+            m_timer.start(int(wait));
+    }
+
+    void readNow() {
+        if (m_stopped)
+            return;
+        m_reading = true;
+        m_again = false;
+        m_sinceRead.start();
+        std::weak_ptr<ThrottledOutboxRead> weak = this->shared_from_this();
+        auto settled = [weak](auto deliver) {
+            auto self = weak.lock();
+            if (!self || self->m_stopped)
+                return;
+            self->m_reading = false;
+            deliver(*self);
+            if (self->m_again)
+                self->request();
+        };
+        whenDone<T>(
+            m_read(*m_db),
+            [settled](T value) { settled([&value](ThrottledOutboxRead &self) { self.m_sink.add(std::move(value)); }); },
+            [settled](std::exception_ptr error) {
+                settled([&error](ThrottledOutboxRead &self) { self.m_sink.addError(error); });
+            });
+    }
+
+    std::shared_ptr<AppDatabase> m_db;
+    Read m_read;
+    StreamSink<T> m_sink;
+    QTimer m_timer;
+    QElapsedTimer m_sinceRead;
+    bool m_reading = false;
+    bool m_again = false;
+    bool m_stopped = false;
+};
+
+template<class T>
+void followOutbox(Ref ref, StreamSink<T> sink, typename ThrottledOutboxRead<T>::Read read) {
+    auto follow = std::make_shared<ThrottledOutboxRead<T>>(ref.watch(appDatabaseProvider), std::move(read),
+                                                           std::move(sink));
+    follow->start();
+    ref.onDispose([follow] { follow->stop(); });
+}
+
+} // namespace
+
 const StreamProvider<int> outboxPendingCountProvider(
     "outboxPendingCountProvider", [](Ref ref, StreamSink<int> sink) {
-        const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
-        const auto &ops = db->pendingOperations();
-        auto watch = std::make_shared<sql::QueryWatch>(db->watchCount(
-            ops, ops.deadLettered.equals(false), [sink](qint64 count) { sink.add(int(count)); },
-            [sink](std::exception_ptr error) { sink.addError(error); }));
-        ref.onDispose([watch] { watch->cancel(); });
+        followOutbox<int>(ref, std::move(sink), [](AppDatabase &db) -> QCoro::Task<int> {
+            const auto &ops = db.pendingOperations();
+            auto read = db.count(ops, ops.deadLettered.equals(false));
+            const qint64 count = co_await read;
+            co_return int(count);
+        });
     });
 
 const StreamProvider<DeadLetters> outboxDeadLettersProvider(
     "outboxDeadLettersProvider", [](Ref ref, StreamSink<DeadLetters> sink) {
-        const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
-        const auto &ops = db->pendingOperations();
-        sql::Query query;
-        query.where = ops.deadLettered.equals(true);
-        query.orderBy = {ops.id.desc()};
-        auto watch = std::make_shared<sql::QueryWatch>(db->watch(
-            ops, std::move(query),
-            [sink](std::vector<PendingOperation> rows) {
-                DeadLetters letters;
-                letters.count = int(rows.size());
-                if (!rows.empty()) {
-                    letters.latestId = rows.front().id;
-                    letters.latestReason = rows.front().lastError.value_or(QString());
-                }
-                sink.add(letters);
-            },
-            [sink](std::exception_ptr error) { sink.addError(error); }));
-        ref.onDispose([watch] { watch->cancel(); });
+        followOutbox<DeadLetters>(ref, std::move(sink), [](AppDatabase &db) -> QCoro::Task<DeadLetters> {
+            const auto &ops = db.pendingOperations();
+            sql::Query query;
+            query.where = ops.deadLettered.equals(true);
+            query.orderBy = {ops.id.desc()};
+            auto read = db.select(ops, std::move(query));
+            const std::vector<PendingOperation> rows = co_await read;
+            DeadLetters letters;
+            letters.count = int(rows.size());
+            if (!rows.empty()) {
+                letters.latestId = rows.front().id;
+                letters.latestReason = rows.front().lastError.value_or(QString());
+            }
+            co_return letters;
+        });
     });
 
 } // namespace kestrin

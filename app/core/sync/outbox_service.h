@@ -67,6 +67,9 @@ public:
     // The next operation to replay: not dead-lettered, in the order of
     // queueing (the rising id, never the clock).
     QCoro::Task<std::optional<PendingOperation>> nextPending();
+    // markSuccess(id), then nextPending(), in one step of the database
+    // worker. The removal is committed before the next operation is read.
+    QCoro::Task<std::optional<PendingOperation>> markSuccessThenNext(qint64 id);
 
     // Moves a care log known locally as `localId` to the backend's id, in one
     // transaction: the local cache row (merged into a row already cached
@@ -108,12 +111,18 @@ private:
 // The outbox service over the container's database.
 extern const Provider<std::shared_ptr<OutboxService>> outboxServiceProvider;
 
-// The number of operations that are not dead-lettered, again after every
-// change of the outbox.
+// How often at most the two values below are read again while the outbox
+// changes (a drain removes hundreds of operations a second; the banner shows
+// a few values a second). The last change is always followed by a read.
+inline constexpr int kOutboxWatchIntervalMs = 250;
+
+// The number of operations that are not dead-lettered, again after the
+// changes of the outbox (at most every kOutboxWatchIntervalMs).
 extern const StreamProvider<int> outboxPendingCountProvider;
 
 // Operations the backend refused for good (dead-lettered): they stay in the
-// store; the user is told how many, and the backend's reason of the latest.
+// store; the user is told how many, and the backend's reason of the latest
+// (read again like the count).
 struct DeadLetters {
     int count = 0;
     qint64 latestId = 0;   // the newest dead-lettered operation, 0 when none

@@ -146,20 +146,23 @@ QCoro::Task<void> SyncWorker::drain() {
 QCoro::Task<void> SyncWorker::runDrain() {
     std::exception_ptr crash;
     try {
-        while (true) {
-            auto next = m_outbox->nextPending();
-            std::optional<PendingOperation> op = co_await next;
-            if (!op)
-                break;
+        auto first = m_outbox->nextPending();
+        std::optional<PendingOperation> op = co_await first;
+        while (op) {
             auto replaying = dispatch(*op);
             const Replay replay = co_await replaying;
             if (replay.status == Replay::Status::done) {
+                // Each replay the backend took is removed (durably) before the
+                // next is sent: after a crash at most the one in flight is sent
+                // again, and an insert of it counts as done.
                 if (replay.backendLogId) {
                     auto remap = m_outbox->remapDailyLogId(op->rowId, *replay.backendLogId, op->id);
                     co_await remap;
+                    auto next = m_outbox->nextPending();
+                    op = co_await next;
                 } else {
-                    auto remove = m_outbox->markSuccess(op->id);
-                    co_await remove;
+                    auto next = m_outbox->markSuccessThenNext(op->id);
+                    op = co_await next;
                 }
                 continue;
             }

@@ -194,8 +194,13 @@ void MainShellViewModel::rebuildDestinations() {
 
 void MainShellViewModel::rebuildBanner() {
     const bool unseen = m_deadLetters.latestId > m_dismissedDeadLetter;
-    m_banner = syncBannerState(m_pending, m_online, unseen ? m_deadLetters.count : 0,
-                               m_deadLetters.latestReason);
+    SyncBannerState next = syncBannerState(m_pending, m_online, unseen ? m_deadLetters.count : 0,
+                                           m_deadLetters.latestReason);
+    // The banner repaints only when what it shows changes (the count is read
+    // a few times a second at most while a drain runs).
+    if (next == m_banner)
+        return;
+    m_banner = std::move(next);
     emit bannerChanged();
 }
 

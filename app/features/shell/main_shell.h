@@ -60,6 +60,7 @@ struct SyncBannerState {
     QString notice;    // the refused changes, under the message; empty: none
     bool tappable = false; // a tap drains
     bool dismissable = false; // a tap hides the notice (only the notice shows)
+    bool operator==(const SyncBannerState &) const = default;
 };
 // The texts are in the language of the installed translator.
 SyncBannerState syncBannerState(int pendingCount, bool online, int failedCount = 0,

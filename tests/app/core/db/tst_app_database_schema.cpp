@@ -123,7 +123,8 @@ QStringList expectedTables() {
 QStringList expectedIndexes() {
     return {"daily_logs_cache_class_day", "daily_logs_cache_child_day", "potty_entries_cache_log",
             "sleep_entries_cache_log",    "nappy_entries_cache_log",    "milk_entries_cache_log",
-            "entity_cache_kind_scope_updated", "pending_operations_head"};
+            "entity_cache_kind_scope_updated", "pending_operations_head", "pending_operations_row",
+            "pending_operations_log"};
 }
 
 // The indexes made by statements (not those SQLite makes for keys).
@@ -279,6 +280,13 @@ private slots:
         QTest::newRow("outbox head") << "SELECT * FROM pending_operations WHERE dead_lettered = 0 "
                                         "ORDER BY id ASC LIMIT 1"
                                      << "pending_operations_head";
+        QTest::newRow("operations of a row") << "SELECT count(*) FROM pending_operations WHERE entity = 'e' "
+                                                "AND row_id = 'r' AND dead_lettered = 0"
+                                             << "pending_operations_row";
+        QTest::newRow("operations of a log")
+            << QStringLiteral("UPDATE pending_operations SET payload_json = json_set(payload_json, '$.daily_log_id', "
+                              "'b') WHERE %1 = 'l'").arg(QLatin1String(sql::kPendingLogIdExpression))
+            << "pending_operations_log";
     }
     void lookupsUseTheIndexes() {
         QFETCH(QString, query);

@@ -14,8 +14,11 @@
 
 #include "state/provider.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
@@ -141,6 +144,49 @@ inline QString demoChildId(standin::StandinServer &server, int index = 2) {
     const auto rows = server.store().query(QStringLiteral("SELECT id FROM children WHERE class_id = ? ORDER BY id"),
                                            {QString::fromLatin1(standin::StandinServer::kDemoClassId)});
     return QString::fromStdString(rows.at(index)["id"].get<std::string>());
+}
+
+inline QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+
+// The values of a care log of the demo class (a mark of attendance).
+inline Json markPayload(const QString &childId, const QDate &day = QDate::currentDate()) {
+    Json p = Json::object();
+    p["child_id"] = childId.toStdString();
+    p["school_id"] = standin::StandinServer::kDemoSchoolId;
+    p["class_id"] = standin::StandinServer::kDemoClassId;
+    p["log_date"] = day.toString(Qt::ISODate).toStdString();
+    p["is_present"] = true;
+    p["arrival_time"] = QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString();
+    p["arrival_mood"] = "happy";
+    return p;
+}
+
+// Queued entries as the care-log repository queues them.
+inline Json napPayload(const QString &id, const QString &childId, const QString &logId) {
+    Json p = Json::object();
+    p["id"] = id.toStdString();
+    p["child_id"] = childId.toStdString();
+    p["daily_log_id"] = logId.toStdString();
+    p["sleep_start"] = "2025-03-04T12:00:00.000";
+    p["sleep_end"] = "2025-03-04T13:15:00.000";
+    return p;
+}
+
+inline Json nappyPayload(const QString &id, const QString &childId, const QString &logId) {
+    Json p = Json::object();
+    p["id"] = id.toStdString();
+    p["child_id"] = childId.toStdString();
+    p["daily_log_id"] = logId.toStdString();
+    p["entry_time"] = "2025-03-04T10:00:00.000";
+    p["nappy_type"] = "wet";
+    p["notes"] = nullptr;
+    return p;
+}
+
+// A log of the child on the stand-in (of today unless told); answers its id.
+inline QString backendLog(SyncFixture &f, const QString &childId, const QDate &day = QDate::currentDate()) {
+    const Json row = f.server.store().insertRow(QStringLiteral("daily_logs"), markPayload(childId, day));
+    return QString::fromStdString(row["id"].get<std::string>());
 }
 
 } // namespace kestrin::testing

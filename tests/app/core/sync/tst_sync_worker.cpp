@@ -17,47 +17,6 @@ const QString kSchool = QString::fromLatin1(StandinServer::kDemoSchoolId);
 const QString kClass = QString::fromLatin1(StandinServer::kDemoClassId);
 const QString kLocalLog = QStringLiteral("0b6a3f8e-1111-4c2d-9e00-00000000aa01");
 
-QString uuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-
-Json markPayload(const QString &childId, bool present = true) {
-    Json p = Json::object();
-    p["child_id"] = childId.toStdString();
-    p["school_id"] = kSchool.toStdString();
-    p["class_id"] = kClass.toStdString();
-    p["log_date"] = QDate::currentDate().toString(Qt::ISODate).toStdString();
-    p["is_present"] = present;
-    p["arrival_time"] = QDateTime::currentDateTime().toString("yyyy-MM-ddTHH:mm:ss.zzz").toStdString();
-    p["arrival_mood"] = "happy";
-    return p;
-}
-
-Json napPayload(const QString &id, const QString &childId, const QString &logId) {
-    Json p = Json::object();
-    p["id"] = id.toStdString();
-    p["child_id"] = childId.toStdString();
-    p["daily_log_id"] = logId.toStdString();
-    p["sleep_start"] = "2025-03-04T12:00:00.000";
-    p["sleep_end"] = "2025-03-04T13:15:00.000";
-    return p;
-}
-
-Json nappyPayload(const QString &id, const QString &childId, const QString &logId) {
-    Json p = Json::object();
-    p["id"] = id.toStdString();
-    p["child_id"] = childId.toStdString();
-    p["daily_log_id"] = logId.toStdString();
-    p["entry_time"] = "2025-03-04T10:00:00.000";
-    p["nappy_type"] = "wet";
-    p["notes"] = nullptr;
-    return p;
-}
-
-// A log of today for the child on the stand-in; answers its id.
-QString backendLog(SyncFixture &f, const QString &childId) {
-    const Json row = f.server.store().insertRow(QStringLiteral("daily_logs"), markPayload(childId));
-    return QString::fromStdString(row["id"].get<std::string>());
-}
-
 std::shared_ptr<SyncWorker> makeWorker(SyncFixture &f) {
     return std::make_shared<SyncWorker>(f.db, f.outbox(), f.client.get(), f.monitor);
 }
