@@ -49,7 +49,7 @@ Rectangle {
                 kind: KestrinChips.Status
                 iconName: "medical_services"
                 text: qsTr("First Aid")
-                accent: KestrinTheme.scheme.secondary
+                accent: KestrinTheme.scheme.primary
             }
             KestrinChip {
                 visible: root.bodyLocation !== ""

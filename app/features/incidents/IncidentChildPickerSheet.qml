@@ -71,6 +71,7 @@ KestrinBottomSheet {
                 model: picker.vm ? picker.vm.pickerChildren : null
                 delegate: ItemDelegate {
                     id: row
+                    objectName: "pick_" + childId
                     required property string childId
                     required property string name
                     required property string className

@@ -97,13 +97,13 @@ KestrinScaffold {
                     radius: KestrinTheme.input.radius
                     color: KestrinTheme.input.fill
                     border.width: vm.hasChild ? KestrinTheme.input.focusedBorderWidth : 0
-                    border.color: KestrinTheme.scheme.secondary
+                    border.color: KestrinTheme.scheme.primary
                 }
                 contentItem: RowLayout {
                     spacing: KestrinTheme.spacing.m
                     KestrinIcon {
                         name: vm.hasChild ? "check_circle" : "child_care"
-                        color: vm.hasChild ? KestrinTheme.scheme.secondary : KestrinTheme.adaptive.textSecondary
+                        color: vm.hasChild ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.textSecondary
                     }
                     Label {
                         Layout.fillWidth: true
@@ -144,16 +144,16 @@ KestrinScaffold {
             Repeater {
                 model: vm.severities
                 delegate: SeverityCard {
-                    required property string value
-                    required property string label
-                    required property string description
-                    required property string example
-                    required property color colour
-                    required property string iconName
-                    required property bool selected
+                    required property var model
+                    objectName: "severity_" + model.value
                     Layout.fillWidth: true
-                    accent: colour
-                    onClicked: vm.selectSeverity(value)
+                    label: model.label
+                    description: model.description
+                    example: model.example
+                    iconName: model.iconName
+                    accent: model.colour
+                    selected: model.selected
+                    onClicked: vm.selectSeverity(model.value)
                 }
             }
 
@@ -164,12 +164,12 @@ KestrinScaffold {
                 Repeater {
                     model: vm.bodyParts
                     delegate: KestrinChip {
-                        required property string stored
-                        required property string label
-                        required property bool selected
+                        required property var model
+                        objectName: "body_" + model.stored
                         kind: KestrinChips.Filter
-                        text: label
-                        onClicked: vm.toggleBodyPart(stored)
+                        text: model.label
+                        selected: model.selected
+                        onClicked: vm.toggleBodyPart(model.stored)
                     }
                 }
             }
@@ -219,7 +219,7 @@ KestrinScaffold {
                     id: aidRow
                     anchors.fill: parent
                     anchors.margins: KestrinTheme.spacing.m
-                    KestrinIcon { name: "medical_services"; color: KestrinTheme.scheme.secondary }
+                    KestrinIcon { name: "medical_services"; color: KestrinTheme.scheme.primary }
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
@@ -256,10 +256,15 @@ KestrinScaffold {
             Repeater {
                 model: vm.involved
                 delegate: InvolvedChildCard {
-                    required property string childId
+                    required property var model
                     Layout.fillWidth: true
-                    onRemoveClicked: vm.removeInvolved(childId)
-                    onMessageEdited: text => vm.setMessage(childId, text)
+                    name: model.name
+                    letter: model.letter
+                    heading: model.heading
+                    hint: model.hint
+                    message: model.message
+                    onRemoveClicked: vm.removeInvolved(model.childId)
+                    onMessageEdited: text => vm.setMessage(model.childId, text)
                 }
             }
             Button {
