@@ -13,6 +13,8 @@
 //   type:<name>=<text>    a click into the field, then the text typed key by key
 //   wheel:<name>=<steps>  mouse wheel over the item; negative steps scroll down
 //   wait:<ms>             let time pass
+//   push:<location>[|<extra>]  the app's router puts that location on top, with
+//                         the text as its extra object ("/child/<id>/incidents|Liam O'Brien")
 // A step that cannot be done ends the tool with an error and no picture.
 #include "shell/main_window.h"
 #include "shell/window_nib.h"
@@ -152,6 +154,16 @@ QString runSteps(QQuickWindow &window, const QString &steps) {
             pause(rest.toInt());
             continue;
         }
+        if (verb == QLatin1String("push")) {
+            QQuickItem *view = waitForItem(window, QStringLiteral("rootRouterView"), 15000);
+            QObject *router = view ? view->property("router").value<QObject *>() : nullptr;
+            const int bar = rest.indexOf(QLatin1Char('|'));
+            const QString location = bar >= 0 ? rest.left(bar) : rest;
+            const QVariant extra = bar >= 0 ? QVariant(rest.mid(bar + 1)) : QVariant();
+            if (!router || !QMetaObject::invokeMethod(router, "push", Q_ARG(QString, location), Q_ARG(QVariant, extra)))
+                return step;
+            continue;
+        }
         QQuickItem *item = waitForItem(window, name, verb == QLatin1String("until") ? 15000 : 3000);
         if (!item)
             return step;
@@ -244,6 +256,15 @@ int main(int argc, char *argv[]) {
                 QCoreApplication::exit(0);
         });
     };
-    QTimer::singleShot(delay, &app, [&] { takePage(0); });
+    // The steps first (to reach the page), then the pictures.
+    QTimer::singleShot(delay, &app, [&] {
+        const QString failed = runSteps(window, qEnvironmentVariable("KESTRIN_SCREENSHOT_STEPS"));
+        if (!failed.isEmpty()) {
+            std::fprintf(stderr, "could not do the step %s\n", qPrintable(failed));
+            QCoreApplication::exit(1);
+            return;
+        }
+        takePage(0);
+    });
     return app.exec();
 }

@@ -133,8 +133,18 @@ QCoro::Task<void> EntityCacheService::putMany(QString kind, std::vector<Json> it
 
 // One transaction of upserts; the items are encoded on the worker. A non-object
 // item fails the whole write before anything is written.
+QCoro::Task<void> EntityCacheService::replaceKind(QString kind, std::vector<Json> items, IdOf idOf,
+                                                  std::optional<QString> scopeKey) {
+    QStringList ids;
+    ids.reserve(qsizetype(items.size()));
+    for (const auto &item : items)
+        ids << idOf(item);
+    auto write = writeRows(std::move(kind), std::move(items), std::move(ids), std::move(scopeKey), true);
+    co_await write;
+}
+
 QCoro::Task<void> EntityCacheService::writeRows(QString kind, std::vector<Json> items, QStringList ids,
-                                                std::optional<QString> scopeKey) {
+                                                std::optional<QString> scopeKey, bool clearKindFirst) {
     for (const auto &item : items)
         if (!item.is_object())
             throw std::invalid_argument("only JSON objects are cached");
@@ -142,8 +152,11 @@ QCoro::Task<void> EntityCacheService::writeRows(QString kind, std::vector<Json> 
     const EntityCacheTable *t = &db->entityCache();
     const QDateTime now = m_now();
     auto shared = std::make_shared<std::vector<Json>>(std::move(items));
-    std::function<int(sql::Connection &)> work = [t, kind, shared, ids, scopeKey, now](sql::Connection &c) {
+    std::function<int(sql::Connection &)> work = [t, kind, shared, ids, scopeKey, now,
+                                                  clearKindFirst](sql::Connection &c) {
         sql::inTransaction(c, [&] {
+            if (clearKindFirst)
+                c.run(sql::buildDelete(*t, t->entityType.equals(kind)));
             // Every row gives the same five columns, in column order: the
             // statement is built (and checked) once, and each row binds its values.
             sql::Statement statement;

@@ -48,6 +48,11 @@ public:
                               std::optional<QString> scopeKey = std::nullopt);
     // Removes every row of the kind, whatever its scope.
     QCoro::Task<void> clear(QString kind);
+    // Replaces every row of the kind (whatever its scope) with the items, in
+    // one transaction: a failure leaves the previous rows as they were. An
+    // empty list empties the kind.
+    QCoro::Task<void> replaceKind(QString kind, std::vector<Json> items, IdOf idOf,
+                                  std::optional<QString> scopeKey = std::nullopt);
 
     // The id of a backend row: its "id" value as text.
     static QString idOfRow(const Json &row);
@@ -60,7 +65,7 @@ public:
 
 private:
     QCoro::Task<void> writeRows(QString kind, std::vector<Json> items, QStringList ids,
-                                std::optional<QString> scopeKey);
+                                std::optional<QString> scopeKey, bool clearKindFirst = false);
 
     std::shared_ptr<AppDatabase> m_db;
     Clock m_now;

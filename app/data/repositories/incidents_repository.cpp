@@ -198,15 +198,34 @@ QCoro::Task<QList<Json>> readIncidentRowsOnline(SupabaseClient *client, std::sha
     co_return out;
 }
 
+} // namespace
+
+void IncidentsRepository::sortByOccurrence(QList<Json> &rows) {
+    // By the moment, not the text: rows the backend answered carry an offset,
+    // rows reported here carry local time without one.
+    std::vector<std::pair<QDateTime, Json>> keyed;
+    keyed.reserve(size_t(rows.size()));
+    for (Json &r : rows)
+        keyed.emplace_back(row::parseDateTime(textOf(r, "occurred_at")), std::move(r));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        if (a.first.isValid() != b.first.isValid())
+            return a.first.isValid();
+        return a.first.isValid() && a.first > b.first;
+    });
+    rows.clear();
+    for (auto &k : keyed)
+        rows << std::move(k.second);
+}
+
+namespace {
+
 // Every cached row of the kind, newest occurrence first (a row without one last).
 QCoro::Task<std::optional<QList<Json>>> readIncidentRowsCached(std::shared_ptr<EntityCacheService> cache,
                                                                 QString kind) {
     auto list = cache->list(kind);
     const std::vector<Json> cached = co_await list;
     QList<Json> out(cached.begin(), cached.end());
-    std::stable_sort(out.begin(), out.end(), [](const Json &a, const Json &b) {
-        return textOf(a, "occurred_at") > textOf(b, "occurred_at");
-    });
+    IncidentsRepository::sortByOccurrence(out);
     co_return out;
 }
 

@@ -62,6 +62,11 @@ public:
     // A school's rows with the children involved (at most 200).
     QCoro::Task<QList<Json>> getSchoolIncidentRows(QString schoolId);
 
+    // Newest occurrence first by the moment each row's occurred_at names
+    // (with an offset, or local time without one); rows without a readable
+    // one last, in their order.
+    static void sortByOccurrence(QList<Json> &rows);
+
     // The twelve-key incidents row (also the outbox payload).
     static Json incidentRow(const QString &id, const NewIncident &incident);
     static QString adminKind(const QString &schoolId);  // "incidents_admin_<school>"

@@ -45,10 +45,8 @@ QCoro::Task<void> keepLocally(QCoro::Task<void> write, QString kind, LogCategory
 
 QCoro::Task<void> replaceRows(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,
                               std::optional<QString> scope) {
-    auto clear = cache->clear(kind);
-    co_await clear;
-    auto put = cache->putMany(kind, std::move(rows), &idOf, scope);
-    co_await put;
+    auto replace = cache->replaceKind(kind, std::move(rows), &idOf, scope);
+    co_await replace;
 }
 
 } // namespace

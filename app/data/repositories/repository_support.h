@@ -263,7 +263,8 @@ QCoro::Task<std::optional<T>> sendOrQueue(std::shared_ptr<OutboxService> outbox,
 }
 
 // Like writeThrough, but the rows replace every row of the kind (of any
-// scope): for kinds that hold exactly the last list read.
+// scope) in one transaction: for kinds that hold exactly the last list read.
+// A failed write leaves the previous rows.
 QCoro::Task<void> replaceThrough(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,
                                  std::optional<QString> scope, LogCategory category);
 

@@ -1,15 +1,61 @@
 #pragma once
 
+#include "data/models/child.h"
 #include "state/provider.h"
 
+#include <QCoroTask>
+#include <QDateTime>
 #include <QList>
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 namespace kestrin {
+
+class OutboxService;
+class SupabaseClient;
 
 // One child's incident rows (maps with the reporter's name), newest first;
 // empty without a signed-in user.
 extern const Family<FutureProvider<QList<nlohmann::ordered_json>>, QString> childIncidentsListProvider;
+
+// The children the report's pickers offer: a class teacher's own class,
+// everybody else's whole school; empty without a user or a role.
+extern const FutureProvider<QList<Child>> incidentChildrenProvider;
+
+struct InvolvedChild {
+    QString childId;
+    QString parentMessage;
+};
+
+// What the report form hands over when it is submitted (already validated).
+struct IncidentDraft {
+    QString childId;
+    QString severity;
+    QDateTime occurredAt;
+    QString description;
+    QString actionTaken;
+    QStringList bodyLocations; // in the order they were chosen
+    bool firstAidGiven = false;
+    QString witnessedBy;
+    QList<InvolvedChild> involved;
+};
+
+// Files the report: the incident (offline-first), then one incident_children
+// row per involved child, queued in the outbox when the backend cannot take
+// them; then every incident list reloads. Answers the incident's id, or none
+// when nobody with a school role is signed in (nothing is written then).
+// `newId` makes the ids of the involved rows (version-4 UUIDs by default).
+QCoro::Task<std::optional<QString>> fileIncidentReport(ProviderContainer *container, IncidentDraft draft,
+                                                       std::function<QString()> newId = {});
+
+// Inserts the involved rows in one request; when the backend cannot take
+// them, or the incident itself still waits in the outbox, queues one insert
+// per row in order behind it.
+QCoro::Task<void> recordInvolvedChildren(SupabaseClient *client, std::shared_ptr<OutboxService> outbox,
+                                         QString incidentId, std::vector<nlohmann::ordered_json> rows);
 
 } // namespace kestrin
