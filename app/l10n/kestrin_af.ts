@@ -63,10 +63,6 @@
         <translation>Voorvalle</translation>
     </message>
     <message>
-        <source>Report incident</source>
-        <translation>Rapporteer voorval</translation>
-    </message>
-    <message>
         <source>Add child</source>
         <translation>Voeg kind by</translation>
     </message>
@@ -183,6 +179,21 @@
     <message>
         <source>Update Password</source>
         <translation>Werk wagwoord by</translation>
+    </message>
+</context>
+<context>
+    <name>ChildIncidentsScreen</name>
+    <message>
+        <source>Report Incident</source>
+        <translation>Rapporteer voorval</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>No incidents recorded</source>
+        <translation>Geen voorvalle aangeteken nie</translation>
     </message>
 </context>
 <context>
@@ -400,6 +411,267 @@
     <message>
         <source>Home</source>
         <translation>Tuis</translation>
+    </message>
+</context>
+<context>
+    <name>IncidentBody</name>
+    <message>
+        <source>Head</source>
+        <translation>Kop</translation>
+    </message>
+    <message>
+        <source>Face</source>
+        <translation>Gesig</translation>
+    </message>
+    <message>
+        <source>Mouth/Teeth</source>
+        <translation>Mond/Tande</translation>
+    </message>
+    <message>
+        <source>Neck</source>
+        <translation>Nek</translation>
+    </message>
+    <message>
+        <source>Shoulder</source>
+        <translation>Skouer</translation>
+    </message>
+    <message>
+        <source>Upper Arm</source>
+        <translation>Boarm</translation>
+    </message>
+    <message>
+        <source>Elbow</source>
+        <translation>Elmboog</translation>
+    </message>
+    <message>
+        <source>Forearm</source>
+        <translation>Voorarm</translation>
+    </message>
+    <message>
+        <source>Hand/Fingers</source>
+        <translation>Hand/Vingers</translation>
+    </message>
+    <message>
+        <source>Chest</source>
+        <translation>Bors</translation>
+    </message>
+    <message>
+        <source>Stomach</source>
+        <translation>Maag</translation>
+    </message>
+    <message>
+        <source>Upper Back</source>
+        <translation>Bo-rug</translation>
+    </message>
+    <message>
+        <source>Lower Back</source>
+        <translation>Onderrug</translation>
+    </message>
+    <message>
+        <source>Hip</source>
+        <translation>Heup</translation>
+    </message>
+    <message>
+        <source>Upper Leg</source>
+        <translation>Bobeen</translation>
+    </message>
+    <message>
+        <source>Knee</source>
+        <translation>Knie</translation>
+    </message>
+    <message>
+        <source>Lower Leg</source>
+        <translation>Onderbeen</translation>
+    </message>
+    <message>
+        <source>Ankle</source>
+        <translation>Enkel</translation>
+    </message>
+    <message>
+        <source>Foot/Toes</source>
+        <translation>Voet/Tone</translation>
+    </message>
+</context>
+<context>
+    <name>IncidentCard</name>
+    <message>
+        <source>First Aid</source>
+        <translation>Eerstehulp</translation>
+    </message>
+</context>
+<context>
+    <name>IncidentChildPickerSheet</name>
+    <message>
+        <source>Select Child</source>
+        <translation>Kies kind</translation>
+    </message>
+    <message>
+        <source>Search by name or class…</source>
+        <translation>Soek op naam of klas…</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n child(ren)</source>
+        <translation>
+            <numerusform>%n kind</numerusform>
+            <numerusform>%n kinders</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No children match &quot;%1&quot;</source>
+        <translation>Geen kinders pas by &quot;%1&quot; nie</translation>
+    </message>
+</context>
+<context>
+    <name>IncidentForms</name>
+    <message>
+        <source>Minor</source>
+        <translation>Gering</translation>
+    </message>
+    <message>
+        <source>Small bump, scratch, or graze. No medical attention needed.</source>
+        <translation>Klein stamp, krap of skraap. Geen mediese hulp nodig nie.</translation>
+    </message>
+    <message>
+        <source>e.g. fell over, small scratch</source>
+        <translation>bv. omgeval, klein krap</translation>
+    </message>
+    <message>
+        <source>Moderate</source>
+        <translation>Matig</translation>
+    </message>
+    <message>
+        <source>Visible injury that may need basic treatment. Parent should be informed.</source>
+        <translation>Sigbare besering wat moontlik basiese behandeling benodig. Ouer moet ingelig word.</translation>
+    </message>
+    <message>
+        <source>e.g. bleeding cut, bruise, swelling</source>
+        <translation>bv. bloeiende sny, kneusing, swelling</translation>
+    </message>
+    <message>
+        <source>Serious</source>
+        <translation>Ernstig</translation>
+    </message>
+    <message>
+        <source>Requires medical attention. Parent must be contacted immediately.</source>
+        <translation>Benodig mediese aandag. Ouer moet onmiddellik gekontak word.</translation>
+    </message>
+    <message>
+        <source>e.g. head injury, broken bone, allergic reaction</source>
+        <translation>bv. kopbesering, gebreekte been, allergiese reaksie</translation>
+    </message>
+    <message>
+        <source>Please describe what happened</source>
+        <translation>Beskryf asseblief wat gebeur het</translation>
+    </message>
+    <message>
+        <source>Please describe what action was taken</source>
+        <translation>Beskryf asseblief watter aksie geneem is</translation>
+    </message>
+    <message>
+        <source>Critical</source>
+        <translation>Kritiek</translation>
+    </message>
+</context>
+<context>
+    <name>IncidentReportScreen</name>
+    <message>
+        <source>Report Incident</source>
+        <translation>Rapporteer voorval</translation>
+    </message>
+    <message>
+        <source>Add Involved Child</source>
+        <translation>Voeg betrokke kind by</translation>
+    </message>
+    <message>
+        <source>Select a child who was also involved in this incident</source>
+        <translation>Kies &apos;n kind wat ook by hierdie voorval betrokke was</translation>
+    </message>
+    <message>
+        <source>This report will be visible to school admin and the child’s parents. If other children are involved, parents will only see their own child’s name — never the other children.</source>
+        <translation>Hierdie verslag sal sigbaar wees vir die skooladmin en die kind se ouers. As ander kinders betrokke is, sal ouers slegs hul eie kind se naam sien — nooit die ander kinders nie.</translation>
+    </message>
+    <message>
+        <source>Which child was this incident about?</source>
+        <translation>Oor watter kind handel hierdie voorval?</translation>
+    </message>
+    <message>
+        <source>When did it happen?</source>
+        <translation>Wanneer het dit gebeur?</translation>
+    </message>
+    <message>
+        <source>How serious is the injury?</source>
+        <translation>Hoe ernstig is die besering?</translation>
+    </message>
+    <message>
+        <source>Where on the body? (tap all that apply)</source>
+        <translation>Waar op die liggaam? (tik almal wat van toepassing is)</translation>
+    </message>
+    <message>
+        <source>What happened?</source>
+        <translation>Wat het gebeur?</translation>
+    </message>
+    <message>
+        <source>Describe how the incident occurred. This will be visible to the child’s parents.</source>
+        <translation>Beskryf hoe die voorval plaasgevind het. Dit sal sigbaar wees vir die kind se ouers.</translation>
+    </message>
+    <message>
+        <source>e.g. During outdoor play, the child tripped over a step and fell…</source>
+        <translation>bv. Tydens buitespel het die kind oor &apos;n trap gestruikel en geval…</translation>
+    </message>
+    <message>
+        <source>What did you do about it?</source>
+        <translation>Wat het jy daaroor gedoen?</translation>
+    </message>
+    <message>
+        <source>Describe any treatment or action taken. Parents will see this.</source>
+        <translation>Beskryf enige behandeling of aksie geneem. Ouers sal dit sien.</translation>
+    </message>
+    <message>
+        <source>e.g. Applied ice pack to swelling, cleaned and covered the graze…</source>
+        <translation>bv. Yspak op swelling toegedien, die skraap skoongemaak en bedek…</translation>
+    </message>
+    <message>
+        <source>First Aid Given</source>
+        <translation>Eerstehulp toegedien</translation>
+    </message>
+    <message>
+        <source>Was any first aid treatment administered?</source>
+        <translation>Is enige eerstehulpbehandeling toegedien?</translation>
+    </message>
+    <message>
+        <source>Were other children involved?</source>
+        <translation>Was ander kinders betrokke?</translation>
+    </message>
+    <message>
+        <source>If another child was part of this incident, add them here. Parents will NOT see other children’s names.</source>
+        <translation>As &apos;n ander kind deel van hierdie voorval was, voeg hulle hier by. Ouers sal NIE ander kinders se name sien nie.</translation>
+    </message>
+    <message>
+        <source>Who witnessed the incident? (optional)</source>
+        <translation>Wie was getuie van die voorval? (opsioneel)</translation>
+    </message>
+    <message>
+        <source>e.g. Teacher Sarah, Parent at gate</source>
+        <translation>bv. Juffrou Sarah, ouer by die hek</translation>
+    </message>
+    <message>
+        <source>Submit Report</source>
+        <translation>Dien verslag in</translation>
+    </message>
+</context>
+<context>
+    <name>InvolvedChildCard</name>
+    <message>
+        <source>Involved</source>
+        <translation>Betrokke</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Verwyder</translation>
+    </message>
+    <message>
+        <source>This is the ONLY message their parent will see about this incident. Don’t mention other children’s names.</source>
+        <translation>Dit is die ENIGSTE boodskap wat hul ouer oor hierdie voorval sal sien. Moenie ander kinders se name noem nie.</translation>
     </message>
 </context>
 <context>
@@ -1008,6 +1280,17 @@
     </message>
 </context>
 <context>
+    <name>kestrin::ChildIncidentsViewModel</name>
+    <message>
+        <source>%1 — Incidents</source>
+        <translation>%1 — Voorvalle</translation>
+    </message>
+    <message>
+        <source>%1 has no incident reports</source>
+        <translation>%1 het geen voorvalverslae nie</translation>
+    </message>
+</context>
+<context>
     <name>kestrin::ImagePickerController</name>
     <message>
         <source>No camera was found on this computer.</source>
@@ -1019,6 +1302,41 @@
             <numerusform>%n lêer kon nie as &apos;n prent oopgemaak word nie.</numerusform>
             <numerusform>%n lêers kon nie as prente oopgemaak word nie.</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::IncidentReportViewModel</name>
+    <message>
+        <source>Message for %1’s parent</source>
+        <translation>Boodskap vir %1 se ouer</translation>
+    </message>
+    <message>
+        <source>e.g. %1 was involved in a playground incident. We spoke to them about it…</source>
+        <translation>bv. %1 was betrokke by &apos;n speelgrondvoorval. Ons het met hulle daaroor gepraat…</translation>
+    </message>
+    <message>
+        <source>Tap to select a child…</source>
+        <translation>Tik om &apos;n kind te kies…</translation>
+    </message>
+    <message>
+        <source>No more children to add</source>
+        <translation>Geen ander kinders om by te voeg nie</translation>
+    </message>
+    <message>
+        <source>No children match &quot;%1&quot;</source>
+        <translation>Geen kinders pas by &quot;%1&quot; nie</translation>
+    </message>
+    <message>
+        <source>Please select a child</source>
+        <translation>Kies asseblief &apos;n kind</translation>
+    </message>
+    <message>
+        <source>Incident report saved</source>
+        <translation>Voorvalverslag gestoor</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
     </message>
 </context>
 <context>

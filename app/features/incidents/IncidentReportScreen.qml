@@ -210,37 +210,49 @@ KestrinScaffold {
                 onTextEdited: vm.actionTaken = text
             }
 
+            // Placed by anchors rather than a row layout: the wrapped text's
+            // height follows the card's width, and the card's height the text.
             Rectangle {
                 Layout.fillWidth: true
-                implicitHeight: aidRow.implicitHeight + 2 * KestrinTheme.spacing.m
+                implicitHeight: Math.max(aidText.implicitHeight, aidSwitch.implicitHeight) + 2 * KestrinTheme.spacing.m
                 radius: KestrinTheme.radius.card
                 color: KestrinTheme.adaptive.surfaceVariant
-                RowLayout {
-                    id: aidRow
-                    anchors.fill: parent
-                    anchors.margins: KestrinTheme.spacing.m
-                    KestrinIcon { name: "medical_services"; color: KestrinTheme.scheme.primary }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 0
-                        Label {
-                            Layout.fillWidth: true
-                            text: qsTr("First Aid Given")
-                            font: KestrinTheme.text.titleSmall.font
-                            color: KestrinTheme.adaptive.textPrimary
-                        }
-                        Label {
-                            Layout.fillWidth: true
-                            wrapMode: Text.WordWrap
-                            text: qsTr("Was any first aid treatment administered?")
-                            font: KestrinTheme.text.bodySmall.font
-                            color: KestrinTheme.adaptive.textSecondary
-                        }
+                KestrinIcon {
+                    id: aidIcon
+                    anchors.left: parent.left
+                    anchors.leftMargin: KestrinTheme.spacing.m
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "medical_services"
+                    color: KestrinTheme.scheme.primary
+                }
+                Switch {
+                    id: aidSwitch
+                    objectName: "firstAidSwitch"
+                    anchors.right: parent.right
+                    anchors.rightMargin: KestrinTheme.spacing.m
+                    anchors.verticalCenter: parent.verticalCenter
+                    checked: vm.firstAidGiven
+                    onToggled: vm.firstAidGiven = checked
+                }
+                Column {
+                    id: aidText
+                    anchors.left: aidIcon.right
+                    anchors.leftMargin: KestrinTheme.spacing.m
+                    anchors.right: aidSwitch.left
+                    anchors.rightMargin: KestrinTheme.spacing.s
+                    anchors.verticalCenter: parent.verticalCenter
+                    Label {
+                        width: parent.width
+                        text: qsTr("First Aid Given")
+                        font: KestrinTheme.text.titleSmall.font
+                        color: KestrinTheme.adaptive.textPrimary
                     }
-                    Switch {
-                        objectName: "firstAidSwitch"
-                        checked: vm.firstAidGiven
-                        onToggled: vm.firstAidGiven = checked
+                    Label {
+                        width: parent.width
+                        wrapMode: Text.WordWrap
+                        text: qsTr("Was any first aid treatment administered?")
+                        font: KestrinTheme.text.bodySmall.font
+                        color: KestrinTheme.adaptive.textSecondary
                     }
                 }
             }
