@@ -24,7 +24,7 @@ INSERT INTO announcements (id, school_id, class_id, title, body, is_urgent, sent
 INSERT INTO incidents (id, child_id, school_id, class_id, severity, occurred_at, description, body_location, action_taken,
                        first_aid_given, witnessed_by, reported_by) VALUES
     ('5c4f2a10-0000-4000-8000-000000003101', '5c4f2a10-0000-4000-8000-0000000000d2', '5c4f2a10-0000-4000-8000-000000000001',
-     '5c4f2a10-0000-4000-8000-0000000000c1', 'minor', strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', 'start of day', '+9 hours'),
+     '5c4f2a10-0000-4000-8000-0000000000c1', 'minor', strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', 'localtime', 'start of day', '+9 hours', 'utc'),
      'Bumped his head on the climbing frame while playing tag.', 'Head', 'Cold compress for ten minutes; he went back to play.',
      1, 'Thandi Mokoena', '5c4f2a10-0000-4000-8000-0000000000a2');
 
