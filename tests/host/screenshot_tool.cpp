@@ -13,6 +13,7 @@
 //   type:<name>=<text>    a click into the field, then the text typed key by key
 //   wheel:<name>=<steps>  mouse wheel over the item; negative steps scroll down
 //   wait:<ms>             let time pass
+//   open:<path>           push a route's page (e.g. open:/daily-log/<class id>), as a tap on a link would
 // A step that cannot be done ends the tool with an error and no picture.
 #include "shell/main_window.h"
 #include "shell/window_nib.h"
@@ -150,6 +151,20 @@ QString runSteps(QQuickWindow &window, const QString &steps) {
         const QString value = eq >= 0 ? rest.mid(eq + 1) : QString();
         if (verb == QLatin1String("wait")) {
             pause(rest.toInt());
+            continue;
+        }
+        if (verb == QLatin1String("open")) {
+            QObject *router = nullptr;
+            for (QObject *o : window.contentItem()->findChildren<QObject *>()) {
+                const QVariant r = o->property("router");
+                if (r.isValid() && r.value<QObject *>()) {
+                    router = r.value<QObject *>();
+                    break;
+                }
+            }
+            if (!router || !QMetaObject::invokeMethod(router, "push", Q_ARG(QString, rest), Q_ARG(QVariant, QVariant())))
+                return step;
+            pause(300);
             continue;
         }
         QQuickItem *item = waitForItem(window, name, verb == QLatin1String("until") ? 15000 : 3000);

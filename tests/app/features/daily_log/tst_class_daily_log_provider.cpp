@@ -52,6 +52,12 @@ QString dayAsked(const standin::RecordedRequest &r) {
     const QUrlQuery q(r.query);
     return q.queryItemValue("log_date").remove("eq.");
 }
+// The weekday before today (Friday after a weekend), whose register the demo school holds.
+QDate lastSchoolDay() {
+    const QDate today = QDate::currentDate();
+    const int dow = today.dayOfWeek();
+    return today.addDays(dow == 1 ? -3 : dow == 7 ? -2 : -1);
+}
 } // namespace
 
 class TestClassDailyLogProvider : public QObject {
@@ -157,7 +163,7 @@ private slots:
         slow.times = 1;
         f.server.injectFault("GET", "/rest/v1/daily_logs", slow);
         const QDate today = QDate::currentDate();
-        auto first = n.load(kButterflies, today.addDays(-1)); // answered last
+        auto first = n.load(kButterflies, lastSchoolDay()); // answered last
         auto second = n.load(kButterflies, today);
         await(std::move(second));
         QCOMPARE(n.loaded(), std::optional<ClassDay>(ClassDay{kButterflies, today}));
@@ -189,7 +195,7 @@ private slots:
         Subscription watching = c.listen(classDailyLogNotifierProvider, [](const auto *, const auto &) {});
         await(c.future(classDailyLogNotifierProvider));
         ClassDailyLogNotifier &n = c.notifier(classDailyLogNotifierProvider);
-        const QDate yesterday = QDate::currentDate().addDays(-1);
+        const QDate yesterday = lastSchoolDay();
         await(n.load(kButterflies, yesterday));
         QCOMPARE(c.read(classDailyLogNotifierProvider).value().size(), 3);
         f.server.store().exec("UPDATE daily_logs SET teacher_note = 'Changed elsewhere' WHERE child_id = ? AND log_date = ?",
@@ -275,7 +281,7 @@ private slots:
     void classLogsOfAKey() {
         SyncFixture f;
         ProviderContainer &c = *f.container;
-        const ClassDay key{kButterflies, QDate::currentDate().addDays(-1)};
+        const ClassDay key{kButterflies, lastSchoolDay()};
         Subscription watching = c.listen(classLogsProvider(key), [](const auto *, const auto &) {});
         QCOMPARE(await(c.future(classLogsProvider(key))).size(), 3);
         QCOMPARE(dayAsked(logReads(f).last()), key.date.toString(Qt::ISODate));
