@@ -39,7 +39,7 @@ shot() {
   data=$(mktemp -d)
   printf '{"kestrin_theme_mode":"%s","kestrin_locale":"%s"}\n' "$theme" "$lang" > "$data/preferences.json"
   KESTRIN_DATA_DIR="$data" KESTRIN_BACKEND_URL="http://127.0.0.1:$PORT" KESTRIN_SCREENSHOT_STEPS="$steps" \
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$BIN/kestrin_screenshot" "$OUT/$name.png" 1500 "$width" "$height" \
+    xvfb-run -a -s "-screen 0 1920x1080x24" ${WRAP:-} "$BIN/kestrin_screenshot" "$OUT/$name.png" 1500 "$width" "$height" \
     >/dev/null 2>"$data/err" || { echo "could not take $name: $(tail -n 3 "$data/err")"; }
   rm -rf "$data"
 }

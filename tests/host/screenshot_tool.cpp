@@ -155,12 +155,13 @@ QString runSteps(QQuickWindow &window, const QString &steps) {
         }
         if (verb == QLatin1String("open")) {
             QObject *router = nullptr;
-            for (QObject *o : window.contentItem()->findChildren<QObject *>()) {
-                const QVariant r = o->property("router");
-                if (r.isValid() && r.value<QObject *>()) {
+            QList<QQuickItem *> items{window.contentItem()};
+            while (!items.isEmpty() && !router) {
+                QQuickItem *item = items.takeFirst();
+                const QVariant r = item->property("router");
+                if (r.isValid() && r.value<QObject *>())
                     router = r.value<QObject *>();
-                    break;
-                }
+                items += item->childItems();
             }
             if (!router || !QMetaObject::invokeMethod(router, "push", Q_ARG(QString, rest), Q_ARG(QVariant, QVariant())))
                 return step;

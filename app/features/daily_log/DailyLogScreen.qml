@@ -17,6 +17,7 @@ KestrinScaffold {
     property string classId
     property var day
     property var childId
+    readonly property DailyLogViewModel viewModel: vm
 
     DailyLogViewModel {
         id: vm
@@ -26,6 +27,9 @@ KestrinScaffold {
         onViewOnlyRequested: viewOnly.show(function() {})
     }
 
+    // An open sheet is put away before the page goes (a window closed over it).
+    Component.onDestruction: viewOnly.dismiss()
+
     KestrinBottomSheet {
         id: viewOnly
         sizing: SheetController.Draggable
@@ -33,7 +37,7 @@ KestrinScaffold {
         minFraction: 0.40
         maxFraction: 0.95
         sheetContent: Component {
-            DailyLogViewOnlySheet { vm: vm }
+            DailyLogViewOnlySheet { vm: screen.viewModel }
         }
     }
 

@@ -24,7 +24,9 @@ DailyLogTile dailyLogTile(const Child &child, const std::optional<DailyLog> &log
     t.subtitle = tileSubtitle(child, log, today);
     t.statusLabel = tileStatusLabel(status);
     t.statusIcon = tileStatusIcon(status);
-    t.statusColour = tileStatusColour(status);
+    // Without a colour of its own the tile takes the theme's muted text colour.
+    const QColor colour = tileStatusColour(status);
+    t.statusColour = colour.isValid() ? colour : QColor(Qt::transparent);
     t.absent = status == TileStatus::Absent;
     t.complete = status == TileStatus::Complete;
     t.allergyAlert = child.hasAllergyAlert();

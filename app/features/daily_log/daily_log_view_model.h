@@ -30,7 +30,7 @@ struct DailyLogTile {
     QString subtitle;
     QString statusLabel;
     QString statusIcon;
-    QColor statusColour; // invalid: the muted text colour
+    QColor statusColour; // transparent: the muted text colour
     bool absent = false;
     bool complete = false;
     bool allergyAlert = false;
