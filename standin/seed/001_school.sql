@@ -38,3 +38,19 @@ INSERT INTO child_allergies (child_id, allergen, severity, reaction_description,
 
 INSERT INTO child_conditions (child_id, condition_name, description, medication, action_plan) VALUES
     ('5c4f2a10-0000-4000-8000-0000000000d5', 'Asthma', 'Mild, exercise-induced', 'Asthavent inhaler', 'Two puffs, rest, call the parents if it persists');
+
+-- The rest of the Butterflies, so that a morning's register looks like one:
+-- twelve children in all, one with a severe egg allergy.
+INSERT INTO children (id, school_id, class_id, first_name, last_name, date_of_birth, gender, photo_consent, enrollment_date) VALUES
+    ('5c4f2a10-0000-4000-8000-000000007d01', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c1', 'Bongani', 'Zulu', '2023-01-08', 'male', 1, '2024-01-15'),
+    ('5c4f2a10-0000-4000-8000-000000007d02', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c1', 'Chloé', 'Botha', '2022-12-19', 'female', 1, '2024-01-15'),
+    ('5c4f2a10-0000-4000-8000-000000007d03', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c1', 'Daniel', 'Pretorius', '2023-04-02', 'male', 1, '2024-04-08'),
+    ('5c4f2a10-0000-4000-8000-000000007d04', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c1', 'Emma', 'Fourie', '2022-10-27', 'female', 0, '2024-01-15'),
+    ('5c4f2a10-0000-4000-8000-000000007d05', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c1', 'Karabo', 'Mahlangu', '2023-03-11', 'male', 1, '2024-07-01'),
+    ('5c4f2a10-0000-4000-8000-000000007d06', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c1', 'Lerato', 'Sithole', '2023-08-05', 'female', 1, '2024-07-01'),
+    ('5c4f2a10-0000-4000-8000-000000007d07', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c1', 'Mia', 'Jacobs', '2022-09-16', 'female', 1, '2024-01-15'),
+    ('5c4f2a10-0000-4000-8000-000000007d08', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c1', 'Noah', 'Williams', '2023-05-23', 'male', 1, '2024-07-01'),
+    ('5c4f2a10-0000-4000-8000-000000007d09', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c1', 'Thabo', 'Nkosi', '2022-08-30', 'male', 1, '2024-01-15');
+
+INSERT INTO child_allergies (child_id, allergen, severity, reaction_description, action_required) VALUES
+    ('5c4f2a10-0000-4000-8000-000000007d06', 'Eggs', 'severe', 'Vomiting and hives', 'Antihistamine and call the parents');

@@ -22,6 +22,12 @@ private slots:
     void init() {
         server = std::make_unique<StandinServer>();
         server->seedDemo();
+        // The tables below are written over the demo school's first five
+        // children: the rest of the Butterflies' register leaves.
+        const QString newcomers = "SELECT id FROM children WHERE id LIKE '5c4f2a10-0000-4000-8000-000000007d%'";
+        server->store().exec("DELETE FROM daily_logs WHERE child_id IN (" + newcomers + ")");
+        server->store().exec("DELETE FROM child_allergies WHERE child_id IN (" + newcomers + ")");
+        server->store().exec("DELETE FROM children WHERE id LIKE '5c4f2a10-0000-4000-8000-000000007d%'");
         // Extra children: one without class or gender, and two with reserved characters.
         server->store().insertRow("children", {{"school_id", kSchool.toStdString()}, {"first_name", "Sipho"},
                                                {"last_name", "Zulu"}, {"date_of_birth", "2022-01-01"}});

@@ -152,7 +152,7 @@ private slots:
                 QVERIFY(profiles.size() <= 1u);
                 for (const json &p : profiles) QCOMPARE(p["id"], a.userId.toStdString());
             } else {
-                QCOMPARE(children, 5u);
+                QCOMPARE(children, 14u);
                 QVERIFY(profiles.size() >= 3u);
                 QCOMPARE(roles.size(), 1u);
                 QCOMPARE(QString::fromStdString(roles[0]["role"].get<std::string>()), a.role);
@@ -160,7 +160,7 @@ private slots:
             }
         }
         signInHeadmaster();
-        QCOMPARE(http->get("/rest/v1/children?select=id&class_id=eq." + kButterflies).data().size(), 3u);
+        QCOMPARE(http->get("/rest/v1/children?select=id&class_id=eq." + kButterflies).data().size(), 12u);
         const json settings = http->get("/rest/v1/schools?select=settings").data()[0]["settings"];
         QCOMPARE(settings["operating_days"], json::array({1, 2, 3, 4, 5}));
         // The publishable key alone reads no school data.

@@ -4,6 +4,8 @@
 #include "data/repositories/daily_log_repository.h"
 #include "features/auth/signed_in_user.h"
 
+#include <stdexcept>
+
 namespace kestrin {
 
 namespace {
@@ -33,10 +35,29 @@ QCoro::Task<QList<DailyLog>> readWith(Ref ref, QString classId, QDate date) {
     co_return co_await task;
 }
 
+QCoro::Task<QList<DailyLog>> loadClassLogs(Ref ref, ClassDay day) {
+    auto userTask = watchSignedInUser(ref);
+    co_await userTask;
+    auto task = readWith(ref, day.classId, day.date);
+    co_return co_await task;
+}
+
 } // namespace
 
+QList<DailyLog> replaceOrAppend(QList<DailyLog> logs, const DailyLog &log) {
+    for (DailyLog &held : logs) {
+        if (held.childId == log.childId) {
+            held = log;
+            return logs;
+        }
+    }
+    logs.append(log);
+    return logs;
+}
+
 QCoro::Task<QList<DailyLog>> ClassDailyLogNotifier::build() {
-    ++m_request;
+    const quint64 request = ++m_request;
+    m_loaded.reset();
     // Another user (or none) than the one who loaded the logs: they are
     // dropped, and their class and day are not read again.
     ref().listen(currentUserProvider, [this](const AsyncValue<MaybeUser> *, const AsyncValue<MaybeUser> &next) {
@@ -47,12 +68,22 @@ QCoro::Task<QList<DailyLog>> ClassDailyLogNotifier::build() {
     });
     if (!m_classId || !m_date)
         return []() -> QCoro::Task<QList<DailyLog>> { co_return QList<DailyLog>{}; }();
-    return readLogs(ref().read(dailyLogRepositoryProvider), *m_classId, *m_date);
+    return reload(ref(), ClassDay{*m_classId, *m_date}, request);
+}
+
+QCoro::Task<QList<DailyLog>> ClassDailyLogNotifier::reload(Ref owner, ClassDay day, quint64 request) {
+    auto read = readWith(owner, day.classId, day.date);
+    QList<DailyLog> logs = co_await read;
+    // The notifier outlives a rebuild of its provider but not its disposal.
+    if (owner.mounted() && request == m_request)
+        m_loaded = day;
+    co_return logs;
 }
 
 void ClassDailyLogNotifier::forgetUser() {
     m_classId.reset();
     m_date.reset();
+    m_loaded.reset();
     m_userId.reset();
     ++m_request; // a read still under way is not this state's any more
     setState(AsyncValue<QList<DailyLog>>::data({}));
@@ -61,6 +92,7 @@ void ClassDailyLogNotifier::forgetUser() {
 QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDate date) {
     m_classId = classId;
     m_date = date;
+    m_loaded.reset();
     m_userId = signedInUserIdOf(ref().read(currentUserProvider));
     const quint64 request = ++m_request;
     // Outlives this notifier: tells whether its provider is still there (and
@@ -74,10 +106,50 @@ QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDate date) {
     // is gone: the answer is not this provider's state any more.
     if (!owner.mounted() || request != m_request)
         co_return;
+    if (next.hasValue())
+        m_loaded = ClassDay{classId, date};
     setState(std::move(next));
+}
+
+QCoro::Task<DailyLog> ClassDailyLogNotifier::markPresent(QString childId, QString schoolId) {
+    if (!m_classId || !m_date)
+        throw std::logic_error("markPresent needs a loaded class and day");
+    const Ref owner = ref();
+    std::shared_ptr<DailyLogRepository> repo = owner.read(dailyLogRepositoryProvider);
+    auto write = repo->markPresent(childId, *m_classId, *m_date, std::nullopt, schoolId);
+    DailyLog saved = co_await write;
+    if (owner.mounted())
+        updateInList(saved);
+    co_return saved;
+}
+
+QCoro::Task<DailyLog> ClassDailyLogNotifier::upsertLog(DailyLog log) {
+    const Ref owner = ref();
+    std::shared_ptr<DailyLogRepository> repo = owner.read(dailyLogRepositoryProvider);
+    auto write = repo->upsertLog(std::move(log));
+    DailyLog saved = co_await write;
+    if (owner.mounted())
+        updateInList(saved);
+    co_return saved;
+}
+
+void ClassDailyLogNotifier::updateInList(const DailyLog &saved) {
+    const AsyncValue<QList<DailyLog>> &current = state();
+    // Loading, failed, or a list of another class or day than the one the
+    // log was written for: the next read brings it.
+    if (current.isLoading() || current.hasError() || !current.hasValue())
+        return;
+    if (!m_loaded || m_loaded->date != saved.logDate ||
+        (saved.classId && m_loaded->classId != *saved.classId))
+        return;
+    setState(AsyncValue<QList<DailyLog>>::data(replaceOrAppend(current.value(), saved)));
 }
 
 const AsyncNotifierProvider<ClassDailyLogNotifier> classDailyLogNotifierProvider("classDailyLogNotifierProvider");
 static const RefreshOnReconnect classDailyLogNotifierOnReconnect(classDailyLogNotifierProvider);
+
+const Family<FutureProvider<QList<DailyLog>>, ClassDay> classLogsProvider =
+    futureFamily<QList<DailyLog>, ClassDay>("classLogsProvider", &loadClassLogs);
+static const RefreshOnReconnect classLogsOnReconnect(classLogsProvider);
 
 } // namespace kestrin

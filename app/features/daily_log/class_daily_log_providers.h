@@ -10,6 +10,22 @@
 
 namespace kestrin {
 
+// A class and one of its days: what a list of care logs belongs to.
+struct ClassDay {
+    QString classId;
+    QDate date;
+
+    bool operator==(const ClassDay &) const = default;
+    bool operator<(const ClassDay &o) const {
+        return classId != o.classId ? classId < o.classId : date < o.date;
+    }
+    QString toString() const { return classId + QLatin1Char('@') + date.toString(Qt::ISODate); }
+};
+
+// A list of logs with `log` in the place of the first log of the same child,
+// or after the others when the child has none.
+QList<DailyLog> replaceOrAppend(QList<DailyLog> logs, const DailyLog &log);
+
 // The logs of the class and day that the daily log screen last loaded. Its
 // first build gives an empty list; a rebuild (after an invalidation) reads the
 // class and day of the last load again, unless the signed-in user changed:
@@ -19,21 +35,43 @@ public:
     QCoro::Task<QList<DailyLog>> build() override;
 
     // Reads the class's logs of the day through the repository and makes the
-    // answer (or its error) the state. Only the latest load's answer is kept.
+    // answer (or its error) the state. Only the latest load's answer is kept:
+    // the state is loading from the start of a load until its answer, and an
+    // answer overtaken by a later load (or a rebuild) is dropped.
     QCoro::Task<void> load(QString classId, QDate date);
+
+    // Marks the child present (arrived now, no mood) on the class and day of
+    // the last load and puts the saved log into the list. Fails before
+    // writing anything when nothing has been loaded yet; the repository's
+    // errors reach the caller and leave the list alone.
+    QCoro::Task<DailyLog> markPresent(QString childId, QString schoolId);
+    // Saves a whole log through the repository and puts the saved log into the list.
+    QCoro::Task<DailyLog> upsertLog(DailyLog log);
 
     const std::optional<QString> &classId() const { return m_classId; }
     const std::optional<QDate> &date() const { return m_date; }
+    // The class and day the list held now answers, once that answer is the
+    // state; none while the latest load (or rebuild) is still under way, and
+    // before the first load.
+    const std::optional<ClassDay> &loaded() const { return m_loaded; }
 
 private:
     void forgetUser();
+    // The saved log replaces its child's log in the list, or joins it at the
+    // end; only while the state is the latest load's list.
+    void updateInList(const DailyLog &saved);
+    QCoro::Task<QList<DailyLog>> reload(Ref owner, ClassDay day, quint64 request);
 
     std::optional<QString> m_classId;
     std::optional<QDate> m_date;
+    std::optional<ClassDay> m_loaded;
     std::optional<QString> m_userId; // who loaded them (none while the user was still loading)
     quint64 m_request = 0;
 };
 
 extern const AsyncNotifierProvider<ClassDailyLogNotifier> classDailyLogNotifierProvider;
+
+// A class's logs of a day, read through the repository; kept until invalidated.
+extern const Family<FutureProvider<QList<DailyLog>>, ClassDay> classLogsProvider;
 
 } // namespace kestrin

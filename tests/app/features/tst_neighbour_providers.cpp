@@ -131,8 +131,8 @@ private slots:
             << "adminIncidents" << kNoSchool << Who::Headmaster << 0;
 
         // Class-scoped staff count their class; the others the whole school.
-        QTest::newRow("children, teacher: the Butterflies") << "childrenCount" << QString() << Who::Teacher << 3;
-        QTest::newRow("children, headmaster: the school") << "childrenCount" << QString() << Who::Headmaster << 5;
+        QTest::newRow("children, teacher: the Butterflies") << "childrenCount" << QString() << Who::Teacher << 12;
+        QTest::newRow("children, headmaster: the school") << "childrenCount" << QString() << Who::Headmaster << 14;
         QTest::newRow("threads, teacher: class and school-wide") << "threads" << QString() << Who::Teacher << 2;
         QTest::newRow("threads, headmaster: all") << "threads" << QString() << Who::Headmaster << 3;
     }

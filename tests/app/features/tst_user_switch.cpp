@@ -111,7 +111,7 @@ private slots:
         ProviderContainer &c = *f.container;
         AuthNotifier &auth = c.notifier(authNotifierProvider);
         const QStringList sunbirdKids = sunbirdChildren(f);
-        QCOMPARE(sunbirdKids.size(), 5);
+        QCOMPARE(sunbirdKids.size(), 14);
 
         // Screens that stay open throughout: the classes, and the first school's children.
         Seen classes, firstSchoolChildren;
@@ -120,7 +120,7 @@ private slots:
 
         await(auth.signInWithEmail(::testing::kHeadmaster, f.server.demoPassword()));
         QTRY_COMPARE(settledIds(c, schoolClassesProvider), std::optional<QStringList>(kSunbirdClasses));
-        QTRY_VERIFY(settledIds(c, schoolChildrenProvider(kSunbird)).value_or(QStringList()).size() == 5);
+        QTRY_VERIFY(settledIds(c, schoolChildrenProvider(kSunbird)).value_or(QStringList()).size() == 14);
         classes.mark();
         firstSchoolChildren.mark();
 

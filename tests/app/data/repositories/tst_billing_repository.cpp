@@ -492,7 +492,7 @@ private slots:
         const auto templates = activeTemplates({kTuition, kAftercare});
         QCOMPARE(templates.size(), qsizetype(2));
         const int created = await(repo().generateInvoices(month, month.addDays(3), kSchool, templates));
-        QCOMPARE(created, 7);
+        QCOMPARE(created, 16); // the school's 14 children, and aftercare for 2
 
         const QString tuition = feeOfThisMonth(kTuition);
         QVERIFY(!tuition.isEmpty());
@@ -506,7 +506,7 @@ private slots:
         // Only Amahle, the younger sister, earns the rank-2 discount; children
         // without a family are each their family's first.
         const auto lines = linesOfFee(tuition);
-        QCOMPARE(lines.size(), 5);
+        QCOMPARE(lines.size(), 14);
         for (auto it = lines.begin(); it != lines.end(); ++it)
             QCOMPARE(it.value(), it.key() == kAmahle ? 3150.0 : 3500.0);
         const auto aftercare = linesOfFee(feeOfThisMonth(kAftercare));
@@ -517,7 +517,7 @@ private slots:
         QCOMPARE(await(repo().generateInvoices(month, month.addDays(3), kSchool, templates)), 0);
         QCOMPARE(requests("POST", "fees").size(), 0);
         QCOMPARE(requests("POST", "fee_assignments").size(), 0);
-        QCOMPARE(rows("SELECT count(*) AS n FROM fee_assignments").first()["n"].get<int>(), 14);
+        QCOMPARE(rows("SELECT count(*) AS n FROM fee_assignments").first()["n"].get<int>(), 23);
     }
 
     void interruptedGenerationIsCompletedLater() {
@@ -530,7 +530,7 @@ private slots:
         QVERIFY(!fee.isEmpty());
         QCOMPARE(linesOfFee(fee).size(), 0);
 
-        QCOMPARE(await(repo().generateInvoices(month, month, kSchool, templates)), 5);
+        QCOMPARE(await(repo().generateInvoices(month, month, kSchool, templates)), 14);
         QCOMPARE(feeOfThisMonth(kTuition), fee);
         QCOMPARE(rows("SELECT count(*) AS n FROM fees WHERE template_id = ?", {kTuition}).first()["n"].get<int>(), 2);
         QCOMPARE(await(repo().generateInvoices(month, month, kSchool, templates)), 0);
@@ -566,7 +566,7 @@ private slots:
     void generationWithoutRules() {
         await(repo().upsertSiblingDiscountRules({}, kSchool));
         const QDate month = QDate::currentDate();
-        QCOMPARE(await(repo().generateInvoices(month, month, kSchool, activeTemplates({kTuition}))), 5);
+        QCOMPARE(await(repo().generateInvoices(month, month, kSchool, activeTemplates({kTuition}))), 14);
         for (double amount : linesOfFee(feeOfThisMonth(kTuition)))
             QCOMPARE(amount, 3500.0);
     }

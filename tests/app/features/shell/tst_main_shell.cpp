@@ -355,14 +355,15 @@ private slots:
     // --- the reload pass on a return to online -----------------------------
 
     // The lists that load again on a return to online mark themselves; these
-    // sixteen, in this order (families stand for all their members).
+    // seventeen, in this order (families stand for all their members).
     void reconnectMarks() {
         QStringList names;
         for (const ReconnectRefreshMark &mark : reconnectRefreshMarks())
             names << QString::fromStdString(mark.name());
         const QStringList expected{
             "schoolClassesProvider",         "schoolChildrenProvider",         "classChildrenProvider",
-            "classDailyLogNotifierProvider", "announcementsNotifierProvider",  "incidentsNotifierProvider",
+            "classDailyLogNotifierProvider", "classLogsProvider",              "announcementsNotifierProvider",
+            "incidentsNotifierProvider",
             "adminIncidentsListProvider",    "childIncidentsListProvider",     "messageThreadsProvider",
             "familiesProvider",              "dashboardAttendanceProvider",    "dashboardIncidentCountProvider",
             "dashboardUnreadProvider",       "dashboardChildrenCountProvider", "schoolModulesProvider",

@@ -1,0 +1,245 @@
+#include "daily_log_view_model.h"
+
+#include "class_daily_log_providers.h"
+#include "features/auth/auth_providers.h"
+#include "features/classes/class_providers.h"
+#include "providers/theme_mode_provider.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+
+namespace kestrin {
+
+using namespace dailylog;
+
+DailyLogTile dailyLogTile(const Child &child, const std::optional<DailyLog> &log, const QDate &today) {
+    const TileStatus status = tileStatus(log);
+    DailyLogTile t;
+    t.childId = child.id;
+    t.name = child.fullName();
+    t.initials = child.initials();
+    t.photoUrl = child.photoUrl.value_or(QString());
+    t.subtitle = tileSubtitle(child, log, today);
+    t.statusLabel = tileStatusLabel(status);
+    t.statusIcon = tileStatusIcon(status);
+    // Without a colour of its own the tile takes the theme's muted text colour.
+    const QColor colour = tileStatusColour(status);
+    t.statusColour = colour.isValid() ? colour : QColor(Qt::transparent);
+    t.absent = status == TileStatus::Absent;
+    t.complete = status == TileStatus::Complete;
+    t.allergyAlert = child.hasAllergyAlert();
+    t.hasLog = log.has_value();
+    return t;
+}
+
+namespace {
+QLocale localeOf(const LocaleChoice &choice) {
+    const bool afrikaans = choice ? choice->startsWith(QLatin1String("af"))
+                                  : QLocale::system().language() == QLocale::Afrikaans;
+    return afrikaans ? QLocale(QLocale::Afrikaans, QLocale::SouthAfrica) : QLocale(QLocale::English, QLocale::SouthAfrica);
+}
+} // namespace
+
+DailyLogViewModel::DailyLogViewModel(QObject *parent) : ViewModel(parent), m_selected(QDateTime::currentDateTime()) {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+bool DailyLogViewModel::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance()) {
+        emit dayChanged();
+        refreshTiles();
+    }
+    return ViewModel::eventFilter(watched, event);
+}
+
+void DailyLogViewModel::setClassId(const QString &id) {
+    if (id == m_classId)
+        return;
+    m_classId = id;
+    emit classIdChanged();
+    if (container()) {
+        bindChildren();
+        load();
+    }
+}
+
+void DailyLogViewModel::setDay(const QVariant &day) {
+    m_dayArgument = day;
+    const QDateTime given = day.toDateTime();
+    if (given.isValid()) {
+        m_selected = given;
+        emit dayChanged();
+        if (container())
+            refreshLogs();
+    }
+}
+
+bool DailyLogViewModel::isToday() const { return isSameDay(m_selected, now()); }
+bool DailyLogViewModel::nextEnabled() const { return dailylog::nextDayEnabled(m_selected, now()); }
+
+QString DailyLogViewModel::dateText() const {
+    const LocaleChoice choice = container() ? container()->read(localeProvider) : LocaleChoice();
+    return headerDate(m_selected, now(), localeOf(choice));
+}
+
+QString DailyLogViewModel::dateSubline() const {
+    const LocaleChoice choice = container() ? container()->read(localeProvider) : LocaleChoice();
+    return headerSubline(m_selected, now(), localeOf(choice));
+}
+
+int DailyLogViewModel::closedDay() const {
+    return int(closedDayOf(m_selected.toLocalTime().date(), m_modules, m_holidays));
+}
+
+void DailyLogViewModel::attached() {
+    if (!m_dayArgument.toDateTime().isValid())
+        m_selected = now();
+    follow(schoolModulesProvider, [this](const AsyncValue<SchoolModules> &state) {
+        const SchoolModules *held = state.valueOrNull();
+        m_modules = held ? *held : SchoolModules::defaults();
+        emit dayChanged();
+    });
+    follow(schoolHolidaysProvider, [this](const AsyncValue<QSet<QString>> &state) {
+        const QSet<QString> *held = state.valueOrNull();
+        m_holidays = held ? *held : QSet<QString>();
+        emit dayChanged();
+    });
+    onChange(localeProvider, [this](const LocaleChoice &) {
+        emit dayChanged();
+        refreshTiles();
+    });
+    follow(classDailyLogNotifierProvider, [this](const AsyncValue<QList<DailyLog>> &) { refreshLogs(); });
+    bindChildren();
+    // After the first frame.
+    QTimer::singleShot(0, this, [this] { load(); });
+}
+
+void DailyLogViewModel::bindChildren() {
+    ProviderContainer *c = container();
+    if (!c || m_classId.isEmpty())
+        return;
+    auto apply = [this](const AsyncValue<QList<Child>> &state) {
+        m_childrenLoading = state.isLoading() && !state.hasValue();
+        m_childrenError = state.hasError() ? state.errorText() : QString();
+        if (const QList<Child> *held = state.valueOrNull())
+            m_children = sortedChildren(*held);
+        if (state.hasError())
+            m_childrenLoading = false;
+        emit childrenChanged();
+        refreshTiles();
+    };
+    const auto &provider = classChildrenProvider(m_classId);
+    m_childrenSubscription.reset();
+    m_childrenSubscription.emplace(
+        c->listen(provider, [apply](const AsyncValue<QList<Child>> *, const AsyncValue<QList<Child>> &next) { apply(next); }));
+    apply(c->read(provider));
+}
+
+void DailyLogViewModel::load() {
+    ProviderContainer *c = container();
+    if (!c || m_classId.isEmpty())
+        return;
+    fireAndForget(c->notifier(classDailyLogNotifierProvider).load(m_classId, m_selected.toLocalTime().date()));
+}
+
+void DailyLogViewModel::changeDate(int delta) {
+    m_selected = stepDay(m_selected, delta);
+    emit dayChanged();
+    refreshLogs();
+    load();
+}
+
+void DailyLogViewModel::refreshLogs() {
+    ProviderContainer *c = container();
+    if (!c)
+        return;
+    const AsyncValue<QList<DailyLog>> state = c->read(classDailyLogNotifierProvider);
+    const ClassDailyLogNotifier &n = c->notifier(classDailyLogNotifierProvider);
+    const ClassDay shown{m_classId, m_selected.toLocalTime().date()};
+    // Only the answer to the load of the shown class and day.
+    if (state.isData() && n.loaded() == shown)
+        m_logs = state.value();
+    else
+        m_logs.reset();
+    const bool ours = n.classId() == shown.classId && n.date() == shown.date;
+    m_logsError = state.hasError() && !state.isLoading() && ours ? state.errorText() : QString();
+    m_counts = m_logs ? dayCounts(*m_logs) : DayCounts{};
+    emit logsChanged();
+    refreshTiles();
+}
+
+void DailyLogViewModel::refreshTiles() {
+    const QDate today = now().date();
+    QList<DailyLogTile> rows;
+    rows.reserve(m_children.size());
+    for (const Child &child : m_children)
+        rows << dailyLogTile(child, m_logs ? logFor(*m_logs, child.id) : std::nullopt, today);
+    m_tiles.setRecords(rows);
+}
+
+void DailyLogViewModel::openChild(const QString &childId) {
+    if (isToday()) {
+        emit editorRequested(childId);
+        return;
+    }
+    if (!m_logs)
+        return;
+    const std::optional<DailyLog> log = logFor(*m_logs, childId);
+    if (!log)
+        return;
+    for (const Child &child : m_children) {
+        if (child.id != childId)
+            continue;
+        const LocaleChoice choice = container() ? container()->read(localeProvider) : LocaleChoice();
+        m_sheetName = child.fullName();
+        m_sheetInitials = child.initials();
+        m_sheetPhotoUrl = child.photoUrl.value_or(QString());
+        m_sheetDate = dayTitle(m_selected.toLocalTime().date(), localeOf(choice));
+        m_sheetRows.setRecords(viewOnlyRows(*log));
+        emit sheetChanged();
+        emit viewOnlyRequested();
+        return;
+    }
+}
+
+namespace {
+QCoro::Task<std::optional<int>> markEach(ProviderContainer *c, QStringList children) {
+    auto userTask = c->future(currentUserProvider);
+    const MaybeUser user = co_await userTask;
+    if (!user || !user->schoolId())
+        co_return std::nullopt;
+    const QString school = *user->schoolId();
+    ClassDailyLogNotifier &notifier = c->notifier(classDailyLogNotifierProvider);
+    for (const QString &child : children) {
+        auto mark = notifier.markPresent(child, school);
+        co_await mark;
+    }
+    co_return int(children.size());
+}
+} // namespace
+
+QCoro::Task<std::optional<int>> DailyLogViewModel::markAllPresentNow() {
+    QStringList ids;
+    for (const Child &child : m_children)
+        ids << child.id;
+    return markEach(container(), ids);
+}
+
+void DailyLogViewModel::markAllPresent() {
+    if (!container())
+        return;
+    run(
+        markAllPresentNow(),
+        [this](const std::optional<int> &marked) {
+            if (marked)
+                emit message(markedPresentMessage(*marked));
+        },
+        [](std::exception_ptr) {
+            // The run stopped at the first child that could not be marked; nothing is said.
+        });
+}
+
+} // namespace kestrin

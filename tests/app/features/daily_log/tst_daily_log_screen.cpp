@@ -1,0 +1,377 @@
+// The daily-log screen's decisions (tile status and subtitle, counters,
+// closed days, stepping, the view-only rows) as tables, and its view model
+// over the stand-in signed in as the Butterflies' teacher: the register of
+// twelve, the next-day button, the list of a stepped day, "All present" and
+// its stop at the first failure.
+#include "../../core/sync/sync_fixture.h"
+
+#include "features/daily_log/class_daily_log_providers.h"
+#include "features/daily_log/daily_log_decisions.h"
+#include "features/daily_log/daily_log_view_model.h"
+#include "features/school/school_modules.h"
+#include "providers/shared_preferences.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kestrin;
+using namespace kestrin::dailylog;
+using namespace kestrin::testing;
+using standin::Fault;
+
+namespace {
+const QString kButterflies = QString::fromLatin1(standin::StandinServer::kDemoClassId);
+
+Child childBorn(const QDate &birth) {
+    Child c;
+    c.id = "c1";
+    c.firstName = "Ada";
+    c.lastName = "Bee";
+    c.dateOfBirth = birth;
+    return c;
+}
+
+// A log from a short description: "absent", "absent:<reason>", "present",
+// "present:<mood>", with "+breakfast", "+lunch" added.
+std::optional<DailyLog> logFrom(const QString &text) {
+    if (text.isEmpty())
+        return std::nullopt;
+    DailyLog log;
+    log.id = "l1";
+    log.childId = "c1";
+    const QStringList parts = text.split('+');
+    const QStringList head = parts[0].split(':');
+    log.isPresent = head[0] == "present";
+    if (head.size() > 1) {
+        if (log.isPresent)
+            log.arrivalMood = ArrivalMoodX::fromString(head[1]);
+        else
+            log.absenceReason = head[1];
+    }
+    if (parts.contains("breakfast"))
+        log.breakfast = MealStatus::ateWell;
+    if (parts.contains("lunch"))
+        log.lunch = MealStatus::ateSome;
+    return log;
+}
+
+// The fixture's container with the device preferences the screen reads its language from.
+void withPreferences(SyncFixture &f) {
+    std::shared_ptr<SharedPreferences> prefs = FilePreferencesStore::open(f.dir.filePath("preferences.json"));
+    std::shared_ptr<ReachabilityMonitor> monitor = f.monitor;
+    f.container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        appDatabaseProvider.overrideWithValue(f.db),
+        supabaseClientProvider.overrideWithValue(f.client.get()),
+        reachabilityMonitorProvider.overrideWithValue(monitor),
+        sharedPreferencesProvider.overrideWithValue(prefs),
+    });
+}
+
+int roleOf(const QAbstractItemModel *m, const char *name) { return m->roleNames().key(name); }
+
+QVariant tileValue(DailyLogViewModel &vm, const QString &childId, const char *role) {
+    const auto *m = vm.tiles();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, 0).data(roleOf(m, "childId")).toString() == childId)
+            return m->index(r, 0).data(roleOf(m, role));
+    return {};
+}
+// The weekday before today (Friday after a weekend), whose register the demo school holds.
+QDate lastSchoolDay() {
+    const QDate today = QDate::currentDate();
+    const int dow = today.dayOfWeek();
+    return today.addDays(dow == 1 ? -3 : dow == 7 ? -2 : -1);
+}
+} // namespace
+
+class TestDailyLogScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void tileStatusAndSubtitle_data() {
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("no log: age") << "" << int(TileStatus::NotStarted) << "Not started" << "18m";
+        QTest::newRow("absent without reason") << "absent" << int(TileStatus::Absent) << "Absent" << "Marked absent";
+        QTest::newRow("absent, empty reason") << "absent:" << int(TileStatus::Absent) << "Absent" << "Marked absent";
+        QTest::newRow("absent with reason") << "absent:Flu" << int(TileStatus::Absent) << "Absent" << "Flu";
+        QTest::newRow("absent with meals stays absent") << "absent+breakfast+lunch" << int(TileStatus::Absent) << "Absent"
+                                                        << "Marked absent";
+        QTest::newRow("present, no mood") << "present" << int(TileStatus::InProgress) << "In progress" << "Present";
+        QTest::newRow("present, breakfast only") << "present:happy+breakfast" << int(TileStatus::InProgress)
+                                                 << "In progress" << "😊 Happy";
+        QTest::newRow("present, both meals") << "present:unwell+breakfast+lunch" << int(TileStatus::Complete)
+                                             << "Complete" << "🤒 Unwell";
+    }
+    void tileStatusAndSubtitle() {
+        QFETCH(QString, log);
+        QFETCH(int, status);
+        QFETCH(QString, label);
+        QFETCH(QString, subtitle);
+        const QDate today(2026, 3, 10);
+        const std::optional<DailyLog> l = logFrom(log);
+        QCOMPARE(int(tileStatus(l)), status);
+        QCOMPARE(tileStatusLabel(tileStatus(l)), label);
+        QCOMPARE(tileSubtitle(childBorn(QDate(2024, 9, 2)), l, today), subtitle);
+        const QColor colour = tileStatusColour(tileStatus(l));
+        QCOMPARE(colour.isValid(), status != int(TileStatus::NotStarted));
+    }
+
+    void counters_data() {
+        QTest::addColumn<QStringList>("logs"); // "P" present, "PB" with breakfast, "PBL" both meals, "A" absent, "A-" absent without id
+        QTest::addColumn<int>("present");
+        QTest::addColumn<int>("absent");
+        QTest::addColumn<int>("complete");
+        QTest::newRow("none") << QStringList{} << 0 << 0 << 0;
+        QTest::newRow("present without lunch") << QStringList{"PB"} << 1 << 0 << 0;
+        QTest::newRow("complete") << QStringList{"PBL", "P"} << 2 << 0 << 1;
+        QTest::newRow("absent with and without id") << QStringList{"A", "A-"} << 0 << 1 << 0;
+        QTest::newRow("mixed") << QStringList{"PBL", "PB", "A", "P", "A-"} << 3 << 1 << 1;
+    }
+    void counters() {
+        QFETCH(QStringList, logs);
+        QFETCH(int, present);
+        QFETCH(int, absent);
+        QFETCH(int, complete);
+        QList<DailyLog> list;
+        for (const QString &code : logs) {
+            DailyLog l;
+            l.id = code.endsWith('-') ? QString() : "x";
+            l.childId = "someone no longer in the class";
+            l.isPresent = code.startsWith('P');
+            if (code.contains('B'))
+                l.breakfast = MealStatus::ateNone;
+            if (code.contains('L'))
+                l.lunch = MealStatus::ateWell;
+            list << l;
+        }
+        QCOMPARE(dayCounts(list), (DayCounts{present, absent, complete}));
+    }
+
+    void closedDay_data() {
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QList<int>>("operating");
+        QTest::addColumn<QStringList>("holidays");
+        QTest::addColumn<int>("closed");
+        const QList<int> weekdays{1, 2, 3, 4, 5};
+        QTest::newRow("a Monday") << QDate(2026, 3, 2) << weekdays << QStringList{} << int(ClosedDay::Open);
+        QTest::newRow("a Monday holiday") << QDate(2026, 3, 2) << weekdays << QStringList{"2026-03-02"}
+                                          << int(ClosedDay::SchoolClosed);
+        QTest::newRow("a Friday off") << QDate(2026, 3, 6) << QList<int>{1, 2, 3, 4} << QStringList{}
+                                      << int(ClosedDay::SchoolClosed);
+        QTest::newRow("a Saturday") << QDate(2026, 3, 7) << weekdays << QStringList{} << int(ClosedDay::Weekend);
+        QTest::newRow("a Saturday school") << QDate(2026, 3, 7) << QList<int>{1, 2, 3, 4, 5, 6} << QStringList{}
+                                           << int(ClosedDay::Open);
+        QTest::newRow("a Sunday holiday") << QDate(2026, 3, 8) << weekdays << QStringList{"2026-03-08"}
+                                          << int(ClosedDay::Weekend);
+    }
+    void closedDay() {
+        QFETCH(QDate, day);
+        QFETCH(QList<int>, operating);
+        QFETCH(QStringList, holidays);
+        QFETCH(int, closed);
+        SchoolModules modules;
+        modules.operatingDays = QSet<int>(operating.begin(), operating.end());
+        QCOMPARE(int(closedDayOf(day, modules, QSet<QString>(holidays.begin(), holidays.end()))), closed);
+    }
+
+    void nextDayButton_data() {
+        QTest::addColumn<QDateTime>("selected");
+        QTest::addColumn<bool>("enabled");
+        const QDateTime now(QDate(2026, 3, 10), QTime(9, 30));
+        QTest::newRow("today, earlier hour") << QDateTime(QDate(2026, 3, 10), QTime(0, 5)) << false;
+        QTest::newRow("today, later hour") << QDateTime(QDate(2026, 3, 10), QTime(23, 50)) << false;
+        QTest::newRow("yesterday") << QDateTime(QDate(2026, 3, 9), QTime(9, 30)) << true;
+        QTest::newRow("tomorrow") << QDateTime(QDate(2026, 3, 11), QTime(9, 30)) << true;
+        QTest::newRow("a year ago") << QDateTime(QDate(2025, 3, 10), QTime(9, 30)) << true;
+    }
+    void nextDayButton() {
+        QFETCH(QDateTime, selected);
+        QFETCH(bool, enabled);
+        QCOMPARE(nextDayEnabled(selected, QDateTime(QDate(2026, 3, 10), QTime(9, 30))), enabled);
+    }
+
+    // Steps are whole 24-hour spans; the time of day carries over.
+    void steppingKeepsTheTime() {
+        const QDateTime at(QDate(2026, 3, 10), QTime(9, 30));
+        QCOMPARE(stepDay(at, -1), QDateTime(QDate(2026, 3, 9), QTime(9, 30)));
+        QCOMPARE(stepDay(stepDay(at, -1), 1), at);
+    }
+
+    void headerDates() {
+        const QDateTime now(QDate(2026, 3, 10), QTime(9, 30));
+        const QLocale en(QLocale::English, QLocale::SouthAfrica);
+        const QLocale af(QLocale::Afrikaans, QLocale::SouthAfrica);
+        QCOMPARE(headerDate(now, now, en), QString("Today"));
+        QCOMPARE(headerSubline(now, now, en), QString());
+        const QDateTime monday(QDate(2026, 3, 2), QTime(9, 30));
+        QCOMPARE(headerDate(monday, now, en), QString("Monday, 2 Mar"));
+        QCOMPARE(headerSubline(monday, now, en), QString("2 March 2026"));
+        QVERIFY(headerDate(monday, now, af).startsWith("Maandag, 2 "));
+        QCOMPARE(headerSubline(monday, now, af), QString("2 Maart 2026"));
+    }
+
+    void viewOnlyRowsOfALog() {
+        DailyLog log;
+        log.isPresent = true;
+        log.arrivalMood = ArrivalMood::tired;
+        log.breakfast = MealStatus::ateWell;
+        log.lunch = MealStatus::ateNone;
+        log.dayMood = ArrivalMood::upset; // not shown
+        log.sleepEntries = {SleepEntry{}, SleepEntry{}};
+        log.sunscreenApplied = true;
+        log.teacherNote = "";
+        QStringList shown;
+        for (const ViewRow &r : viewOnlyRows(log))
+            shown << r.label + "=" + r.value;
+        QCOMPARE(shown, (QStringList{"Attendance=Present", "Mood=😴 Tired", "Breakfast=Ate well", "Lunch=Ate none",
+                                     "Sleep=2 sessions", "Sunscreen=Applied"}));
+        log.isPresent = false;
+        log.arrivalMood.reset();
+        log.breakfast.reset();
+        log.lunch.reset();
+        log.sleepEntries.clear();
+        log.sunscreenApplied = false;
+        log.nappyEntries = {NappyEntry{}};
+        log.teacherNote = "Went home early";
+        shown.clear();
+        for (const ViewRow &r : viewOnlyRows(log))
+            shown << r.label + "=" + r.value;
+        QCOMPARE(shown, (QStringList{"Attendance=Absent", "Nappy Changes=1 entries", "Teacher Note=Went home early"}));
+    }
+
+    void childrenSortedByFullName() {
+        auto child = [](const QString &first, const QString &last) {
+            Child c;
+            c.id = first;
+            c.firstName = first;
+            c.lastName = last;
+            return c;
+        };
+        QStringList order;
+        for (const Child &c : sortedChildren({child("zara", "A"), child("Émile", "B"), child("amahle", "Z"),
+                                              child("Liam", "O'Brien"), child("liam", "Adams")}))
+            order << c.firstName + " " + c.lastName;
+        QCOMPARE(order, (QStringList{"amahle Z", "liam Adams", "Liam O'Brien", "zara A", "Émile B"}));
+    }
+
+    // --- The view model over the stand-in ---------------------------------------------------
+
+    // Today's register: twelve tiles in name order, the counters of the
+    // loaded logs, the next-day step disabled; a step back shows nothing of
+    // today's logs until its own day has answered.
+    void registerOfToday() {
+        SyncFixture f;
+        withPreferences(f);
+        DailyLogViewModel vm;
+        vm.setClassId(kButterflies);
+        vm.attachTo(*f.container);
+        QAbstractItemModelTester tester(vm.tiles(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QTRY_VERIFY(vm.logsReady());
+        QTRY_COMPARE(vm.total(), 12);
+        QCOMPARE(vm.tiles()->rowCount(), 12);
+        QCOMPARE(vm.tiles()->index(0, 0).data(roleOf(vm.tiles(), "name")).toString(), QString("Amahle Dlamini"));
+        QCOMPARE(vm.tiles()->index(11, 0).data(roleOf(vm.tiles(), "name")).toString(), QString("Zara Naidoo"));
+        QCOMPARE(vm.presentCount(), 1);
+        QCOMPARE(vm.absentCount(), 1);
+        QCOMPARE(vm.completeCount(), 0);
+        QVERIFY(vm.isToday());
+        QVERIFY(!vm.nextEnabled());
+        QCOMPARE(tileValue(vm, "5c4f2a10-0000-4000-8000-0000000000d2", "subtitle").toString(), QString("Has a cold"));
+        QCOMPARE(tileValue(vm, "5c4f2a10-0000-4000-8000-0000000000d2", "allergyAlert").toBool(), true);
+
+        QSignalSpy editor(&vm, &DailyLogViewModel::editorRequested);
+        vm.openChild("5c4f2a10-0000-4000-8000-0000000000d1");
+        QCOMPARE(editor.size(), 1);
+
+        Fault slow;
+        slow.delayMs = 300;
+        slow.times = 1;
+        f.server.injectFault("GET", "/rest/v1/daily_logs", slow);
+        vm.previousDay();
+        while (vm.selectedDate().date() > lastSchoolDay())
+            vm.previousDay();
+        QVERIFY(vm.nextEnabled());
+        QVERIFY(!vm.isToday());
+        QVERIFY(!vm.logsReady());
+        QCOMPARE(vm.presentCount(), 0);
+        QTRY_VERIFY(vm.logsReady());
+        const QDate yesterday = lastSchoolDay();
+        for (const DailyLog &l : f.container->read(classDailyLogNotifierProvider).value())
+            QCOMPARE(l.logDate, yesterday);
+        QCOMPARE(vm.presentCount(), 2);
+        QCOMPARE(vm.absentCount(), 1);
+
+        // An earlier day: a child with a log opens the summary, one without does nothing.
+        QSignalSpy sheet(&vm, &DailyLogViewModel::viewOnlyRequested);
+        vm.openChild("5c4f2a10-0000-4000-8000-0000000000d3");
+        QCOMPARE(sheet.size(), 0);
+        vm.openChild("5c4f2a10-0000-4000-8000-0000000000d1");
+        QCOMPARE(sheet.size(), 1);
+        QCOMPARE(editor.size(), 1);
+        QCOMPARE(vm.sheetName(), QString("Amahle Dlamini"));
+        QVERIFY(vm.sheetRows()->rowCount() >= 5);
+
+        while (!vm.isToday())
+            vm.nextDay();
+        QVERIFY(!vm.nextEnabled());
+        vm.nextDay(); // no step past today
+        QVERIFY(vm.isToday());
+    }
+
+    // "All present" marks all twelve (also the absent and the logged ones)
+    // and says so; without a usable local store it stops at the first child
+    // and says nothing.
+    void allPresent_data() {
+        QTest::addColumn<bool>("storeFails");
+        QTest::newRow("all twelve") << false;
+        QTest::newRow("stops at the first failure") << true;
+    }
+    void allPresent() {
+        QFETCH(bool, storeFails);
+        SyncFixture f;
+        withPreferences(f);
+        DailyLogViewModel vm;
+        vm.setClassId(kButterflies);
+        vm.attachTo(*f.container);
+        QTRY_VERIFY(vm.logsReady());
+        QTRY_COMPARE(vm.total(), 12);
+        QSignalSpy messages(&vm, &DailyLogViewModel::message);
+        f.server.clearRequests();
+        if (storeFails)
+            await(f.db->close());
+        bool failed = false;
+        std::optional<int> marked;
+        whenDone<std::optional<int>>(
+            vm.markAllPresentNow(), [&](std::optional<int> n) { marked = n; },
+            [&](std::exception_ptr) { failed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(failed || marked, 30000);
+        int posts = 0;
+        for (const auto &r : f.server.requests())
+            if (r.method == "POST" && r.path == QLatin1String("/rest/v1/daily_logs"))
+                ++posts;
+        if (storeFails) {
+            QVERIFY(failed);
+            QCOMPARE(posts, 0);
+            return;
+        }
+        QCOMPARE(marked, std::optional<int>(12));
+        QCOMPARE(posts, 12);
+        QCOMPARE(vm.presentCount(), 12);
+        QCOMPARE(vm.absentCount(), 0);
+        QCOMPARE(f.backendRows("daily_logs", "log_date = ? AND is_present = 1 AND arrival_mood IS NULL",
+                               {QDate::currentDate().toString(Qt::ISODate)})
+                     .size(),
+                 12);
+        QCOMPARE(markedPresentMessage(12), QString("12 children marked present"));
+        vm.markAllPresent();
+        QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(), QString("12 children marked present"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDailyLogScreen)
+#include "tst_daily_log_screen.moc"
