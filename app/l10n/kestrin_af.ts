@@ -51,10 +51,6 @@
         <translation>Kindprofiel</translation>
     </message>
     <message>
-        <source>Daily log</source>
-        <translation>Daaglikse logboek</translation>
-    </message>
-    <message>
         <source>Weekly content</source>
         <translation>Weeklikse inhoud</translation>
     </message>
@@ -404,6 +400,125 @@
     <message>
         <source>Pictures</source>
         <translation>Prente</translation>
+    </message>
+</context>
+<context>
+    <name>DailyLogScreen</name>
+    <message>
+        <source>Daily Log</source>
+        <translation>Daaglikse log</translation>
+    </message>
+    <message>
+        <source>Error loading children: %1</source>
+        <translation>Fout met laai van kinders: %1</translation>
+    </message>
+    <message>
+        <source>Previous day</source>
+        <translation>Vorige dag</translation>
+    </message>
+    <message>
+        <source>Next day</source>
+        <translation>Volgende dag</translation>
+    </message>
+    <message>
+        <source>Present</source>
+        <translation>Teenwoordig</translation>
+    </message>
+    <message>
+        <source>Absent</source>
+        <translation>Afwesig</translation>
+    </message>
+    <message>
+        <source>Complete</source>
+        <translation>Voltooi</translation>
+    </message>
+    <message>
+        <source>Weekend</source>
+        <translation>Naweek</translation>
+    </message>
+    <message>
+        <source>School Closed</source>
+        <translation>Skool gesluit</translation>
+    </message>
+    <message>
+        <source>The school is closed on weekends.</source>
+        <translation>Die skool is gesluit oor naweke.</translation>
+    </message>
+    <message>
+        <source>The school is closed on this day. No daily logs can be recorded.</source>
+        <translation>Die skool is op hierdie dag gesluit. Geen daaglikse logs kan aangeteken word nie.</translation>
+    </message>
+    <message>
+        <source>Error loading logs: %1</source>
+        <translation>Fout met laai van logs: %1</translation>
+    </message>
+    <message>
+        <source>No children in this class</source>
+        <translation>Geen kinders in hierdie klas nie</translation>
+    </message>
+    <message>
+        <source>Add children to get started</source>
+        <translation>Voeg kinders by om te begin</translation>
+    </message>
+    <message>
+        <source>Tap a child to update their log</source>
+        <translation>Tik op &apos;n kind om sy log op te dateer</translation>
+    </message>
+    <message>
+        <source>View only — logs can only be edited on the day</source>
+        <translation>Slegs kyk — logs kan net op die dag self gewysig word</translation>
+    </message>
+    <message>
+        <source>All present</source>
+        <translation>Almal teenwoordig</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Vandag</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n children marked present</source>
+        <translation>
+            <numerusform>%n kind as teenwoordig gemerk</numerusform>
+            <numerusform>%n kinders as teenwoordig gemerk</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>DailyLogViewOnlySheet</name>
+    <message>
+        <source>View only</source>
+        <translation>Slegs kyk</translation>
+    </message>
+    <message>
+        <source>Breakfast</source>
+        <translation>Ontbyt</translation>
+    </message>
+    <message>
+        <source>Morning Snack</source>
+        <translation>Oggendversnapering</translation>
+    </message>
+    <message>
+        <source>Lunch</source>
+        <translation>Middagete</translation>
+    </message>
+    <message>
+        <source>Afternoon Snack</source>
+        <translation>Middagversnapering</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entries</source>
+        <translation>
+            <numerusform>%n inskrywing</numerusform>
+            <numerusform>%n inskrywings</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sessions</source>
+        <translation>
+            <numerusform>%n sessie</numerusform>
+            <numerusform>%n sessies</numerusform>
+        </translation>
     </message>
 </context>
 <context>

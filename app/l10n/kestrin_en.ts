@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>DailyLogScreen</name>
+    <message numerus="yes">
+        <source>%n children marked present</source>
+        <translation>
+            <numerusform>%n child marked present</numerusform>
+            <numerusform>%n children marked present</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>DailyLogViewOnlySheet</name>
+    <message numerus="yes">
+        <source>%n entries</source>
+        <translation>
+            <numerusform>%n entry</numerusform>
+            <numerusform>%n entries</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sessions</source>
+        <translation>
+            <numerusform>%n session</numerusform>
+            <numerusform>%n sessions</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>IncidentChildPickerSheet</name>
     <message numerus="yes">
         <source>%n child(ren)</source>

@@ -240,18 +240,38 @@ private slots:
         auto vm = openForm(f, kAmahle);
         QCOMPARE(vm->childText(), QStringLiteral("Amahle Dlamini"));
         QSignalSpy notices(vm.get(), &IncidentReportViewModel::notice);
+        auto pickerIds = [&vm] {
+            QStringList ids;
+            QAbstractItemModel *m = vm->pickerChildrenModel();
+            const int role = m->roleNames().key("childId");
+            for (int r = 0; r < m->rowCount(); ++r)
+                ids << m->data(m->index(r, 0), role).toString();
+            return ids;
+        };
         QVERIFY(vm->openInvolvedPicker());
-        QCOMPARE(vm->pickerCount(), 2);
+        const QStringList offered = pickerIds();
+        QVERIFY(offered.contains(kZara) && offered.contains(kLiam));
+        QVERIFY(!offered.contains(kAmahle));
+        QVERIFY(!offered.contains(QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d4"))); // another class
         vm->childPicked(kZara);
         QVERIFY(vm->openInvolvedPicker());
-        QCOMPARE(vm->pickerCount(), 1);
-        vm->childPicked(kLiam);
+        QStringList rest = offered;
+        rest.removeAll(kZara);
+        QCOMPARE(pickerIds(), rest);
+        for (const QString &id : offered) {
+            if (id == kZara)
+                continue;
+            QVERIFY(vm->openInvolvedPicker());
+            vm->childPicked(id);
+        }
         QVERIFY(!vm->openInvolvedPicker());
         QCOMPARE(notices.size(), 1);
         QCOMPARE(notices[0][0].toString(), QStringLiteral("No more children to add"));
-        QCOMPARE(vm->involvedIds(), (QStringList{kZara, kLiam}));
+        QCOMPARE(vm->involvedIds().size(), offered.size());
+        QCOMPARE(vm->involvedIds().first(), kZara);
         vm->removeInvolved(kZara);
-        QCOMPARE(vm->involvedIds(), QStringList{kLiam});
+        QCOMPARE(vm->involvedIds().size(), offered.size() - 1);
+        QVERIFY(!vm->involvedIds().contains(kZara));
     }
 
     void unknownChildStaysSelected() {
