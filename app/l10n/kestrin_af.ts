@@ -403,6 +403,49 @@
     </message>
 </context>
 <context>
+    <name>DailyLogChildTile</name>
+    <message>
+        <source>Absent</source>
+        <translation>Afwesig</translation>
+    </message>
+    <message>
+        <source>Complete</source>
+        <translation>Voltooi</translation>
+    </message>
+    <message>
+        <source>In progress</source>
+        <translation>Besig</translation>
+    </message>
+    <message>
+        <source>Not started</source>
+        <translation>Nog nie begin nie</translation>
+    </message>
+    <message>
+        <source>Happy</source>
+        <translation>Gelukkig</translation>
+    </message>
+    <message>
+        <source>Tired</source>
+        <translation>Moeg</translation>
+    </message>
+    <message>
+        <source>Upset</source>
+        <translation>Ontsteld</translation>
+    </message>
+    <message>
+        <source>Unwell</source>
+        <translation>Siek</translation>
+    </message>
+    <message>
+        <source>Marked absent</source>
+        <translation>As afwesig gemerk</translation>
+    </message>
+    <message>
+        <source>Present</source>
+        <translation>Teenwoordig</translation>
+    </message>
+</context>
+<context>
     <name>DailyLogScreen</name>
     <message>
         <source>Daily Log</source>
@@ -519,6 +562,46 @@
             <numerusform>%n sessie</numerusform>
             <numerusform>%n sessies</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Attendance</source>
+        <translation>Bywoning</translation>
+    </message>
+    <message>
+        <source>Present</source>
+        <translation>Teenwoordig</translation>
+    </message>
+    <message>
+        <source>Absent</source>
+        <translation>Afwesig</translation>
+    </message>
+    <message>
+        <source>Mood</source>
+        <translation>Gemoed</translation>
+    </message>
+    <message>
+        <source>Nappy Changes</source>
+        <translation>Doekverwisselings</translation>
+    </message>
+    <message>
+        <source>Milk / Bottles</source>
+        <translation>Melk / Bottels</translation>
+    </message>
+    <message>
+        <source>Sleep</source>
+        <translation>Slaap</translation>
+    </message>
+    <message>
+        <source>Sunscreen</source>
+        <translation>Sonskerm</translation>
+    </message>
+    <message>
+        <source>Applied</source>
+        <translation>Aangewend</translation>
+    </message>
+    <message>
+        <source>Teacher Note</source>
+        <translation>Onderwysernota</translation>
     </message>
 </context>
 <context>

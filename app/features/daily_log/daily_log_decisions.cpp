@@ -44,10 +44,10 @@ TileStatus tileStatus(const std::optional<DailyLog> &log) {
 
 QString tileStatusLabel(TileStatus status) {
     switch (status) {
-    case TileStatus::Absent: return tileText("Absent");
-    case TileStatus::Complete: return tileText("Complete");
-    case TileStatus::InProgress: return tileText("In progress");
-    case TileStatus::NotStarted: return tileText("Not started");
+    case TileStatus::Absent: return tileText(QT_TRANSLATE_NOOP("DailyLogChildTile", "Absent"));
+    case TileStatus::Complete: return tileText(QT_TRANSLATE_NOOP("DailyLogChildTile", "Complete"));
+    case TileStatus::InProgress: return tileText(QT_TRANSLATE_NOOP("DailyLogChildTile", "In progress"));
+    case TileStatus::NotStarted: return tileText(QT_TRANSLATE_NOOP("DailyLogChildTile", "Not started"));
     }
     return {};
 }
@@ -76,10 +76,10 @@ QString moodEmoji(ArrivalMood mood) { return ArrivalMoodX::emoji(mood); }
 
 QString localizedArrivalMood(ArrivalMood mood) {
     switch (mood) {
-    case ArrivalMood::happy: return tileText("Happy");
-    case ArrivalMood::tired: return tileText("Tired");
-    case ArrivalMood::upset: return tileText("Upset");
-    case ArrivalMood::unwell: return tileText("Unwell");
+    case ArrivalMood::happy: return tileText(QT_TRANSLATE_NOOP("DailyLogChildTile", "Happy"));
+    case ArrivalMood::tired: return tileText(QT_TRANSLATE_NOOP("DailyLogChildTile", "Tired"));
+    case ArrivalMood::upset: return tileText(QT_TRANSLATE_NOOP("DailyLogChildTile", "Upset"));
+    case ArrivalMood::unwell: return tileText(QT_TRANSLATE_NOOP("DailyLogChildTile", "Unwell"));
     }
     return {};
 }
@@ -90,11 +90,11 @@ QString tileSubtitle(const Child &child, const std::optional<DailyLog> &log, con
     if (!log->isPresent) {
         if (log->absenceReason && !log->absenceReason->isEmpty())
             return *log->absenceReason;
-        return tileText("Marked absent");
+        return tileText(QT_TRANSLATE_NOOP("DailyLogChildTile", "Marked absent"));
     }
     if (log->arrivalMood)
         return moodEmoji(*log->arrivalMood) + QLatin1Char(' ') + localizedArrivalMood(*log->arrivalMood);
-    return tileText("Present");
+    return tileText(QT_TRANSLATE_NOOP("DailyLogChildTile", "Present"));
 }
 
 QList<Child> sortedChildren(QList<Child> children) {
@@ -157,10 +157,10 @@ QString markedPresentMessage(int children) {
 
 QList<ViewRow> viewOnlyRows(const DailyLog &log) {
     QList<ViewRow> rows;
-    rows << ViewRow{QStringLiteral("attendance"), sheetText("Attendance"),
-                    log.isPresent ? sheetText("Present") : sheetText("Absent")};
+    rows << ViewRow{QStringLiteral("attendance"), sheetText(QT_TRANSLATE_NOOP("DailyLogViewOnlySheet", "Attendance")),
+                    log.isPresent ? sheetText(QT_TRANSLATE_NOOP("DailyLogViewOnlySheet", "Present")) : sheetText(QT_TRANSLATE_NOOP("DailyLogViewOnlySheet", "Absent"))};
     if (log.arrivalMood)
-        rows << ViewRow{QStringLiteral("mood"), sheetText("Mood"),
+        rows << ViewRow{QStringLiteral("mood"), sheetText(QT_TRANSLATE_NOOP("DailyLogViewOnlySheet", "Mood")),
                         moodEmoji(*log.arrivalMood) + QLatin1Char(' ') + englishMood(*log.arrivalMood)};
     const std::pair<const char *, const std::optional<MealStatus> *> meals[] = {
         {QT_TRANSLATE_NOOP("DailyLogViewOnlySheet", "Breakfast"), &log.breakfast},
@@ -172,21 +172,21 @@ QList<ViewRow> viewOnlyRows(const DailyLog &log) {
         if (*status)
             rows << ViewRow{QString::fromLatin1(label).toLower(), sheetText(label), mealText(**status)};
     if (!log.nappyEntries.isEmpty())
-        rows << ViewRow{QStringLiteral("nappy"), sheetText("Nappy Changes"),
+        rows << ViewRow{QStringLiteral("nappy"), sheetText(QT_TRANSLATE_NOOP("DailyLogViewOnlySheet", "Nappy Changes")),
                         QCoreApplication::translate("DailyLogViewOnlySheet", "%n entries", nullptr,
                                                     int(log.nappyEntries.size()))};
     if (!log.milkEntries.isEmpty())
-        rows << ViewRow{QStringLiteral("milk"), sheetText("Milk / Bottles"),
+        rows << ViewRow{QStringLiteral("milk"), sheetText(QT_TRANSLATE_NOOP("DailyLogViewOnlySheet", "Milk / Bottles")),
                         QCoreApplication::translate("DailyLogViewOnlySheet", "%n entries", nullptr,
                                                     int(log.milkEntries.size()))};
     if (!log.sleepEntries.isEmpty())
-        rows << ViewRow{QStringLiteral("sleep"), sheetText("Sleep"),
+        rows << ViewRow{QStringLiteral("sleep"), sheetText(QT_TRANSLATE_NOOP("DailyLogViewOnlySheet", "Sleep")),
                         QCoreApplication::translate("DailyLogViewOnlySheet", "%n sessions", nullptr,
                                                     int(log.sleepEntries.size()))};
     if (log.sunscreenApplied)
-        rows << ViewRow{QStringLiteral("sunscreen"), sheetText("Sunscreen"), sheetText("Applied")};
+        rows << ViewRow{QStringLiteral("sunscreen"), sheetText(QT_TRANSLATE_NOOP("DailyLogViewOnlySheet", "Sunscreen")), sheetText(QT_TRANSLATE_NOOP("DailyLogViewOnlySheet", "Applied"))};
     if (log.teacherNote && !log.teacherNote->isEmpty())
-        rows << ViewRow{QStringLiteral("note"), sheetText("Teacher Note"), *log.teacherNote};
+        rows << ViewRow{QStringLiteral("note"), sheetText(QT_TRANSLATE_NOOP("DailyLogViewOnlySheet", "Teacher Note")), *log.teacherNote};
     return rows;
 }
 
