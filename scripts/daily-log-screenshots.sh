@@ -8,41 +8,16 @@
 #
 #   scripts/daily-log-screenshots.sh          every picture
 #   scripts/daily-log-screenshots.sh sheet    only those whose name has "sheet"
-set -euo pipefail
-cd "$(dirname "$0")/.."
-BUILD_DIR=${BUILD_DIR:-build}
-BIN="$BUILD_DIR/bin"
-OUT=${OUT:-docs/screenshots}
-FILTER=${1:-}
-mkdir -p "$OUT"
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
-
-PORT=$(free_port)
-PASSWORD=kestrin-demo-2024
+source "$(dirname "$0")/screenshot-common.sh"
 BUTTERFLIES=5c4f2a10-0000-4000-8000-0000000000c1
 AMAHLE=5c4f2a10-0000-4000-8000-0000000000d1
-"$BIN/kestrin_standin_server" --port "$PORT" --demo --demo-password "$PASSWORD" >/dev/null &
-STANDIN_PID=$!
-trap 'kill "$STANDIN_PID" 2>/dev/null || true' EXIT
-sleep 1
 
 sign_in() { # email
-  echo "until:loginScreen;wait:600;type:emailField=$1;type:passwordField=$PASSWORD;click:signInButton;until:mainShell;wait:800"
+  echo "until:loginScreen;wait:600;$(sign_in_steps "$1");until:mainShell;wait:800"
 }
 
 # shot <name> <theme> <lang> <width> <height> <steps>
-shot() {
-  local name=$1 theme=$2 lang=$3 width=$4 height=$5 steps=$6
-  [[ -n "$FILTER" && "$name" != *"$FILTER"* ]] && return 0
-  local data
-  data=$(mktemp -d)
-  printf '{"kestrin_theme_mode":"%s","kestrin_locale":"%s"}\n' "$theme" "$lang" > "$data/preferences.json"
-  KESTRIN_DATA_DIR="$data" KESTRIN_BACKEND_URL="http://127.0.0.1:$PORT" KESTRIN_SCREENSHOT_STEPS="$steps" \
-    xvfb-run -a -s "-screen 0 1920x1080x24" ${WRAP:-} "$BIN/kestrin_screenshot" "$OUT/$name.png" 1500 "$width" "$height" \
-    >/dev/null 2>"$data/err" || { echo "could not take $name: $(tail -n 3 "$data/err")"; }
-  rm -rf "$data"
-}
+shot() { take_picture "$1" "$2" "$3" "$4" "$5" "$PORT" "$6"; }
 
 # The register held for earlier days is the school day before today.
 case $(date +%u) in 1) BACK="click:previousDay;wait:300;click:previousDay;wait:300;click:previousDay" ;;

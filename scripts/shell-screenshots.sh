@@ -7,20 +7,7 @@
 #
 #   scripts/shell-screenshots.sh            every picture
 #   scripts/shell-screenshots.sh login      only those whose name has "login"
-set -euo pipefail
-cd "$(dirname "$0")/.."
-BUILD_DIR=${BUILD_DIR:-build}
-BIN="$BUILD_DIR/bin"
-OUT=${OUT:-docs/screenshots}
-FILTER=${1:-}
-mkdir -p "$OUT"
-
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
-
-PORT=$(free_port)
-PASSWORD=kestrin-demo-2024
-"$BIN/kestrin_standin_server" --port "$PORT" --demo --demo-password "$PASSWORD" >/dev/null &
-STANDIN_PID=$!
+source "$(dirname "$0")/screenshot-common.sh"
 # A server that takes connections and never answers: a sign-in stays busy.
 SILENT_PORT=$(free_port)
 python3 -c "
@@ -32,25 +19,12 @@ while True:
     c, _ = s.accept(); held.append(c)
 " &
 SILENT_PID=$!
-trap 'kill "$STANDIN_PID" "$SILENT_PID" 2>/dev/null || true' EXIT
-sleep 1
+CLEANUP_PIDS="$CLEANUP_PIDS $SILENT_PID"
 
-sign_in() { # email
-  echo "type:emailField=$1;type:passwordField=$PASSWORD;click:signInButton"
-}
+sign_in() { sign_in_steps "$1"; }
 
 # shot <name> <theme> <lang> <width> <height> <backend port> <steps>
-shot() {
-  local name=$1 theme=$2 lang=$3 width=$4 height=$5 port=$6 steps=$7
-  [[ -n "$FILTER" && "$name" != *"$FILTER"* ]] && return 0
-  local data
-  data=$(mktemp -d)
-  printf '{"kestrin_theme_mode":"%s","kestrin_locale":"%s"}\n' "$theme" "$lang" > "$data/preferences.json"
-  KESTRIN_DATA_DIR="$data" KESTRIN_BACKEND_URL="http://127.0.0.1:$port" KESTRIN_SCREENSHOT_STEPS="$steps" \
-    xvfb-run -a -s "-screen 0 1920x1080x24" "$BIN/kestrin_screenshot" "$OUT/$name.png" 1500 "$width" "$height" \
-    >/dev/null 2>"$data/err" || { echo "could not take $name: $(tail -n 3 "$data/err")"; }
-  rm -rf "$data"
-}
+shot() { take_picture "$@"; }
 
 for theme in light dark; do
   for lang in en af; do
