@@ -11,6 +11,7 @@
 #include "features/admin/admin_providers.h"
 #include "features/announcements/announcement_providers.h"
 #include "features/auth/signed_in_user.h"
+#include "features/classes/class_providers.h"
 #include "incident_forms.h"
 
 namespace kestrin {
@@ -29,21 +30,6 @@ QCoro::Task<QList<Json>> loadChildIncidents(Ref ref, QString childId) {
     co_return co_await task;
 }
 
-QCoro::Task<QList<Child>> loadIncidentChildren(Ref ref) {
-    auto userTask = watchSignedInUser(ref);
-    const MaybeUser user = co_await userTask;
-    const std::optional<QString> school = firstSchoolOf(user);
-    if (!school || !ref.mounted())
-        co_return QList<Child>{};
-    const std::shared_ptr<ChildrenRepository> repo = ref.read(childrenRepositoryProvider);
-    if (const std::optional<QString> ownClass = scopedClassOf(*user)) {
-        auto read = repo->getChildrenForClass(*ownClass);
-        co_return co_await read;
-    }
-    auto read = repo->getChildrenForSchool(*school);
-    co_return co_await read;
-}
-
 QCoro::Task<Json> insertInvolved(SupabaseClient *client, Json rows) {
     auto query = client->from(QStringLiteral("incident_children"));
     query.insert(rows);
@@ -54,7 +40,7 @@ QCoro::Task<Json> insertInvolved(SupabaseClient *client, Json rows) {
 // The class of the reported child: from the children offered when it is
 // among them, else from its own record.
 QCoro::Task<std::optional<QString>> classOfChild(ProviderContainer *c, QString childId) {
-    auto offered = c->future(incidentChildrenProvider);
+    auto offered = c->future(visibleChildrenProvider);
     const QList<Child> children = co_await offered;
     for (const Child &child : children)
         if (child.id == childId)
@@ -138,8 +124,5 @@ QCoro::Task<std::optional<QString>> fileIncidentReport(ProviderContainer *c, Inc
 const Family<FutureProvider<QList<Json>>, QString> childIncidentsListProvider =
     futureFamily<QList<Json>, QString>("childIncidentsListProvider", &loadChildIncidents, /*autoDispose=*/true);
 static const RefreshOnReconnect childIncidentsListOnReconnect(childIncidentsListProvider);
-
-const FutureProvider<QList<Child>> incidentChildrenProvider("incidentChildrenProvider", &loadIncidentChildren,
-                                                            /*autoDispose=*/true);
 
 } // namespace kestrin

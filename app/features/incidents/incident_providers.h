@@ -22,10 +22,6 @@ class SupabaseClient;
 // empty without a signed-in user.
 extern const Family<FutureProvider<QList<nlohmann::ordered_json>>, QString> childIncidentsListProvider;
 
-// The children the report's pickers offer: a class teacher's own class,
-// everybody else's whole school; empty without a user or a role.
-extern const FutureProvider<QList<Child>> incidentChildrenProvider;
-
 struct InvolvedChild {
     QString childId;
     QString parentMessage;

@@ -1,5 +1,6 @@
 #include "incident_report_view_model.h"
 
+#include "features/classes/class_providers.h"
 #include "state/async_value.h"
 
 namespace kestrin {
@@ -26,7 +27,7 @@ void IncidentReportViewModel::setOpenedAt(const QDateTime &at) {
 }
 
 void IncidentReportViewModel::attached() {
-    follow(incidentChildrenProvider, [this](const AsyncValue<QList<Child>> &state) {
+    follow(visibleChildrenProvider, [this](const AsyncValue<QList<Child>> &state) {
         if (const auto *children = state.valueOrNull()) {
             const bool first = !m_children;
             m_children = *children;
