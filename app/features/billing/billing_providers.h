@@ -10,4 +10,9 @@ namespace kestrin {
 // so a refresh on either screen refreshes both.
 extern const FutureProvider<billing::BillingSummary> billingSummaryProvider;
 
+// The families of the signed-in user's first school as billing lists them (empty
+// without one). A provider of its own: the family screens keep another one over
+// the same operation, and invalidating one does not refresh the other.
+extern const FutureProvider<QList<billing::Family>> billingFamiliesProvider;
+
 } // namespace kestrin
