@@ -1,6 +1,7 @@
 #include "dashboard_providers.h"
 
 #include "core/sync/reconnect_refresh.h"
+#include "features/billing/billing_providers.h"
 #include "features/auth/signed_in_user.h"
 
 namespace kestrin {
@@ -77,5 +78,7 @@ static const RefreshOnReconnect dashboardUnreadOnReconnect(dashboardUnreadProvid
 const FutureProvider<int> dashboardChildrenCountProvider("dashboardChildrenCountProvider", &loadChildrenCount,
                                                          /*autoDispose=*/true);
 static const RefreshOnReconnect dashboardChildrenCountOnReconnect(dashboardChildrenCountProvider);
+
+const FutureProvider<billing::BillingSummary> &dashboardBillingSummaryProvider = billingSummaryProvider;
 
 } // namespace kestrin

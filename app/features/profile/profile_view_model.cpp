@@ -7,6 +7,7 @@
 #include "profile_forms.h"
 #include "profile_repository.h"
 #include "providers/theme_mode_provider.h"
+#include "support/emoji_font.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -33,15 +34,7 @@ bool ProfileViewModel::eventFilter(QObject *watched, QEvent *event) {
     return ViewModel::eventFilter(watched, event);
 }
 
-bool ProfileViewModel::showsFlags() {
-    static const bool installed = [] {
-        for (const QString &family : QFontDatabase::families())
-            if (family.contains(QLatin1String("emoji"), Qt::CaseInsensitive))
-                return true;
-        return false;
-    }();
-    return installed;
-}
+bool ProfileViewModel::showsFlags() { return emojiFontInstalled(); }
 
 QString ProfileViewModel::initials() const { return profile::initials(m_fullName); }
 QString ProfileViewModel::roleText() const { return profile::roleText(m_role); }

@@ -75,8 +75,6 @@ const QList<PendingScreen> &pendingScreens() {
          QT_TRANSLATE_NOOP("AppRoutes", "Classes")},
         {QStringLiteral("Kestrin.Features.Classes"), QStringLiteral("ClassDetailScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Class")},
-        {QStringLiteral("Kestrin.Features.Dashboard"), QStringLiteral("DashboardScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Home")},
         {QStringLiteral("Kestrin.Features.Calendar"), QStringLiteral("CalendarScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Calendar")},
         {QStringLiteral("Kestrin.Features.Announcements"), QStringLiteral("AnnouncementsScreen"),
