@@ -8,7 +8,7 @@
 #   scripts/classes-screenshots.sh            every picture
 #   scripts/classes-screenshots.sh child      only those whose name has "child"
 source "$(dirname "$0")/screenshot-common.sh"
-AMAHLE=5c4f2a10-0000-4000-8000-0000000000d1
+LIAM=5c4f2a10-0000-4000-8000-0000000000d2
 BUTTERFLIES=5c4f2a10-0000-4000-8000-0000000000c1
 signed_in() { echo "until:loginScreen;wait:600;$(sign_in_steps "$1");until:mainShell;wait:1200"; }
 HEAD=$(signed_in headmaster@demo.kestrin.test)
@@ -19,7 +19,7 @@ shot() { take_picture "$1" "$2" "$3" "$4" "$5" "$PORT" "$6" "${7:-}"; }
 
 LIST="$HEAD;click:railDestination1;until:classCards;wait:1200"
 DETAIL="$HEAD;push:/classes/$BUTTERFLIES|true;until:classChildren;wait:1200"
-CHILD="$HEAD;push:/child/$AMAHLE;until:childProfileFlick;wait:1500"
+CHILD="$HEAD;push:/child/$LIAM;until:childProfileFlick;wait:1500"
 EDIT="$CHILD;click:editChild;until:childEditSheetContent;wait:1000"
 
 for theme in light dark; do

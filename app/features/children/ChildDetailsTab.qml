@@ -61,21 +61,21 @@ Item {
         property string text
         property string iconName
         property color tone
-        implicitWidth: Math.min(pillRow.implicitWidth + 2 * KestrinTheme.spacing.s, parent ? parent.width : 10000)
-        implicitHeight: pillRow.implicitHeight + KestrinTheme.spacing.xs * 2
+        implicitHeight: pillRow.implicitHeight + KestrinTheme.spacing.s * 2
         radius: KestrinTheme.radius.chip
         color: KestrinTheme.withOpacity(tone, 0.16)
         RowLayout {
             id: pillRow
-            anchors.centerIn: parent
-            width: Math.min(implicitWidth, pill.width - 2 * KestrinTheme.spacing.s)
-            spacing: KestrinTheme.spacing.xs
-            KestrinIcon { name: pill.iconName; size: KestrinTheme.icon.size * 0.7; color: pill.tone }
+            anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter }
+            anchors.leftMargin: KestrinTheme.spacing.m
+            anchors.rightMargin: KestrinTheme.spacing.m
+            spacing: KestrinTheme.spacing.s
+            KestrinIcon { name: pill.iconName; size: KestrinTheme.icon.size * 0.8; color: pill.tone }
             Label {
                 Layout.fillWidth: true
                 text: pill.text
                 wrapMode: Text.Wrap
-                font: KestrinTheme.text.labelMedium.font
+                font: KestrinTheme.text.bodySmall.font
                 color: KestrinTheme.adaptive.textPrimary
             }
         }

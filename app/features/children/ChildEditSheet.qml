@@ -106,12 +106,14 @@ Item {
                         Layout.fillWidth: true
                         spacing: 0
                         Label {
+                            Layout.fillWidth: true
                             text: qsTr("Date of Birth")
                             font: KestrinTheme.text.labelMedium.font
                             color: KestrinTheme.adaptive.textSecondary
                         }
                         Label {
                             objectName: "dateOfBirthText"
+                            Layout.fillWidth: true
                             text: vm.dateOfBirthText
                             font: KestrinTheme.text.bodyLarge.font
                             color: KestrinTheme.adaptive.textPrimary
@@ -159,6 +161,7 @@ Item {
                 }
                 Switch {
                     objectName: "photoConsentSwitch"
+                    Material.accent: KestrinTheme.scheme.primary
                     checked: vm.photoConsent
                     onToggled: vm.photoConsent = checked
                 }

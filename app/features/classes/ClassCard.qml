@@ -8,11 +8,11 @@ import Kestrin.Shared
 Rectangle {
     id: card
 
-    property string name
-    property string badge
-    property color colour
-    property string ageGroup
-    property string childrenText
+    property string cardName
+    property string cardBadge
+    property color cardColour
+    property string cardAgeGroup
+    property string cardChildrenText
     property color logTodayColour
     property color weeklyPlanColour
     signal open()
@@ -86,12 +86,12 @@ Rectangle {
                 implicitWidth: 52
                 implicitHeight: 52
                 radius: KestrinTheme.radius.card
-                color: KestrinTheme.withOpacity(card.colour, 0.2)
+                color: KestrinTheme.withOpacity(card.cardColour, 0.2)
                 Label {
                     anchors.centerIn: parent
-                    text: card.badge
+                    text: card.cardBadge
                     font: KestrinTheme.text.headlineSmall.font
-                    color: card.colour
+                    color: card.cardColour
                 }
             }
             ColumnLayout {
@@ -104,11 +104,11 @@ Rectangle {
                         implicitWidth: 10
                         implicitHeight: 10
                         radius: width / 2
-                        color: card.colour
+                        color: card.cardColour
                     }
                     Label {
                         Layout.fillWidth: true
-                        text: card.name
+                        text: card.cardName
                         elide: Text.ElideRight
                         font: KestrinTheme.text.titleMedium.font
                         color: KestrinTheme.adaptive.textPrimary
@@ -117,8 +117,8 @@ Rectangle {
                 Flow {
                     Layout.fillWidth: true
                     spacing: KestrinTheme.spacing.xs
-                    Pill { visible: card.ageGroup !== ""; text: card.ageGroup; tone: card.colour }
-                    Pill { text: card.childrenText; tone: card.colour }
+                    Pill { visible: card.cardAgeGroup !== ""; text: card.cardAgeGroup; tone: card.cardColour }
+                    Pill { text: card.cardChildrenText; tone: card.cardColour }
                 }
             }
             KestrinIcon { name: "chevron_right"; color: KestrinTheme.adaptive.textMuted }

@@ -81,20 +81,21 @@ Page {
         }
     }
 
-    ListView {
+    Flickable {
         id: list
         objectName: "classChildren"
         anchors.fill: parent
         visible: vm.state.hasData
         clip: true
-        bottomMargin: KestrinTheme.spacing.xxl
-        spacing: KestrinTheme.spacing.s
-        model: vm.children
+        contentWidth: width
+        contentHeight: page.implicitHeight + KestrinTheme.spacing.xxl
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
 
-        header: Column {
-            width: ListView.view.width
+        Column {
+            id: page
+            width: list.width
             spacing: KestrinTheme.spacing.l
-            bottomPadding: KestrinTheme.spacing.s
 
             // The hero header in the class colour.
             Rectangle {
@@ -223,71 +224,78 @@ Page {
                 actionLabel: qsTr("Add Child")
                 action: () => screen.open(vm.addChildLocation(), undefined)
             }
-        }
 
-        delegate: ItemDelegate {
-            id: tile
-            required property string childId
-            required property string fullName
-            required property string initials
-            required property string photoUrl
-            required property string ageText
-            required property bool allergyAlert
-            objectName: "childTile-" + childId
-            x: KestrinTheme.spacing.l
-            width: ListView.view.width - 2 * KestrinTheme.spacing.l
-            padding: KestrinTheme.spacing.m
-            onClicked: screen.open(vm.childLocation(tile.childId), undefined)
-            background: Rectangle {
-                radius: KestrinTheme.radius.card
-                color: tile.hovered ? KestrinTheme.adaptive.surfaceVariant : KestrinTheme.card.color
-                border.width: tile.allergyAlert ? KestrinTheme.chip.selectedBorderWidth : KestrinTheme.divider.thickness
-                border.color: tile.allergyAlert ? KestrinTheme.withOpacity(KestrinTheme.pieces.destructive, 0.6)
-                                                : KestrinTheme.adaptive.outlineVariant
-            }
-            contentItem: RowLayout {
-                spacing: KestrinTheme.spacing.m
-                KestrinAvatar {
-                    readonly property real size: 44
-                    radius: size / 2
-                    avatarUrl: tile.photoUrl
-                    initials: tile.initials
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 0
-                    Label {
-                        Layout.fillWidth: true
-                        text: tile.fullName
-                        elide: Text.ElideRight
-                        font: KestrinTheme.text.titleSmall.font
-                        color: KestrinTheme.adaptive.textPrimary
-                    }
-                    Label {
-                        text: tile.ageText
-                        font: KestrinTheme.text.bodySmall.font
-                        color: KestrinTheme.adaptive.textSecondary
-                    }
-                }
-                Rectangle {
-                    visible: tile.allergyAlert
-                    implicitWidth: alertRow.implicitWidth + 2 * KestrinTheme.spacing.s
-                    implicitHeight: alertRow.implicitHeight + KestrinTheme.spacing.xs
-                    radius: height / 2
-                    color: KestrinTheme.pieces.destructive
-                    RowLayout {
-                        id: alertRow
-                        anchors.centerIn: parent
-                        spacing: KestrinTheme.spacing.xs
-                        KestrinIcon { name: "warning"; size: KestrinTheme.icon.size * 0.6; color: KestrinTheme.pieces.onAccent }
-                        Label {
-                            text: qsTr("ALLERGY")
-                            font: KestrinTheme.pieces.badge.font
-                            color: KestrinTheme.pieces.onAccent
+            Column {
+                width: parent.width
+                spacing: KestrinTheme.spacing.s
+                Repeater {
+                    model: vm.children
+                    delegate: ItemDelegate {
+                        id: tile
+                        required property string childId
+                        required property string fullName
+                        required property string initials
+                        required property string photoUrl
+                        required property string ageText
+                        required property bool allergyAlert
+                        objectName: "childTile-" + childId
+                        x: KestrinTheme.spacing.l
+                        width: list.width - 2 * KestrinTheme.spacing.l
+                        padding: KestrinTheme.spacing.m
+                        onClicked: screen.open(vm.childLocation(tile.childId), undefined)
+                        background: Rectangle {
+                            radius: KestrinTheme.radius.card
+                            color: tile.hovered ? KestrinTheme.adaptive.surfaceVariant : KestrinTheme.card.color
+                            border.width: tile.allergyAlert ? KestrinTheme.chip.selectedBorderWidth : KestrinTheme.divider.thickness
+                            border.color: tile.allergyAlert ? KestrinTheme.withOpacity(KestrinTheme.pieces.destructive, 0.6)
+                                                            : KestrinTheme.adaptive.outlineVariant
+                        }
+                        contentItem: RowLayout {
+                            spacing: KestrinTheme.spacing.m
+                            KestrinAvatar {
+                                readonly property real size: 44
+                                radius: size / 2
+                                avatarUrl: tile.photoUrl
+                                initials: tile.initials
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 0
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: tile.fullName
+                                    elide: Text.ElideRight
+                                    font: KestrinTheme.text.titleSmall.font
+                                    color: KestrinTheme.adaptive.textPrimary
+                                }
+                                Label {
+                                    text: tile.ageText
+                                    font: KestrinTheme.text.bodySmall.font
+                                    color: KestrinTheme.adaptive.textSecondary
+                                }
+                            }
+                            Rectangle {
+                                visible: tile.allergyAlert
+                                implicitWidth: alertRow.implicitWidth + 2 * KestrinTheme.spacing.s
+                                implicitHeight: alertRow.implicitHeight + KestrinTheme.spacing.xs
+                                radius: height / 2
+                                color: KestrinTheme.pieces.destructive
+                                RowLayout {
+                                    id: alertRow
+                                    anchors.centerIn: parent
+                                    spacing: KestrinTheme.spacing.xs
+                                    KestrinIcon { name: "warning"; size: KestrinTheme.icon.size * 0.6; color: KestrinTheme.pieces.onAccent }
+                                    Label {
+                                        text: qsTr("ALLERGY")
+                                        font: KestrinTheme.pieces.badge.font
+                                        color: KestrinTheme.pieces.onAccent
+                                    }
+                                }
+                            }
+                            KestrinIcon { name: "chevron_right"; color: KestrinTheme.adaptive.textMuted }
                         }
                     }
                 }
-                KestrinIcon { name: "chevron_right"; color: KestrinTheme.adaptive.textMuted }
             }
         }
     }

@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -8,7 +7,8 @@ import Kestrin.Features.Classes
 
 // The root of the classes branch: every class of the school for the roles
 // that see all classes, the own class's detail for other staff, or a notice
-// when no class is assigned.
+// when no class is assigned. (No "ComponentBehavior: Bound" here: the
+// Loader of the own class cannot make a bound component in Qt 6.4.)
 Page {
     id: screen
     objectName: "classListScreen"
@@ -106,98 +106,92 @@ Page {
         }
     }
 
-    ListView {
+    Flickable {
         id: list
         objectName: "classCards"
         anchors.fill: parent
         visible: vm.view === ClassListViewModel.Overview && vm.classesState.hasData
         clip: true
-        topMargin: KestrinTheme.spacing.l
-        bottomMargin: KestrinTheme.spacing.xxl
-        spacing: KestrinTheme.spacing.m
-        model: vm.classes
+        contentWidth: width
+        contentHeight: column.implicitHeight + KestrinTheme.spacing.l + KestrinTheme.spacing.xxl
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
 
-        header: Item {
-            width: ListView.view.width
-            implicitHeight: headerColumn.implicitHeight + KestrinTheme.spacing.m
-            ColumnLayout {
-                id: headerColumn
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(parent.width - 2 * KestrinTheme.spacing.l, 880)
+        ColumnLayout {
+            id: column
+            x: Math.max(KestrinTheme.spacing.l, (list.width - width) / 2)
+            y: KestrinTheme.spacing.l
+            width: Math.min(list.width - 2 * KestrinTheme.spacing.l, 880)
+            spacing: KestrinTheme.spacing.m
+
+            RowLayout {
                 spacing: KestrinTheme.spacing.m
-                RowLayout {
-                    spacing: KestrinTheme.spacing.m
-                    Rectangle {
-                        implicitWidth: 44
-                        implicitHeight: 44
-                        radius: KestrinTheme.radius.card
-                        color: KestrinTheme.withOpacity(KestrinTheme.chip.accent, 0.18)
-                        KestrinIcon { anchors.centerIn: parent; name: "class"; color: KestrinTheme.chip.accent }
-                    }
-                    Label {
-                        text: qsTr("Classes")
-                        font: KestrinTheme.text.headlineMedium.font
-                        color: KestrinTheme.adaptive.textPrimary
-                    }
+                Rectangle {
+                    implicitWidth: 44
+                    implicitHeight: 44
+                    radius: KestrinTheme.radius.card
+                    color: KestrinTheme.withOpacity(KestrinTheme.chip.accent, 0.18)
+                    KestrinIcon { anchors.centerIn: parent; name: "class"; color: KestrinTheme.chip.accent }
                 }
-                Flow {
-                    Layout.fillWidth: true
-                    spacing: KestrinTheme.spacing.s
-                    KestrinChip {
-                        objectName: "schoolChip"
-                        visible: vm.showsSchool
-                        kind: KestrinChips.Status
-                        iconName: "school"
-                        text: vm.schoolName
-                    }
-                    KestrinChip {
-                        objectName: "classCountChip"
-                        kind: KestrinChips.Status
-                        iconName: "groups"
-                        text: vm.countText
-                    }
-                }
-                KestrinEmptyState {
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 320
-                    visible: vm.classCount === 0
-                    icon: "class"
-                    title: qsTr("No classes yet")
-                    subtitle: qsTr("Classes will appear here once created.")
+                Label {
+                    text: qsTr("Classes")
+                    font: KestrinTheme.text.headlineMedium.font
+                    color: KestrinTheme.adaptive.textPrimary
                 }
             }
-        }
-
-        delegate: Item {
-            id: slot
-            required property int index
-            required property string classId
-            required property string name
-            required property string badge
-            required property color colour
-            required property string ageGroup
-            required property string childrenText
-            width: ListView.view.width
-            implicitHeight: card.implicitHeight
-
-            ClassCard {
-                id: card
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: Math.min(parent.width - 2 * KestrinTheme.spacing.l, 880)
-                objectName: "classCard-" + slot.classId
-                name: slot.name
-                badge: slot.badge
-                colour: slot.colour
-                ageGroup: slot.ageGroup
-                childrenText: slot.childrenText
-                logTodayColour: vm.logTodayColour
-                weeklyPlanColour: vm.weeklyPlanColour
-                onOpen: {
-                    const here = screen.router ? screen.router.location : ""
-                    screen.open(vm.cardLocation(slot.classId, here), vm.cardShowsBack(here) ? true : undefined)
+            Flow {
+                Layout.fillWidth: true
+                Layout.bottomMargin: KestrinTheme.spacing.s
+                spacing: KestrinTheme.spacing.s
+                KestrinChip {
+                    objectName: "schoolChip"
+                    visible: vm.showsSchool
+                    kind: KestrinChips.Status
+                    iconName: "school"
+                    text: vm.schoolName
                 }
-                onLogToday: screen.open(vm.dailyLogLocation(slot.classId), undefined)
-                onWeeklyPlan: screen.open(vm.weeklyPlanLocation(slot.classId), undefined)
+                KestrinChip {
+                    objectName: "classCountChip"
+                    kind: KestrinChips.Status
+                    iconName: "groups"
+                    text: vm.countText
+                }
+            }
+            KestrinEmptyState {
+                Layout.fillWidth: true
+                Layout.preferredHeight: 320
+                visible: vm.classCount === 0
+                icon: "class"
+                title: qsTr("No classes yet")
+                subtitle: qsTr("Classes will appear here once created.")
+            }
+
+            Repeater {
+                model: vm.classes
+                delegate: ClassCard {
+                    id: card
+                    required property string classId
+                    required property string badge
+                    required property color colour
+                    required property string ageGroup
+                    required property string childrenText
+                    required property string name
+                    Layout.fillWidth: true
+                    objectName: "classCard-" + card.classId
+                    cardName: card.name
+                    cardBadge: card.badge
+                    cardColour: card.colour
+                    cardAgeGroup: card.ageGroup
+                    cardChildrenText: card.childrenText
+                    logTodayColour: vm.logTodayColour
+                    weeklyPlanColour: vm.weeklyPlanColour
+                    onOpen: {
+                        const here = screen.router ? screen.router.location : ""
+                        screen.open(vm.cardLocation(card.classId, here), vm.cardShowsBack(here) ? true : undefined)
+                    }
+                    onLogToday: screen.open(vm.dailyLogLocation(card.classId), undefined)
+                    onWeeklyPlan: screen.open(vm.weeklyPlanLocation(card.classId), undefined)
+                }
             }
         }
     }
