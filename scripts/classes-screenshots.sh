@@ -36,6 +36,6 @@ for theme in light dark; do
   shot "class_own_teacher_$theme" "$theme" en 1280 820 "$TEACHER;click:railDestination1;until:classChildren;wait:1200"
   shot "class_list_narrow_$theme" "$theme" af 420 820 "$HEAD;click:barDestination1;until:classCards;wait:1200"
   shot "child_profile_narrow_$theme" "$theme" en 420 820 "$CHILD"
-  shot "child_family_tab_$theme" "$theme" af 1280 820 "$CHILD;click:familyTabButton;wait:800"
+  shot "child_family_tab_$theme" "$theme" af 1280 820 "$CHILD;click:familyTabButton;wait:1200"
 done
 echo "pictures in $OUT"

@@ -89,7 +89,11 @@ Page {
                 familyId: vm.familyId
                 firstName: vm.firstName
                 lastName: vm.lastName
+                initials: vm.initials
+                photoUrl: vm.photoUrl
+                ageText: vm.ageText
                 canEdit: vm.canEdit
+                accent: vm.accentColour
                 onOpenLocation: (location, extra) => screen.open(location, extra)
             }
         }

@@ -25,8 +25,6 @@ const QList<PendingScreen> &pendingScreens() {
     static const QList<PendingScreen> screens{
         {QStringLiteral("Kestrin.Features.Families"), QStringLiteral("FamilyDetailScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Family")},
-        {QStringLiteral("Kestrin.Features.Families"), QStringLiteral("FamiliesScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Families")},
         {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("BillingHubScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Billing")},
         {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("FeeTemplatesScreen"),
