@@ -83,3 +83,10 @@ INSERT INTO payments (id, fee_assignment_id, amount, method, reference, paid_at,
     ('5c4f2a10-0000-4000-8000-000000000502', '5c4f2a10-0000-4000-8000-000000000405', 1500, 'cash', NULL,
      strftime('%Y-%m-%dT%H:%M:%S', 'now', 'start of month', '-1 month', '+9 days', '+11 hours') || '.000000+00:00',
      '5c4f2a10-0000-4000-8000-0000000000a1');
+
+-- Siobhan O'Brien has joined the family with the app: her record names her
+-- account, which sees Liam through its guardian link.
+UPDATE parent_records SET user_id = '5c4f2a10-0000-4000-8000-0000000000a7'
+ WHERE id = '5c4f2a10-0000-4000-8000-0000000000e3';
+INSERT INTO child_guardian_links (child_id, user_id, parent_record_id) VALUES
+    ('5c4f2a10-0000-4000-8000-0000000000d2', '5c4f2a10-0000-4000-8000-0000000000a7', '5c4f2a10-0000-4000-8000-0000000000e3');

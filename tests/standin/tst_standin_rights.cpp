@@ -458,6 +458,24 @@ private slots:
         QCOMPARE(upload("teacher", elsewhere).status, 403);
         QCOMPARE(upload("teacher", kAmahle).status, 200);
     }
+
+    // A child's photo is changed only by those who may edit the child.
+    void childAvatarsOnlyByAdministrators() {
+        auto upload = [this](const QString &caller) {
+            Client c(*server);
+            return c.post("/functions/v1/photos", {{"action", "avatar_upload"},
+                                                   {"user_token", tokens.value(caller).toStdString()},
+                                                   {"type", "child"},
+                                                   {"target_id", kAmahle.toStdString()},
+                                                   {"file_base64", QByteArray("jpeg bytes").toBase64().toStdString()}});
+        };
+        QCOMPARE(upload("teacher").status, 403);
+        QCOMPARE(upload("outsider").status, 403);
+        QCOMPARE(upload("parent").status, 403);
+        QCOMPARE(upload("head").status, 200);
+        const auto rows = server->store().query("SELECT photo_url FROM children WHERE id = ?", {kAmahle});
+        QCOMPARE(QString::fromStdString(rows[0]["photo_url"].get<std::string>()), "avatars/child/" + kAmahle + ".jpg");
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStandinRights)

@@ -17,8 +17,71 @@ static QCoro::Task<QList<billing::Family>> loadFamilies(Ref ref) {
     co_return co_await task;
 }
 
+// The per-family lists belong to the signed-in user too: another user
+// reloads them, and nobody signed in sees nothing.
+static QCoro::Task<QList<Child>> loadFamilyChildren(Ref ref, QString familyId) {
+    auto userTask = watchSignedInUser(ref);
+    const MaybeUser user = co_await userTask;
+    if (!user)
+        co_return QList<Child>{};
+    const auto repo = ref.read(familiesRepositoryProvider);
+    auto task = repo->getChildrenForFamily(familyId);
+    co_return co_await task;
+}
+
+static QCoro::Task<QList<billing::ParentRecord>> loadFamilyParents(Ref ref, QString familyId) {
+    auto userTask = watchSignedInUser(ref);
+    const MaybeUser user = co_await userTask;
+    if (!user)
+        co_return QList<billing::ParentRecord>{};
+    const auto repo = ref.read(familiesRepositoryProvider);
+    auto task = repo->getParentRecords(familyId);
+    co_return co_await task;
+}
+
+static QCoro::Task<QList<billing::FeeAssignmentWithDetails>> loadFamilyAssignments(Ref ref, QString familyId) {
+    auto userTask = watchSignedInUser(ref);
+    const MaybeUser user = co_await userTask;
+    if (!user)
+        co_return QList<billing::FeeAssignmentWithDetails>{};
+    const auto repo = ref.read(familiesRepositoryProvider);
+    auto task = repo->getAssignmentsForFamily(familyId);
+    co_return co_await task;
+}
+
+static QCoro::Task<QHash<QString, double>> loadPaidOnPartial(Ref ref, QString familyId) {
+    ref.watch(familyAssignmentsProvider(familyId));
+    auto linesTask = ref.future(familyAssignmentsProvider(familyId));
+    const QList<billing::FeeAssignmentWithDetails> lines = co_await linesTask;
+    QHash<QString, double> paid;
+    const auto repo = ref.read(familiesRepositoryProvider);
+    for (const auto &line : lines) {
+        if (line.status != billing::FeeAssignmentStatus::Partial)
+            continue;
+        auto history = repo->getPaymentsForAssignment(line.id);
+        const QList<billing::Payment> payments = co_await history;
+        double sum = 0;
+        for (const auto &p : payments)
+            sum += p.amount;
+        paid.insert(line.id, sum);
+    }
+    co_return paid;
+}
+
 const FutureProvider<QList<billing::Family>> familiesProvider("familiesProvider", &loadFamilies,
                                                                     /*autoDispose=*/true);
 static const RefreshOnReconnect familiesOnReconnect(familiesProvider);
+
+const Family<FutureProvider<QList<Child>>, QString> familyChildrenProvider =
+    futureFamily<QList<Child>, QString>("familyChildrenProvider", &loadFamilyChildren, /*autoDispose=*/true);
+const Family<FutureProvider<QList<billing::ParentRecord>>, QString> familyParentsProvider =
+    futureFamily<QList<billing::ParentRecord>, QString>("familyParentsProvider", &loadFamilyParents,
+                                                        /*autoDispose=*/true);
+const Family<FutureProvider<QList<billing::FeeAssignmentWithDetails>>, QString> familyAssignmentsProvider =
+    futureFamily<QList<billing::FeeAssignmentWithDetails>, QString>("familyAssignmentsProvider",
+                                                                    &loadFamilyAssignments, /*autoDispose=*/true);
+const Family<FutureProvider<QHash<QString, double>>, QString> familyPaidOnPartialProvider =
+    futureFamily<QHash<QString, double>, QString>("familyPaidOnPartialProvider", &loadPaidOnPartial,
+                                                  /*autoDispose=*/true);
 
 } // namespace kestrin

@@ -212,8 +212,15 @@ void registerPhotosFunction(StandinServer &server) {
                 const auto child = store.query("SELECT school_id FROM children WHERE id = ?", {targetId});
                 if (child.isEmpty())
                     return {404, failure("child not found")};
-                if (!schoolsOf(store, userId).contains(QString::fromStdString(child[0]["school_id"].get<std::string>())))
+                const QString school = QString::fromStdString(child[0]["school_id"].get<std::string>());
+                if (!schoolsOf(store, userId).contains(school))
                     return {403, failure("not a member of the child's school")};
+                // A child's photo is changed by those who may edit the child.
+                if (store.query("SELECT id FROM user_roles WHERE user_id = ? AND school_id = ? AND is_active = 1 "
+                                "AND role IN ('super_admin', 'admin', 'headmaster')",
+                                {userId, school})
+                        .isEmpty())
+                    return {403, failure("only administrators change a child's photo")};
             } else {
                 return {400, failure("type must be user or child")};
             }

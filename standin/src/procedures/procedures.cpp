@@ -12,12 +12,14 @@ using Registration = void (*)(StandinServer &);
 
 void registerStaffInviteProcedures(StandinServer &server);
 void registerDeleteAccountFunction(StandinServer &server);
+void registerFamilyProcedures(StandinServer &server);
 
 static const Registration kRegistrations[] = {
     nullptr, // placeholder so the list is never empty
     registerStaffInviteProcedures,
     registerPhotosFunction,
     registerDeleteAccountFunction,
+    registerFamilyProcedures,
 };
 
 void registerProjectProcedures(StandinServer &server) {

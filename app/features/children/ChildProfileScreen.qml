@@ -1,0 +1,150 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrin.Shared
+import Kestrin.App
+import Kestrin.Features.Children
+
+// One child: the header scrolls away with the content, the tab bar (Details,
+// Family) stays at the top once the header has gone. The tab chosen stays
+// while the child reloads after an edit or a new photo.
+Page {
+    id: screen
+    objectName: "childProfileScreen"
+
+    property string childId
+    readonly property var router: StackView.view ? StackView.view.router : null
+
+    background: Rectangle { color: KestrinTheme.page }
+
+    ChildProfileViewModel {
+        id: vm
+        childId: screen.childId
+    }
+
+    function open(location, extra) {
+        if (screen.router)
+            screen.router.push(location, extra)
+    }
+
+    BusyIndicator {
+        objectName: "childLoading"
+        anchors.centerIn: parent
+        running: visible
+        visible: vm.state.loading
+        Material.accent: vm.accentColour
+    }
+
+    Label {
+        objectName: "childError"
+        anchors.centerIn: parent
+        width: parent.width - 2 * KestrinTheme.spacing.xl
+        visible: vm.state.hasError && !vm.state.hasData
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        text: qsTr("Error: %1").arg(vm.state.error)
+        font: KestrinTheme.text.bodyMedium.font
+        color: KestrinTheme.adaptive.textSecondary
+    }
+
+    Flickable {
+        id: flick
+        objectName: "childProfileFlick"
+        anchors.fill: parent
+        visible: vm.state.hasData
+        contentWidth: width
+        contentHeight: content.height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: content
+            width: flick.width
+
+            ChildProfileHeader {
+                id: header
+                width: parent.width
+                vm: vm
+                onBackClicked: if (screen.router) screen.router.pop()
+                onEditClicked: editSheet.show(null)
+            }
+            // Where the tab bar stands while the header is in sight.
+            Item {
+                width: parent.width
+                height: tabs.height
+            }
+            ChildDetailsTab {
+                objectName: "detailsTab"
+                width: parent.width
+                visible: vm.currentTab === 0
+                vm: vm
+                onOpenLocation: (location, extra) => screen.open(location, extra)
+            }
+            ChildFamilyTab {
+                objectName: "familyTab"
+                width: parent.width
+                visible: vm.currentTab === 1
+                childId: vm.childId
+                familyId: vm.familyId
+                firstName: vm.firstName
+                lastName: vm.lastName
+                initials: vm.initials
+                photoUrl: vm.photoUrl
+                ageText: vm.ageText
+                canEdit: vm.canEdit
+                accent: vm.accentColour
+                onOpenLocation: (location, extra) => screen.open(location, extra)
+            }
+        }
+    }
+
+    TabBar {
+        id: tabs
+        objectName: "childTabs"
+        visible: flick.visible
+        z: 1
+        width: parent.width
+        y: Math.max(0, header.height - flick.contentY)
+        currentIndex: vm.currentTab
+        onCurrentIndexChanged: vm.currentTab = currentIndex
+        background: Rectangle {
+            color: KestrinTheme.page
+            Rectangle {
+                anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+                height: KestrinTheme.divider.thickness
+                color: KestrinTheme.divider.color
+            }
+            Rectangle {
+                x: tabs.currentItem ? tabs.currentItem.x : 0
+                width: tabs.currentItem ? tabs.currentItem.width : 0
+                anchors.bottom: parent.bottom
+                height: 3
+                color: vm.accentColour
+            }
+        }
+        component ProfileTab: TabButton {
+            id: tab
+            contentItem: Label {
+                text: tab.text
+                horizontalAlignment: Text.AlignHCenter
+                font: KestrinTheme.text.titleSmall.font
+                color: tab.checked ? vm.accentColour : KestrinTheme.adaptive.textSecondary
+            }
+            background: Item {}
+        }
+        ProfileTab { objectName: "detailsTabButton"; text: qsTr("Details") }
+        ProfileTab { objectName: "familyTabButton"; text: qsTr("Family") }
+    }
+
+    KestrinBottomSheet {
+        id: editSheet
+        objectName: "childEditSheet"
+        sheetContent: Component {
+            ChildEditSheet {
+                childId: vm.childId
+                onSaved: (classIdWhenOpened) => vm.childSaved(classIdWhenOpened)
+            }
+        }
+    }
+}

@@ -1,0 +1,302 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrin.Shared
+import Kestrin.App
+import Kestrin.Features.Classes
+
+// One class: a header in the class colour with its shortcuts, then its
+// children in alphabetical order; a tap opens a child's profile.
+Page {
+    id: screen
+    objectName: "classDetailScreen"
+
+    property string classId
+    property bool showBack: false
+    // The router pages are pushed on (the class list hands its own when it
+    // shows this screen inside itself).
+    property var router: StackView.view ? StackView.view.router : null
+
+    background: Rectangle { color: KestrinTheme.page }
+
+    ClassDetailViewModel {
+        id: vm
+        classId: screen.classId
+    }
+
+    function open(location, extra) {
+        if (screen.router)
+            screen.router.push(location, extra)
+    }
+
+    // Loading: a block the height of the header and five rows.
+    ColumnLayout {
+        objectName: "classDetailLoading"
+        anchors { fill: parent; margins: KestrinTheme.spacing.l }
+        visible: vm.state.loading
+        spacing: KestrinTheme.spacing.m
+        ShimmerCard {
+            Layout.fillWidth: true
+            implicitHeight: 190
+        }
+        ShimmerList {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            count: 5
+            itemHeight: 68
+        }
+    }
+
+    Label {
+        objectName: "classDetailError"
+        anchors.centerIn: parent
+        width: parent.width - 2 * KestrinTheme.spacing.xl
+        visible: vm.state.hasError && !vm.state.hasData
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        text: qsTr("Error: %1").arg(vm.state.error)
+        font: KestrinTheme.text.bodyMedium.font
+        color: KestrinTheme.adaptive.textSecondary
+    }
+
+    component StatPill: Rectangle {
+        id: pill
+        property string iconName
+        property string text
+        implicitWidth: pillRow.implicitWidth + 2 * KestrinTheme.spacing.m
+        implicitHeight: pillRow.implicitHeight + KestrinTheme.spacing.xs * 2
+        radius: height / 2
+        color: KestrinTheme.withOpacity(KestrinTheme.avatar.onTint, 0.22)
+        RowLayout {
+            id: pillRow
+            anchors.centerIn: parent
+            spacing: KestrinTheme.spacing.xs
+            KestrinIcon { name: pill.iconName; size: KestrinTheme.icon.size * 0.7; color: KestrinTheme.avatar.onTint }
+            Label {
+                text: pill.text
+                font: KestrinTheme.text.labelMedium.font
+                color: KestrinTheme.avatar.onTint
+            }
+        }
+    }
+
+    Flickable {
+        id: list
+        objectName: "classChildren"
+        anchors.fill: parent
+        visible: vm.state.hasData
+        clip: true
+        contentWidth: width
+        contentHeight: page.implicitHeight + KestrinTheme.spacing.xxl
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        Column {
+            id: page
+            width: list.width
+            spacing: KestrinTheme.spacing.l
+
+            // The hero header in the class colour.
+            Rectangle {
+                objectName: "classHeader"
+                width: parent.width
+                implicitHeight: heroColumn.implicitHeight + 2 * KestrinTheme.spacing.xl
+                color: vm.colour
+                ColumnLayout {
+                    id: heroColumn
+                    anchors { left: parent.left; right: parent.right; top: parent.top; margins: KestrinTheme.spacing.xl }
+                    spacing: KestrinTheme.spacing.m
+                    RowLayout {
+                        spacing: KestrinTheme.spacing.m
+                        ToolButton {
+                            objectName: "classBack"
+                            visible: screen.showBack
+                            Accessible.name: qsTr("Back")
+                            contentItem: KestrinIcon { name: "arrow_back"; color: KestrinTheme.avatar.onTint }
+                            onClicked: if (screen.router) screen.router.pop()
+                        }
+                        Rectangle {
+                            implicitWidth: 56
+                            implicitHeight: 56
+                            radius: KestrinTheme.radius.card
+                            color: KestrinTheme.withOpacity(KestrinTheme.avatar.onTint, 0.9)
+                            Label {
+                                objectName: "classBadge"
+                                anchors.centerIn: parent
+                                text: vm.badge
+                                font: KestrinTheme.text.headlineMedium.font
+                                color: vm.colour
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: KestrinTheme.spacing.xs
+                            Label {
+                                objectName: "className"
+                                Layout.fillWidth: true
+                                text: vm.className
+                                elide: Text.ElideRight
+                                font: KestrinTheme.text.headlineSmall.font
+                                color: KestrinTheme.avatar.onTint
+                            }
+                            Label {
+                                visible: vm.ageGroup !== ""
+                                text: vm.ageGroup
+                                font: KestrinTheme.text.bodyMedium.font
+                                color: KestrinTheme.avatar.onTint
+                            }
+                        }
+                    }
+                    Flow {
+                        Layout.fillWidth: true
+                        spacing: KestrinTheme.spacing.s
+                        StatPill { objectName: "childrenPill"; iconName: "child_care"; text: vm.childrenText }
+                        StatPill {
+                            objectName: "capacityPill"
+                            visible: vm.capacityText !== ""
+                            iconName: "event_seat"
+                            text: vm.capacityText
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: KestrinTheme.spacing.m
+                        KestrinFilledButton {
+                            objectName: "classLogToday"
+                            Layout.fillWidth: true
+                            iconName: "edit_note"
+                            text: qsTr("Log Today")
+                            onClicked: screen.open(vm.dailyLogLocation(), undefined)
+                        }
+                        Button {
+                            id: weekly
+                            objectName: "classWeeklyPlan"
+                            Layout.fillWidth: true
+                            flat: true
+                            text: qsTr("Weekly Plan")
+                            background: Rectangle {
+                                radius: height / 2
+                                color: KestrinTheme.withOpacity(KestrinTheme.avatar.onTint, weekly.hovered ? 0.32 : 0.22)
+                            }
+                            contentItem: RowLayout {
+                                spacing: KestrinTheme.spacing.xs
+                                Item { Layout.fillWidth: true }
+                                KestrinIcon { name: "menu_book"; color: KestrinTheme.avatar.onTint }
+                                Label {
+                                    text: weekly.text
+                                    font: KestrinTheme.text.labelLarge.font
+                                    color: KestrinTheme.avatar.onTint
+                                }
+                                Item { Layout.fillWidth: true }
+                            }
+                            onClicked: screen.open(vm.weeklyPlanLocation(), undefined)
+                        }
+                    }
+                }
+            }
+
+            RowLayout {
+                x: KestrinTheme.spacing.l
+                width: parent.width - 2 * KestrinTheme.spacing.l
+                spacing: KestrinTheme.spacing.s
+                Label {
+                    text: qsTr("Children")
+                    font: KestrinTheme.text.titleMedium.font
+                    color: KestrinTheme.adaptive.textPrimary
+                }
+                KestrinCountBadge {
+                    objectName: "childrenBadge"
+                    count: vm.childCount
+                    tinted: true
+                }
+                Item { Layout.fillWidth: true }
+            }
+
+            KestrinEmptyState {
+                objectName: "noChildren"
+                width: parent.width
+                height: 300
+                visible: vm.childCount === 0
+                icon: "child_care"
+                title: qsTr("No children yet")
+                subtitle: qsTr("Add children to get started")
+                actionLabel: qsTr("Add Child")
+                action: () => screen.open(vm.addChildLocation(), undefined)
+            }
+
+            Column {
+                width: parent.width
+                spacing: KestrinTheme.spacing.s
+                Repeater {
+                    model: vm.children
+                    delegate: ItemDelegate {
+                        id: tile
+                        required property string childId
+                        required property string fullName
+                        required property string initials
+                        required property string photoUrl
+                        required property string ageText
+                        required property bool allergyAlert
+                        objectName: "childTile-" + childId
+                        x: KestrinTheme.spacing.l
+                        width: list.width - 2 * KestrinTheme.spacing.l
+                        padding: KestrinTheme.spacing.m
+                        onClicked: screen.open(vm.childLocation(tile.childId), undefined)
+                        background: Rectangle {
+                            radius: KestrinTheme.radius.card
+                            color: tile.hovered ? KestrinTheme.adaptive.surfaceVariant : KestrinTheme.card.color
+                            border.width: tile.allergyAlert ? KestrinTheme.chip.selectedBorderWidth : KestrinTheme.divider.thickness
+                            border.color: tile.allergyAlert ? KestrinTheme.withOpacity(KestrinTheme.pieces.destructive, 0.6)
+                                                            : KestrinTheme.adaptive.outlineVariant
+                        }
+                        contentItem: RowLayout {
+                            spacing: KestrinTheme.spacing.m
+                            KestrinAvatar {
+                                readonly property real size: 44
+                                radius: size / 2
+                                avatarUrl: tile.photoUrl
+                                initials: tile.initials
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 0
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: tile.fullName
+                                    elide: Text.ElideRight
+                                    font: KestrinTheme.text.titleSmall.font
+                                    color: KestrinTheme.adaptive.textPrimary
+                                }
+                                Label {
+                                    text: tile.ageText
+                                    font: KestrinTheme.text.bodySmall.font
+                                    color: KestrinTheme.adaptive.textSecondary
+                                }
+                            }
+                            Rectangle {
+                                visible: tile.allergyAlert
+                                implicitWidth: alertRow.implicitWidth + 2 * KestrinTheme.spacing.s
+                                implicitHeight: alertRow.implicitHeight + KestrinTheme.spacing.xs
+                                radius: height / 2
+                                color: KestrinTheme.pieces.destructive
+                                RowLayout {
+                                    id: alertRow
+                                    anchors.centerIn: parent
+                                    spacing: KestrinTheme.spacing.xs
+                                    KestrinIcon { name: "warning"; size: KestrinTheme.icon.size * 0.6; color: KestrinTheme.pieces.onAccent }
+                                    Label {
+                                        text: qsTr("ALLERGY")
+                                        font: KestrinTheme.pieces.badge.font
+                                        color: KestrinTheme.pieces.onAccent
+                                    }
+                                }
+                            }
+                            KestrinIcon { name: "chevron_right"; color: KestrinTheme.adaptive.textMuted }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

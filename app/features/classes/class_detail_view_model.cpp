@@ -1,0 +1,55 @@
+#include "class_detail_view_model.h"
+
+#include "class_providers.h"
+
+#include "support/clock.h"
+
+#include <QCoreApplication>
+
+namespace kestrin {
+
+QList<ClassChildRow> classChildRows(const QList<Child> &children, const QDate &today) {
+    QList<ClassChildRow> rows;
+    for (const Child &c : childrenByName(children))
+        rows << ClassChildRow{c.id,         c.fullName(), c.initials(), c.photoUrl.value_or(QString()),
+                              c.ageDisplay(today), c.hasAllergyAlert()};
+    return rows;
+}
+
+void ClassDetailViewModel::setClassId(const QString &id) {
+    if (id == m_classId)
+        return;
+    m_classId = id;
+    emit classIdChanged();
+    bind();
+}
+
+QString ClassDetailViewModel::className() const {
+    if (m_class)
+        return m_class->name;
+    return QCoreApplication::translate("ClassDetailScreen", "Loading…");
+}
+
+void ClassDetailViewModel::bind() {
+    if (m_bound || !container() || m_classId.isEmpty())
+        return;
+    m_bound = true;
+    follow(classDetailProvider(m_classId), [this](const AsyncValue<SchoolClass> &state) {
+        std::optional<SchoolClass> next;
+        if (const SchoolClass *c = state.valueOrNull())
+            next = *c;
+        if (next == m_class)
+            return;
+        m_class = std::move(next);
+        emit classChanged();
+    });
+    bindAsync(classChildrenProvider(m_classId), &m_state, [this](const QList<Child> &children) {
+        m_children.setRecords(classChildRows(children, container()->read(clockProvider)->today()));
+        if (m_childCount != children.size()) {
+            m_childCount = int(children.size());
+            emit childrenChanged();
+        }
+    });
+}
+
+} // namespace kestrin

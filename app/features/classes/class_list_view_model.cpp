@@ -1,0 +1,72 @@
+#include "class_list_view_model.h"
+
+#include "class_providers.h"
+
+namespace kestrin {
+
+QList<ClassCardRow> classCardRows(const QList<SchoolClass> &classes) {
+    QList<ClassCardRow> rows;
+    for (int i = 0; i < classes.size(); ++i) {
+        const SchoolClass &c = classes[i];
+        rows << ClassCardRow{c.id,
+                             c.name,
+                             classBadgeLetter(c.name),
+                             classCardColour(c.color, i),
+                             c.ageGroup.value_or(QString()),
+                             classChildrenText(c.childCount)};
+    }
+    return rows;
+}
+
+void ClassListViewModel::attached() {
+    follow(currentUserProvider, [this](const AsyncValue<MaybeUser> &state) {
+        if (state.isLoading() && !state.hasValue()) {
+            setView(View::Loading, {}, {}, {}, false);
+            return;
+        }
+        if (state.hasError() && !state.hasValue()) {
+            setView(View::Error, {}, state.errorText(), {}, false);
+            return;
+        }
+        const MaybeUser user = state.valueOr(MaybeUser{});
+        const ClassListChoice choice = classListChoice(user);
+        const UserSchoolRole *first = user ? user->primaryRole() : nullptr;
+        const QString school = first ? first->schoolName : QString();
+        switch (choice.view) {
+        case ClassListView::Overview:
+            setView(View::Overview, {}, {}, school, first != nullptr);
+            if (!m_classesBound) {
+                m_classesBound = true;
+                bindAsync(schoolClassesProvider, &m_classesState, [this](const QList<SchoolClass> &classes) {
+                    m_classes.setRecords(classCardRows(classes));
+                    if (m_classCount != classes.size()) {
+                        m_classCount = int(classes.size());
+                        emit classCountChanged();
+                    }
+                });
+            }
+            return;
+        case ClassListView::OwnClass:
+            setView(View::OwnClass, choice.classId, {}, school, first != nullptr);
+            return;
+        case ClassListView::NotAssigned:
+            setView(View::NotAssigned, {}, {}, school, first != nullptr);
+            return;
+        }
+    });
+}
+
+void ClassListViewModel::setView(View view, const QString &ownClassId, const QString &error, const QString &school,
+                                 bool showsSchool) {
+    if (view == m_view && ownClassId == m_ownClassId && error == m_userError && school == m_schoolName &&
+        showsSchool == m_showsSchool)
+        return;
+    m_view = view;
+    m_ownClassId = ownClassId;
+    m_userError = error;
+    m_schoolName = school;
+    m_showsSchool = showsSchool;
+    emit viewChanged();
+}
+
+} // namespace kestrin

@@ -1,0 +1,89 @@
+// The families' procedures. They act for the backend beyond the caller's own
+// table rights, so each checks the caller's role in the family's school:
+//
+// regenerate_family_code(p_family_id): gives the family a new join code; any
+//   staff member of its school may (the family codes card is open to staff).
+// delete_parent_and_unlink(p_parent_record_id): removes a parent record and,
+//   when it is linked to an app account, that account's links to the
+//   family's children; super_admin and admin of the school only.
+//
+// A caller without the right gets 42501 (401 signed out, 403 signed in); an
+// unknown id gets P0002.
+
+#include "procedures/procedures.h"
+
+#include "rights/row_rights.h"
+#include "standin_server.h"
+
+#include <QRandomGenerator>
+
+namespace kestrin::standin {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+StandinError refusal(const StandinContext &ctx, const char *text) {
+    return StandinError{ctx.userId ? 403 : 401, QStringLiteral("42501"), QString::fromUtf8(text)};
+}
+
+QString textArg(const json &args, const char *key) {
+    const auto it = args.find(key);
+    return it != args.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+QString text(const json &row, const char *key) {
+    const auto it = row.find(key);
+    return it != row.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+// Eight letters and digits that cannot be mistaken for one another.
+QString newFamilyCode(Store &store) {
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    for (;;) {
+        QString code;
+        for (int i = 0; i < 8; ++i)
+            code += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(int(sizeof alphabet) - 1)]);
+        if (store.query("SELECT id FROM families WHERE invite_code = ?", {code}).isEmpty())
+            return code;
+    }
+}
+
+json regenerateFamilyCode(StandinContext &ctx, const json &args) {
+    const QString familyId = textArg(args, "p_family_id");
+    const auto families = ctx.store.query("SELECT school_id FROM families WHERE id = ?", {familyId});
+    if (families.isEmpty())
+        throw StandinError{400, QStringLiteral("P0002"), QStringLiteral("family not found")};
+    if (!rights::hasRole(ctx.store, text(families.front(), "school_id"), rights::kStaffRoles))
+        throw refusal(ctx, "only the school's staff renew a family code");
+    ctx.store.exec("UPDATE families SET invite_code = ?, updated_at = ? WHERE id = ?",
+                   {newFamilyCode(ctx.store), Store::nowText(), familyId});
+    return nullptr;
+}
+
+json deleteParentAndUnlink(StandinContext &ctx, const json &args) {
+    const QString recordId = textArg(args, "p_parent_record_id");
+    const auto records = ctx.store.query("SELECT school_id, family_id, user_id FROM parent_records WHERE id = ?", {recordId});
+    if (records.isEmpty())
+        throw StandinError{400, QStringLiteral("P0002"), QStringLiteral("parent record not found")};
+    const json &record = records.front();
+    if (!rights::hasRole(ctx.store, text(record, "school_id"), {QStringLiteral("super_admin"), QStringLiteral("admin")}))
+        throw refusal(ctx, "only administrators remove a parent");
+    const QString userId = text(record, "user_id");
+    if (!userId.isEmpty())
+        ctx.store.exec("DELETE FROM child_guardian_links WHERE user_id = ? AND child_id IN "
+                       "(SELECT id FROM children WHERE family_id = ?)",
+                       {userId, text(record, "family_id")});
+    ctx.store.exec("DELETE FROM parent_records WHERE id = ?", {recordId});
+    return nullptr;
+}
+
+} // namespace
+
+void registerFamilyProcedures(StandinServer &server) {
+    server.registerRpc(QStringLiteral("regenerate_family_code"), {QStringLiteral("p_family_id")}, regenerateFamilyCode);
+    server.registerRpc(QStringLiteral("delete_parent_and_unlink"), {QStringLiteral("p_parent_record_id")},
+                       deleteParentAndUnlink);
+}
+
+} // namespace kestrin::standin

@@ -1,0 +1,399 @@
+// The families: who may change them, the search, names and counts, the
+// child's Family tab (its view, linking and creating, and failures that
+// leave it as it was), the balance still owed, the billing list, the medical
+// summary and parents' names; the families list and the new-family sheet
+// over the stand-in, and the stand-in's family procedures.
+#include "../auth/auth_fixture.h"
+
+#include "core/backend/backend_errors.h"
+#include "features/classes/class_providers.h"
+#include "features/families/child_family_view_model.h"
+#include "features/families/families_view_model.h"
+#include "features/families/family_providers.h"
+#include "features/families/family_views.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace kestrin;
+using ::testing::AuthFixture;
+using standin::Fault;
+
+namespace {
+
+const QString kOwner = QStringLiteral("owner@demo.kestrin.test");
+const QString kKhumaloDlamini = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000f1");
+const QString kObrien = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000f2");
+const QString kZara = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d3");
+const QString kLiam = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d2");
+const QString kSiobhan = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000e3");
+
+billing::Family family(const QString &id, const QString &name) {
+    billing::Family f;
+    f.id = id;
+    f.displayName = name;
+    return f;
+}
+
+billing::FeeAssignmentWithDetails line(const QString &id, billing::FeeAssignmentStatus status, double amount) {
+    billing::FeeAssignmentWithDetails l;
+    l.id = id;
+    l.status = status;
+    l.finalAmount = amount;
+    return l;
+}
+
+QStringList idsOf(const QList<billing::Family> &families) {
+    QStringList out;
+    for (const auto &f : families)
+        out << f.id;
+    return out;
+}
+
+QStringList column(QAbstractItemModel *model, const QByteArray &role) {
+    const int r = model->roleNames().key(role, -1);
+    QStringList out;
+    for (int i = 0; i < model->rowCount(); ++i)
+        out << model->index(i, 0).data(r).toString();
+    return out;
+}
+
+QString familyOf(AuthFixture &f, const QString &childId) {
+    const auto rows = f.server.store().query("SELECT family_id FROM children WHERE id = ?", {childId});
+    return rows[0]["family_id"].is_string() ? QString::fromStdString(rows[0]["family_id"].get<std::string>()) : QString();
+}
+
+// A tab over a child, attached and showing it.
+std::unique_ptr<ChildFamilyViewModel> tabFor(AuthFixture &f, const QString &childId, const QString &familyId,
+                                             const QString &first, const QString &last) {
+    auto vm = makeViewModel<ChildFamilyViewModel>(*f.container);
+    vm->setProperty("firstName", first);
+    vm->setProperty("lastName", last);
+    vm->setChildId(childId);
+    vm->setFamilyId(familyId);
+    return vm;
+}
+
+} // namespace
+
+class TestFamilies : public QObject {
+    Q_OBJECT
+
+private slots:
+    void manageRight_data() {
+        QTest::addColumn<int>("role"); // -1: no role, -2: no user
+        QTest::addColumn<bool>("may");
+        QTest::newRow("super admin") << int(KestrinRole::SuperAdmin) << true;
+        QTest::newRow("admin") << int(KestrinRole::Admin) << true;
+        QTest::newRow("headmaster") << int(KestrinRole::Headmaster) << false;
+        QTest::newRow("teacher") << int(KestrinRole::Teacher) << false;
+        QTest::newRow("parent") << int(KestrinRole::Parent) << false;
+        QTest::newRow("no role") << -1 << false;
+        QTest::newRow("no user") << -2 << false;
+    }
+    void manageRight() {
+        QFETCH(int, role);
+        QFETCH(bool, may);
+        MaybeUser user;
+        if (role != -2) {
+            user = AppUser{};
+            if (role >= 0)
+                user->roles << UserSchoolRole{"r", "s", "School", KestrinRole(role), std::nullopt};
+        }
+        QCOMPARE(canManageFamilies(user), may);
+    }
+
+    void search_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("empty: all, in order") << "" << QStringList{"1", "2", "3", "4"};
+        QTest::newRow("upper case anywhere") << "VAN" << QStringList{"1", "2"};
+        QTest::newRow("not trimmed: van and a blank") << "van " << QStringList{"2", "3"};
+        QTest::newRow("debtor code is not searched") << "deb-" << QStringList{};
+    }
+    void search() {
+        QFETCH(QString, query);
+        QFETCH(QStringList, found);
+        QList<billing::Family> families{family("1", "Vantrel Family"), family("2", "Caravan Family"),
+                                        family("3", "Van der Merwe Family"), family("4", "Zulu Family")};
+        families[3].debtorCode = QStringLiteral("DEB-1");
+        // "Van der Merwe" holds "van " and "van"; the others hold "van" only.
+        if (query == "VAN")
+            found << "3";
+        QCOMPARE(idsOf(searchFamilies(families, query.toLower())), found);
+    }
+
+    void namesAndCounts() {
+        QCOMPARE(newFamilyName("  Vantrel "), QStringLiteral("Vantrel Family"));
+        QCOMPARE(familyInitial("", "F"), QStringLiteral("F"));
+        QCOMPARE(familyInitial("o'Brien", "F"), QStringLiteral("O"));
+        QCOMPARE(familyCountsLine(2, 3), QStringLiteral("2 children · 3 parents"));
+        QCOMPARE(familyCountsLine(0, 0), QStringLiteral("0 children · 0 parents"));
+        QCOMPARE(familyChildCountText(0), QStringLiteral("0 children"));
+    }
+
+    void tabView_data() {
+        QTest::addColumn<QString>("familyId"); // "<none>"
+        QTest::addColumn<int>("children");
+        QTest::addColumn<bool>("tree");
+        QTest::addColumn<bool>("siblings");
+        QTest::newRow("no family") << "<none>" << 0 << false << false;
+        QTest::newRow("empty id") << "" << 0 << false << false;
+        QTest::newRow("only this child") << "f" << 1 << true << false;
+        QTest::newRow("two children") << "f" << 2 << true << true;
+    }
+    void tabView() {
+        QFETCH(QString, familyId);
+        QFETCH(int, children);
+        QFETCH(bool, tree);
+        QFETCH(bool, siblings);
+        const std::optional<QString> id = familyId == "<none>" ? std::nullopt : std::optional<QString>(familyId);
+        QCOMPARE(familyTabView(id) == FamilyTabView::Tree, tree);
+        QCOMPARE(familyTreeShowsSiblings(children), siblings);
+    }
+
+    // What is still owed: partly paid lines count what is left on them.
+    void outstanding_data() {
+        QTest::addColumn<double>("paidOnPartial");
+        QTest::addColumn<double>("total");
+        QTest::newRow("R200 paid on a R500 invoice") << 200.0 << 900.0;
+        QTest::newRow("nothing known paid") << 0.0 << 1100.0;
+        QTest::newRow("overpaid counts nothing") << 800.0 << 600.0;
+    }
+    void outstanding() {
+        QFETCH(double, paidOnPartial);
+        QFETCH(double, total);
+        using S = billing::FeeAssignmentStatus;
+        const QList<billing::FeeAssignmentWithDetails> lines{line("a", S::Pending, 500), line("b", S::Partial, 500),
+                                                             line("c", S::Overdue, 100), line("d", S::Paid, 300),
+                                                             line("e", S::Cancelled, 50)};
+        QHash<QString, double> paid;
+        if (paidOnPartial > 0)
+            paid.insert("b", paidOnPartial);
+        QCOMPARE(outstandingBalance(lines, paid), total);
+        QCOMPARE(outstandingBalance({}, {}), 0.0);
+    }
+
+    void billingSplit_data() {
+        QTest::addColumn<int>("outstanding");
+        QTest::addColumn<int>("paid");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("more");
+        QTest::newRow("six outstanding") << 6 << 0 << 5 << 1;
+        QTest::newRow("five outstanding") << 5 << 2 << 5 << 0;
+        QTest::newRow("only paid") << 0 << 3 << 0 << 0;
+    }
+    void billingSplit() {
+        QFETCH(int, outstanding);
+        QFETCH(int, paid);
+        QFETCH(int, shown);
+        QFETCH(int, more);
+        using S = billing::FeeAssignmentStatus;
+        QList<billing::FeeAssignmentWithDetails> lines;
+        for (int i = 0; i < paid; ++i)
+            lines << line("p" + QString::number(i), S::Paid, 10);
+        for (int i = 0; i < outstanding; ++i)
+            lines << line("o" + QString::number(i), i % 2 ? S::Overdue : S::Pending, 10);
+        lines << line("x", S::Cancelled, 10);
+        const BillingSplit split = splitBilling(lines);
+        QCOMPARE(split.shown.size(), shown);
+        if (shown)
+            QCOMPARE(split.shown.first().id, QStringLiteral("o0"));
+        QCOMPARE(split.moreOutstanding, more);
+        QCOMPARE(split.paid, paid);
+        QCOMPARE(moreOutstandingText(1), QStringLiteral("+1 more outstanding"));
+        QCOMPARE(paidInvoicesText(3), QStringLiteral("3 paid invoices"));
+    }
+
+    void medical() {
+        Child amy;
+        amy.firstName = "Amy";
+        ChildAllergy dust;
+        dust.allergen = "Dust";
+        dust.severity = AllergenSeverity::Moderate;
+        amy.allergies << dust;
+        ChildCondition asthma;
+        asthma.conditionName = "Asthma";
+        asthma.medication = QStringLiteral("Inhaler");
+        amy.conditions << asthma;
+        Child ben;
+        ben.firstName = "Ben";
+        ChildCondition eczema;
+        eczema.conditionName = "Eczema";
+        ben.conditions << eczema;
+        MedicalSummary s = medicalSummary({amy, ben});
+        QCOMPARE(s.allergies.size(), 1);
+        QCOMPARE(s.allergies[0].text, QStringLiteral("Amy: Dust"));
+        QVERIFY(!s.alert);
+        QCOMPARE(s.conditions.size(), 2);
+        QCOMPARE(s.conditions[0].text, QStringLiteral("Amy: Asthma (Inhaler)"));
+        QCOMPARE(s.conditions[1].text, QStringLiteral("Ben: Eczema"));
+        ChildAllergy nuts;
+        nuts.allergen = "Nuts";
+        nuts.severity = AllergenSeverity::Anaphylactic;
+        ben.allergies << nuts;
+        s = medicalSummary({amy, ben});
+        QVERIFY(s.alert);
+        QCOMPARE(s.allergies[1].text, QStringLiteral("Ben: Nuts"));
+        QVERIFY(medicalSummary({Child{}}).isEmpty());
+    }
+
+    void names_data() {
+        QTest::addColumn<QString>("full");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("three words") << "Anna van Wyk" << "Anna" << "van Wyk";
+        QTest::newRow("one word") << "Cher" << "Cher" << "";
+        QTest::newRow("double blanks") << "Sipho  Khumalo" << "Sipho" << "Khumalo";
+    }
+    void names() {
+        QFETCH(QString, full);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QCOMPARE(splitFullName(full), (NameParts{first, last}));
+        QCOMPARE(joinFullName("  " + first + " ", " " + last), first + " " + last);
+    }
+
+    // The families list: the search over the stand-in's families, and the
+    // create right of the signed-in user.
+    void familiesList_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("canCreate");
+        QTest::newRow("owner") << kOwner << true;
+        QTest::newRow("headmaster") << ::testing::kHeadmaster << false;
+    }
+    void familiesList() {
+        QFETCH(QString, email);
+        QFETCH(bool, canCreate);
+        AuthFixture f;
+        f.signIn(email);
+        auto vm = makeViewModel<FamiliesViewModel>(*f.container);
+        QVERIFY(QTest::qWaitFor([&] { return vm->state()->hasData(); }, 10000));
+        QTRY_COMPARE(vm->canCreate(), canCreate);
+        QCOMPARE(vm->shownCount(), 2);
+        vm->setQuery("KHUM");
+        QCOMPARE(column(vm->families(), "familyId"), QStringList{kKhumaloDlamini});
+        QCOMPARE(column(vm->families(), "countsText"), QStringList{"2 children · 2 parents"});
+        QCOMPARE(column(vm->families(), "debtorCode"), QStringList{"DEB-0001"});
+        vm->setQuery("nobody");
+        QCOMPARE(vm->shownCount(), 0);
+    }
+
+    // The owner creates a family: named after the surname, notes trimmed,
+    // the list reloads with it.
+    void createFamily() {
+        AuthFixture f;
+        f.signIn(kOwner);
+        auto list = makeViewModel<FamiliesViewModel>(*f.container);
+        QVERIFY(QTest::qWaitFor([&] { return list->state()->hasData(); }, 10000));
+        auto sheet = makeViewModel<CreateFamilyViewModel>(*f.container);
+        QSignalSpy created(sheet.get(), &CreateFamilyViewModel::created);
+        sheet->setFields("   ", "");
+        sheet->save();
+        QCOMPARE(sheet->surnameError(), QStringLiteral("Enter the family surname"));
+        QVERIFY(!sheet->saving());
+        sheet->setFields("  Vantrel ", "  Contact mom only ");
+        sheet->save();
+        QVERIFY(created.wait(10000));
+        const QString id = created.first().first().toString();
+        const auto rows = f.server.store().query("SELECT display_name, notes FROM families WHERE id = ?", {id});
+        QCOMPARE(QString::fromStdString(rows[0]["display_name"].get<std::string>()), QStringLiteral("Vantrel Family"));
+        QCOMPARE(QString::fromStdString(rows[0]["notes"].get<std::string>()), QStringLiteral("Contact mom only"));
+        QTRY_COMPARE(list->shownCount(), 3);
+    }
+
+    // The headmaster links Zara to the O'Briens from her profile: the child
+    // and the families reload; then creates a family for Liam's sibling-less
+    // case on another child.
+    void headmasterLinksAndCreates() {
+        AuthFixture f;
+        f.signIn(::testing::kHeadmaster);
+        ProviderContainer &c = *f.container;
+        Subscription child = c.listen(childDetailProvider(kZara), [](const auto *, const auto &) {});
+        QTRY_VERIFY(c.read(childDetailProvider(kZara)).isData());
+        auto tab = tabFor(f, kZara, "", "Zara", "Naidoo");
+        QVERIFY(!tab->hasFamily());
+        QCOMPARE(tab->noFamilyText(), QStringLiteral("Zara is not linked to a family yet."));
+        tab->loadChoices();
+        QTRY_VERIFY(tab->choicesLoaded());
+        QCOMPARE(tab->familyChoiceCount(), 2);
+        QSignalSpy linked(tab.get(), &ChildFamilyViewModel::linked);
+        tab->link(kObrien);
+        QVERIFY(linked.wait(10000));
+        QCOMPARE(familyOf(f, kZara), kObrien);
+        QTRY_COMPARE(c.read(childDetailProvider(kZara)).valueOr({}).familyId.value_or(QString()), kObrien);
+
+        // With the family, the tree: both O'Brien children, Zara marked.
+        tab->setFamilyId(kObrien);
+        QTRY_VERIFY(tab->showsSiblings());
+        QCOMPARE(tab->familyChildren()->rowCount(), 2);
+        QTRY_COMPARE(tab->parentCount(), 1);
+        QCOMPARE(column(tab->parents(), "relationship"), QStringList{"Mother"});
+        QCOMPARE(tab->parents()->index(0, 0).data(tab->parents()->roleNames().key("appLinked")).toBool(), true);
+
+        // A new family for a child without one.
+        f.server.store().exec("UPDATE children SET family_id = NULL WHERE id = ?", {kZara});
+        auto fresh = tabFor(f, kZara, "", "Zara", "Naidoo");
+        QSignalSpy made(fresh.get(), &ChildFamilyViewModel::created);
+        fresh->createFamily();
+        QVERIFY(made.wait(10000));
+        QCOMPARE(made.first().first().toString(), QStringLiteral("Created \"Naidoo Family\" and linked Zara"));
+        const auto rows = f.server.store().query("SELECT display_name FROM families WHERE id = ?", {familyOf(f, kZara)});
+        QCOMPARE(QString::fromStdString(rows[0]["display_name"].get<std::string>()), QStringLiteral("Naidoo Family"));
+    }
+
+    // A failed link or creation leaves the tab and the child as they were,
+    // and says so in the log only.
+    void failuresLeaveTheTab_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("link") << "link";
+        QTest::newRow("create") << "create";
+    }
+    void failuresLeaveTheTab() {
+        QFETCH(QString, action);
+        AuthFixture f;
+        f.signIn(::testing::kHeadmaster);
+        const QString path = action == "link" ? "/rest/v1/children" : "/rest/v1/families";
+        f.server.injectFault(action == "link" ? "PATCH" : "POST", path,
+                             Fault{.status = 500, .body = R"({"message":"boom"})"});
+        auto tab = tabFor(f, kZara, "", "Zara", "Naidoo");
+        QSignalSpy linked(tab.get(), &ChildFamilyViewModel::linked);
+        QSignalSpy created(tab.get(), &ChildFamilyViewModel::created);
+        const int families = int(f.server.store().query("SELECT id FROM families").size());
+        if (action == "link")
+            tab->link(kObrien);
+        else
+            tab->createFamily();
+        QVERIFY(tab->busy());
+        QTRY_VERIFY(!tab->busy());
+        QCOMPARE(linked.size() + created.size(), 0);
+        QVERIFY(!tab->hasFamily());
+        QCOMPARE(familyOf(f, kZara), QString());
+        QCOMPARE(int(f.server.store().query("SELECT id FROM families").size()), families);
+    }
+
+    // The stand-in's procedures: a new family code for the staff; removing a
+    // parent (and their account's links) for administrators only.
+    void procedures() {
+        AuthFixture f;
+        f.signIn(::testing::kTeacher);
+        auto before = f.server.store().query("SELECT invite_code FROM families WHERE id = ?", {kObrien});
+        auto regen = f.client->rpc("regenerate_family_code", Json{{"p_family_id", kObrien.toStdString()}});
+        ::testing::await(regen.execute());
+        auto after = f.server.store().query("SELECT invite_code FROM families WHERE id = ?", {kObrien});
+        QVERIFY(after[0]["invite_code"] != before[0]["invite_code"]);
+
+        auto refused = f.client->rpc("delete_parent_and_unlink", Json{{"p_parent_record_id", kSiobhan.toStdString()}});
+        QVERIFY_THROWS_EXCEPTION(BackendException, ::testing::await(refused.execute()));
+        QCOMPARE(f.server.store().query("SELECT id FROM parent_records WHERE id = ?", {kSiobhan}).size(), 1);
+
+        f.signIn(kOwner);
+        auto removal = f.client->rpc("delete_parent_and_unlink", Json{{"p_parent_record_id", kSiobhan.toStdString()}});
+        ::testing::await(removal.execute());
+        QVERIFY(f.server.store().query("SELECT id FROM parent_records WHERE id = ?", {kSiobhan}).isEmpty());
+        QVERIFY(f.server.store().query("SELECT id FROM child_guardian_links WHERE child_id = ?", {kLiam}).isEmpty());
+    }
+};
+
+QTEST_MAIN(TestFamilies)
+#include "tst_families.moc"
