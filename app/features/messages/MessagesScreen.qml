@@ -28,8 +28,10 @@ KestrinScaffold {
         onClicked: newThread.show()
     }
 
+    ChildPickerSheet { id: childPicker }
     NewThreadSheet {
         id: newThread
+        picker: childPicker
         onCreated: (location, subject) => screen.StackView.view.router.push(location, { subject: subject, isClosed: false })
     }
 

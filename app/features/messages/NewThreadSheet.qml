@@ -15,10 +15,11 @@ KestrinBottomSheet {
     // The thread was made: open it.
     signal created(string location, string subject)
 
+    // The child picker (a sheet of the screen's, beside this one).
+    property ChildPickerSheet picker: null
+
     sizing: SheetController.Fraction
     heightFraction: 0.88
-
-    ChildPickerSheet { id: picker }
 
     sheetContent: Component {
         Item {
@@ -68,9 +69,9 @@ KestrinBottomSheet {
                     Layout.fillWidth: true
                     padding: KestrinTheme.spacing.m
                     onClicked: {
-                        if (vm.openChildPicker()) {
-                            picker.vm = vm
-                            picker.show((childId, answered) => { if (answered) vm.childPicked(childId) })
+                        if (sheetRoot.picker && vm.openChildPicker()) {
+                            sheetRoot.picker.vm = vm
+                            sheetRoot.picker.show((childId, answered) => { if (answered) vm.childPicked(childId) })
                         }
                     }
                     background: Rectangle {

@@ -19,7 +19,7 @@ ItemDelegate {
     property string unreadText
     property bool closed: false
 
-    readonly property bool highlighted: unread && !closed
+    readonly property bool emphasised: unread && !closed
 
     padding: KestrinTheme.spacing.m
     Accessible.name: subject
@@ -27,9 +27,9 @@ ItemDelegate {
     background: Rectangle {
         radius: KestrinTheme.radius.banner
         color: tile.hovered ? KestrinTheme.adaptive.surfaceVariant : KestrinTheme.adaptive.surface
-        border.width: tile.highlighted ? 1.5 : 1
+        border.width: tile.emphasised ? 1.5 : 1
         border.color: tile.closed ? KestrinTheme.adaptive.outline
-                                  : tile.highlighted ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.outlineVariant
+                                  : tile.emphasised ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.outlineVariant
     }
 
     contentItem: RowLayout {
@@ -40,13 +40,13 @@ ItemDelegate {
             implicitWidth: 46
             implicitHeight: 46
             radius: width / 2
-            color: tile.highlighted ? KestrinTheme.withOpacity(KestrinTheme.scheme.primary, 0.12)
+            color: tile.emphasised ? KestrinTheme.withOpacity(KestrinTheme.scheme.primary, 0.12)
                                     : KestrinTheme.adaptive.surfaceVariant
             KestrinIcon {
                 anchors.centerIn: parent
                 name: tile.closed ? "lock" : "chat_bubble_outline"
                 size: tile.closed ? 18 : 22
-                color: tile.highlighted ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.textMuted
+                color: tile.emphasised ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.textMuted
             }
         }
 

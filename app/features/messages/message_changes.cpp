@@ -1,8 +1,18 @@
 #include "message_changes.h"
 
+#include "core/backend/backend_client_provider.h"
 #include "core/backend/supabase_client.h"
 
 namespace kestrin {
+
+SupabaseClient *liveClientOf(ProviderContainer &container) {
+    SupabaseClient *client = nullptr;
+    // Listening leaves a failed build as its state instead of throwing it here.
+    Subscription offered = container.listen(
+        supabaseClientProvider, [&client](SupabaseClient *const *, SupabaseClient *const &value) { client = value; },
+        /*fireImmediately=*/true);
+    return client;
+}
 
 MessageChanges::MessageChanges(SupabaseClient &client, const QString &channelName, const QString &filter,
                                std::function<bool(const PostgresChangePayload &)> counts,

@@ -18,6 +18,11 @@
 namespace kestrin {
 
 class SupabaseClient;
+class ProviderContainer;
+
+// The app's backend client as the container offers it; null where there is
+// none to offer (a view shown without a backend), so that nothing is live.
+SupabaseClient *liveClientOf(ProviderContainer &container);
 
 class MessageChanges : public QObject {
     Q_OBJECT

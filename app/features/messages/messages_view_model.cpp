@@ -46,9 +46,10 @@ void MessagesViewModel::attached() {
     });
     // Every change to a message this user may see (new ones, read times,
     // in any thread) reloads the list, once per burst.
-    SupabaseClient *client = container()->read(supabaseClientProvider);
+    SupabaseClient *client = liveClientOf(*container());
     ProviderContainer *c = container();
-    m_changes = std::make_unique<MessageChanges>(
+    if (client)
+        m_changes = std::make_unique<MessageChanges>(
         *client, QStringLiteral("staff-thread-list"), QString(), nullptr,
         [c] { c->invalidate(messageThreadsProvider); }, this);
 }

@@ -123,12 +123,13 @@ void ThreadViewModel::attached() {
             setClosedRead(*closed);
     });
 
-    SupabaseClient *client = container()->read(supabaseClientProvider);
+    SupabaseClient *client = liveClientOf(*container());
     ProviderContainer *c = container();
     std::function<bool(const PostgresChangePayload &)> counts = [this](const PostgresChangePayload &change) {
         return changeReloadsThread(senderOf(change), m_userId);
     };
-    m_changes = std::make_unique<MessageChanges>(
+    if (client)
+        m_changes = std::make_unique<MessageChanges>(
         *client, QStringLiteral("thread-") + id, QStringLiteral("thread_id=eq.") + id, std::move(counts),
         [c, id] { c->invalidate(threadMessagesProvider(id)); }, this);
 

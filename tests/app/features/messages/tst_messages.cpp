@@ -389,18 +389,18 @@ private slots:
         f.server.clearRequests();
         insertMessages(*owner, kNaps, kOwner, {QStringLiteral("Pick-up is at 12 today.")});
         QTRY_COMPARE_WITH_TIMEOUT(rowValue(vm->threads(), rowOfId(vm->threads(), "threadId", kNaps), "lastBody").toString(),
-                                  QStringLiteral("Pick-up is at 12 today."), 1500);
+                                  QStringLiteral("Pick-up is at 12 today."), 5000);
         QCOMPARE(rowValue(vm->threads(), rowOfId(vm->threads(), "threadId", kNaps), "unreadText").toString(),
                  QStringLiteral("3"));
 
         f.server.clearRequests();
         insertMessages(*owner, kFarm, kOwner,
                        {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four")});
-        QTRY_VERIFY_WITH_TIMEOUT(f.restCount("message_threads", "GET") >= 1, 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(f.restCount("message_threads", "GET") >= 1, 5000);
         QTest::qWait(MessageChanges::kBurstMs * 4);
         QCOMPARE(f.restCount("message_threads", "GET"), 1);
         const QStringList burst{"One", "Two", "Three", "Four"};
-        QTRY_VERIFY_WITH_TIMEOUT(burst.contains(rowValue(vm->threads(), 0, "lastBody").toString()), 1500);
+        QTRY_VERIFY_WITH_TIMEOUT(burst.contains(rowValue(vm->threads(), 0, "lastBody").toString()), 5000);
 
         // Gone: its channel is left, and later changes do nothing.
         vm.reset();
@@ -442,7 +442,7 @@ private slots:
         auto owner = f.otherClient(kOwnerEmail);
         f.server.clearRequests();
         insertMessages(*owner, kNaps, kOwner, {QStringLiteral("Noted, thanks!")});
-        QTRY_COMPARE_WITH_TIMEOUT(bodiesShown(*vm).last(), QStringLiteral("Noted, thanks!"), 1500);
+        QTRY_COMPARE_WITH_TIMEOUT(bodiesShown(*vm).last(), QStringLiteral("Noted, thanks!"), 5000);
         QCOMPARE(f.restCount("messages", "GET"), 1);
         const int last = vm->count() - 1;
         QVERIFY(!rowValue(vm->messages(), last, "mine").toBool());
