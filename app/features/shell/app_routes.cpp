@@ -75,8 +75,6 @@ const QList<PendingScreen> &pendingScreens() {
          QT_TRANSLATE_NOOP("AppRoutes", "Home")},
         {QStringLiteral("Kestrin.Features.Calendar"), QStringLiteral("CalendarScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Calendar")},
-        {QStringLiteral("Kestrin.Features.Announcements"), QStringLiteral("AnnouncementsScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Notices")},
     };
     return screens;
 }
