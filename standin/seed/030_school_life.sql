@@ -19,7 +19,7 @@ INSERT INTO announcements (id, school_id, class_id, title, body, is_urgent, sent
     ('5c4f2a10-0000-4000-8000-000000003003', '5c4f2a10-0000-4000-8000-000000000001', '5c4f2a10-0000-4000-8000-0000000000c1',
      'Butterflies art corner', 'Look at the paintings we made this week!',
      0, strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '-5 days'), '5c4f2a10-0000-4000-8000-0000000000a2', 'Thandi Mokoena',
-     '["5c4f2a10-0000-4000-8000-000000003f01"]', strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '-5 days'));
+     '["5c4f2a10-0000-4000-8000-0000000006a1"]', strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '-5 days'));
 
 INSERT INTO incidents (id, child_id, school_id, class_id, severity, occurred_at, description, body_location, action_taken,
                        first_aid_given, witnessed_by, reported_by) VALUES

@@ -1,8 +1,12 @@
 #include "message_providers.h"
 
+#include "message_rules.h"
+
+#include "core/backend/backend_client_provider.h"
 #include "core/sync/reconnect_refresh.h"
 #include "data/repositories/message_repository.h"
 #include "features/auth/signed_in_user.h"
+#include "support/clock.h"
 
 namespace kestrin {
 
@@ -11,20 +15,126 @@ namespace {
 // Class-scoped staff see only the threads of their class.
 QCoro::Task<QList<MessageThread>> loadThreads(Ref ref) {
     auto userTask = watchSignedInUser(ref);
+    const std::shared_ptr<MessageRepository> repo = ref.watch(messageRepositoryProvider);
     const MaybeUser user = co_await userTask;
     const std::optional<QString> school = firstSchoolOf(user);
     if (!school || !ref.mounted())
         co_return QList<MessageThread>{};
-    const std::shared_ptr<MessageRepository> repo = ref.read(messageRepositoryProvider);
     auto task = repo->fetchThreads(*school, user->authUser.id(), scopedClassOf(*user));
     co_return co_await task;
+}
+
+// A conversation is the signed-in user's: signed out (or without a school)
+// nothing shows, and another user's sign-in drops what the last one saw.
+QCoro::Task<QList<Message>> loadMessages(Ref ref, QString threadId) {
+    auto userTask = watchSignedInUser(ref);
+    const std::shared_ptr<MessageRepository> repo = ref.watch(messageRepositoryProvider);
+    const MaybeUser user = co_await userTask;
+    if (!firstSchoolOf(user) || !ref.mounted())
+        co_return QList<Message>{};
+    if (!isThreadId(threadId))
+        throw InvalidThreadIdError("not a thread id: " + threadId.left(64).toStdString());
+    auto task = repo->fetchMessages(threadId);
+    co_return co_await task;
+}
+
+QCoro::Task<bool> loadClosed(Ref ref, QString threadId) {
+    if (!isThreadId(threadId))
+        co_return false;
+    SupabaseClient *client = ref.read(supabaseClientProvider);
+    auto query = client->from(QStringLiteral("message_threads"));
+    query.select(QStringLiteral("is_closed")).eq("id", threadId).single();
+    Json row;
+    try {
+        row = co_await query.execute();
+    } catch (const BackendException &) {
+        co_return false; // no such thread, several, or no answer: open
+    }
+    if (!row.is_object())
+        co_return false;
+    const auto it = row.find("is_closed");
+    co_return it != row.end() && it->is_boolean() && it->get<bool>();
 }
 
 } // namespace
 
 QCoro::Task<QList<MessageThread>> MessageThreadsNotifier::build() { return loadThreads(ref()); }
 
+QCoro::Task<void> MessageThreadsNotifier::refresh() {
+    ProviderContainer &container = ref().container();
+    container.invalidate(messageThreadsProvider);
+    auto reload = container.future(messageThreadsProvider);
+    co_await reload;
+}
+
+void MessageThreadsNotifier::addThread(const MessageThread &thread) {
+    const AsyncValue<QList<MessageThread>> &held = state();
+    if (!held.isData())
+        return;
+    QList<MessageThread> next = held.value();
+    next.prepend(thread);
+    setState(AsyncValue<QList<MessageThread>>::data(std::move(next), held.isFromCache()));
+}
+
+QCoro::Task<QList<Message>> ThreadMessagesNotifier::build() { return loadMessages(ref(), m_threadId); }
+
+QCoro::Task<std::optional<Message>> ThreadMessagesNotifier::sendMessage(QString body) {
+    const Ref owner = ref();
+    auto userTask = owner.future(currentUserProvider);
+    const MaybeUser user = co_await userTask;
+    if (!user)
+        co_return std::nullopt;
+    if (!isThreadId(m_threadId))
+        throw InvalidThreadIdError("not a thread id");
+    const std::shared_ptr<MessageRepository> repo = owner.read(messageRepositoryProvider);
+    auto sending = repo->sendMessage(body, user->authUser.id(), m_threadId);
+    const Message sent = co_await sending;
+    // A reload that started meanwhile (or a held error) is left alone: the
+    // reload's answer replaces the list.
+    if (owner.mounted() && state().isData()) {
+        QList<Message> next = state().value();
+        next << sent;
+        setState(AsyncValue<QList<Message>>::data(std::move(next), state().isFromCache()));
+    }
+    co_return sent;
+}
+
+QCoro::Task<void> ThreadMessagesNotifier::markRead() {
+    const Ref owner = ref();
+    auto userTask = owner.future(currentUserProvider);
+    const MaybeUser user = co_await userTask;
+    if (!user || !isThreadId(m_threadId))
+        co_return;
+    const QString userId = user->authUser.id();
+    const std::shared_ptr<MessageRepository> repo = owner.read(messageRepositoryProvider);
+    auto marking = repo->markThreadRead(m_threadId, userId);
+    co_await marking;
+    if (!owner.mounted() || !state().isData())
+        co_return;
+    const QDateTime now = nowFunction(owner.read(clockProvider))();
+    QList<Message> next = markedReadBy(state().value(), userId, now);
+    if (next != state().value())
+        setState(AsyncValue<QList<Message>>::data(std::move(next), state().isFromCache()));
+}
+
+QList<Message> markedReadBy(const QList<Message> &messages, const QString &userId, const QDateTime &now) {
+    QList<Message> out = messages;
+    for (Message &m : out)
+        if (m.senderId != userId && !m.readAt)
+            m.readAt = now;
+    return out;
+}
+
 const AsyncNotifierProvider<MessageThreadsNotifier> messageThreadsProvider("messageThreadsProvider");
 static const RefreshOnReconnect messageThreadsOnReconnect(messageThreadsProvider);
+
+const Family<ThreadMessagesProvider, QString> threadMessagesProvider(
+    "threadMessagesProvider", [](const QString &threadId, const std::string &name, const FamilyBase *family) {
+        return std::make_unique<ThreadMessagesProvider>(
+            name, [threadId] { return std::make_unique<ThreadMessagesNotifier>(threadId); }, false, family);
+    });
+
+const Family<FutureProvider<bool>, QString> threadClosedProvider =
+    futureFamily<bool, QString>("threadClosedProvider", &loadClosed, /*autoDispose=*/true);
 
 } // namespace kestrin

@@ -63,14 +63,8 @@ const QList<PendingScreen> &pendingScreens() {
          QT_TRANSLATE_NOOP("AppRoutes", "Photos")},
         {QStringLiteral("Kestrin.Features.Photos"), QStringLiteral("PhotoUploadScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Upload photos")},
-        {QStringLiteral("Kestrin.Features.Messages"), QStringLiteral("ThreadScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Message")},
-        {QStringLiteral("Kestrin.Features.Messages"), QStringLiteral("MessagesScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Chat")},
         {QStringLiteral("Kestrin.Features.Calendar"), QStringLiteral("CalendarScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Calendar")},
-        {QStringLiteral("Kestrin.Features.Announcements"), QStringLiteral("AnnouncementsScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Notices")},
     };
     return screens;
 }

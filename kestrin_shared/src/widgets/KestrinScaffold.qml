@@ -123,6 +123,8 @@ Page {
     function _placeTitle() {
         if (!root.titleItem)
             return
+        // Into the bar first: an item is anchored only to its parent or siblings.
+        root.titleItem.parent = titleHolder
         root.titleItem.anchors.verticalCenter = titleHolder.verticalCenter
         root.titleItem.width = Qt.binding(() => titleHolder.width)
     }

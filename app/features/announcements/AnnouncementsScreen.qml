@@ -1,0 +1,227 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrin.Shared
+import Kestrin.App
+import Kestrin.Features.Announcements
+
+// The school's announcements: the active ones (swipe one away to clear it
+// on this device), then those cleared here under "Past"; a tap opens its
+// details.
+KestrinScaffold {
+    id: screen
+    objectName: "announcementsScreen"
+
+    title: qsTr("Announcements")
+
+    AnnouncementsViewModel { id: vm }
+
+    actions: [
+        ToolButton {
+            objectName: "refreshAnnouncements"
+            Accessible.name: qsTr("Refresh")
+            onClicked: vm.refresh()
+            KestrinIcon { anchors.centerIn: parent; name: "refresh" }
+        }
+    ]
+
+    fab: KestrinExtendedFab {
+        objectName: "newAnnouncement"
+        visible: vm.canCreate
+        iconName: "add"
+        text: qsTr("New")
+        accent: KestrinTheme.scheme.primary
+        contentColor: KestrinTheme.pieces.onAccent
+        onClicked: screen.StackView.view.router.pushPage("Kestrin.Features.Announcements", "CreateAnnouncementScreen",
+                                                         { classId: vm.createClassId })
+    }
+
+    AnnouncementDetailSheet {
+        id: detailSheet
+        vm: vm
+    }
+
+    BusyIndicator {
+        anchors.centerIn: parent
+        visible: vm.state.loading
+        running: visible
+    }
+
+    ColumnLayout {
+        objectName: "announcementsError"
+        anchors.centerIn: parent
+        width: parent.width - 2 * KestrinTheme.spacing.xl
+        visible: vm.state.hasError && !vm.state.hasData
+        spacing: KestrinTheme.spacing.s
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            implicitWidth: 56
+            implicitHeight: 56
+            radius: KestrinTheme.radius.banner
+            color: KestrinTheme.adaptive.errorTint
+            KestrinIcon { anchors.centerIn: parent; name: "error_outline"; color: KestrinTheme.scheme.error }
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: qsTr("Error loading announcements")
+            font: KestrinTheme.text.titleMedium.font
+            color: KestrinTheme.adaptive.textPrimary
+        }
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            text: vm.state.error
+            font: KestrinTheme.text.bodySmall.font
+            color: KestrinTheme.adaptive.textSecondary
+        }
+    }
+
+    KestrinEmptyState {
+        anchors.fill: parent
+        visible: vm.state.hasData && vm.totalCount === 0
+        icon: "campaign"
+        title: qsTr("No announcements yet")
+        subtitle: qsTr("Tap + to send one to parents.")
+    }
+
+    KestrinPullToRefresh {
+        anchors.fill: parent
+        visible: vm.state.hasData && vm.totalCount > 0
+        onRefresh: vm.refresh()
+
+        Flickable {
+            id: flick
+            objectName: "announcementList"
+            anchors.fill: parent
+            contentHeight: column.implicitHeight + 100
+            clip: true
+
+            ColumnLayout {
+                id: column
+                x: (flick.width - width) / 2
+                y: KestrinTheme.spacing.l
+                width: Math.min(flick.width - 2 * KestrinTheme.spacing.l, 760)
+                spacing: KestrinTheme.spacing.s
+
+                ColumnLayout {
+                    objectName: "allCaughtUp"
+                    visible: vm.activeCount === 0
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: 20
+                    spacing: KestrinTheme.spacing.xs
+                    KestrinIcon {
+                        Layout.alignment: Qt.AlignHCenter
+                        name: "check_circle"
+                        size: 36
+                        color: KestrinTheme.scheme.primary
+                    }
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: qsTr("All caught up!")
+                        font: KestrinTheme.text.titleMedium.font
+                        color: KestrinTheme.adaptive.textPrimary
+                    }
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: qsTr("No active announcements.")
+                        font: KestrinTheme.text.bodySmall.font
+                        color: KestrinTheme.adaptive.textSecondary
+                    }
+                }
+
+                Repeater {
+                    model: vm.active
+                    delegate: KestrinSwipeRow {
+                        id: row
+                        required property string announcementId
+                        required property string title
+                        required property string body
+                        required property bool urgent
+                        required property bool schoolWide
+                        required property string audience
+                        required property string age
+                        required property string status
+                        required property bool sent
+                        required property int photoCount
+                        required property var photoKeys
+                        objectName: "active_" + announcementId
+                        Layout.fillWidth: true
+                        actionText: qsTr("Clear")
+                        actionIcon: "check_circle"
+                        cornerRadius: KestrinTheme.radius.banner
+                        onAction: vm.clear(row.announcementId)
+                        AnnouncementTile {
+                            width: parent.width
+                            announcementId: row.announcementId
+                            title: row.title
+                            body: row.body
+                            urgent: row.urgent
+                            schoolWide: row.schoolWide
+                            audience: row.audience
+                            age: row.age
+                            status: row.status
+                            sent: row.sent
+                            photoCount: row.photoCount
+                            photoKeys: row.photoKeys
+                            onClicked: detailSheet.open(row.announcementId, false)
+                        }
+                    }
+                }
+
+                RowLayout {
+                    objectName: "pastHeader"
+                    visible: vm.pastCount > 0
+                    Layout.fillWidth: true
+                    Layout.topMargin: KestrinTheme.spacing.m
+                    spacing: KestrinTheme.spacing.m
+                    Label {
+                        text: vm.pastHeader
+                        font: KestrinTheme.pieces.sectionLabel.font
+                        color: KestrinTheme.adaptive.textSecondary
+                    }
+                    Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: KestrinTheme.adaptive.outlineVariant }
+                }
+
+                Repeater {
+                    model: vm.past
+                    delegate: Item {
+                        id: pastRow
+                        required property string announcementId
+                        required property string title
+                        required property string body
+                        required property bool urgent
+                        required property bool schoolWide
+                        required property string audience
+                        required property string age
+                        required property string status
+                        required property bool sent
+                        required property int photoCount
+                        required property var photoKeys
+                        Layout.fillWidth: true
+                        implicitHeight: pastTile.implicitHeight
+                        AnnouncementTile {
+                            id: pastTile
+                            objectName: "past_" + pastRow.announcementId
+                            width: parent.width
+                            cleared: true
+                            announcementId: pastRow.announcementId
+                            title: pastRow.title
+                            body: pastRow.body
+                            urgent: pastRow.urgent
+                            schoolWide: pastRow.schoolWide
+                            audience: pastRow.audience
+                            age: pastRow.age
+                            status: pastRow.status
+                            sent: pastRow.sent
+                            photoCount: pastRow.photoCount
+                            photoKeys: pastRow.photoKeys
+                            onClicked: detailSheet.open(pastRow.announcementId, true)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,259 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Kestrin.Shared
+import Kestrin.App
+import Kestrin.Features.Messages
+
+// One conversation: the messages by day, the input (or, closed, a banner)
+// and the menu that closes or reopens it. Kept current while shown.
+KestrinScaffold {
+    id: screen
+    objectName: "threadScreen"
+
+    property string threadId
+    property string subject: "Message"
+    property bool isClosed: false
+
+    title: screen.subject
+
+    ThreadViewModel {
+        id: vm
+        threadId: screen.threadId
+        isClosed: screen.isClosed
+        onSent: list.scrollToEnd()
+        onSendFailed: text => SnackBar.show(text, { floating: false, background: KestrinTheme.overlay.destructive })
+    }
+
+    titleItem: ColumnLayout {
+        spacing: 0
+        Label {
+            Layout.fillWidth: true
+            text: screen.subject
+            elide: Text.ElideRight
+            font.family: KestrinTheme.fontFamily
+            font.pixelSize: KestrinTheme.fontSize.subtitle
+            font.weight: Font.Bold
+            color: KestrinTheme.appBar.foreground
+        }
+        Label {
+            objectName: "threadStatus"
+            text: vm.statusText
+            font.family: KestrinTheme.fontFamily
+            font.pixelSize: KestrinTheme.fontSize.small
+            color: vm.closed ? KestrinTheme.scheme.error : KestrinTheme.adaptive.textSecondary
+        }
+    }
+
+    actions: [
+        KestrinOverflowMenu {
+            objectName: "threadMenu"
+            KestrinMenuEntry {
+                objectName: "closedEntry"
+                text: vm.closed ? qsTr("Reopen conversation") : qsTr("Close conversation")
+                iconName: vm.closed ? "lock_open" : "lock"
+                onTriggered: vm.closed ? vm.reopenConversation() : vm.closeConversation()
+            }
+        }
+    ]
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            BusyIndicator {
+                anchors.centerIn: parent
+                visible: vm.state.loading
+                running: visible
+            }
+            Label {
+                objectName: "messagesError"
+                anchors.centerIn: parent
+                width: parent.width - 2 * KestrinTheme.spacing.xl
+                visible: vm.state.hasError && !vm.state.hasData
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                text: vm.state.error
+                font: KestrinTheme.text.bodyMedium.font
+                color: KestrinTheme.scheme.error
+            }
+            Label {
+                anchors.centerIn: parent
+                visible: vm.state.hasData && vm.count === 0
+                text: qsTr("No messages yet")
+                font: KestrinTheme.text.bodyMedium.font
+                color: KestrinTheme.adaptive.textSecondary
+            }
+
+            ListView {
+                id: list
+                objectName: "messageList"
+                anchors.fill: parent
+                visible: vm.state.hasData && vm.count > 0
+                topMargin: KestrinTheme.spacing.m
+                bottomMargin: KestrinTheme.spacing.m
+                spacing: KestrinTheme.spacing.s
+                clip: true
+                model: vm.messages
+
+                // After the first list that has messages, once: at its end.
+                property bool placed: false
+                onCountChanged: {
+                    if (!placed && count > 0) {
+                        placed = true
+                        Qt.callLater(() => list.positionViewAtEnd())
+                    }
+                }
+                function scrollToEnd() {
+                    Qt.callLater(() => {
+                        toEnd.from = list.contentY
+                        toEnd.to = Math.max(list.originY, list.contentHeight + list.originY - list.height + list.bottomMargin)
+                        toEnd.restart()
+                    })
+                }
+                NumberAnimation {
+                    id: toEnd
+                    target: list
+                    property: "contentY"
+                    duration: 200
+                    easing.type: Easing.OutCubic
+                }
+
+                delegate: ColumnLayout {
+                    id: slot
+                    required property string body
+                    required property bool mine
+                    required property string senderName
+                    required property string timeText
+                    required property bool read
+                    required property string dayLabel
+                    width: ListView.view.width
+                    spacing: KestrinTheme.spacing.s
+
+                    RowLayout {
+                        objectName: "dayDivider"
+                        visible: slot.dayLabel !== ""
+                        Layout.fillWidth: true
+                        Layout.leftMargin: KestrinTheme.spacing.l
+                        Layout.rightMargin: KestrinTheme.spacing.l
+                        Layout.topMargin: KestrinTheme.spacing.s
+                        spacing: KestrinTheme.spacing.m
+                        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: KestrinTheme.adaptive.outlineVariant }
+                        Label {
+                            text: slot.dayLabel
+                            font: KestrinTheme.text.labelMedium.font
+                            color: KestrinTheme.adaptive.textMuted
+                        }
+                        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: KestrinTheme.adaptive.outlineVariant }
+                    }
+                    MessageBubble {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: KestrinTheme.spacing.l
+                        Layout.rightMargin: KestrinTheme.spacing.l
+                        maxWidth: screen.width * 0.72
+                        body: slot.body
+                        mine: slot.mine
+                        senderName: slot.senderName
+                        timeText: slot.timeText
+                        read: slot.read
+                        readTickColour: vm.readTickColour
+                    }
+                }
+            }
+        }
+
+        // Closed: a banner in place of the input.
+        Rectangle {
+            objectName: "closedBanner"
+            Layout.fillWidth: true
+            visible: vm.closed
+            implicitHeight: closedRow.implicitHeight + 2 * KestrinTheme.spacing.m
+            color: KestrinTheme.adaptive.surfaceVariant
+            RowLayout {
+                id: closedRow
+                anchors.centerIn: parent
+                spacing: KestrinTheme.spacing.s
+                KestrinIcon {
+                    name: "lock"
+                    size: 18
+                    color: KestrinTheme.adaptive.textMuted
+                }
+                Label {
+                    text: qsTr("This conversation is closed")
+                    font: KestrinTheme.text.bodyMedium.font
+                    color: KestrinTheme.adaptive.textSecondary
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "inputBar"
+            Layout.fillWidth: true
+            visible: !vm.closed
+            implicitHeight: inputRow.implicitHeight + 2 * KestrinTheme.spacing.s
+            color: KestrinTheme.adaptive.surface
+            Rectangle {
+                anchors.top: parent.top
+                width: parent.width
+                height: 1
+                color: KestrinTheme.adaptive.outlineVariant
+            }
+            RowLayout {
+                id: inputRow
+                anchors.fill: parent
+                anchors.leftMargin: KestrinTheme.spacing.l
+                anchors.rightMargin: KestrinTheme.spacing.l
+                anchors.topMargin: KestrinTheme.spacing.s
+                anchors.bottomMargin: KestrinTheme.spacing.s
+                spacing: KestrinTheme.spacing.s
+
+                KestrinTextArea {
+                    id: input
+                    objectName: "messageInput"
+                    Layout.fillWidth: true
+                    placeholderText: qsTr("Write a message…")
+                    minLines: 1
+                    maxLines: 4
+                    text: vm.draft
+                    onTextEdited: vm.draft = text
+                }
+                Button {
+                    id: sendButton
+                    objectName: "sendMessage"
+                    Layout.alignment: Qt.AlignBottom
+                    implicitWidth: 44
+                    implicitHeight: 44
+                    padding: 0
+                    Accessible.name: qsTr("Send")
+                    onClicked: if (!vm.sending) vm.send()
+                    background: Rectangle {
+                        radius: width / 2
+                        color: vm.sending ? KestrinTheme.withOpacity(KestrinTheme.scheme.primary, 0.55)
+                                          : KestrinTheme.scheme.primary
+                        Behavior on color { ColorAnimation { duration: 200 } }
+                    }
+                    contentItem: Item {
+                        KestrinIcon {
+                            anchors.centerIn: parent
+                            visible: !vm.sending
+                            name: "send"
+                            size: 20
+                            color: KestrinTheme.pieces.onAccent
+                        }
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            visible: vm.sending
+                            running: visible
+                            implicitWidth: 22
+                            implicitHeight: 22
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
