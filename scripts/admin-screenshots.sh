@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the pictures of the administration hub, staff management (invite
 # codes, the code dialog, current staff, the edit sheet) and school settings
-# (with the details sheet) into docs/screenshots/ (needs a build; runs under
+# (with the details sheet) and manage classes (with the class form) into
+# docs/screenshots/ (needs a build; runs under
 # Xvfb with GLX so that Material's shadows are drawn). A stand-in backend with
 # the demo school runs on a free port; the app signs in as the headmaster by
 # typing, then opens the screens through the router.
@@ -21,6 +22,9 @@ CURRENT="$STAFF;click:currentStaffTab;until:staffTile;wait:1200"
 EDIT="$CURRENT;click:staffTile;until:staffEditSheet;wait:1000"
 SETTINGS="$SIGN_IN;push:/admin/school-settings;until:operatingDaysCard;wait:1200"
 EDIT_SCHOOL="$SETTINGS;click:editSchoolButton;until:editSchoolSheet;wait:1000"
+CLASSES="$SIGN_IN;push:/admin/classes;until:classTile;wait:1200"
+CLASS_FORM="$CLASSES;click:classTile;until:classFormSheet;wait:1200"
+NEW_CLASS="$CLASSES;click:addClassButton;until:classFormSheet;wait:1000"
 
 for theme in light dark; do
   for lang in en af; do
@@ -32,6 +36,9 @@ for theme in light dark; do
     shot "admin_staff_edit_$s" "$theme" "$lang" 1280 820 "$EDIT"
     shot "admin_school_settings_$s" "$theme" "$lang" 1280 820 "$SETTINGS"
     shot "admin_school_edit_$s" "$theme" "$lang" 1280 820 "$EDIT_SCHOOL"
+    shot "admin_classes_list_$s" "$theme" "$lang" 1280 820 "$CLASSES"
+    shot "admin_classes_form_$s" "$theme" "$lang" 1280 820 "$CLASS_FORM"
+    shot "admin_classes_new_$s" "$theme" "$lang" 1280 820 "$NEW_CLASS"
   done
 done
 # Narrow.
@@ -39,5 +46,6 @@ for theme in light dark; do
   shot "admin_hub_narrow_$theme" "$theme" en 420 820 "$HUB"
   shot "admin_staff_codes_narrow_$theme" "$theme" af 420 820 "$STAFF"
   shot "admin_school_settings_narrow_$theme" "$theme" en 420 820 "$SETTINGS"
+  shot "admin_classes_narrow_$theme" "$theme" af 420 820 "$CLASSES"
 done
 echo "pictures in $OUT"

@@ -55,8 +55,6 @@ const QList<PendingScreen> &pendingScreens() {
          QT_TRANSLATE_NOOP("AppRoutes", "Incidents")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("AuditLogScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Audit log")},
-        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("ManageClassesScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Manage classes")},
         {QStringLiteral("Kestrin.Features.Photos"), QStringLiteral("PhotoGalleryScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Photos")},
         {QStringLiteral("Kestrin.Features.Photos"), QStringLiteral("PhotoUploadScreen"),
