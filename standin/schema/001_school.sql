@@ -5,6 +5,9 @@
 CREATE TABLE schools (
     id          uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     name        text        NOT NULL,
+    address     text,
+    phone       text,
+    email       text,
     settings    jsonb       DEFAULT ('{}'),
     created_at  timestamptz NOT NULL DEFAULT (now())
 );
@@ -70,6 +73,7 @@ CREATE TABLE user_roles (
     created_at  timestamptz NOT NULL DEFAULT (now()),
     CONSTRAINT user_roles_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id),
     CONSTRAINT user_roles_class_id_fkey FOREIGN KEY (class_id) REFERENCES classes(id)
+    -- relationship user_roles_user_id_fkey_profiles (user_id) REFERENCES user_profiles (id)
 );
 
 -- Everyone reads their own memberships; staff read their schools' staff.

@@ -3,8 +3,9 @@
 -- (waiting@…), two classes and their children. The users themselves are
 -- created before this file runs.
 
-INSERT INTO schools (id, name, settings) VALUES
-    ('5c4f2a10-0000-4000-8000-000000000001', 'Sunbird Preschool',
+INSERT INTO schools (id, name, address, phone, email, settings) VALUES
+    ('5c4f2a10-0000-4000-8000-000000000001', 'Sunbird Preschool', '14 Protea Road, Rondebosch, Cape Town', '021 685 4410',
+     'office@sunbird.demo.kestrin.test',
      '{"modules":{"billing":true,"messages":true,"supply_requests":true,"photos":true},"operating_days":[1,2,3,4,5]}');
 
 INSERT INTO user_profiles (id, full_name, email, preferred_language) VALUES

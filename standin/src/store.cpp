@@ -206,6 +206,7 @@ void Store::loadCatalog() {
         for (QString c : list.split(',')) cols << c.trimmed().remove('"');
         return cols.join(',');
     };
+    QList<ForeignKey> declaredRelationships;
     for (const json &t : tables) {
         Table table;
         table.name = QString::fromStdString(t["name"].get<std::string>());
@@ -277,6 +278,23 @@ void Store::loadCatalog() {
                                     table.name + '_' + fk.columns.join('_') + "_fkey");
             table.foreignKeys.append(fk);
         }
+        // Relationships the hosted database has as a foreign key but that the
+        // stand-in does not enforce (its sign-up makes no profile row), written
+        // in the table's DDL as a comment line:
+        //   -- relationship <name> (<column>) REFERENCES <table> (<column>)
+        static const QRegularExpression relRe(
+            R"re(--\s*relationship\s+(\w+)\s*\((\w+)\)\s*REFERENCES\s+(\w+)\s*\((\w+)\))re",
+            QRegularExpression::CaseInsensitiveOption);
+        for (auto it = relRe.globalMatch(ddl); it.hasNext();) {
+            auto m = it.next();
+            ForeignKey fk;
+            fk.name = m.captured(1);
+            fk.table = table.name;
+            fk.columns << m.captured(2);
+            fk.refTable = m.captured(3);
+            fk.refColumns << m.captured(4);
+            declaredRelationships << fk;
+        }
         m_tableOrder << table.name;
         m_tables.insert(table.name, table);
     }
@@ -291,6 +309,8 @@ void Store::loadCatalog() {
                 if (n.compare(fk.refTable, Qt::CaseInsensitive) == 0) fk.refTable = n;
     // Our insertion order via QMap above is by constraint id, which SQLite numbers in reverse.
     for (auto &t : m_tables) std::reverse(t.foreignKeys.begin(), t.foreignKeys.end());
+    for (const ForeignKey &fk : declaredRelationships)
+        if (m_tables.contains(fk.table) && m_tables.contains(fk.refTable)) m_tables[fk.table].foreignKeys.append(fk);
 }
 
 const Table *Store::table(const QString &name) const {

@@ -167,7 +167,7 @@ private slots:
         QCOMPARE(rows[0].dump(), json({{"first_name", "Liam"}, {"class_name", "Butterflies"}}).dump());
         QCOMPARE(names("select=first_name,classes()&classes=is.null"), QStringList{"Sipho"});
         // order by a to-one embed's column
-        rows = http->get("/rest/v1/user_roles?select=role&order=classes(name).asc.nullsfirst").data();
+        rows = http->get("/rest/v1/user_roles?select=role&order=classes(name).asc.nullsfirst&role=in.(headmaster,super_admin,teacher)&is_active=eq.true").data();
         QCOMPARE(field(rows, "role"), (QStringList{"headmaster", "super_admin", "teacher"}));
         // a filter on an embed that is not selected
         r = http->get("/rest/v1/classes?select=name&children.first_name=eq.Liam");

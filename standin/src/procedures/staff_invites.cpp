@@ -6,9 +6,12 @@
 
 #include "procedures/procedures.h"
 
+#include "rights/row_rights.h"
 #include "standin_server.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
+#include <QUuid>
 
 namespace kestrin::standin {
 
@@ -70,8 +73,103 @@ static json redeemStaffInviteCode(StandinContext &ctx, const json &args) {
     return json{{"success", true}, {"school_id", schoolId.toStdString()}, {"role", role.toStdString()}};
 }
 
+static std::optional<QString> textArg(const json &args, const char *name) {
+    const auto it = args.find(name);
+    if (it == args.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        throw StandinError{400, "22P02", QStringLiteral("%1 must be text").arg(QLatin1String(name))};
+    return QString::fromStdString(it->get<std::string>());
+}
+
+// generate_staff_invite_code(p_school_id, p_role, p_class_id?, p_invited_email?):
+// an administrator of the school makes an open code for a staff role (never
+// super_admin or parent), for one of the school's classes when given; it is
+// valid for 7 days. Answers the code as text.
+static json generateStaffInviteCode(StandinContext &ctx, const json &args) {
+    Store &store = ctx.store;
+    if (!ctx.userId)
+        throw StandinError{401, "42501", QStringLiteral("permission denied for function generate_staff_invite_code")};
+    const QString schoolId = textArg(args, "p_school_id").value_or(QString());
+    const QString role = textArg(args, "p_role").value_or(QString());
+    const std::optional<QString> classId = textArg(args, "p_class_id");
+    const std::optional<QString> email = textArg(args, "p_invited_email");
+    if (!rights::hasRole(store, schoolId, {QStringLiteral("super_admin"), QStringLiteral("admin"), QStringLiteral("headmaster")}))
+        throw StandinError{403, "42501", QStringLiteral("Only school administrators can create staff invite codes")};
+    static const QStringList kRoles{QStringLiteral("teacher"), QStringLiteral("temp_teacher"),
+                                    QStringLiteral("headmaster"), QStringLiteral("admin")};
+    if (!kRoles.contains(role))
+        throw StandinError{400, "22023", QStringLiteral("Invalid role for a staff invite: %1").arg(role)};
+    if (classId && store.query("SELECT id FROM classes WHERE id = ? AND school_id = ?", {*classId, schoolId}).isEmpty())
+        throw StandinError{400, "23503", QStringLiteral("The class is not one of the school's classes")};
+
+    // Eight letters and digits without the ones that read alike (0/O, 1/I/L).
+    static const char kAlphabet[] = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
+    QString code;
+    do {
+        code.clear();
+        for (int i = 0; i < 8; ++i)
+            code += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(int(sizeof kAlphabet - 1))]);
+    } while (!store.query("SELECT id FROM staff_invite_codes WHERE code = ?", {code}).isEmpty());
+
+    const QString expires =
+        QDateTime::currentDateTimeUtc().addDays(7).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz+00:00"));
+    store.exec("INSERT INTO staff_invite_codes (id, school_id, code, role, class_id, invited_email, created_by, "
+               "is_used, expires_at, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?, ?)",
+               {QUuid::createUuid().toString(QUuid::WithoutBraces), schoolId, code, role,
+                classId ? QVariant(*classId) : QVariant(), email ? QVariant(*email) : QVariant(), *ctx.userId, expires,
+                Store::nowText()});
+    return json(code.toStdString());
+}
+
+// send-staff-invite: POST {to_email, invite_code, role, school_name,
+// invited_by_name} from an administrator of the code's school. Nothing is
+// sent: the message is recorded in _sent_staff_invites for tests and the
+// demo. 401 without a user, 400 without an address or code, 404 for a code
+// that is not open, 403 for a caller who does not run the code's school.
+static std::pair<int, json> sendStaffInvite(StandinContext &ctx, const json &body, const RecordedRequest &req) {
+    if (req.method != "POST")
+        return {405, json{{"error", "Method not allowed"}}};
+    if (!ctx.userId)
+        return {401, json{{"error", "Not signed in"}}};
+    Store &store = ctx.store;
+    auto text = [&](const char *key) {
+        const auto it = body.is_object() ? body.find(key) : body.end();
+        return it != body.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()).trimmed() : QString();
+    };
+    const QString to = text("to_email");
+    const QString code = text("invite_code");
+    if (to.isEmpty() || !to.contains(QLatin1Char('@')) || code.isEmpty())
+        return {400, json{{"error", "to_email and invite_code are required"}}};
+    const auto invites = store.query("SELECT school_id, role FROM staff_invite_codes WHERE code = ? AND is_used = 0", {code});
+    if (invites.isEmpty())
+        return {404, json{{"error", "Invite code not found"}}};
+    const QString schoolId = QString::fromStdString(invites.front()["school_id"].get<std::string>());
+    {
+        CallerScope caller(store, rights::Caller{ctx.userId, QStringLiteral("authenticated")});
+        if (!rights::hasRole(store, schoolId, {QStringLiteral("super_admin"), QStringLiteral("admin"), QStringLiteral("headmaster")}))
+            return {403, json{{"error", "Only school administrators can send staff invites"}}};
+    }
+    store.exec("INSERT INTO _sent_staff_invites (to_email, invite_code, role, school_name, invited_by_name, sent_by, sent_at) "
+               "VALUES (?, ?, ?, ?, ?, ?, ?)",
+               {to, code, text("role"), text("school_name"),
+                body.is_object() && body.contains("invited_by_name") && body["invited_by_name"].is_string()
+                    ? QVariant(QString::fromStdString(body["invited_by_name"].get<std::string>()))
+                    : QVariant(),
+                *ctx.userId, Store::nowText()});
+    return {200, json{{"success", true}}};
+}
+
 void registerStaffInviteProcedures(StandinServer &server) {
     server.registerRpc(QStringLiteral("redeem_staff_invite_code"), {QStringLiteral("p_code")}, redeemStaffInviteCode);
+    server.registerRpc(QStringLiteral("generate_staff_invite_code"),
+                       {QStringLiteral("p_school_id"), QStringLiteral("p_role"), QStringLiteral("p_class_id"),
+                        QStringLiteral("p_invited_email")},
+                       generateStaffInviteCode);
+    // The invitation e-mails "sent": kept, never delivered.
+    server.store().exec("CREATE TABLE IF NOT EXISTS _sent_staff_invites (id INTEGER PRIMARY KEY, to_email TEXT, "
+                        "invite_code TEXT, role TEXT, school_name TEXT, invited_by_name TEXT, sent_by TEXT, sent_at TEXT)");
+    server.registerFunction(QStringLiteral("send-staff-invite"), sendStaffInvite);
 }
 
 } // namespace kestrin::standin

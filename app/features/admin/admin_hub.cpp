@@ -1,0 +1,69 @@
+#include "admin_hub.h"
+
+#include "features/auth/auth_providers.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+
+namespace kestrin {
+
+namespace {
+QString tr(const char *text) { return QCoreApplication::translate("AdminHub", text); }
+} // namespace
+
+QList<AdminTile> adminTiles(std::optional<KestrinRole> role, const SchoolModules &modules) {
+    const QString school = QStringLiteral("SCHOOL");
+    const QString people = QStringLiteral("PEOPLE");
+    const QString operations = QStringLiteral("OPERATIONS");
+    QList<AdminTile> tiles{
+        {QStringLiteral("/admin/school-settings"), school, false, QStringLiteral("school"), tr("School Settings"),
+         tr("School details, operating days, closures"), 0},
+        {QStringLiteral("/admin/children"), people, false, QStringLiteral("child_care"), tr("Manage Children"),
+         tr("Add, view and edit enrolled children"), 1},
+        {QStringLiteral("/admin/classes"), people, false, QStringLiteral("class"), tr("Manage Classes"),
+         tr("View and configure classes"), 2},
+        {QStringLiteral("/admin/staff"), people, false, QStringLiteral("badge"), tr("Staff Management"),
+         tr("Invite staff and manage access"), 0},
+    };
+    if (role && canViewAllClasses(*role) && modules.billing)
+        tiles << AdminTile{QStringLiteral("/billing"), operations, false, QStringLiteral("payments"), tr("Billing"),
+                           tr("Invoices, fees, families and payments"), 3};
+    tiles << AdminTile{QStringLiteral("/admin/incidents"), operations, false, QStringLiteral("warning"),
+                       tr("Incident Reports"), tr("View all incident reports"), 4};
+    tiles << AdminTile{QStringLiteral("/admin/audit"), operations, false, QStringLiteral("history"), tr("Audit Log"),
+                       tr("View system audit trail"), 1};
+    QString previous;
+    for (AdminTile &t : tiles) {
+        t.firstOfSection = t.section != previous;
+        previous = t.section;
+    }
+    return tiles;
+}
+
+AdminHubViewModel::AdminHubViewModel(QObject *parent) : ViewModel(parent) {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
+}
+
+bool AdminHubViewModel::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance())
+        update();
+    return ViewModel::eventFilter(watched, event);
+}
+
+void AdminHubViewModel::attached() {
+    follow(authNotifierProvider, [this](const AsyncValue<MaybeUser> &state) {
+        const MaybeUser *held = state.valueOrNull();
+        m_role = held && *held ? (*held)->role() : std::nullopt;
+        update();
+    });
+    follow(schoolModulesProvider, [this](const AsyncValue<SchoolModules> &state) {
+        const SchoolModules *modules = state.valueOrNull();
+        m_modules = modules ? *modules : SchoolModules::defaults();
+        update();
+    });
+}
+
+void AdminHubViewModel::update() { m_tiles.setRecords(adminTiles(m_role, m_modules)); }
+
+} // namespace kestrin

@@ -1,0 +1,308 @@
+#include "staff_invite_view_model.h"
+
+#include "core/backend/backend_errors.h"
+#include "features/auth/auth_providers.h"
+#include "features/classes/class_providers.h"
+#include "staff_repository.h"
+#include "support/clock.h"
+#include "widgets/snack_bar.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QVariantMap>
+
+namespace kestrin {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const AppUser *userOf(const AsyncValue<MaybeUser> &state) {
+    const MaybeUser *held = state.valueOrNull();
+    return held && *held ? &**held : nullptr;
+}
+
+// "No specific class" (value "") and the school's classes, in their order.
+QVariantList classChoicesOf(const QList<SchoolClass> &classes) {
+    QVariantList out;
+    out << QVariantMap{{QStringLiteral("value"), QString()},
+                       {QStringLiteral("label"), QCoreApplication::translate("StaffManagement", "No specific class")}};
+    for (const SchoolClass &c : classes)
+        out << QVariantMap{{QStringLiteral("value"), c.id}, {QStringLiteral("label"), c.name}};
+    return out;
+}
+
+std::optional<QString> noneIfEmpty(const QString &text) {
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+} // namespace
+
+QList<RoleChoice> roleChoices() {
+    QList<RoleChoice> out;
+    for (const QString &role : staff::assignableRoles())
+        out << RoleChoice{role, staff::roleLabel(role), staff::roleColour(role)};
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// The screen.
+
+void StaffInviteViewModel::attached() {
+    follow(currentUserProvider, [this](const AsyncValue<MaybeUser> &state) {
+        const AppUser *user = userOf(state);
+        m_loading = state.isLoading() && !state.hasValue();
+        m_error = state.hasError() && !state.hasValue() ? errorMessage(state.error()) : QString();
+        m_schoolId = user && user->schoolId() ? *user->schoolId() : QString();
+        emit userChanged();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Invite codes.
+
+InviteCodesViewModel::InviteCodesViewModel(QObject *parent) : ViewModel(parent) { m_roles.setRecords(roleChoices()); }
+
+void InviteCodesViewModel::attached() {
+    follow(schoolClassesProvider, [this](const AsyncValue<QList<SchoolClass>> &state) {
+        if (const auto *classes = state.valueOrNull())
+            m_classChoices = classChoicesOf(*classes);
+        m_classesLoading = !state.hasValue() && !state.hasError();
+        m_classesFailed = !state.hasValue() && state.hasError();
+        emit classesChanged();
+    });
+    if (m_schoolId.isEmpty())
+        return;
+    bindAsync(staffInvitesProvider(m_schoolId), &m_state, [this](const QList<Json> &rows) { showCodes(rows); });
+}
+
+void InviteCodesViewModel::showCodes(const QList<Json> &rows) {
+    const QDateTime now = nowFunction(container()->read(clockProvider))();
+    QList<staff::InviteCodeRow> out;
+    for (const Json &row : rows) {
+        staff::InviteCodeRow r = staff::inviteCodeRowOf(row, now);
+        if (r.id.isEmpty())
+            r.id = r.code;
+        out << r;
+    }
+    m_codes.setRecords(out);
+}
+
+void InviteCodesViewModel::setEmail(const QString &text) {
+    if (text == m_email)
+        return;
+    m_email = text;
+    emit emailChanged();
+}
+
+void InviteCodesViewModel::setBusy(bool on) {
+    if (on == m_busy)
+        return;
+    m_busy = on;
+    emit busyChanged();
+}
+
+void InviteCodesViewModel::chooseRole(const QString &role) {
+    m_role = role;
+    if (!staff::isClassRole(role))
+        m_classId.reset();
+    emit formChanged();
+}
+
+void InviteCodesViewModel::chooseClass(const QString &classId) {
+    m_classId = noneIfEmpty(classId);
+    emit formChanged();
+}
+
+void InviteCodesViewModel::dialogClosed() {
+    m_classId.reset();
+    emit formChanged();
+    setEmail(QString());
+}
+
+QCoro::Task<void> InviteCodesViewModel::generateNow() {
+    ProviderContainer *c = container();
+    if (!c || m_busy || m_schoolId.isEmpty())
+        co_return;
+    QPointer<InviteCodesViewModel> self(this);
+    setBusy(true);
+    const QString schoolId = m_schoolId;
+    const QString role = m_role;
+    const QString address = m_email.trimmed();
+    const std::shared_ptr<StaffRepository> repository = c->read(staffRepositoryProvider);
+    QString code;
+    std::optional<QString> failure;
+    try {
+        auto call = repository->generateInviteCode(staff::inviteParameters(schoolId, role, m_classId, address));
+        code = co_await call;
+        c->invalidate(staffInvitesProvider(schoolId));
+    } catch (const BackendException &e) {
+        failure = e.message();
+    }
+    if (failure) {
+        if (self) {
+            emit self->message(snackBarErrorText(*failure));
+            self->setBusy(false);
+        }
+        co_return;
+    }
+    bool emailSent = false;
+    std::optional<QString> emailFailure;
+    if (!address.isEmpty()) {
+        const AppUser *user = userOf(c->read(currentUserProvider));
+        try {
+            auto send = repository->sendInviteEmail(staff::inviteEmailBody(address, code, role, user));
+            co_await send;
+            emailSent = true;
+        } catch (const BackendException &e) {
+            emailFailure = e.message();
+        }
+    }
+    if (!self)
+        co_return;
+    emit codeGenerated(code, role, emailSent);
+    if (emailFailure)
+        emit message(snackBarErrorText(*emailFailure));
+    setBusy(false);
+}
+
+QCoro::Task<void> InviteCodesViewModel::revokeNow(QString code) {
+    ProviderContainer *c = container();
+    if (!c || m_schoolId.isEmpty() || code.isEmpty())
+        co_return;
+    const QString schoolId = m_schoolId;
+    const std::shared_ptr<StaffRepository> repository = c->read(staffRepositoryProvider);
+    try {
+        auto call = repository->revokeInviteCode(schoolId, code);
+        co_await call;
+    } catch (const BackendException &) {
+        // A failed revoke is not reported; the code stays listed.
+        co_return;
+    }
+    c->invalidate(staffInvitesProvider(schoolId));
+}
+
+// ---------------------------------------------------------------------------
+// Current staff.
+
+CurrentStaffViewModel::CurrentStaffViewModel(QObject *parent) : ViewModel(parent) {}
+
+void CurrentStaffViewModel::attached() {
+    follow(schoolClassesProvider, [this](const AsyncValue<QList<SchoolClass>> &state) {
+        m_classNames.clear();
+        if (const auto *classes = state.valueOrNull())
+            for (const SchoolClass &c : *classes)
+                m_classNames.insert(c.id, c.name);
+        showRows();
+    });
+    if (m_schoolId.isEmpty())
+        return;
+    bindAsync(staffRolesProvider(m_schoolId), &m_state, [this](const QList<Json> &rows) {
+        m_rows = rows;
+        showRows();
+    });
+}
+
+void CurrentStaffViewModel::showRows() {
+    QList<staff::StaffRow> out;
+    for (const Json &row : m_rows) {
+        staff::StaffRow r = staff::staffRowOf(row, m_classNames);
+        if (!r.id.isEmpty())
+            out << r;
+    }
+    m_staff.setRecords(out);
+}
+
+// ---------------------------------------------------------------------------
+// The edit sheet.
+
+StaffEditViewModel::StaffEditViewModel(QObject *parent) : ViewModel(parent) { m_roles.setRecords(roleChoices()); }
+
+void StaffEditViewModel::setRow(const QString &schoolId, const QString &roleId, const QString &role,
+                                const QString &classId, bool active) {
+    m_schoolId = schoolId;
+    m_roleId = roleId;
+    m_initialRole = role;
+    m_initialClassId = classId;
+    m_active = active;
+    emit rowChanged();
+}
+
+void StaffEditViewModel::attached() {
+    m_role = m_initialRole.isEmpty() ? QStringLiteral("teacher") : m_initialRole;
+    m_classId = noneIfEmpty(m_initialClassId);
+    emit formChanged();
+    follow(schoolClassesProvider, [this](const AsyncValue<QList<SchoolClass>> &state) {
+        if (const auto *classes = state.valueOrNull())
+            m_classChoices = classChoicesOf(*classes);
+        m_classesLoading = !state.hasValue() && !state.hasError();
+        m_classesFailed = !state.hasValue() && state.hasError();
+        emit classesChanged();
+    });
+}
+
+void StaffEditViewModel::setBusy(bool on) {
+    if (on == m_busy)
+        return;
+    m_busy = on;
+    emit busyChanged();
+}
+
+void StaffEditViewModel::chooseRole(const QString &role) {
+    m_role = role;
+    if (!staff::isClassRole(role))
+        m_classId.reset();
+    emit formChanged();
+}
+
+void StaffEditViewModel::chooseClass(const QString &classId) {
+    m_classId = noneIfEmpty(classId);
+    emit formChanged();
+}
+
+QCoro::Task<void> StaffEditViewModel::saveNow() {
+    ProviderContainer *c = container();
+    if (!c || m_busy || m_roleId.isEmpty())
+        co_return;
+    QPointer<StaffEditViewModel> self(this);
+    setBusy(true);
+    const QString schoolId = m_schoolId;
+    const std::shared_ptr<StaffRepository> repository = c->read(staffRepositoryProvider);
+    std::optional<QString> failure;
+    try {
+        auto call = repository->updateRole(m_roleId, staff::rolePatch(m_role, m_classId));
+        co_await call;
+    } catch (const BackendException &e) {
+        failure = e.message();
+    }
+    if (!failure)
+        c->invalidate(staffRolesProvider(schoolId));
+    if (!self)
+        co_return;
+    if (failure)
+        emit message(snackBarErrorText(*failure));
+    else
+        emit done();
+    setBusy(false);
+}
+
+QCoro::Task<void> StaffEditViewModel::toggleAccessNow() {
+    ProviderContainer *c = container();
+    if (!c || m_roleId.isEmpty())
+        co_return;
+    QPointer<StaffEditViewModel> self(this);
+    const QString schoolId = m_schoolId;
+    const std::shared_ptr<StaffRepository> repository = c->read(staffRepositoryProvider);
+    try {
+        auto call = repository->setActive(m_roleId, !m_active);
+        co_await call;
+    } catch (const BackendException &) {
+        // A failed access change is not reported; the sheet stays open.
+        co_return;
+    }
+    c->invalidate(staffRolesProvider(schoolId));
+    if (self)
+        emit done();
+}
+
+} // namespace kestrin
