@@ -19,8 +19,9 @@ AMAHLE=5c4f2a10-0000-4000-8000-0000000000d1
 
 for _ in $(seq 1 50); do [[ -s "$STANDIN_DB" ]] && break; sleep 0.2; done
 sqlite3 "$STANDIN_DB" "UPDATE class_daily_log_config SET track_potty = 1, track_sunscreen = 1 WHERE class_id = '$BUTTERFLIES';
-INSERT INTO child_allergies (child_id, allergen, severity, reaction_description, action_required)
-  VALUES ('$AMAHLE', 'Eggs', 'severe', 'Hives', 'Antihistamine and call the parents');"
+INSERT INTO child_allergies (id, child_id, allergen, severity, reaction_description, action_required, created_at)
+  VALUES ('5c4f2a10-0000-4000-8000-00000000a11e', '$AMAHLE', 'Eggs', 'severe', 'Hives',
+          'Antihistamine and call the parents', '2024-01-15T08:00:00+00:00');"
 
 sign_in() { # email
   echo "until:loginScreen;wait:600;$(sign_in_steps "$1");until:mainShell;wait:800"

@@ -93,13 +93,20 @@ Item {
                 visible: vm.hasNavigation
                 spacing: KestrinTheme.spacing.s
                 Button {
+                    id: previousChild
                     objectName: "previousChild"
                     flat: true
                     enabled: vm.hasPrevious && !vm.saving
                     text: qsTr("Prev")
-                    icon.name: ""
                     font: KestrinTheme.text.labelLarge.font
                     onClicked: vm.save(-1)
+                    contentItem: Label {
+                        text: previousChild.text
+                        font: previousChild.font
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: previousChild.enabled ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.textMuted
+                    }
                 }
                 Item {
                     Layout.fillWidth: true
@@ -122,12 +129,20 @@ Item {
                     }
                 }
                 Button {
+                    id: nextChild
                     objectName: "nextChild"
                     flat: true
                     enabled: vm.hasNext && !vm.saving
                     text: qsTr("Next")
                     font: KestrinTheme.text.labelLarge.font
                     onClicked: vm.save(1)
+                    contentItem: Label {
+                        text: nextChild.text
+                        font: nextChild.font
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        color: nextChild.enabled ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.textMuted
+                    }
                 }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: KestrinTheme.adaptive.outlineVariant }
