@@ -16,7 +16,9 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 
 PORT=$(free_port)
 PASSWORD=kestrin-demo-2024
-"$BIN/kestrin_standin_server" --port "$PORT" --demo --demo-password "$PASSWORD" >/dev/null &
+# STANDIN_DB (optional): keep the stand-in's data in that file, so that a
+# script can change the demo school before its pictures.
+"$BIN/kestrin_standin_server" --port "$PORT" --demo --demo-password "$PASSWORD" ${STANDIN_DB:+--db "$STANDIN_DB"} >/dev/null &
 STANDIN_PID=$!
 CLEANUP_PIDS="$STANDIN_PID"
 trap 'kill $CLEANUP_PIDS 2>/dev/null || true' EXIT

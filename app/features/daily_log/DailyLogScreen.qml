@@ -23,12 +23,50 @@ KestrinScaffold {
         id: vm
         classId: screen.classId
         day: screen.day
+        childId: screen.childId
         onMessage: text => SnackBar.show(text)
         onViewOnlyRequested: viewOnly.show(function() {})
+        onEditorRequested: childId => {
+            editor.childId = childId;
+            editor.show(function() {});
+        }
     }
 
     // An open sheet is put away before the page goes (a window closed over it).
-    Component.onDestruction: viewOnly.dismiss()
+    Component.onDestruction: {
+        viewOnly.dismiss();
+        editor.dismiss();
+    }
+
+    // Today's log of one child; Prev and Next save and open the neighbour's.
+    KestrinBottomSheet {
+        id: editor
+        objectName: "childLogEditorSheet"
+        property string childId
+        // The neighbour whose editor opens once this one has closed.
+        property string stepTo
+        sizing: SheetController.Draggable
+        initialFraction: 0.92
+        minFraction: 0.50
+        maxFraction: 0.97
+        sheetContent: Component {
+            ChildLogEditor {
+                screenViewModel: screen.viewModel
+                childId: editor.childId
+                onCloseRequested: editor.dismiss()
+                onStepRequested: next => {
+                    editor.stepTo = next;
+                    editor.dismiss();
+                }
+            }
+        }
+        onClosed: {
+            const next = editor.stepTo;
+            editor.stepTo = "";
+            if (next !== "")
+                screen.viewModel.openChild(next);
+        }
+    }
 
     KestrinBottomSheet {
         id: viewOnly

@@ -47,6 +47,9 @@ public:
     QCoro::Task<DailyLog> markPresent(QString childId, QString schoolId);
     // Saves a whole log through the repository and puts the saved log into the list.
     QCoro::Task<DailyLog> upsertLog(DailyLog log);
+    // Puts a log that was just saved into the list at once (in the place of
+    // its child's log), when the list is the one of its class and day.
+    void putSaved(const DailyLog &saved) { updateInList(saved); }
 
     const std::optional<QString> &classId() const { return m_classId; }
     const std::optional<QDate> &date() const { return m_date; }

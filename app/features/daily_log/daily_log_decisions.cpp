@@ -190,4 +190,34 @@ QList<ViewRow> viewOnlyRows(const DailyLog &log) {
     return rows;
 }
 
+std::optional<EditorOpening> editorOpening(const QList<Child> &children, const QList<DailyLog> &logs,
+                                           const QString &childId, const QString &classId, const QDate &date) {
+    for (qsizetype i = 0; i < children.size(); ++i) {
+        if (children[i].id != childId)
+            continue;
+        EditorOpening o;
+        o.child = children[i];
+        o.log = logFor(logs, childId);
+        o.classId = classId;
+        o.date = date;
+        o.position = int(i) + 1;
+        o.total = int(children.size());
+        if (i >= 1)
+            o.previousChildId = children[i - 1].id;
+        if (i + 1 < children.size())
+            o.nextChildId = children[i + 1].id;
+        return o;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> autoOpenTarget(const QList<Child> &children, const QString &childId) {
+    if (children.isEmpty())
+        return std::nullopt;
+    for (const Child &child : children)
+        if (child.id == childId)
+            return child.id;
+    return children.first().id;
+}
+
 } // namespace kestrin::dailylog

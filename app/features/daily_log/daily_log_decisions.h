@@ -87,5 +87,26 @@ struct ViewRow {
 };
 QList<ViewRow> viewOnlyRows(const DailyLog &log);
 
+// What the child log editor opens with: the child, its log as the list holds
+// it now, its place in the list (from 1) and its neighbours (empty at the ends).
+struct EditorOpening {
+    Child child;
+    std::optional<DailyLog> log;
+    QString classId;
+    QDate date;
+    int position = 0;
+    int total = 0;
+    QString previousChildId;
+    QString nextChildId;
+};
+// None when the child is not in `children` (the sorted list of the screen).
+std::optional<EditorOpening> editorOpening(const QList<Child> &children, const QList<DailyLog> &logs,
+                                           const QString &childId, const QString &classId, const QDate &date);
+
+// The child whose editor opens by itself when the screen was given a child
+// id: that child, or the first of the list when none matches; none for an
+// empty list.
+std::optional<QString> autoOpenTarget(const QList<Child> &children, const QString &childId);
+
 } // namespace dailylog
 } // namespace kestrin

@@ -77,6 +77,35 @@ void DailyLogViewModel::setDay(const QVariant &day) {
     }
 }
 
+void DailyLogViewModel::setChildId(const QVariant &childId) {
+    if (childId == m_childIdArgument)
+        return;
+    m_childIdArgument = childId;
+    emit childIdChanged();
+    autoOpen();
+}
+
+std::optional<EditorOpening> DailyLogViewModel::editorOpening(const QString &childId) const {
+    return dailylog::editorOpening(m_children, m_logs.value_or(QList<DailyLog>{}), childId, m_classId,
+                                   m_selected.toLocalTime().date());
+}
+
+// Once while the screen is open: today's list is shown and a child id was
+// given; the editor opens after the current frame, if the list is still today's.
+void DailyLogViewModel::autoOpen() {
+    const QString given = m_childIdArgument.toString();
+    if (m_autoOpened || given.isEmpty() || !m_logs || !isToday() || m_children.isEmpty())
+        return;
+    const std::optional<QString> target = autoOpenTarget(m_children, given);
+    if (!target)
+        return;
+    m_autoOpened = true;
+    QTimer::singleShot(0, this, [this, id = *target] {
+        if (m_logs && isToday())
+            emit editorRequested(id);
+    });
+}
+
 bool DailyLogViewModel::isToday() const { return isSameDay(m_selected, now()); }
 bool DailyLogViewModel::nextEnabled() const { return dailylog::nextDayEnabled(m_selected, now()); }
 
@@ -130,6 +159,7 @@ void DailyLogViewModel::bindChildren() {
             m_childrenLoading = false;
         emit childrenChanged();
         refreshTiles();
+        autoOpen();
     };
     const auto &provider = classChildrenProvider(m_classId);
     m_childrenSubscription.reset();
@@ -169,6 +199,7 @@ void DailyLogViewModel::refreshLogs() {
     m_counts = m_logs ? dayCounts(*m_logs) : DayCounts{};
     emit logsChanged();
     refreshTiles();
+    autoOpen();
 }
 
 void DailyLogViewModel::refreshTiles() {

@@ -46,6 +46,8 @@ class DailyLogViewModel : public kestrin::ViewModel {
     Q_PROPERTY(QString classId READ classId WRITE setClassId NOTIFY classIdChanged)
     // The day the screen opens on (none: now).
     Q_PROPERTY(QVariant day READ dayArgument WRITE setDay NOTIFY dayChanged)
+    // The child whose editor opens by itself once today's list is shown (none: no child).
+    Q_PROPERTY(QVariant childId READ childIdArgument WRITE setChildId NOTIFY childIdChanged)
     Q_PROPERTY(QDateTime selectedDate READ selectedDate NOTIFY dayChanged)
     Q_PROPERTY(bool isToday READ isToday NOTIFY dayChanged)
     Q_PROPERTY(bool nextEnabled READ nextEnabled NOTIFY dayChanged)
@@ -78,6 +80,10 @@ public:
     QString classId() const { return m_classId; }
     void setClassId(const QString &id);
     QVariant dayArgument() const { return m_dayArgument; }
+    QVariant childIdArgument() const { return m_childIdArgument; }
+    void setChildId(const QVariant &childId);
+    // What the editor of a child opens with now; none for a child not on the list.
+    std::optional<dailylog::EditorOpening> editorOpening(const QString &childId) const;
     void setDay(const QVariant &day);
     QDateTime selectedDate() const { return m_selected; }
     bool isToday() const;
@@ -122,6 +128,7 @@ public:
 
 signals:
     void classIdChanged();
+    void childIdChanged();
     void dayChanged();
     void childrenChanged();
     void logsChanged();
@@ -140,9 +147,12 @@ private:
     void refreshLogs();
     void refreshTiles();
     void bindChildren();
+    void autoOpen();
 
     QString m_classId;
     QVariant m_dayArgument;
+    QVariant m_childIdArgument;
+    bool m_autoOpened = false;
     QDateTime m_selected;
     std::function<QDateTime()> m_now;
     SchoolModules m_modules;
