@@ -77,8 +77,6 @@ const QList<PendingScreen> &pendingScreens() {
          QT_TRANSLATE_NOOP("AppRoutes", "Class")},
         {QStringLiteral("Kestrin.Features.Dashboard"), QStringLiteral("DashboardScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Home")},
-        {QStringLiteral("Kestrin.Features.Calendar"), QStringLiteral("CalendarScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Calendar")},
         {QStringLiteral("Kestrin.Features.Announcements"), QStringLiteral("AnnouncementsScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Notices")},
     };
