@@ -153,7 +153,10 @@ KestrinScaffold {
                 Layout.fillWidth: !screen.wide
                 Layout.preferredWidth: screen.wide ? 440 : -1
                 Layout.maximumWidth: 560
-                implicitHeight: month.implicitHeight + KestrinTheme.spacing.s * 2
+                // Six weeks of cells under the title and the weekday names; a
+                // fixed height, so that the layout never waits on the grid.
+                implicitHeight: (KestrinTheme.pickers.dayCellSize + KestrinTheme.spacing.m) * 6 + 96
+                                + KestrinTheme.spacing.s * 2
                 radius: KestrinTheme.radius.card
                 color: KestrinTheme.card.color
 
