@@ -72,3 +72,34 @@ INSERT INTO messages (id, thread_id, sender_id, body, read_at, created_at) VALUE
     ('5c4f2a10-0000-4000-8000-000000004306', '5c4f2a10-0000-4000-8000-000000004203', '5c4f2a10-0000-4000-8000-000000004a02',
      'I have attached the allergist''s letter about the strawberries.', NULL,
      strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '-2 days'));
+
+-- More of the calendar, so that the month view looks lived in: a book week
+-- that runs from the last two days of this month into the next, a yearly
+-- founders' day stored in an earlier year, a Butterflies birthday this
+-- month, and the Butterflies' registers of three days the week before last.
+INSERT INTO calendar_events (id, school_id, title, description, start_date, end_date, event_type, scope, target_class_ids,
+                             color, is_yearly, created_by) VALUES
+    ('5c4f2a10-0000-4000-8000-000000004005', '5c4f2a10-0000-4000-8000-000000000001', 'Book week',
+     'Bring a favourite book from home to share.', date('now', 'localtime', 'start of month', '+1 month', '-2 days'),
+     date('now', 'localtime', 'start of month', '+1 month', '+1 day'), 'school_event', 'school_wide', '[]', NULL, 0,
+     '5c4f2a10-0000-4000-8000-0000000000a4'),
+    ('5c4f2a10-0000-4000-8000-000000004006', '5c4f2a10-0000-4000-8000-000000000001', 'Founders'' Day',
+     NULL, date('now', 'localtime', 'start of month', '+7 days', '-2 years'),
+     date('now', 'localtime', 'start of month', '+7 days', '-2 years'), 'celebration', 'school_wide', '[]', NULL, 1,
+     '5c4f2a10-0000-4000-8000-0000000000a4');
+
+UPDATE children SET date_of_birth = '2022-' || strftime('%m-%d', 'now', 'localtime', 'start of month', '+11 days')
+    WHERE id = '5c4f2a10-0000-4000-8000-000000007d02';
+
+INSERT INTO daily_logs (id, child_id, school_id, class_id, log_date, is_present, arrival_mood, breakfast_status,
+                        lunch_status)
+SELECT '5c4f2a10-0000-4000-8000-0000000079' || d.n || c.n, c.id, '5c4f2a10-0000-4000-8000-000000000001',
+       '5c4f2a10-0000-4000-8000-0000000000c1', date('now', 'localtime', 'weekday 1', d.shift),
+       CASE WHEN c.n = '5' THEN 0 ELSE 1 END, CASE WHEN c.n = '5' THEN NULL ELSE 'happy' END,
+       CASE WHEN c.n = '5' THEN NULL ELSE 'ate_well' END, CASE WHEN c.n = '5' THEN NULL ELSE 'ate_some' END
+FROM (SELECT '1' AS n, '-14 days' AS shift UNION ALL SELECT '2', '-13 days' UNION ALL SELECT '3', '-12 days') AS d,
+     (SELECT '1' AS n, '5c4f2a10-0000-4000-8000-000000007d03' AS id UNION ALL
+      SELECT '2', '5c4f2a10-0000-4000-8000-000000007d04' UNION ALL
+      SELECT '3', '5c4f2a10-0000-4000-8000-000000007d05' UNION ALL
+      SELECT '4', '5c4f2a10-0000-4000-8000-000000007d06' UNION ALL
+      SELECT '5', '5c4f2a10-0000-4000-8000-000000007d08') AS c;

@@ -55,8 +55,6 @@ const QList<PendingScreen> &pendingScreens() {
          QT_TRANSLATE_NOOP("AppRoutes", "Photos")},
         {QStringLiteral("Kestrin.Features.Photos"), QStringLiteral("PhotoUploadScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Upload photos")},
-        {QStringLiteral("Kestrin.Features.Calendar"), QStringLiteral("CalendarScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Calendar")},
     };
     return screens;
 }
