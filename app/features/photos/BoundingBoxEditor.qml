@@ -56,7 +56,7 @@ Popup {
                 objectName: "editorClose"
                 Accessible.name: qsTr("Close")
                 onClicked: page.close()
-                KestrinIcon { anchors.centerIn: parent; name: "close"; color: KestrinTheme.scheme.onPrimary }
+                KestrinIcon { anchors.centerIn: parent; name: "close"; color: KestrinTheme.overlay.onScrim }
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -64,13 +64,13 @@ Popup {
                 Label {
                     text: qsTr("Tag faces")
                     font: KestrinTheme.appBar.titleStyle.font
-                    color: KestrinTheme.scheme.onPrimary
+                    color: KestrinTheme.overlay.onScrim
                 }
                 Label {
                     objectName: "editorPhotoText"
                     text: page.editor ? page.editor.photoText : ""
                     font: KestrinTheme.text.bodySmall.font
-                    color: KestrinTheme.scheme.onPrimary
+                    color: KestrinTheme.overlay.onScrim
                     opacity: 0.7
                 }
             }
@@ -81,7 +81,7 @@ Popup {
                 contentItem: Label {
                     text: parent.text
                     font: KestrinTheme.text.labelLarge.font
-                    color: KestrinTheme.scheme.onPrimary
+                    color: KestrinTheme.overlay.onScrim
                 }
                 background: Item {}
                 onClicked: confirmSkip.ask(yes => { if (yes && page.editor) page.editor.skip() })
@@ -101,14 +101,14 @@ Popup {
             Layout.fillWidth: true
             Layout.margins: KestrinTheme.spacing.m
             spacing: KestrinTheme.spacing.s
-            KestrinIcon { name: "info"; color: KestrinTheme.scheme.onPrimary }
+            KestrinIcon { name: "info"; color: KestrinTheme.overlay.onScrim }
             Label {
                 objectName: "editorHint"
                 Layout.fillWidth: true
                 text: page.editor ? page.editor.hintText : ""
                 wrapMode: Text.WordWrap
                 font: KestrinTheme.text.bodyMedium.font
-                color: KestrinTheme.scheme.onPrimary
+                color: KestrinTheme.overlay.onScrim
             }
         }
 
@@ -146,15 +146,15 @@ Popup {
                         required property string childId
                         required property string name
                         required property color colour
-                        required property real left
-                        required property real top
-                        required property real right
-                        required property real bottom
+                        required property real boxLeft
+                        required property real boxTop
+                        required property real boxRight
+                        required property real boxBottom
                         objectName: "box_" + childId
-                        x: left * area.width
-                        y: top * area.height
-                        width: (right - left) * area.width
-                        height: (bottom - top) * area.height
+                        x: boxLeft * area.width
+                        y: boxTop * area.height
+                        width: (boxRight - boxLeft) * area.width
+                        height: (boxBottom - boxTop) * area.height
                         Rectangle {
                             anchors.fill: parent
                             color: box.colour
@@ -178,7 +178,7 @@ Popup {
                                 font.family: KestrinTheme.fontFamily
                                 font.pixelSize: KestrinTheme.fontSize.small
                                 font.bold: true
-                                color: KestrinTheme.scheme.onPrimary
+                                color: KestrinTheme.overlay.onScrim
                             }
                         }
                     }
@@ -230,7 +230,7 @@ Popup {
                         required property string name
                         required property color colour
                         required property bool boxed
-                        required property bool selected
+                        required property bool chosen
                         objectName: "editorChip_" + childId
                         kind: boxed ? KestrinChips.Input : KestrinChips.Choice
                         text: name
@@ -238,6 +238,7 @@ Popup {
                         accent: colour
                         selectedStyle: KestrinChips.Filled
                         tintedAtRest: true
+                        selected: chosen
                         onClicked: page.editor.select(childId)
                         onDeleteClicked: page.editor.removeBox(childId)
                     }

@@ -45,7 +45,7 @@ Popup {
             KestrinIcon {
                 anchors.centerIn: parent
                 name: "close"
-                color: KestrinTheme.scheme.onPrimary
+                color: KestrinTheme.overlay.onScrim
             }
         }
 
@@ -78,7 +78,7 @@ Popup {
                     wrapMode: Text.WordWrap
                     horizontalAlignment: Text.AlignHCenter
                     font: KestrinTheme.text.bodyMedium.font
-                    color: KestrinTheme.scheme.onPrimary
+                    color: KestrinTheme.overlay.onScrim
                 }
                 Label {
                     objectName: "photoDetailTime"
@@ -87,7 +87,7 @@ Popup {
                     text: view.takenAtText
                     horizontalAlignment: Text.AlignHCenter
                     font: KestrinTheme.text.bodySmall.font
-                    color: KestrinTheme.scheme.onPrimary
+                    color: KestrinTheme.overlay.onScrim
                 }
             }
         }

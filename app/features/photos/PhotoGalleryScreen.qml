@@ -44,7 +44,9 @@ KestrinScaffold {
     }
 
     readonly property real gap: 6
-    readonly property real tileSize: Math.max(1, Math.floor((body.width - 2 * KestrinTheme.spacing.l - 2 * gap) / 3))
+    // Three columns on a column of at most 760 points, centred on a wide window.
+    readonly property real columnWidth: Math.min(body.width - 2 * KestrinTheme.spacing.l, 760)
+    readonly property real tileSize: Math.max(1, Math.floor((columnWidth - 2 * gap) / 3))
 
     Item {
         id: body
@@ -53,7 +55,7 @@ KestrinScaffold {
         Grid {
             objectName: "galleryShimmer"
             visible: vm.state.loading
-            x: KestrinTheme.spacing.l
+            x: (body.width - screen.columnWidth) / 2
             y: KestrinTheme.spacing.l
             columns: 3
             spacing: screen.gap
@@ -104,9 +106,9 @@ KestrinScaffold {
 
                 Flow {
                     id: flow
-                    x: KestrinTheme.spacing.l
+                    x: (flick.width - width) / 2
                     y: KestrinTheme.spacing.s
-                    width: flick.width - 2 * KestrinTheme.spacing.l
+                    width: screen.columnWidth
                     spacing: screen.gap
 
                     Repeater {

@@ -44,14 +44,14 @@ Item {
             KestrinIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "child_care"
-                size: KestrinTheme.fontSize.small
-                color: KestrinTheme.scheme.onPrimary
+                size: KestrinTheme.icon.size * 0.7
+                color: KestrinTheme.overlay.onScrim
             }
             Label {
                 anchors.verticalCenter: parent.verticalCenter
                 text: tile.tagCount
-                font: KestrinTheme.text.labelSmall.font
-                color: KestrinTheme.scheme.onPrimary
+                font: KestrinTheme.text.labelMedium.font
+                color: KestrinTheme.overlay.onScrim
             }
         }
     }

@@ -78,7 +78,7 @@ KestrinBottomSheet {
                     required property string className
                     required property string initials
                     required property string photoUrl
-                    required property bool checked
+                    required property bool tagged
                     width: ListView.view.width
                     onClicked: sheet.vm.toggleSheetChild(childId)
                     contentItem: RowLayout {
@@ -107,7 +107,7 @@ KestrinBottomSheet {
                         }
                         CheckBox {
                             objectName: "tagCheck"
-                            checked: row.checked
+                            checked: row.tagged
                             onToggled: sheet.vm.toggleSheetChild(row.childId)
                         }
                     }

@@ -150,15 +150,15 @@ private:
                                                 {"name", &EditorChipRow::name},
                                                 {"colour", &EditorChipRow::colour},
                                                 {"boxed", &EditorChipRow::boxed},
-                                                {"selected", &EditorChipRow::selected}},
+                                                {"chosen", &EditorChipRow::selected}},
                                                &EditorChipRow::childId};
     RecordListModel<EditorBoxRow> m_boxModel{{{"childId", &EditorBoxRow::childId},
                                               {"name", &EditorBoxRow::name},
                                               {"colour", &EditorBoxRow::colour},
-                                              {"left", &EditorBoxRow::left},
-                                              {"top", &EditorBoxRow::top},
-                                              {"right", &EditorBoxRow::right},
-                                              {"bottom", &EditorBoxRow::bottom}},
+                                              {"boxLeft", &EditorBoxRow::left},
+                                              {"boxTop", &EditorBoxRow::top},
+                                              {"boxRight", &EditorBoxRow::right},
+                                              {"boxBottom", &EditorBoxRow::bottom}},
                                              &EditorBoxRow::childId};
 
 public:

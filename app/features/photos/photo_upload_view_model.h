@@ -161,7 +161,7 @@ private:
                                                {"className", &TagSheetRow::className},
                                                {"initials", &TagSheetRow::initials},
                                                {"photoUrl", &TagSheetRow::photoUrl},
-                                               {"checked", &TagSheetRow::checked}},
+                                               {"tagged", &TagSheetRow::checked}},
                                               &TagSheetRow::childId};
 };
 

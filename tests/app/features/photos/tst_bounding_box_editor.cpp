@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(e.boxList().size(), 2);
         QCOMPARE(e.selectedId(), QStringLiteral("c2"));
         QCOMPARE(chipValue(e, 2, "boxed").toBool(), false);
-        QCOMPARE(chipValue(e, 1, "selected").toBool(), true);
+        QCOMPARE(chipValue(e, 1, "chosen").toBool(), true);
         QCOMPARE(e.processText(), QStringLiteral("Process 2 / 3"));
 
         QSignalSpy finished(&e, &BoundingBoxEditorViewModel::finished);
