@@ -12,6 +12,10 @@
 //   click:<name>          a mouse click in the middle of the item
 //   type:<name>=<text>    a click into the field, then the text typed key by key
 //   wheel:<name>=<steps>  mouse wheel over the item; negative steps scroll down
+//   drag:<name>=<x1>,<y1>,<x2>,<y2>  a mouse drag over the item, from and to
+//                         points given as fractions of its width and height
+//   call:<name>=<function>|<a>,<b>,…  calls a function of the item with the
+//                         list of texts (files picked elsewhere, say)
 //   wait:<ms>             let time pass
 //   push:<location>[|<extra>]  the app's router puts that location on top, with
 //                         the text as its extra object ("/child/<id>/incidents|Liam O'Brien")
@@ -140,6 +144,26 @@ void wheel(QQuickWindow &window, QQuickItem *item, int steps) {
     pause(300);
 }
 
+void drag(QQuickWindow &window, QQuickItem *item, const QStringList &fractions) {
+    auto at = [item](double fx, double fy) { return item->mapToScene(QPointF(item->width() * fx, item->height() * fy)); };
+    const QPointF from = at(fractions.value(0).toDouble(), fractions.value(1).toDouble());
+    const QPointF to = at(fractions.value(2).toDouble(), fractions.value(3).toDouble());
+    QMouseEvent press(QEvent::MouseButtonPress, from, window.mapToGlobal(from), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &press);
+    constexpr int kMoves = 12;
+    for (int i = 1; i <= kMoves; ++i) {
+        const QPointF p = from + (to - from) * (double(i) / kMoves);
+        QMouseEvent move(QEvent::MouseMove, p, window.mapToGlobal(p), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &move);
+        pause(15);
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, to, window.mapToGlobal(to), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &release);
+    pause(60);
+}
+
 // Runs the steps; the failing step, or an empty text.
 QString runSteps(QQuickWindow &window, const QString &steps) {
     for (const QString &raw : steps.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
@@ -174,6 +198,14 @@ QString runSteps(QQuickWindow &window, const QString &steps) {
             typeText(window, value);
         } else if (verb == QLatin1String("wheel")) {
             wheel(window, item, value.toInt());
+        } else if (verb == QLatin1String("drag")) {
+            drag(window, item, value.split(QLatin1Char(',')));
+        } else if (verb == QLatin1String("call")) {
+            const int bar = value.indexOf(QLatin1Char('|'));
+            const QString function = bar >= 0 ? value.left(bar) : value;
+            const QVariant args(bar >= 0 ? value.mid(bar + 1).split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList());
+            if (!QMetaObject::invokeMethod(item, function.toLatin1().constData(), Q_ARG(QVariant, args)))
+                return step;
         } else if (verb != QLatin1String("until")) {
             return step;
         }

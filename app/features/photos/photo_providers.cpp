@@ -4,6 +4,7 @@
 
 #include "config/kestrin_config.h"
 #include "core/backend/backend_client_provider.h"
+#include "features/auth/signed_in_user.h"
 #include "features/shell/kestrin_staff_app.h"
 
 namespace kestrin {
@@ -14,6 +15,27 @@ const Provider<std::shared_ptr<PhotoRepository>> photoRepositoryProvider(
         const KestrinConfig config = ref.watch(kestrinConfigProvider);
         return std::make_shared<PhotoRepository>(*client, config, PhotosFunctionClient::shared());
     });
+
+namespace {
+
+QCoro::Task<QList<nlohmann::ordered_json>> loadSchoolPhotos(Ref ref) {
+    auto userTask = watchSignedInUser(ref);
+    const MaybeUser user = co_await userTask;
+    if (!user || !user->schoolId())
+        co_return QList<nlohmann::ordered_json>{};
+    const std::shared_ptr<PhotoRepository> repo = ref.read(photoRepositoryProvider);
+    if (const std::optional<QString> classId = scopedClassOf(*user)) {
+        auto read = repo->getRecentPhotosForClass(*classId);
+        co_return co_await read;
+    }
+    auto read = repo->getRecentPhotos(*user->schoolId());
+    co_return co_await read;
+}
+
+} // namespace
+
+const FutureProvider<QList<nlohmann::ordered_json>> schoolPhotosProvider("schoolPhotosProvider", &loadSchoolPhotos,
+                                                                         /*autoDispose=*/true);
 
 namespace {
 

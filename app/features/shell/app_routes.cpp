@@ -51,10 +51,6 @@ const QList<PendingScreen> &pendingScreens() {
          QT_TRANSLATE_NOOP("AppRoutes", "Incidents")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("AuditLogScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Audit log")},
-        {QStringLiteral("Kestrin.Features.Photos"), QStringLiteral("PhotoGalleryScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Photos")},
-        {QStringLiteral("Kestrin.Features.Photos"), QStringLiteral("PhotoUploadScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Upload photos")},
     };
     return screens;
 }

@@ -163,6 +163,7 @@ static KestrinThemeData::Overlay overlayTheme(const ColorSchemeData &c) {
     o.dialogBackground = c.surface;
     o.destructive = argb(0xFFE79A9A);
     o.onDestructive = argb(0xFF3A1010);
+    o.onScrim = argb(0xFFFFFFFF);
     return o;
 }
 

@@ -301,6 +301,7 @@ QVariantMap KestrinThemeData::toVariantMap() const {
              {QStringLiteral("dialogBackground"), overlay.dialogBackground},
              {QStringLiteral("destructive"), overlay.destructive},
              {QStringLiteral("onDestructive"), overlay.onDestructive},
+             {QStringLiteral("onScrim"), overlay.onScrim},
              {QStringLiteral("snackBarMaxWidth"), overlay.snackBarMaxWidth},
              {QStringLiteral("sheetMaxWidth"), overlay.sheetMaxWidth},
              {QStringLiteral("dialogMaxWidth"), overlay.dialogMaxWidth},

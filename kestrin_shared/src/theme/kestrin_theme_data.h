@@ -171,6 +171,8 @@ struct KestrinThemeData {
     struct Overlay {
         QColor snackBarBackground, snackBarForeground, scrim, sheetBackground, handle;
         QColor dialogBackground, destructive, onDestructive;
+        // Text and icons over photos and the dim (a photo's badge, a photo shown large).
+        QColor onScrim;
         qreal snackBarMaxWidth = 600, sheetMaxWidth = 640, dialogMaxWidth = 560;
         qreal handleWidth = 32, handleHeight = 4;
     } overlay;

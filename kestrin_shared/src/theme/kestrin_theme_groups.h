@@ -730,6 +730,7 @@ class ThemeOverlay : public kestrin::ThemeGroup {
     Q_PROPERTY(QColor dialogBackground READ dialogBackground NOTIFY changed)
     Q_PROPERTY(QColor destructive READ destructive NOTIFY changed)
     Q_PROPERTY(QColor onDestructive READ onDestructive NOTIFY changed)
+    Q_PROPERTY(QColor onScrim READ onScrim NOTIFY changed)
     Q_PROPERTY(qreal snackBarMaxWidth READ snackBarMaxWidth NOTIFY changed)
     Q_PROPERTY(qreal sheetMaxWidth READ sheetMaxWidth NOTIFY changed)
     Q_PROPERTY(qreal dialogMaxWidth READ dialogMaxWidth NOTIFY changed)
@@ -746,6 +747,7 @@ public:
     QColor dialogBackground() const { return colorAt("dialogBackground"); }
     QColor destructive() const { return colorAt("destructive"); }
     QColor onDestructive() const { return colorAt("onDestructive"); }
+    QColor onScrim() const { return colorAt("onScrim"); }
     qreal snackBarMaxWidth() const { return numberAt("snackBarMaxWidth"); }
     qreal sheetMaxWidth() const { return numberAt("sheetMaxWidth"); }
     qreal dialogMaxWidth() const { return numberAt("dialogMaxWidth"); }

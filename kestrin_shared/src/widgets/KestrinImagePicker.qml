@@ -35,6 +35,13 @@ Item {
     function openCamera() {
         logic.takePhoto();
     }
+    // Prepares pictures chosen elsewhere (files dropped on a screen), in order.
+    function prepareFiles(files) {
+        const urls = [];
+        for (let i = 0; i < files.length; ++i)
+            urls.push(String(files[i]).startsWith("file:") ? files[i] : "file://" + files[i]);
+        logic.prepare(urls);
+    }
 
     visible: false
 

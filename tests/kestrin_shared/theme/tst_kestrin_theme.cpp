@@ -88,6 +88,7 @@ private slots:
         row("overlay.dialogBackground", 0xFFFFFFFF, 0xFF2A2A2A);
         row("overlay.destructive", 0xFFE79A9A, 0xFFE79A9A);
         row("overlay.onDestructive", 0xFF3A1010, 0xFF3A1010);
+        row("overlay.onScrim", 0xFFFFFFFF, 0xFFFFFFFF);
     }
     void lightAndDark() {
         QFETCH(QString, path);

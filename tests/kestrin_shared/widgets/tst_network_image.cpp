@@ -107,7 +107,7 @@ private slots:
         QVERIFY(c.ok());
         QCOMPARE(signings(), 0);
         QCOMPARE(downloads(), 1);
-        QCOMPARE(cache.imageForKey(key).size(), QSize(64, 64));
+        QCOMPARE(cache.imageForKey(key).size(), QSize(240, 180));
         // Nothing is kept under either signed address.
         QVERIFY(!cache.contains(first));
         QVERIFY(!cache.contains(second));

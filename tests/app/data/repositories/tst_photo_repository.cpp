@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QImage served;
         QVERIFY(served.loadFromData(reply->readAll()));
-        QCOMPARE(served.size(), QSize(64, 64));
+        QCOMPARE(served.size(), QSize(240, 180));
         reply->deleteLater();
 #endif
     }
