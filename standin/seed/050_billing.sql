@@ -90,3 +90,45 @@ UPDATE parent_records SET user_id = '5c4f2a10-0000-4000-8000-0000000000a7'
  WHERE id = '5c4f2a10-0000-4000-8000-0000000000e3';
 INSERT INTO child_guardian_links (child_id, user_id, parent_record_id) VALUES
     ('5c4f2a10-0000-4000-8000-0000000000d2', '5c4f2a10-0000-4000-8000-0000000000a7', '5c4f2a10-0000-4000-8000-0000000000e3');
+-- This month's extras, billed outside the templates (so that generating a
+-- month never meets them): the holiday club, due ten days ago; swimming, due
+-- three days ago; and an outing, due in twelve days. Between them an invoice
+-- in every status, part payments, and overdue accounts in each age band.
+INSERT INTO fees (id, school_id, template_id, name, due_date, billing_period_start, billing_period_end, created_by)
+SELECT id, '5c4f2a10-0000-4000-8000-000000000001', NULL, title || ' — ' || label,
+       due, start, date(start, '+1 month', '-1 day'), '5c4f2a10-0000-4000-8000-0000000000a1'
+  FROM (SELECT date('now', 'localtime', 'start of month') AS start,
+               CASE CAST(strftime('%m', 'now', 'localtime') AS INTEGER)
+                   WHEN 1 THEN 'January' WHEN 2 THEN 'February' WHEN 3 THEN 'March' WHEN 4 THEN 'April'
+                   WHEN 5 THEN 'May' WHEN 6 THEN 'June' WHEN 7 THEN 'July' WHEN 8 THEN 'August'
+                   WHEN 9 THEN 'September' WHEN 10 THEN 'October' WHEN 11 THEN 'November' ELSE 'December'
+               END || ' ' || strftime('%Y', 'now', 'localtime') AS label) AS month,
+       (SELECT '5c4f2a10-0000-4000-8000-000000000303' AS id, 'Holiday club' AS title,
+               date('now', 'localtime', '-10 days') AS due
+        UNION ALL SELECT '5c4f2a10-0000-4000-8000-000000000304', 'Swimming', date('now', 'localtime', '-3 days')
+        UNION ALL SELECT '5c4f2a10-0000-4000-8000-000000000305', 'Outing', date('now', 'localtime', '+12 days'));
+
+INSERT INTO fee_assignments (id, fee_id, child_id, base_amount, discount_pct, final_amount, status) VALUES
+    ('5c4f2a10-0000-4000-8000-000000000408', '5c4f2a10-0000-4000-8000-000000000303', '5c4f2a10-0000-4000-8000-0000000000d1', 850, 0, 850, 'overdue'),
+    ('5c4f2a10-0000-4000-8000-000000000409', '5c4f2a10-0000-4000-8000-000000000303', '5c4f2a10-0000-4000-8000-0000000000d2', 850, 0, 850, 'partial'),
+    ('5c4f2a10-0000-4000-8000-000000000410', '5c4f2a10-0000-4000-8000-000000000303', '5c4f2a10-0000-4000-8000-0000000000d3', 850, 0, 850, 'paid'),
+    ('5c4f2a10-0000-4000-8000-000000000411', '5c4f2a10-0000-4000-8000-000000000303', '5c4f2a10-0000-4000-8000-0000000000d4', 850, 0, 850, 'cancelled'),
+    ('5c4f2a10-0000-4000-8000-000000000412', '5c4f2a10-0000-4000-8000-000000000304', '5c4f2a10-0000-4000-8000-0000000000d5', 480, 0, 480, 'pending'),
+    ('5c4f2a10-0000-4000-8000-000000000413', '5c4f2a10-0000-4000-8000-000000000304', '5c4f2a10-0000-4000-8000-0000000000d3', 480, 0, 480, 'partial'),
+    ('5c4f2a10-0000-4000-8000-000000000414', '5c4f2a10-0000-4000-8000-000000000304', '5c4f2a10-0000-4000-8000-0000000000d4', 480, 0, 480, 'pending'),
+    ('5c4f2a10-0000-4000-8000-000000000415', '5c4f2a10-0000-4000-8000-000000000305', '5c4f2a10-0000-4000-8000-0000000000d1', 250, 0, 250, 'pending'),
+    ('5c4f2a10-0000-4000-8000-000000000416', '5c4f2a10-0000-4000-8000-000000000305', '5c4f2a10-0000-4000-8000-0000000000d2', 250, 0, 250, 'paid');
+
+INSERT INTO payments (id, fee_assignment_id, amount, method, reference, paid_at, recorded_by) VALUES
+    ('5c4f2a10-0000-4000-8000-000000000503', '5c4f2a10-0000-4000-8000-000000000409', 350, 'cash', NULL,
+     strftime('%Y-%m-%dT%H:%M:%S', 'now', '-12 days', 'start of day', '+8 hours') || '.000000+00:00',
+     '5c4f2a10-0000-4000-8000-0000000000a1'),
+    ('5c4f2a10-0000-4000-8000-000000000504', '5c4f2a10-0000-4000-8000-000000000410', 850, 'eft', 'SUN-NAIDOO',
+     strftime('%Y-%m-%dT%H:%M:%S', 'now', '-11 days', 'start of day', '+10 hours') || '.000000+00:00',
+     '5c4f2a10-0000-4000-8000-0000000000a1'),
+    ('5c4f2a10-0000-4000-8000-000000000505', '5c4f2a10-0000-4000-8000-000000000413', 200, 'other', 'Voucher 118',
+     strftime('%Y-%m-%dT%H:%M:%S', 'now', '-5 days', 'start of day', '+12 hours') || '.000000+00:00',
+     '5c4f2a10-0000-4000-8000-0000000000a1'),
+    ('5c4f2a10-0000-4000-8000-000000000506', '5c4f2a10-0000-4000-8000-000000000416', 250, 'payfast', 'PF-20931',
+     strftime('%Y-%m-%dT%H:%M:%S', 'now', '-2 days', 'start of day', '+7 hours') || '.000000+00:00',
+     '5c4f2a10-0000-4000-8000-0000000000a1');

@@ -6,6 +6,7 @@
 
 #include "billing_calculations.h"
 #include "core/backend/backend_client_provider.h"
+#include "core/backend/backend_errors.h"
 #include "core/backend/supabase_client.h"
 #include "core/db/entity_cache_service.h"
 #include "core/logging.h"
@@ -340,7 +341,28 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::readOverdueLines
     const Json rowsAnswer = co_await call;
     const std::vector<Json> rows = repo::rowsOf(rowsAnswer);
     const QDateTime now = m_now();
-    co_return overdueOnly(buildLines(rows, now), now);
+    QList<FeeAssignmentWithDetails> lines = overdueOnly(buildLines(rows, now), now);
+
+    // What was already paid on partly paid lines is no longer owed.
+    QList<QString> partlyPaid;
+    for (const auto &line : lines)
+        if (line.status == FeeAssignmentStatus::Partial)
+            partlyPaid.append(line.id);
+    if (!partlyPaid.isEmpty()) {
+        auto paymentsQuery = m_client.from("payments")
+                                 .select("fee_assignment_id, amount")
+                                 .inFilter("fee_assignment_id", filterValues(partlyPaid));
+        auto paymentsCall = paymentsQuery.execute();
+        const Json paymentsAnswer = co_await paymentsCall;
+        const std::vector<Json> payments = repo::rowsOf(paymentsAnswer);
+        std::map<QString, qint64> paidCents;
+        for (const auto &p : payments)
+            paidCents[requireText(p, "fee_assignment_id")] += toCents(requireNumber(p, "amount"));
+        for (auto &line : lines)
+            if (auto it = paidCents.find(line.id); it != paidCents.end() && line.status == FeeAssignmentStatus::Partial)
+                line.amountPaid = fromCents(it->second);
+    }
+    co_return lines;
 }
 
 QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolId) const {
@@ -398,8 +420,10 @@ QCoro::Task<void> BillingRepository::updateAssignmentStatus(QString assignmentId
     co_await call;
 }
 
-QCoro::Task<Payment> BillingRepository::recordPayment(PaymentInput input) const {
+QCoro::Task<RecordedPayment> BillingRepository::recordPayment(PaymentInput input) const {
     Json row;
+    if (input.id)
+        row["id"] = toJson(*input.id);
     row["fee_assignment_id"] = toJson(input.assignmentId);
     row["amount"] = roundToCents(input.amount);
     row["method"] = toJson(storedText(input.method));
@@ -407,19 +431,35 @@ QCoro::Task<Payment> BillingRepository::recordPayment(PaymentInput input) const 
     row["notes"] = toJson(input.notes);
     row["paid_at"] = toJson(localTimestamp(m_now()));
     row["recorded_by"] = toJson(sessionUserId());
-    auto insert = m_client.from("payments").insert(row).select("*").single();
-    auto call = insert.execute();
-    const Json answer = co_await call;
-    const Payment payment = Payment::fromMap(answer);
+    std::optional<Payment> payment;
+    bool alreadyStored = false;
+    try {
+        auto insert = m_client.from("payments").insert(row).select("*").single();
+        auto call = insert.execute();
+        const Json answer = co_await call;
+        payment = Payment::fromMap(answer);
+    } catch (const PostgrestException &e) {
+        // The same payment sent again: it is stored already.
+        if (!input.id || e.code() != QLatin1String("23505"))
+            throw;
+        alreadyStored = true;
+    }
+    if (alreadyStored) {
+        auto stored = m_client.from("payments").select("*").eq("id", *input.id).single();
+        auto storedCall = stored.execute();
+        const Json storedRow = co_await storedCall;
+        payment = Payment::fromMap(storedRow);
+    }
 
     auto history = getPaymentsForAssignment(input.assignmentId);
     const QList<Payment> payments = co_await history;
     QList<double> amounts;
     for (const auto &p : payments)
         amounts.append(p.amount);
-    auto update = updateAssignmentStatus(input.assignmentId, statusAfterPayments(amounts, input.finalAmount));
+    const FeeAssignmentStatus status = statusAfterPayments(amounts, input.finalAmount);
+    auto update = updateAssignmentStatus(input.assignmentId, status);
     co_await update;
-    co_return payment;
+    co_return RecordedPayment{*payment, status};
 }
 
 QCoro::Task<QList<Payment>> BillingRepository::getPaymentsForAssignment(QString assignmentId) const {

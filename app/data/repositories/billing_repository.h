@@ -65,12 +65,22 @@ struct FeeTemplateInput {
 };
 
 struct PaymentInput {
+    // The payment's own id, made once by the form that records it, so that
+    // sending the same payment again never stores it twice; none: the
+    // backend makes one.
+    std::optional<QString> id;
     double amount = 0;
     QString assignmentId;
     double finalAmount = 0; // the line's final amount as the caller holds it
     PaymentMethod method = PaymentMethod::Eft;
     std::optional<QString> notes;
     std::optional<QString> reference;
+};
+
+// A recorded payment and the status it gave its line.
+struct RecordedPayment {
+    Payment payment;
+    FeeAssignmentStatus status = FeeAssignmentStatus::Partial;
 };
 
 class BillingRepository {
@@ -100,7 +110,10 @@ public:
     QCoro::Task<BillingSummary> getBillingSummary(QString schoolId) const;
     QCoro::Task<void> updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status) const;
     // Records the payment (to the cent) and marks the line paid or partial.
-    QCoro::Task<Payment> recordPayment(PaymentInput input) const;
+    // A payment whose id is already stored (an earlier attempt whose status
+    // update failed) is not stored again: the line's status is brought up to
+    // date and the stored payment answered.
+    QCoro::Task<RecordedPayment> recordPayment(PaymentInput input) const;
     QCoro::Task<QList<Payment>> getPaymentsForAssignment(QString assignmentId) const;
 
     // --- Fee templates

@@ -5,33 +5,160 @@
 
 namespace kestrin {
 
-static QCoro::Task<billing::BillingSummary> loadBillingSummary(Ref ref) {
+using namespace billing;
+
+namespace {
+
+// The school of the signed-in user, after watching the user for the provider
+// being built; none without a user or a role, or when the build was replaced.
+QCoro::Task<std::optional<QString>> schoolOf(Ref ref) {
     auto userTask = watchSignedInUser(ref);
     const MaybeUser user = co_await userTask;
-    const std::optional<QString> school = firstSchoolOf(user);
-    if (!school || !ref.mounted())
-        co_return billing::BillingSummary{};
+    if (!ref.mounted())
+        co_return std::nullopt;
+    co_return firstSchoolOf(user);
+}
+
+QCoro::Task<BillingSummary> loadBillingSummary(Ref ref) {
+    auto schoolTask = schoolOf(ref);
+    const std::optional<QString> school = co_await schoolTask;
+    if (!school)
+        co_return BillingSummary{};
     const auto repo = ref.read(billingRepositoryProvider);
     auto task = repo->getBillingSummary(*school);
     co_return co_await task;
 }
 
-static QCoro::Task<QList<billing::Family>> loadBillingFamilies(Ref ref) {
-    auto userTask = watchSignedInUser(ref);
-    const MaybeUser user = co_await userTask;
-    const std::optional<QString> school = firstSchoolOf(user);
-    if (!school || !ref.mounted())
+QCoro::Task<QList<billing::Family>> loadBillingFamilies(Ref ref) {
+    auto schoolTask = schoolOf(ref);
+    const std::optional<QString> school = co_await schoolTask;
+    if (!school)
         co_return QList<billing::Family>{};
     const auto repo = ref.read(billingRepositoryProvider);
     auto task = repo->getFamilies(*school);
     co_return co_await task;
 }
 
-const FutureProvider<billing::BillingSummary> billingSummaryProvider("billingSummaryProvider", &loadBillingSummary,
+QCoro::Task<QList<FeeAssignmentWithDetails>> loadFeeAssignments(Ref ref, InvoiceFilter status) {
+    auto schoolTask = schoolOf(ref);
+    const std::optional<QString> school = co_await schoolTask;
+    if (!school)
+        co_return QList<FeeAssignmentWithDetails>{};
+    const auto repo = ref.read(billingRepositoryProvider);
+    auto task = repo->getFeeAssignments(*school, status);
+    co_return co_await task;
+}
+
+QCoro::Task<QList<FeeAssignmentWithDetails>> loadOverdue(Ref ref) {
+    auto schoolTask = schoolOf(ref);
+    const std::optional<QString> school = co_await schoolTask;
+    if (!school)
+        co_return QList<FeeAssignmentWithDetails>{};
+    const auto repo = ref.read(billingRepositoryProvider);
+    auto task = repo->getOverdueAssignments(*school);
+    const auto read = co_await task;
+    co_return read.value;
+}
+
+QCoro::Task<QList<Payment>> loadPayments(Ref ref, QString assignmentId) {
+    // The payments belong to the user who may see them: watched so that a
+    // sign-out drops them.
+    auto userTask = watchSignedInUser(ref);
+    co_await userTask;
+    const auto repo = ref.read(billingRepositoryProvider);
+    auto task = repo->getPaymentsForAssignment(assignmentId);
+    co_return co_await task;
+}
+
+QCoro::Task<QList<FeeTemplate>> loadTemplates(Ref ref) {
+    auto schoolTask = schoolOf(ref);
+    const std::optional<QString> school = co_await schoolTask;
+    if (!school)
+        co_return QList<FeeTemplate>{};
+    const auto repo = ref.read(billingRepositoryProvider);
+    auto task = repo->getFeeTemplates(*school);
+    const auto read = co_await task;
+    co_return read.value;
+}
+
+QCoro::Task<BillingRead<BillingSettings>> loadSettings(Ref ref) {
+    auto schoolTask = schoolOf(ref);
+    const std::optional<QString> school = co_await schoolTask;
+    if (!school)
+        co_return BillingRead<BillingSettings>{BillingSettings::defaultFor(QString())};
+    const auto repo = ref.read(billingRepositoryProvider);
+    auto task = repo->getBillingSettings(*school);
+    co_return co_await task;
+}
+
+QCoro::Task<BillingRead<QList<SiblingDiscountRule>>> loadRules(Ref ref) {
+    auto schoolTask = schoolOf(ref);
+    const std::optional<QString> school = co_await schoolTask;
+    if (!school)
+        co_return BillingRead<QList<SiblingDiscountRule>>{};
+    const auto repo = ref.read(billingRepositoryProvider);
+    auto task = repo->getSiblingDiscountRules(*school);
+    co_return co_await task;
+}
+
+} // namespace
+
+const FutureProvider<BillingSummary> billingSummaryProvider("billingSummaryProvider", &loadBillingSummary,
                                                             /*autoDispose=*/true);
 static const RefreshOnReconnect billingSummaryOnReconnect(billingSummaryProvider);
 const FutureProvider<QList<billing::Family>> billingFamiliesProvider("billingFamiliesProvider", &loadBillingFamilies,
-                                                                     /*autoDispose=*/true);
+                                                            /*autoDispose=*/true);
 static const RefreshOnReconnect billingFamiliesOnReconnect(billingFamiliesProvider);
+
+const kestrin::Family<FutureProvider<QList<FeeAssignmentWithDetails>>, InvoiceFilter> feeAssignmentsProvider =
+    futureFamily<QList<FeeAssignmentWithDetails>, InvoiceFilter>("feeAssignmentsProvider", &loadFeeAssignments,
+                                                                 /*autoDispose=*/true);
+static const RefreshOnReconnect feeAssignmentsOnReconnect(feeAssignmentsProvider);
+
+const FutureProvider<QList<FeeAssignmentWithDetails>> overdueAssignmentsProvider("overdueAssignmentsProvider",
+                                                                                 &loadOverdue, /*autoDispose=*/true);
+static const RefreshOnReconnect overdueOnReconnect(overdueAssignmentsProvider);
+
+const kestrin::Family<FutureProvider<QList<Payment>>, QString> paymentsForAssignmentProvider =
+    futureFamily<QList<Payment>, QString>("paymentsForAssignmentProvider", &loadPayments, /*autoDispose=*/true);
+
+const FutureProvider<QList<FeeTemplate>> feeTemplatesProvider("feeTemplatesProvider", &loadTemplates,
+                                                              /*autoDispose=*/true);
+const FutureProvider<BillingRead<BillingSettings>> billingSettingsProvider("billingSettingsProvider", &loadSettings,
+                                                                           /*autoDispose=*/true);
+const FutureProvider<BillingRead<QList<SiblingDiscountRule>>>
+    siblingDiscountRulesProvider("siblingDiscountRulesProvider", &loadRules, /*autoDispose=*/true);
+
+// --- What each writer refreshes ---------------------------------------------------
+
+ProviderSet billingHubRefreshSet() { return {&billingSummaryProvider, &overdueAssignmentsProvider}; }
+
+ProviderSet invoicesRefreshSet(InvoiceFilter shown) { return {&feeAssignmentsProvider(shown)}; }
+
+ProviderSet paymentRecordedSet(const QString &assignmentId) {
+    return {&paymentsForAssignmentProvider(assignmentId), &feeAssignmentsProvider(std::nullopt),
+            &billingSummaryProvider, &overdueAssignmentsProvider};
+}
+
+ProviderSet invoiceCancelledSet() { return {&feeAssignmentsProvider(std::nullopt), &billingSummaryProvider}; }
+
+ProviderSet invoiceDetailRefreshSet(const QString &assignmentId) {
+    return {&paymentsForAssignmentProvider(assignmentId)};
+}
+
+ProviderSet overdueRefreshSet() { return {&overdueAssignmentsProvider}; }
+
+ProviderSet invoicesGeneratedSet() {
+    return {&feeAssignmentsProvider(std::nullopt), &billingSummaryProvider, &overdueAssignmentsProvider};
+}
+
+ProviderSet feeTemplatesChangedSet() { return {&feeTemplatesProvider}; }
+
+ProviderSet billingSettingsSavedSet() { return {&billingSettingsProvider, &siblingDiscountRulesProvider}; }
+
+void invalidateAll(ProviderContainer &container, const ProviderSet &providers) {
+    for (const ProviderBase *p : providers)
+        container.invalidate(*p);
+}
 
 } // namespace kestrin

@@ -3,16 +3,68 @@
 #include "data/repositories/billing_repository.h"
 #include "state/provider.h"
 
+#include <QString>
+
+#include <optional>
+#include <vector>
+
 namespace kestrin {
 
-// The billing summary of the signed-in user's first school (the zero summary
-// without one). The billing hub and the home dashboard watch this one provider,
-// so a refresh on either screen refreshes both.
+// The billing state of the signed-in user's first school. Every provider is
+// dropped when no screen watches it, loads again when invalidated, and answers
+// its empty value (an empty list, the zero summary, the defaults) to a user
+// without a school.
+
+// The billing summary (the zero summary without a school). The billing hub
+// and the home dashboard watch this one provider, so a refresh on either
+// screen refreshes both. A failed read is its error.
 extern const FutureProvider<billing::BillingSummary> billingSummaryProvider;
 
-// The families of the signed-in user's first school as billing lists them (empty
-// without one). A provider of its own: the family screens keep another one over
-// the same operation, and invalidating one does not refresh the other.
+// The families of the school as billing lists them. A provider of its own:
+// the family screens keep another one over the same operation, and
+// invalidating one does not refresh the other.
 extern const FutureProvider<QList<billing::Family>> billingFamiliesProvider;
+
+// The school's invoice lines, newest first: all of them (key none) or those
+// stored with one status. Each key is an entry of its own. Offline: the
+// repository's cached copy.
+using InvoiceFilter = std::optional<billing::FeeAssignmentStatus>;
+extern const Family<FutureProvider<QList<billing::FeeAssignmentWithDetails>>, InvoiceFilter> feeAssignmentsProvider;
+
+// The open lines whose due day has begun, earliest due first, with what was
+// already paid on partly paid ones; empty when the read fails.
+extern const FutureProvider<QList<billing::FeeAssignmentWithDetails>> overdueAssignmentsProvider;
+
+// The payments of one line, newest first (read by the line's id, whatever
+// the user's school). A failed read is its error.
+extern const Family<FutureProvider<QList<billing::Payment>>, QString> paymentsForAssignmentProvider;
+
+// The school's fee templates, active ones first; empty when the read fails.
+extern const FutureProvider<QList<billing::FeeTemplate>> feeTemplatesProvider;
+
+// The school's billing settings as the repository read them: `failed` says
+// they are the defaults standing in for settings that could not be read.
+extern const FutureProvider<billing::BillingRead<billing::BillingSettings>> billingSettingsProvider;
+
+// The school's sibling discount ladder, highest rank first, as read (`failed`
+// when it could not be read and is empty for that reason).
+extern const FutureProvider<billing::BillingRead<QList<billing::SiblingDiscountRule>>> siblingDiscountRulesProvider;
+
+// --- What each writer refreshes ---------------------------------------------------
+
+// The providers a writer invalidates, in order.
+using ProviderSet = std::vector<const ProviderBase *>;
+
+ProviderSet billingHubRefreshSet();                          // pull-to-refresh of the hub
+ProviderSet invoicesRefreshSet(InvoiceFilter shown);         // pull-to-refresh of the invoices
+ProviderSet paymentRecordedSet(const QString &assignmentId); // a payment recorded
+ProviderSet invoiceCancelledSet();                           // an invoice cancelled
+ProviderSet invoiceDetailRefreshSet(const QString &assignmentId);
+ProviderSet overdueRefreshSet();
+ProviderSet invoicesGeneratedSet();
+ProviderSet feeTemplatesChangedSet();
+ProviderSet billingSettingsSavedSet();
+
+void invalidateAll(ProviderContainer &container, const ProviderSet &providers);
 
 } // namespace kestrin

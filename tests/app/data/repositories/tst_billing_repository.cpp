@@ -211,7 +211,7 @@ private slots:
 
     void invoicesOfTheSchoolAndOfAFamily() {
         const auto all = await(repo().getFeeAssignments(kSchool));
-        QCOMPARE(all.size(), qsizetype(7));
+        QCOMPARE(all.size(), qsizetype(16));
         const auto naledi = std::find_if(all.begin(), all.end(), [](auto &a) { return a.id == kNalediTuitionLine; });
         QVERIFY(naledi != all.end());
         QCOMPARE(naledi->childFullName(), QString("Naledi Khumalo"));
@@ -223,12 +223,12 @@ private slots:
         QCOMPARE(naledi->status, FeeAssignmentStatus::Partial);
 
         const auto paid = await(repo().getFeeAssignments(kSchool, FeeAssignmentStatus::Paid));
-        QCOMPARE(paid.size(), qsizetype(1));
+        QCOMPARE(paid.size(), qsizetype(3));
 
         const auto family = await(repo().getAssignmentsForFamily(kFamily));
-        QCOMPARE(family.size(), qsizetype(3));
+        QCOMPARE(family.size(), qsizetype(6));
         await(repo().updateAssignmentStatus(kNalediTuitionLine, FeeAssignmentStatus::Cancelled));
-        QCOMPARE(await(repo().getAssignmentsForFamily(kFamily)).size(), qsizetype(2));
+        QCOMPARE(await(repo().getAssignmentsForFamily(kFamily)).size(), qsizetype(5));
         QCOMPARE(await(repo().getAssignmentsForFamily("5c4f2a10-0000-4000-8000-0000000000ff")).size(), qsizetype(0));
 
         // Offline: the family's lines moved to the family's scope; the school's
@@ -236,27 +236,34 @@ private slots:
         m_server->setUnreachable(true);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[Billing\\] getFeeAssignments offline → cache: "));
         const auto pendingOffline = await(repo().getFeeAssignments(kSchool, FeeAssignmentStatus::Pending));
-        QCOMPARE(pendingOffline.size(), qsizetype(3)); // 5 pending, 2 of them now in the family's scope
+        QCOMPARE(pendingOffline.size(), qsizetype(4)); // 8 pending, 4 of them now in the family's scope
         for (const auto &line : pendingOffline)
             QCOMPARE(line.status, FeeAssignmentStatus::Pending);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^\\[Billing\\] getAssignmentsForFamily offline → cache: "));
-        QCOMPARE(await(repo().getAssignmentsForFamily(kFamily)).size(), qsizetype(3)); // as last cached, cancelled line too
+        QCOMPARE(await(repo().getAssignmentsForFamily(kFamily)).size(), qsizetype(6)); // as last cached, cancelled line too
     }
 
     void summaryAndOverdueOfTheDemoSchool() {
         // Last month's open lines are all overdue; the partly paid tuition of
-        // 3500 counts what is left of it (2000).
+        // 3500 counts what is left of it (2000). This month's holiday club
+        // (one stored overdue, one partly paid: 850 − 350) and swimming (one
+        // partly paid: 480 − 200) are overdue too; the outing is not due yet.
         const auto summary = await(repo().getBillingSummary(kSchool));
-        QCOMPARE(summary.overdueCount, 6);
-        QCOMPARE(summary.pendingCount, 0);
-        QCOMPARE(summary.overdueAmount, 3150 + 2 * 3500.0 + 2000 + 2 * 900);
-        QCOMPARE(summary.totalOutstanding, summary.overdueAmount);
+        QCOMPARE(summary.overdueCount, 11);
+        QCOMPARE(summary.pendingCount, 1);
+        QCOMPARE(summary.overdueAmount, 3150 + 2 * 3500.0 + 2000 + 2 * 900 + 850 + 500 + 480 + 280 + 480);
+        QCOMPARE(summary.totalOutstanding, summary.overdueAmount + 250);
 
         const auto overdue = await(repo().getOverdueAssignments(kSchool));
         QVERIFY(!overdue.failed);
-        QCOMPARE(overdue.value.size(), qsizetype(6));
-        for (const auto &line : overdue.value)
+        QCOMPARE(overdue.value.size(), qsizetype(11));
+        for (const auto &line : overdue.value) {
             QVERIFY(line.status != FeeAssignmentStatus::Paid);
+            // What was paid on a partly paid line comes with it; nothing on the others.
+            QCOMPARE(line.amountPaid, line.id == kNalediTuitionLine ? 1500.0
+                                      : line.id == "5c4f2a10-0000-4000-8000-000000000409" ? 350.0
+                                      : line.id == "5c4f2a10-0000-4000-8000-000000000413" ? 200.0 : 0.0);
+        }
 
         // A line stored as overdue but due ahead is overdue in the summary only;
         // a pending line due ahead is pending.
@@ -267,10 +274,10 @@ private slots:
                                "status) VALUES (?, ?, 120, 0, 120, 'overdue'), (?, ?, 80, 0, 80, 'pending')",
                                {"5c4f2a10-0000-4000-8000-000000000399", kLiam, "5c4f2a10-0000-4000-8000-000000000399", kLiam});
         const auto later = await(repo().getBillingSummary(kSchool));
-        QCOMPARE(later.overdueCount, 7);
-        QCOMPARE(later.pendingCount, 1);
+        QCOMPARE(later.overdueCount, 12);
+        QCOMPARE(later.pendingCount, 2);
         QCOMPARE(later.totalOutstanding, summary.totalOutstanding + 200);
-        QCOMPARE(await(repo().getOverdueAssignments(kSchool)).value.size(), qsizetype(6));
+        QCOMPARE(await(repo().getOverdueAssignments(kSchool)).value.size(), qsizetype(11));
     }
 
     void schoolWithoutFeesAsksOnce() {
@@ -310,7 +317,7 @@ private slots:
             input.finalAmount = finalAmount;
             input.method = PaymentMethod::Cash;
             input.reference = "SUN-NAIDOO";
-            const Payment p = await(repo().recordPayment(input));
+            const Payment p = await(repo().recordPayment(input)).payment;
             QCOMPARE(p.amount, stored[i]);
             QCOMPARE(p.method, PaymentMethod::Cash);
             QCOMPARE(text(rows("SELECT status FROM fee_assignments WHERE id = ?", {kZaraTuitionLine}).first()["status"]),
@@ -517,7 +524,7 @@ private slots:
         QCOMPARE(await(repo().generateInvoices(month, month.addDays(3), kSchool, templates)), 0);
         QCOMPARE(requests("POST", "fees").size(), 0);
         QCOMPARE(requests("POST", "fee_assignments").size(), 0);
-        QCOMPARE(rows("SELECT count(*) AS n FROM fee_assignments").first()["n"].get<int>(), 23);
+        QCOMPARE(rows("SELECT count(*) AS n FROM fee_assignments").first()["n"].get<int>(), 32);
     }
 
     void interruptedGenerationIsCompletedLater() {

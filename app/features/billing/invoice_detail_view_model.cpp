@@ -1,0 +1,275 @@
+#include "invoice_detail_view_model.h"
+
+#include "billing_decisions.h"
+#include "billing_providers.h"
+#include "data/repositories/billing_calculations.h"
+#include "data/repositories/incidents_repository.h"
+#include "features/auth/auth_providers.h"
+#include "support/date_format.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "core/backend/backend_errors.h"
+
+namespace kestrin {
+
+using namespace billing;
+
+PaymentRow paymentRow(const Payment &payment) {
+    return PaymentRow{payment.id, formatCurrency(payment.amount), paymentLine(payment), referenceLine(payment)};
+}
+
+// --- The invoice ----------------------------------------------------------------------
+
+void InvoiceDetailViewModel::setInvoiceId(const QString &id) {
+    if (id == m_invoiceId)
+        return;
+    m_invoiceId = id;
+    emit invoiceChanged();
+    bind();
+}
+
+void InvoiceDetailViewModel::setInitial(const QVariant &record) {
+    m_initial = record;
+    std::optional<FeeAssignmentWithDetails> line;
+    if (record.metaType() == QMetaType::fromType<QVariantMap>())
+        line = invoiceFromVariant(record.toMap());
+    if (line)
+        setInvoice(*line);
+    else
+        emit invoiceChanged();
+}
+
+void InvoiceDetailViewModel::setInvoice(const FeeAssignmentWithDetails &line) {
+    m_line = line;
+    m_status = line.status;
+    if (m_invoiceId.isEmpty())
+        m_invoiceId = line.id;
+    emit invoiceChanged();
+    emit statusChanged();
+    emit paymentsChanged();
+    bind();
+}
+
+void InvoiceDetailViewModel::attached() {
+    follow(authNotifierProvider, [this](const AsyncValue<MaybeUser> &state) {
+        const MaybeUser *user = state.valueOrNull();
+        const bool next = billingRightsOf(user && *user ? (*user)->role() : std::nullopt).mayManage;
+        if (next == m_mayManage)
+            return;
+        m_mayManage = next;
+        emit statusChanged();
+    });
+    bind();
+}
+
+void InvoiceDetailViewModel::bind() {
+    if (m_bound || !container() || !m_line || m_invoiceId.isEmpty())
+        return;
+    m_bound = true;
+    bindAsync(paymentsForAssignmentProvider(m_invoiceId), &m_paymentsState, [this](const QList<Payment> &payments) {
+        m_paymentList = payments;
+        QList<PaymentRow> rows;
+        for (const auto &p : payments)
+            rows.append(paymentRow(p));
+        m_payments.setRecords(rows);
+        emit paymentsChanged();
+    });
+}
+
+QString InvoiceDetailViewModel::title() const { return m_line ? m_line->childFullName() : QString(); }
+QString InvoiceDetailViewModel::amountText() const { return m_line ? formatCurrency(m_line->finalAmount) : QString(); }
+QString InvoiceDetailViewModel::feeName() const { return m_line ? m_line->feeName : QString(); }
+QString InvoiceDetailViewModel::className() const {
+    return m_line && m_line->className ? *m_line->className : QString();
+}
+QString InvoiceDetailViewModel::familyName() const {
+    return m_line && m_line->familyDisplayName ? *m_line->familyDisplayName : QString();
+}
+QString InvoiceDetailViewModel::dueDateText() const {
+    return m_line ? formatUs(m_line->dueDate, QStringLiteral("d MMMM yyyy")) : QString();
+}
+QString InvoiceDetailViewModel::periodText() const {
+    return m_line && m_line->billingPeriodStart ? formatUs(*m_line->billingPeriodStart, QStringLiteral("MMMM yyyy"))
+                                                : QString();
+}
+QString InvoiceDetailViewModel::baseText() const { return m_line ? formatCurrency(m_line->baseAmount) : QString(); }
+bool InvoiceDetailViewModel::hasDiscount() const {
+    return m_line && discountLine(m_line->baseAmount, m_line->discountPct).has_value();
+}
+QString InvoiceDetailViewModel::discountLabel() const {
+    const auto d = m_line ? discountLine(m_line->baseAmount, m_line->discountPct) : std::nullopt;
+    return d ? d->label : QString();
+}
+QString InvoiceDetailViewModel::discountText() const {
+    const auto d = m_line ? discountLine(m_line->baseAmount, m_line->discountPct) : std::nullopt;
+    return d ? d->amount : QString();
+}
+QString InvoiceDetailViewModel::totalText() const { return amountText(); }
+QString InvoiceDetailViewModel::statusKey() const { return m_status ? storedText(*m_status) : QString(); }
+QString InvoiceDetailViewModel::statusLabel() const { return m_status ? localizedStatus(*m_status) : QString(); }
+QColor InvoiceDetailViewModel::statusAccent() const {
+    return m_status ? billing::statusAccent(*m_status) : colours::kGrey;
+}
+QColor InvoiceDetailViewModel::statusBackground() const { return m_status ? bgColor(*m_status) : QColor(); }
+QString InvoiceDetailViewModel::headerIcon() const {
+    return m_status ? headerIconName(*m_status) : QStringLiteral("receipt");
+}
+QColor InvoiceDetailViewModel::headerAccent() const {
+    return m_status ? billing::headerAccent(*m_status) : colours::kGreen;
+}
+bool InvoiceDetailViewModel::canRecordPayment() const {
+    return m_status && invoiceActions({m_mayManage, false}, *m_status).recordPayment;
+}
+bool InvoiceDetailViewModel::canCancel() const {
+    return m_status && invoiceActions({m_mayManage, false}, *m_status).cancel;
+}
+QColor InvoiceDetailViewModel::discountColour() const { return colours::kGreen; }
+bool InvoiceDetailViewModel::fullyPaid() const {
+    return m_line && remainingCents(m_paymentList, m_line->finalAmount) <= 0;
+}
+QString InvoiceDetailViewModel::balanceText() const {
+    return m_line ? billing::balanceText(m_paymentList, m_line->finalAmount) : QString();
+}
+QColor InvoiceDetailViewModel::balanceColour() const { return fullyPaid() ? colours::kGreen : colours::kYellow; }
+
+void InvoiceDetailViewModel::refresh() {
+    if (container() && !m_invoiceId.isEmpty())
+        invalidateAll(*container(), invoiceDetailRefreshSet(m_invoiceId));
+}
+
+void InvoiceDetailViewModel::paymentRecorded(const QString &status) {
+    const FeeAssignmentStatus next = feeAssignmentStatusFromText(status);
+    if (m_status != next) {
+        m_status = next;
+        emit statusChanged();
+    }
+    if (container() && !m_invoiceId.isEmpty())
+        invalidateAll(*container(), paymentRecordedSet(m_invoiceId));
+}
+
+QCoro::Task<void> InvoiceDetailViewModel::cancelNow() {
+    if (!container() || m_invoiceId.isEmpty())
+        co_return;
+    QPointer<InvoiceDetailViewModel> self(this);
+    ProviderContainer *c = container();
+    const auto repo = c->read(billingRepositoryProvider);
+    try {
+        auto update = repo->updateAssignmentStatus(m_invoiceId, FeeAssignmentStatus::Cancelled);
+        co_await update;
+    } catch (const BackendException &) {
+        // A refused cancellation changes nothing and says nothing.
+        co_return;
+    }
+    if (self)
+        invalidateAll(*c, invoiceCancelledSet());
+}
+
+// --- Recording a payment ----------------------------------------------------------------
+
+QList<PaymentMethodChip> paymentMethodChips(PaymentMethod selected) {
+    QList<PaymentMethodChip> chips;
+    for (PaymentMethod m : {PaymentMethod::Cash, PaymentMethod::Eft, PaymentMethod::Other})
+        chips.append({storedText(m), localizedPaymentMethod(m), m == selected});
+    return chips;
+}
+
+RecordPaymentViewModel::RecordPaymentViewModel(QObject *parent) : ViewModel(parent), m_clientId(newUuidV4()) {
+    m_methods.setRecords(paymentMethodChips(m_method));
+}
+
+void RecordPaymentViewModel::setInvoiceId(const QString &id) {
+    if (id == m_invoiceId)
+        return;
+    m_invoiceId = id;
+    emit invoiceChanged();
+}
+
+void RecordPaymentViewModel::setFinalAmount(double amount) {
+    m_finalAmount = amount;
+    if (!m_amountTouched) {
+        m_amount = initialAmountText(amount);
+        emit amountChanged();
+    }
+    emit invoiceChanged();
+}
+
+QString RecordPaymentViewModel::totalText() const {
+    return QCoreApplication::translate("Billing", "Total due: %1").arg(formatCurrency(m_finalAmount));
+}
+
+void RecordPaymentViewModel::setAmount(const QString &text) {
+    m_amountTouched = true;
+    if (text == m_amount)
+        return;
+    m_amount = text;
+    emit amountChanged();
+}
+
+void RecordPaymentViewModel::setFields(const QString &reference, const QString &notes) {
+    m_reference = reference;
+    m_notes = notes;
+    emit fieldsChanged();
+}
+
+QColor RecordPaymentViewModel::selectedColour() const { return colours::kGreen; }
+
+void RecordPaymentViewModel::selectMethod(const QString &key) {
+    const PaymentMethod next = paymentMethodFromText(key);
+    if (storedText(next) != key || next == m_method)
+        return;
+    m_method = next;
+    m_methods.setRecords(paymentMethodChips(m_method));
+    emit methodChanged();
+}
+
+void RecordPaymentViewModel::setBusy(bool on) {
+    if (on == m_busy)
+        return;
+    m_busy = on;
+    emit busyChanged();
+}
+
+QCoro::Task<void> RecordPaymentViewModel::submitNow() {
+    if (m_busy || !container())
+        co_return;
+    const ParsedAmount parsed = parsePaymentAmount(m_amount);
+    if (parsed.error != m_amountError) {
+        m_amountError = parsed.error;
+        emit amountErrorChanged();
+    }
+    if (!parsed.value)
+        co_return;
+    setBusy(true);
+    PaymentInput input;
+    input.id = m_clientId;
+    input.assignmentId = m_invoiceId;
+    input.amount = *parsed.value;
+    input.method = m_method;
+    input.reference = optionalText(m_reference);
+    input.notes = optionalText(m_notes);
+    input.finalAmount = m_finalAmount;
+    QPointer<RecordPaymentViewModel> self(this);
+    const auto repo = container()->read(billingRepositoryProvider);
+    std::optional<RecordedPayment> result;
+    QString failure;
+    try {
+        auto task = repo->recordPayment(input);
+        result = co_await task;
+    } catch (const BackendException &e) {
+        failure = e.message();
+    } catch (const RecordFormatError &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (!result) {
+        emit message(QCoreApplication::translate("Billing", "Error: %1").arg(failure));
+        co_return;
+    }
+    emit recorded(storedText(result->status));
+}
+
+} // namespace kestrin

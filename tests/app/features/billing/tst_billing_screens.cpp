@@ -1,0 +1,310 @@
+// The billing providers and screens against the stand-in: what a user
+// without a school gets, the hub by role with its totals and badges, the
+// invoices by status and search, an invoice paid in two parts and another
+// cancelled, a payment sent again after its status update failed, the
+// overdue accounts with what they still owe, and what each writer refreshes.
+#include "../../core/sync/sync_fixture.h"
+
+#include "data/repositories/billing_calculations.h"
+#include "features/billing/billing_decisions.h"
+#include "features/billing/billing_hub_view_model.h"
+#include "features/billing/billing_providers.h"
+#include "features/billing/invoice_detail_view_model.h"
+#include "features/billing/invoices_view_model.h"
+#include "features/billing/overdue_view_model.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace kestrin;
+using namespace kestrin::billing;
+using namespace kestrin::testing;
+
+namespace {
+
+const QString kOwner = QStringLiteral("owner@demo.kestrin.test");
+const QString kHeadmaster = QStringLiteral("headmaster@demo.kestrin.test");
+const QString kWaiting = QStringLiteral("waiting@demo.kestrin.test");
+const QString kZaraTuition = QStringLiteral("5c4f2a10-0000-4000-8000-000000000403");
+const QString kPieterTuition = QStringLiteral("5c4f2a10-0000-4000-8000-000000000404");
+
+template<class P>
+auto valueOf(ProviderContainer &c, const P &provider) {
+    Subscription watching = c.listen(provider, [](const auto *, const auto &) {});
+    return await(c.future(provider));
+}
+
+QString str(const Json &v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QString(); }
+
+QString statusOf(SyncFixture &f, const QString &id) {
+    return str(f.backendRows("fee_assignments", "id = ?", {id}).first()["status"]);
+}
+
+QStringList column(QAbstractItemModel *model, const QByteArray &role) {
+    const int r = model->roleNames().key(role, -1);
+    QStringList out;
+    for (int i = 0; i < model->rowCount(); ++i)
+        out << model->index(i, 0).data(r).toString();
+    return out;
+}
+
+FeeAssignmentWithDetails lineOf(ProviderContainer &c, const QString &id) {
+    for (const auto &l : valueOf(c, feeAssignmentsProvider(std::nullopt)))
+        if (l.id == id)
+            return l;
+    throw std::runtime_error("no such line");
+}
+
+} // namespace
+
+class TestBillingScreens : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qputenv("TZ", "Africa/Johannesburg"); }
+
+    void withoutASchoolEveryProviderIsEmpty() {
+        SyncFixture f;
+        f.signInAs(kWaiting);
+        ProviderContainer &c = *f.container;
+        QVERIFY(valueOf(c, feeAssignmentsProvider(std::nullopt)).isEmpty());
+        QVERIFY(valueOf(c, feeAssignmentsProvider(FeeAssignmentStatus::Pending)).isEmpty());
+        QVERIFY(valueOf(c, overdueAssignmentsProvider).isEmpty());
+        QCOMPARE(valueOf(c, billingSummaryProvider), BillingSummary{});
+        QVERIFY(valueOf(c, feeTemplatesProvider).isEmpty());
+        QVERIFY(valueOf(c, billingFamiliesProvider).isEmpty());
+        QVERIFY(valueOf(c, siblingDiscountRulesProvider).value.isEmpty());
+        QCOMPARE(valueOf(c, billingSettingsProvider).value, BillingSettings::defaultFor(QString()));
+        QCOMPARE(f.restCalls().filter("fee").size(), 0);
+        // The payments of a line are read by its id (and the backend answers
+        // only what the user may see).
+        QVERIFY(valueOf(c, paymentsForAssignmentProvider(kZaraTuition)).isEmpty());
+        QCOMPARE(f.restCalls().filter("payments"), QStringList{"GET payments"});
+    }
+
+    void statusMembersAreSeparateEntries() {
+        SyncFixture f;
+        f.signInAs(kOwner);
+        ProviderContainer &c = *f.container;
+        const auto all = valueOf(c, feeAssignmentsProvider(std::nullopt));
+        const auto overdue = valueOf(c, feeAssignmentsProvider(FeeAssignmentStatus::Overdue));
+        QVERIFY(all.size() > overdue.size());
+        QVERIFY(!overdue.isEmpty());
+        for (const auto &l : overdue)
+            QCOMPARE(l.status, FeeAssignmentStatus::Overdue);
+    }
+
+    void hubByRole_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<bool>("actions");
+        QTest::addColumn<bool>("feeStructure");
+        QTest::newRow("super admin") << kOwner << true << true;
+        QTest::newRow("headmaster") << kHeadmaster << false << false;
+    }
+    void hubByRole() {
+        QFETCH(QString, email);
+        QFETCH(bool, actions);
+        QFETCH(bool, feeStructure);
+        SyncFixture f;
+        f.signInAs(email);
+        auto vm = makeViewModel<BillingHubViewModel>(*f.container);
+        QTRY_VERIFY(vm->summaryState()->hasData());
+        QTRY_COMPARE(vm->overdueBadge(), 11);
+        QTRY_COMPARE(vm->showsActions(), actions);
+        QCOMPARE(vm->showsOverdueTile(), actions);
+        QCOMPARE(vm->showsFeeStructure(), feeStructure);
+        // Last month's open lines, this month's holiday club and swimming: what
+        // they still owe, part payments deducted; the outing is not due yet.
+        QCOMPARE(vm->overdueCount(), 11);
+        QCOMPARE(vm->overdueAmountText(), formatCurrency(16540));
+        QCOMPARE(vm->outstandingText(), formatCurrency(16790));
+
+        // Pull-to-refresh reads both again.
+        f.server.clearRequests();
+        vm->refresh();
+        QTRY_COMPARE(f.restCalls().filter("GET fee_assignments").size(), 2);
+    }
+
+    void invoicesByStatusAndSearch() {
+        SyncFixture f;
+        f.signInAs(kOwner);
+        auto vm = makeViewModel<InvoicesViewModel>(*f.container);
+        QAbstractItemModelTester tester(vm->invoices());
+        QTRY_VERIFY(vm->state()->hasData() && !vm->state()->isLoading());
+        QCOMPARE(vm->count(), 16);
+
+        vm->selectFilter("overdue");
+        QTRY_VERIFY(vm->state()->hasData() && !vm->state()->isLoading() && vm->count() == 1);
+        QCOMPARE(column(vm->invoices(), "childName"), QStringList{"Amahle Dlamini"});
+        QCOMPARE(column(vm->pills(), "pillSelected"), (QStringList{"false", "false", "true", "false", "false"}));
+
+        vm->selectFilter("all");
+        QTRY_VERIFY(vm->count() == 16);
+        vm->setQuery("NAIDOO");
+        QCOMPARE(vm->query(), QStringLiteral("naidoo"));
+        QCOMPARE(vm->count(), 3);
+        vm->setQuery("swim");
+        QCOMPARE(vm->count(), 3);
+        // The search stays when the status changes.
+        vm->selectFilter("partial");
+        QTRY_VERIFY(!vm->state()->isLoading() && vm->count() == 1);
+        QCOMPARE(column(vm->invoices(), "childName"), QStringList{"Zara Naidoo"});
+        vm->setQuery("nobody");
+        QCOMPARE(vm->count(), 0);
+
+        // The record travels to the detail.
+        vm->setQuery("");
+        const QString id = column(vm->invoices(), "invoiceId").first();
+        QCOMPARE(invoiceFromVariant(vm->recordFor(id))->id, id);
+        QCOMPARE(vm->detailLocation(id), "/billing/invoices/" + id);
+    }
+
+    // The admin's round: an invoice paid in two parts, another cancelled.
+    void payingInPartsThenInFullAndCancelling() {
+        SyncFixture f;
+        f.signInAs(kOwner);
+        ProviderContainer &c = *f.container;
+        auto detail = makeViewModel<InvoiceDetailViewModel>(c);
+        detail->setInvoice(lineOf(c, kZaraTuition));
+        QTRY_VERIFY(detail->paymentsState()->hasData());
+        QCOMPARE(detail->statusKey(), QStringLiteral("pending"));
+        QVERIFY(detail->canRecordPayment() && detail->canCancel());
+        QCOMPARE(detail->paymentCount(), 0);
+
+        auto sheet = makeViewModel<RecordPaymentViewModel>(c);
+        sheet->setInvoiceId(kZaraTuition);
+        sheet->setFinalAmount(3500);
+        QCOMPARE(sheet->amount(), QStringLiteral("3500.00"));
+        QCOMPARE(sheet->method(), QStringLiteral("eft"));
+        QSignalSpy recorded(sheet.get(), &RecordPaymentViewModel::recorded);
+        sheet->setAmount("1000,5");
+        sheet->selectMethod("cash");
+        sheet->setFields("  ", " first part ");
+        await(sheet->submitNow());
+        QCOMPARE(recorded.size(), 1);
+        QCOMPARE(recorded.first().first().toString(), QStringLiteral("partial"));
+        const auto stored = f.backendRows("payments", "fee_assignment_id = ?", {kZaraTuition});
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(str(stored.first()["id"]), sheet->clientId());
+        QVERIFY(stored.first()["reference"].is_null());
+        QCOMPARE(str(stored.first()["notes"]), QStringLiteral("first part"));
+        QCOMPARE(str(stored.first()["method"]), QStringLiteral("cash"));
+
+        detail->paymentRecorded(recorded.first().first().toString());
+        QCOMPARE(detail->statusKey(), QStringLiteral("partial"));
+        QVERIFY(detail->canRecordPayment());
+        QVERIFY(!detail->canCancel());
+        QTRY_COMPARE(detail->paymentCount(), 1);
+        QCOMPARE(detail->balanceText(), formatCurrency(2499.5) + QStringLiteral(" remaining"));
+
+        // The rest, in a new sheet.
+        auto rest = makeViewModel<RecordPaymentViewModel>(c);
+        rest->setInvoiceId(kZaraTuition);
+        rest->setFinalAmount(3500);
+        rest->setAmount("2499.50");
+        QSignalSpy restRecorded(rest.get(), &RecordPaymentViewModel::recorded);
+        await(rest->submitNow());
+        QCOMPARE(restRecorded.first().first().toString(), QStringLiteral("paid"));
+        detail->paymentRecorded(QStringLiteral("paid"));
+        QVERIFY(!detail->canRecordPayment() && !detail->canCancel());
+        QTRY_COMPARE(detail->paymentCount(), 2);
+        QVERIFY(detail->fullyPaid());
+        QCOMPARE(detail->balanceText(), QStringLiteral("Fully paid"));
+        QCOMPARE(statusOf(f, kZaraTuition), QStringLiteral("paid"));
+
+        // Another pending invoice cancelled.
+        auto other = makeViewModel<InvoiceDetailViewModel>(c);
+        other->setInvoice(lineOf(c, kPieterTuition));
+        QVERIFY(other->canCancel());
+        await(other->cancelNow());
+        QCOMPARE(statusOf(f, kPieterTuition), QStringLiteral("cancelled"));
+    }
+
+    void refusedAmountsSendNothing() {
+        SyncFixture f;
+        f.signInAs(kOwner);
+        auto sheet = makeViewModel<RecordPaymentViewModel>(*f.container);
+        sheet->setInvoiceId(kZaraTuition);
+        sheet->setFinalAmount(3500);
+        sheet->setAmount("1 500");
+        await(sheet->submitNow());
+        QCOMPARE(sheet->amountError(), QStringLiteral("Enter a valid amount"));
+        sheet->setAmount("  ");
+        await(sheet->submitNow());
+        QCOMPARE(sheet->amountError(), QStringLiteral("Required"));
+        QCOMPARE(f.restCalls().filter("payments").size(), 0);
+    }
+
+    // A payment sent again after its status update failed is stored once.
+    void aRetryAfterAFailedStatusUpdateRecordsOnce() {
+        SyncFixture f;
+        f.signInAs(kOwner);
+        auto sheet = makeViewModel<RecordPaymentViewModel>(*f.container);
+        sheet->setInvoiceId(kZaraTuition);
+        sheet->setFinalAmount(3500);
+        QSignalSpy messages(sheet.get(), &ViewModel::message);
+        QSignalSpy recorded(sheet.get(), &RecordPaymentViewModel::recorded);
+        QSignalSpy busy(sheet.get(), &RecordPaymentViewModel::busyChanged);
+        standin::Fault fault;
+        fault.status = 503;
+        fault.times = 1;
+        f.server.injectFault("PATCH", "/rest/v1/fee_assignments", fault);
+
+        sheet->submit();
+        QVERIFY(sheet->busy());
+        sheet->submit(); // the button is disabled while it runs: nothing more is sent
+        QTRY_VERIFY(!sheet->busy());
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().first().toString().startsWith("Error: "));
+        QCOMPARE(recorded.size(), 0);
+        QCOMPARE(f.backendRows("payments", "fee_assignment_id = ?", {kZaraTuition}).size(), 1);
+        QCOMPARE(statusOf(f, kZaraTuition), QStringLiteral("pending"));
+
+        await(sheet->submitNow());
+        QCOMPARE(recorded.size(), 1);
+        QCOMPARE(recorded.first().first().toString(), QStringLiteral("paid"));
+        QCOMPARE(f.backendRows("payments", "fee_assignment_id = ?", {kZaraTuition}).size(), 1);
+        QCOMPARE(statusOf(f, kZaraTuition), QStringLiteral("paid"));
+    }
+
+    void overdueAccountsOweWhatRemains() {
+        SyncFixture f;
+        f.signInAs(kOwner);
+        auto vm = makeViewModel<OverdueViewModel>(*f.container);
+        QAbstractItemModelTester tester(vm->rows());
+        QTRY_VERIFY(vm->state()->hasData() && vm->count() > 0);
+        QCOMPARE(vm->count(), 11);
+        // The total is the sum of the balances shown.
+        qint64 sum = 0;
+        for (const auto &l : valueOf(*f.container, overdueAssignmentsProvider))
+            sum += owedCents(l);
+        QCOMPARE(vm->totalText(), formatCurrency(fromCents(sum)));
+        QCOMPARE(vm->totalText(), formatCurrency(16540));
+        // One group per band, oldest first.
+        const QStringList keys = column(vm->rows(), "key");
+        QCOMPARE(keys.filter("band:"), (QStringList{"band:0", "band:1", "band:2"}));
+        QCOMPARE(keys.first(), QStringLiteral("band:0"));
+        QCOMPARE(column(vm->rows(), "title").filter("days overdue"),
+                 (QStringList{"15+ days overdue", "8–14 days overdue", "1–7 days overdue"}));
+    }
+
+    void writersRefreshTheirSets() {
+        const QString id = QStringLiteral("x");
+        QCOMPARE(billingHubRefreshSet(), (ProviderSet{&billingSummaryProvider, &overdueAssignmentsProvider}));
+        QCOMPARE(invoicesRefreshSet(FeeAssignmentStatus::Paid), ProviderSet{&feeAssignmentsProvider(FeeAssignmentStatus::Paid)});
+        QCOMPARE(invoicesRefreshSet(std::nullopt), ProviderSet{&feeAssignmentsProvider(std::nullopt)});
+        QCOMPARE(paymentRecordedSet(id), (ProviderSet{&paymentsForAssignmentProvider(id), &feeAssignmentsProvider(std::nullopt),
+                                                      &billingSummaryProvider, &overdueAssignmentsProvider}));
+        QCOMPARE(invoiceCancelledSet(), (ProviderSet{&feeAssignmentsProvider(std::nullopt), &billingSummaryProvider}));
+        QCOMPARE(invoiceDetailRefreshSet(id), ProviderSet{&paymentsForAssignmentProvider(id)});
+        QCOMPARE(overdueRefreshSet(), ProviderSet{&overdueAssignmentsProvider});
+        QCOMPARE(invoicesGeneratedSet(), (ProviderSet{&feeAssignmentsProvider(std::nullopt), &billingSummaryProvider,
+                                                      &overdueAssignmentsProvider}));
+        QCOMPARE(feeTemplatesChangedSet(), ProviderSet{&feeTemplatesProvider});
+        QCOMPARE(billingSettingsSavedSet(), (ProviderSet{&billingSettingsProvider, &siblingDiscountRulesProvider}));
+    }
+};
+
+QTEST_MAIN(TestBillingScreens)
+#include "tst_billing_screens.moc"
