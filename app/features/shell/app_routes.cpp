@@ -43,8 +43,6 @@ const QList<PendingScreen> &pendingScreens() {
          QT_TRANSLATE_NOOP("AppRoutes", "Generate invoices")},
         {QStringLiteral("Kestrin.Features.Children"), QStringLiteral("ChildProfileScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Child profile")},
-        {QStringLiteral("Kestrin.Features.WeeklyContent"), QStringLiteral("WeeklyContentScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Weekly content")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("AddChildScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Add child")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("StaffInviteScreen"),
