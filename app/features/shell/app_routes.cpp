@@ -31,8 +31,6 @@ const QList<PendingScreen> &pendingScreens() {
          QT_TRANSLATE_NOOP("AppRoutes", "Billing settings")},
         {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("GenerateInvoicesScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Generate invoices")},
-        {QStringLiteral("Kestrin.Features.WeeklyContent"), QStringLiteral("WeeklyContentScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Weekly content")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("AddChildScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Add child")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("ManageChildrenScreen"),

@@ -10,6 +10,18 @@ namespace {
 QString text(const char *source) { return QCoreApplication::translate("WeeklyContentScreen", source); }
 } // namespace
 
+QColor sectionAccent(const QString &section) {
+    if (section == QLatin1String("songs"))
+        return QColor::fromRgba(0xFFE8B89A);
+    if (section == QLatin1String("books"))
+        return QColor::fromRgba(0xFFA5D4DC);
+    if (section == QLatin1String("activities"))
+        return QColor::fromRgba(0xFFF5C430);
+    if (section == QLatin1String("notes"))
+        return QColor::fromRgba(0xFFB8E0C8);
+    return QColor::fromRgba(0xFF9DC49C); // theme, learning goals
+}
+
 QString weekRangeText(const QDate &monday) {
     return monday.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" \u2013 ") +
            monday.addDays(4).toString(QStringLiteral("yyyy-MM-dd"));

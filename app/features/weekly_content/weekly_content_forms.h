@@ -6,6 +6,7 @@
 #include "features/auth/auth_providers.h"
 #include "data/models/weekly_content.h"
 
+#include <QColor>
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -14,6 +15,9 @@
 #include <optional>
 
 namespace kestrin::weekly {
+
+// The accent of a section card: theme, songs, books, activities, goals, notes.
+QColor sectionAccent(const QString &section);
 
 // The week bar: the Monday and the Friday as "yyyy-MM-dd – yyyy-MM-dd".
 QString weekRangeText(const QDate &monday);
