@@ -103,9 +103,9 @@ QCoro::Task<BillingRead<QList<SiblingDiscountRule>>> loadRules(Ref ref) {
 
 } // namespace
 
+// Not refreshed on a return to online: the dashboard's and the hub's pulls do.
 const FutureProvider<BillingSummary> billingSummaryProvider("billingSummaryProvider", &loadBillingSummary,
                                                             /*autoDispose=*/true);
-static const RefreshOnReconnect billingSummaryOnReconnect(billingSummaryProvider);
 const FutureProvider<QList<billing::Family>> billingFamiliesProvider("billingFamiliesProvider", &loadBillingFamilies,
                                                             /*autoDispose=*/true);
 static const RefreshOnReconnect billingFamiliesOnReconnect(billingFamiliesProvider);

@@ -355,7 +355,7 @@ private slots:
     // --- the reload pass on a return to online -----------------------------
 
     // The lists that load again on a return to online mark themselves; these
-    // twenty-one, in this order (families stand for all their members).
+    // twenty, in this order (families stand for all their members).
     void reconnectMarks() {
         QStringList names;
         for (const ReconnectRefreshMark &mark : reconnectRefreshMarks())
@@ -367,8 +367,8 @@ private slots:
             "adminIncidentsListProvider",    "childIncidentsListProvider",     "messageThreadsProvider",
             "familiesProvider",              "dashboardAttendanceProvider",    "dashboardIncidentCountProvider",
             "dashboardUnreadProvider",       "dashboardChildrenCountProvider", "schoolModulesProvider",
-            "schoolHolidaysProvider",        "billingSummaryProvider",         "billingFamiliesProvider",
-            "feeAssignmentsProvider",        "overdueAssignmentsProvider",
+            "schoolHolidaysProvider",        "billingFamiliesProvider",        "feeAssignmentsProvider",
+            "overdueAssignmentsProvider",
         };
         QCOMPARE(names, expected);
     }
