@@ -77,80 +77,78 @@ void logFailure(const char *line, const std::exception &e) {
     qCDebug(lcDailyLog).noquote() << QString::fromLatin1(line) + QString::fromUtf8(e.what());
 }
 
-// Deletes the earlier entries of one kind; answers those whose delete failed
-// (they are still there).
-template<class Entry, class Delete>
-QCoro::Task<QList<Entry>> deleteEarlier(QList<Entry> earlier, Delete remove) {
-    QList<Entry> kept;
+// Replaces the entries of one kind: deletes the earlier ones (a failed
+// delete is passed over; the entry is still there) and inserts one per row
+// (a failed insert is logged with `failLine` and remembered in `failure`).
+// Answers the entries of that kind the log has now.
+template<class Entry, class Session>
+QCoro::Task<QList<Entry>> replaceEntries(QList<Entry> earlier, QList<Session> rows,
+                                         std::function<QCoro::Task<void>(QString)> remove,
+                                         std::function<QCoro::Task<Entry>(Session)> add, const char *failLine,
+                                         std::exception_ptr *failure) {
+    QList<Entry> current;
     for (const Entry &entry : earlier) {
         try {
             auto task = remove(entry.id);
             co_await task;
         } catch (const std::exception &) {
-            kept << entry;
+            current << entry;
         }
     }
-    co_return kept;
+    for (const Session &row : rows) {
+        try {
+            auto task = add(row);
+            Entry entry = co_await task;
+            if constexpr (std::is_same_v<Entry, SleepEntry>) {
+                if (entry.id.isEmpty())
+                    qCDebug(lcDailyLog).noquote() << QStringLiteral("[ChildLogEditor] empty sleep id after save");
+            }
+            current << entry;
+        } catch (const std::exception &e) {
+            logFailure(failLine, e);
+            if (!*failure)
+                *failure = std::current_exception();
+        }
+    }
+    co_return current;
 }
 
 QCoro::Task<QList<SleepEntry>> saveSleep(std::shared_ptr<DailyLogRepository> repo, ChildLogSave save, QString logId,
                                          std::exception_ptr *failure) {
-    auto removeOne = [repo](QString id) { return repo->deleteSleepEntry(id); };
-    auto removing = deleteEarlier<SleepEntry>(save.log ? save.log->sleepEntries : QList<SleepEntry>{}, removeOne);
-    QList<SleepEntry> current = co_await removing;
-    for (const SleepSession &s : save.form.sleep) {
-        try {
-            auto add = repo->startSleepAtTime(save.childId, logId, trimmedNote(s.notes), entryTimeOn(save.date, s.end),
-                                              entryTimeOn(save.date, s.start));
-            SleepEntry entry = co_await add;
-            if (entry.id.isEmpty())
-                qCDebug(lcDailyLog).noquote() << QStringLiteral("[ChildLogEditor] empty sleep id after save");
-            current << entry;
-        } catch (const std::exception &e) {
-            logFailure("[ChildLogEditor] sleep save failed: ", e);
-            if (!*failure)
-                *failure = std::current_exception();
-        }
-    }
-    co_return current;
+    std::function<QCoro::Task<void>(QString)> remove = [repo](QString id) { return repo->deleteSleepEntry(id); };
+    std::function<QCoro::Task<SleepEntry>(SleepSession)> add = [repo, save, logId](SleepSession s) {
+        return repo->startSleepAtTime(save.childId, logId, trimmedNote(s.notes), entryTimeOn(save.date, s.end),
+                                      entryTimeOn(save.date, s.start));
+    };
+    auto task = replaceEntries<SleepEntry, SleepSession>(save.log ? save.log->sleepEntries : QList<SleepEntry>{},
+                                                         save.form.sleep, std::move(remove), std::move(add),
+                                                         "[ChildLogEditor] sleep save failed: ", failure);
+    co_return co_await task;
 }
 
 QCoro::Task<QList<NappyEntry>> saveNappy(std::shared_ptr<DailyLogRepository> repo, ChildLogSave save, QString logId,
                                          std::exception_ptr *failure) {
-    auto removeOne = [repo](QString id) { return repo->deleteNappyEntry(id); };
-    auto removing = deleteEarlier<NappyEntry>(save.log ? save.log->nappyEntries : QList<NappyEntry>{}, removeOne);
-    QList<NappyEntry> current = co_await removing;
-    for (const NappySession &s : save.form.nappy) {
-        try {
-            auto add = repo->addNappyEntry(save.childId, logId, entryTimeOn(save.date, s.time), s.type,
-                                           trimmedNote(s.notes));
-            current << co_await add;
-        } catch (const std::exception &e) {
-            logFailure("[ChildLogEditor] nappy save failed: ", e);
-            if (!*failure)
-                *failure = std::current_exception();
-        }
-    }
-    co_return current;
+    std::function<QCoro::Task<void>(QString)> remove = [repo](QString id) { return repo->deleteNappyEntry(id); };
+    std::function<QCoro::Task<NappyEntry>(NappySession)> add = [repo, save, logId](NappySession s) {
+        return repo->addNappyEntry(save.childId, logId, entryTimeOn(save.date, s.time), s.type, trimmedNote(s.notes));
+    };
+    auto task = replaceEntries<NappyEntry, NappySession>(save.log ? save.log->nappyEntries : QList<NappyEntry>{},
+                                                         save.form.nappy, std::move(remove), std::move(add),
+                                                         "[ChildLogEditor] nappy save failed: ", failure);
+    co_return co_await task;
 }
 
 QCoro::Task<QList<MilkEntry>> saveMilk(std::shared_ptr<DailyLogRepository> repo, ChildLogSave save, QString logId,
                                        std::exception_ptr *failure) {
-    auto removeOne = [repo](QString id) { return repo->deleteMilkEntry(id); };
-    auto removing = deleteEarlier<MilkEntry>(save.log ? save.log->milkEntries : QList<MilkEntry>{}, removeOne);
-    QList<MilkEntry> current = co_await removing;
-    for (const MilkSession &s : save.form.milk) {
-        try {
-            auto add = repo->addMilkEntry(s.amountMl, save.childId, logId, entryTimeOn(save.date, s.time), s.source,
-                                          milkNote(s.notes));
-            current << co_await add;
-        } catch (const std::exception &e) {
-            logFailure("[ChildLogEditor] milk save failed: ", e);
-            if (!*failure)
-                *failure = std::current_exception();
-        }
-    }
-    co_return current;
+    std::function<QCoro::Task<void>(QString)> remove = [repo](QString id) { return repo->deleteMilkEntry(id); };
+    std::function<QCoro::Task<MilkEntry>(MilkSession)> add = [repo, save, logId](MilkSession s) {
+        return repo->addMilkEntry(s.amountMl, save.childId, logId, entryTimeOn(save.date, s.time), s.source,
+                                  milkNote(s.notes));
+    };
+    auto task = replaceEntries<MilkEntry, MilkSession>(save.log ? save.log->milkEntries : QList<MilkEntry>{},
+                                                       save.form.milk, std::move(remove), std::move(add),
+                                                       "[ChildLogEditor] milk save failed: ", failure);
+    co_return co_await task;
 }
 
 } // namespace

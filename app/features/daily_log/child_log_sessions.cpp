@@ -92,13 +92,4 @@ const QList<MilkSource> &milkSources() {
     return sources;
 }
 
-QString milkSourceLabel(MilkSource source) {
-    switch (source) {
-    case MilkSource::breast: return rowText(QT_TRANSLATE_NOOP("ChildLogEditor", "Breast"));
-    case MilkSource::formula: return rowText(QT_TRANSLATE_NOOP("ChildLogEditor", "Formula"));
-    case MilkSource::unspecified: return QStringLiteral("—");
-    }
-    return {};
-}
-
 } // namespace kestrin::carelog

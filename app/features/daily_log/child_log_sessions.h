@@ -79,8 +79,7 @@ const QList<NappyType> &nappyTypes();
 QString nappyTypeEmoji(NappyType type);
 QString nappyTypeLabel(NappyType type);
 
-// The milk sources in the order of their chips, and a chip's label.
+// The milk sources in the order of their chips.
 const QList<MilkSource> &milkSources();
-QString milkSourceLabel(MilkSource source);
 
 } // namespace kestrin::carelog

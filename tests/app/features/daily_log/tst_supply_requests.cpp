@@ -91,9 +91,10 @@ private slots:
     void sublineUsesEnglishDays() {
         const QDateTime now(QDate(2026, 3, 2), QTime(10, 0));
         QCOMPARE(requestSubline(now.addSecs(-90 * 60), now), QString("2 Mar · 1h ago"));
-        // A creation time with an offset is shown on the local day.
-        const QDateTime utc = QDateTime(QDate(2026, 2, 27), QTime(23, 30), Qt::UTC);
-        QCOMPARE(requestSubline(utc, now), QString("28 Feb · 2d ago"));
+        // A creation time sent with another offset is shown on the local day
+        // (28 Feb 05:00 at +14:00 is 27 Feb 15:00 UTC).
+        const QDateTime farEast(QDate(2026, 2, 28), QTime(5, 0), Qt::OffsetFromUTC, 14 * 3600);
+        QCOMPARE(requestSubline(farEast, now), QString("27 Feb · 2d ago"));
     }
 
     void names_data() {
