@@ -19,7 +19,7 @@ HUB="$SIGN_IN;push:/billing;until:billingHubScreen;wait:1500"
 INVOICES="$SIGN_IN;push:/billing/invoices;until:invoiceList;wait:1200"
 AMAHLE="$INVOICES;type:invoiceSearch=Amahle;wait:600;click:invoice_$AMAHLE_TUITION;until:invoiceDetailScreen;wait:1200"
 NALEDI="$INVOICES;type:invoiceSearch=Naledi;wait:600;click:invoice_$NALEDI_TUITION;until:invoiceDetailScreen;wait:1200"
-SHEET="$AMAHLE;wheel:invoiceDetailList=-12;wait:600;click:recordPaymentAction;until:recordPaymentSheet;wait:900"
+SHEET="$AMAHLE;click:recordPaymentAction;until:recordPaymentSheet;wait:900"
 OVERDUE="$SIGN_IN;push:/billing/overdue;until:overdueList;wait:1200"
 
 for theme in light dark; do

@@ -19,8 +19,8 @@ ItemDelegate {
 
     background: Rectangle {
         radius: KestrinTheme.radius.card
-        color: root.hovered ? Qt.tint(KestrinTheme.adaptive.surface, KestrinTheme.withOpacity(root.accent, 0.10))
-                            : KestrinTheme.adaptive.surface
+        color: root.hovered ? Qt.tint(KestrinTheme.card.color, KestrinTheme.withOpacity(root.accent, 0.10))
+                            : KestrinTheme.card.color
         border.width: KestrinTheme.divider.thickness
         border.color: KestrinTheme.withOpacity(root.accent, 0.45)
     }

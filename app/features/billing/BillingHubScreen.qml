@@ -53,6 +53,7 @@ KestrinScaffold {
                     BillingSummaryCard {
                         objectName: "outstandingCard"
                         Layout.fillWidth: true
+                        Layout.fillHeight: true
                         Layout.preferredWidth: 1
                         iconName: "account_balance_wallet"
                         label: qsTr("Outstanding")
@@ -62,6 +63,7 @@ KestrinScaffold {
                     BillingSummaryCard {
                         objectName: "overdueCard"
                         Layout.fillWidth: true
+                        Layout.fillHeight: true
                         Layout.preferredWidth: 1
                         iconName: "warning"
                         label: qsTr("Overdue")

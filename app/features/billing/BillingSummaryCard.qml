@@ -15,7 +15,7 @@ Rectangle {
 
     implicitHeight: column.implicitHeight + KestrinTheme.spacing.l * 2
     radius: KestrinTheme.radius.card
-    color: KestrinTheme.adaptive.surface
+    color: KestrinTheme.card.color
     border.width: KestrinTheme.divider.thickness
     border.color: KestrinTheme.withOpacity(root.accent, 0.45)
 

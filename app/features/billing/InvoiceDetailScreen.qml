@@ -58,6 +58,7 @@ KestrinScaffold {
                 ColumnLayout {
                     objectName: "amountHeader"
                     Layout.fillWidth: true
+                    Layout.preferredWidth: page.width
                     spacing: KestrinTheme.spacing.s
                     Rectangle {
                         Layout.alignment: Qt.AlignHCenter
@@ -97,20 +98,20 @@ KestrinScaffold {
                 KestrinSectionLabel { Layout.fillWidth: true; text: qsTr("Child") }
                 KestrinInfoCard {
                     Layout.fillWidth: true
-                    KestrinInfoRow { iconName: "child_care"; label: qsTr("Child"); value: vm.title }
-                    KestrinInfoRow { visible: vm.className !== ""; iconName: "class"; label: qsTr("Class"); value: vm.className }
-                    KestrinInfoRow { visible: vm.familyName !== ""; iconName: "family_restroom"; label: qsTr("Family"); value: vm.familyName }
-                    KestrinInfoRow { iconName: "receipt"; label: qsTr("Fee"); value: vm.feeName }
-                    KestrinInfoRow { iconName: "event"; label: qsTr("Due date"); value: vm.dueDateText }
-                    KestrinInfoRow { visible: vm.periodText !== ""; iconName: "date_range"; label: qsTr("Period"); value: vm.periodText }
+                    InvoiceInfoRow { iconName: "child_care"; label: qsTr("Child"); value: vm.title }
+                    InvoiceInfoRow { visible: vm.className !== ""; iconName: "class"; label: qsTr("Class"); value: vm.className }
+                    InvoiceInfoRow { visible: vm.familyName !== ""; iconName: "family_restroom"; label: qsTr("Family"); value: vm.familyName }
+                    InvoiceInfoRow { iconName: "receipt"; label: qsTr("Fee"); value: vm.feeName }
+                    InvoiceInfoRow { iconName: "event"; label: qsTr("Due date"); value: vm.dueDateText }
+                    InvoiceInfoRow { visible: vm.periodText !== ""; iconName: "date_range"; label: qsTr("Period"); value: vm.periodText }
                 }
 
                 KestrinSectionLabel { Layout.fillWidth: true; text: qsTr("Amount Breakdown") }
                 KestrinInfoCard {
                     objectName: "amountBreakdown"
                     Layout.fillWidth: true
-                    KestrinInfoRow { label: qsTr("Base amount"); value: vm.baseText }
-                    KestrinInfoRow {
+                    InvoiceInfoRow { label: qsTr("Base amount"); value: vm.baseText }
+                    InvoiceInfoRow {
                         objectName: "discountRow"
                         visible: vm.hasDiscount
                         label: vm.discountLabel
@@ -122,7 +123,7 @@ KestrinScaffold {
                         implicitHeight: KestrinTheme.divider.thickness
                         color: KestrinTheme.divider.color
                     }
-                    KestrinInfoRow {
+                    InvoiceInfoRow {
                         objectName: "totalRow"
                         label: qsTr("Total due")
                         value: vm.totalText
@@ -169,7 +170,7 @@ KestrinScaffold {
                         Layout.fillWidth: true
                         implicitHeight: paymentRow.implicitHeight + KestrinTheme.spacing.m * 2
                         radius: KestrinTheme.radius.card
-                        color: KestrinTheme.adaptive.surface
+                        color: KestrinTheme.card.color
                         border.width: KestrinTheme.divider.thickness
                         border.color: KestrinTheme.adaptive.outlineVariant
                         RowLayout {

@@ -25,8 +25,8 @@ ItemDelegate {
 
     background: Rectangle {
         radius: KestrinTheme.radius.card
-        color: root.hovered ? Qt.tint(KestrinTheme.adaptive.surface, KestrinTheme.withOpacity(root.statusAccent, 0.06))
-                            : KestrinTheme.adaptive.surface
+        color: root.hovered ? Qt.tint(KestrinTheme.card.color, KestrinTheme.withOpacity(root.statusAccent, 0.06))
+                            : KestrinTheme.card.color
         border.width: KestrinTheme.divider.thickness
         border.color: KestrinTheme.adaptive.outlineVariant
     }

@@ -101,12 +101,14 @@ KestrinScaffold {
                             spacing: KestrinTheme.spacing.xs
                             Label {
                                 objectName: "overdueTotal"
+                                Layout.fillWidth: true
                                 text: vm.totalText
                                 font: KestrinTheme.text.headlineSmall.font
                                 color: vm.alertColour
                             }
                             Label {
                                 objectName: "overdueCount"
+                                Layout.fillWidth: true
                                 text: qsTr("%n overdue accounts", "", vm.count)
                                 font: KestrinTheme.text.bodyMedium.font
                                 color: KestrinTheme.adaptive.textSecondary
@@ -157,7 +159,7 @@ KestrinScaffold {
                     onClicked: screen.StackView.view.router.push(vm.detailLocation(slot.key), vm.recordFor(slot.key))
                     background: Rectangle {
                         radius: KestrinTheme.radius.card
-                        color: KestrinTheme.adaptive.surface
+                        color: KestrinTheme.card.color
                         border.width: KestrinTheme.divider.thickness
                         border.color: KestrinTheme.adaptive.outlineVariant
                     }

@@ -349,3 +349,60 @@ std::optional<FeeAssignmentWithDetails> invoiceFromVariant(const QVariantMap &m)
 }
 
 } // namespace kestrin::billing
+
+namespace kestrin::billing {
+
+QString localizedCategory(FeeCategory category) {
+    switch (category) {
+    case FeeCategory::Tuition: return QCoreApplication::translate("Billing", "Tuition");
+    case FeeCategory::Extra: return QCoreApplication::translate("Billing", "Extra");
+    case FeeCategory::OnceOff: return QCoreApplication::translate("Billing", "Once-off");
+    }
+    return {};
+}
+
+QColor categoryColour(FeeCategory category) {
+    switch (category) {
+    case FeeCategory::Tuition: return colours::kGreen;
+    case FeeCategory::Extra: return colours::kBlue;
+    case FeeCategory::OnceOff: return colours::kPeach;
+    }
+    return colours::kGreen;
+}
+
+bool tuitionConflict(const QList<FeeTemplate> &templates, FeeCategory category, const std::optional<QString> &classId,
+                     const std::optional<QString> &editingId) {
+    if (category != FeeCategory::Tuition)
+        return false;
+    for (const auto &t : templates) {
+        if (!t.isActive || t.category != FeeCategory::Tuition || t.classId != classId)
+            continue;
+        if (editingId && t.id == *editingId)
+            continue;
+        return true;
+    }
+    return false;
+}
+
+QString tuitionConflictMessage(const std::optional<QString> &classId) {
+    const QString target = classId ? QCoreApplication::translate("Billing", "this class")
+                                   : QStringLiteral("\"%1\"").arg(QCoreApplication::translate("Billing", "All classes"));
+    return QCoreApplication::translate("Billing",
+                                       "A tuition template already exists for %1. Edit the existing one instead.")
+        .arg(target);
+}
+
+ParsedAmount parseTemplateAmount(const QString &text) {
+    if (text.trimmed().isEmpty())
+        return {std::nullopt, QCoreApplication::translate("Billing", "Required")};
+    QString normal = text;
+    normal.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double value = normal.trimmed().toDouble(&ok);
+    // The backend's JSON cannot carry a value that is not finite.
+    if (!ok || !std::isfinite(value) || std::abs(value) > kLargestAmount)
+        return {std::nullopt, QCoreApplication::translate("Billing", "Enter a valid amount")};
+    return {value, QString()};
+}
+
+} // namespace kestrin::billing

@@ -164,3 +164,29 @@ QVariantMap invoiceToVariant(const FeeAssignmentWithDetails &line);
 std::optional<FeeAssignmentWithDetails> invoiceFromVariant(const QVariantMap &map);
 
 } // namespace kestrin::billing
+
+namespace kestrin::billing {
+
+// --- Fee templates ----------------------------------------------------------------------
+
+// "Tuition", "Extra" (the same in Afrikaans) and "Once-off".
+QString localizedCategory(FeeCategory category);
+// Tuition green, extra blue, once-off peach.
+QColor categoryColour(FeeCategory category);
+
+// Whether saving a tuition template for `classId` (none: all classes) would
+// make a second one: another active tuition template of the same class (or
+// of all classes) in `templates`; the one being edited (`editingId`) does
+// not count. Other categories never conflict.
+bool tuitionConflict(const QList<FeeTemplate> &templates, FeeCategory category, const std::optional<QString> &classId,
+                     const std::optional<QString> &editingId);
+// The refusal: "A tuition template already exists for "All classes". Edit
+// the existing one instead." or "… for this class. …".
+QString tuitionConflictMessage(const std::optional<QString> &classId);
+
+// A template's amount field: blank gives "Required"; otherwise every "," is
+// read as "." and the text must be a finite decimal number (zero and
+// negative amounts pass).
+ParsedAmount parseTemplateAmount(const QString &text);
+
+} // namespace kestrin::billing

@@ -8,6 +8,7 @@
 #include "support/date_format.h"
 
 #include <QCoreApplication>
+#include <QJSValue>
 #include <QPointer>
 
 #include "core/backend/backend_errors.h"
@@ -32,9 +33,13 @@ void InvoiceDetailViewModel::setInvoiceId(const QString &id) {
 
 void InvoiceDetailViewModel::setInitial(const QVariant &record) {
     m_initial = record;
+    // A record handed over from QML may arrive as a script value.
+    QVariant value = record;
+    if (value.metaType() == QMetaType::fromType<QJSValue>())
+        value = value.value<QJSValue>().toVariant();
     std::optional<FeeAssignmentWithDetails> line;
-    if (record.metaType() == QMetaType::fromType<QVariantMap>())
-        line = invoiceFromVariant(record.toMap());
+    if (value.metaType() == QMetaType::fromType<QVariantMap>())
+        line = invoiceFromVariant(value.toMap());
     if (line)
         setInvoice(*line);
     else

@@ -444,6 +444,86 @@ private slots:
         QCOMPARE(middleOnly.size(), 2);
         QCOMPARE(middleOnly[0].title, QStringLiteral("8–14 days overdue"));
     }
+
+    // --- Fee templates -------------------------------------------------------------------
+
+    void tuitionConflict_data() {
+        QTest::addColumn<int>("category");
+        QTest::addColumn<QString>("classId");   // empty: all classes
+        QTest::addColumn<QString>("editingId"); // empty: creating
+        QTest::addColumn<bool>("conflict");
+        const int tuition = int(FeeCategory::Tuition);
+        QTest::newRow("all classes beside class templates") << tuition << "" << "" << false;
+        QTest::newRow("a second one for the lions") << tuition << "lions" << "" << true;
+        QTest::newRow("the lions' own, saved unchanged") << tuition << "lions" << "t-lions" << false;
+        QTest::newRow("another for the butterflies, whose is inactive") << tuition << "butterflies" << "" << false;
+        QTest::newRow("an extra never conflicts") << int(FeeCategory::Extra) << "lions" << "" << false;
+        QTest::newRow("a once-off never conflicts") << int(FeeCategory::OnceOff) << "lions" << "" << false;
+        QTest::newRow("editing another template into the lions'") << tuition << "lions" << "t-extra" << true;
+    }
+    void tuitionConflict() {
+        QFETCH(int, category);
+        QFETCH(QString, classId);
+        QFETCH(QString, editingId);
+        QFETCH(bool, conflict);
+        auto make = [](const QString &id, std::optional<QString> cls, FeeCategory c, bool active) {
+            FeeTemplate t;
+            t.id = id;
+            t.classId = std::move(cls);
+            t.category = c;
+            t.isActive = active;
+            return t;
+        };
+        const QList<FeeTemplate> templates{make("t-lions", QString("lions"), FeeCategory::Tuition, true),
+                                           make("t-butterflies", QString("butterflies"), FeeCategory::Tuition, false),
+                                           make("t-extra", QString("lions"), FeeCategory::Extra, true)};
+        auto opt = [](const QString &s) { return s.isEmpty() ? std::nullopt : std::optional(s); };
+        QCOMPARE(billing::tuitionConflict(templates, FeeCategory(category), opt(classId), opt(editingId)), conflict);
+        // A second template for all classes is refused once there is one.
+        auto withAll = templates;
+        withAll << make("t-all", std::nullopt, FeeCategory::Tuition, true);
+        QVERIFY(billing::tuitionConflict(withAll, FeeCategory::Tuition, std::nullopt, std::nullopt));
+    }
+
+    void tuitionConflictMessages() {
+        QCOMPARE(tuitionConflictMessage(std::nullopt),
+                 QStringLiteral("A tuition template already exists for \"All classes\". Edit the existing one instead."));
+        QCOMPARE(tuitionConflictMessage(QString("lions")),
+                 QStringLiteral("A tuition template already exists for this class. Edit the existing one instead."));
+    }
+
+    void templateAmount_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("comma decimals") << "1500,50" << true << 1500.5 << "";
+        QTest::newRow("zero passes") << "0" << true << 0.0 << "";
+        QTest::newRow("negative passes") << "-20" << true << -20.0 << "";
+        QTest::newRow("letters") << "abc" << false << 0.0 << "Enter a valid amount";
+        QTest::newRow("not a number") << "nan" << false << 0.0 << "Enter a valid amount";
+        QTest::newRow("infinite") << "inf" << false << 0.0 << "Enter a valid amount";
+        QTest::newRow("minus infinite") << "-infinity" << false << 0.0 << "Enter a valid amount";
+        QTest::newRow("blank") << "  " << false << 0.0 << "Required";
+    }
+    void templateAmount() {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        QFETCH(double, value);
+        QFETCH(QString, error);
+        const ParsedAmount parsed = parseTemplateAmount(text);
+        QCOMPARE(parsed.value.has_value(), valid);
+        QCOMPARE(parsed.error, error);
+        if (valid)
+            QCOMPARE(*parsed.value, value);
+    }
+
+    void categories() {
+        QCOMPARE(localizedCategory(FeeCategory::Tuition), QStringLiteral("Tuition"));
+        QCOMPARE(localizedCategory(FeeCategory::OnceOff), QStringLiteral("Once-off"));
+        QCOMPARE(categoryColour(FeeCategory::Extra), QColor(0xFFA5D4DCu));
+        QCOMPARE(categoryColour(FeeCategory::OnceOff), QColor(0xFFE8B89Au));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBillingDecisions)
