@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the pictures of the administration hub, staff management (invite
 # codes, the code dialog, current staff, the edit sheet) and school settings
-# (with the details sheet) and manage classes (with the class form) into
+# (with the details sheet) manage classes (with the class form) and
+# manage children into
 # docs/screenshots/ (needs a build; runs under
 # Xvfb with GLX so that Material's shadows are drawn). A stand-in backend with
 # the demo school runs on a free port; the app signs in as the headmaster by
@@ -25,6 +26,7 @@ EDIT_SCHOOL="$SETTINGS;click:editSchoolButton;until:editSchoolSheet;wait:1000"
 CLASSES="$SIGN_IN;push:/admin/classes;until:classTile;wait:1200"
 CLASS_FORM="$CLASSES;click:classTile;until:classFormSheet;wait:1200"
 NEW_CLASS="$CLASSES;click:addClassButton;until:classFormSheet;wait:1000"
+CHILDREN="$SIGN_IN;push:/admin/children;until:childAdminTile;wait:1200"
 
 for theme in light dark; do
   for lang in en af; do
@@ -39,6 +41,7 @@ for theme in light dark; do
     shot "admin_classes_list_$s" "$theme" "$lang" 1280 820 "$CLASSES"
     shot "admin_classes_form_$s" "$theme" "$lang" 1280 820 "$CLASS_FORM"
     shot "admin_classes_new_$s" "$theme" "$lang" 1280 820 "$NEW_CLASS"
+    shot "admin_children_$s" "$theme" "$lang" 1280 820 "$CHILDREN"
   done
 done
 # Narrow.
@@ -47,5 +50,6 @@ for theme in light dark; do
   shot "admin_staff_codes_narrow_$theme" "$theme" af 420 820 "$STAFF"
   shot "admin_school_settings_narrow_$theme" "$theme" en 420 820 "$SETTINGS"
   shot "admin_classes_narrow_$theme" "$theme" af 420 820 "$CLASSES"
+  shot "admin_children_narrow_$theme" "$theme" en 420 820 "$CHILDREN"
 done
 echo "pictures in $OUT"

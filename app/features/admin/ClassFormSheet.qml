@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kestrin.Shared
 import Kestrin.App
@@ -175,6 +176,7 @@ Item {
                     }
                     Switch {
                         objectName: "section_" + section.key
+                        Material.accent: KestrinTheme.scheme.primary
                         checked: section.on
                         onToggled: vm.setSection(section.key, checked)
                     }

@@ -110,8 +110,18 @@ KestrinScaffold {
                         font: KestrinTheme.text.titleMedium.font
                         color: KestrinTheme.adaptive.textPrimary
                     }
-                    Flow {
+                    Item {
                         Layout.fillWidth: true
+                        implicitHeight: chips.implicitHeight
+                        // The chips only show; a tap on them is a tap on the row.
+                        MouseArea {
+                            anchors.fill: parent
+                            z: 1
+                            onClicked: formSheet.openFor(tile.classId)
+                        }
+                    Flow {
+                        id: chips
+                        width: parent.width
                         spacing: KestrinTheme.spacing.xs
                         KestrinChip { kind: KestrinChips.Status; iconName: "child_care"; text: tile.childrenText; accent: tile.colour }
                         KestrinChip {
@@ -128,6 +138,7 @@ KestrinScaffold {
                             text: tile.capacityText
                             accent: KestrinTheme.scheme.tertiary
                         }
+                    }
                     }
                 }
                 KestrinOverflowMenu {

@@ -33,8 +33,6 @@ const QList<PendingScreen> &pendingScreens() {
          QT_TRANSLATE_NOOP("AppRoutes", "Generate invoices")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("AddChildScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Add child")},
-        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("ManageChildrenScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Manage children")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("InviteCodesScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Invite codes")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("IncidentsListScreen"),
