@@ -12,14 +12,14 @@ KestrinBottomSheet {
     id: sheet
     objectName: "announcementDetail"
 
-    property AnnouncementsViewModel vm: null
+    property AnnouncementsViewModel notices: null
     property var detail: ({})
     property bool isCleared: false
 
-    function open(announcementId, cleared) {
-        if (!vm)
+    function openAnnouncement(announcementId, cleared) {
+        if (!notices)
             return
-        detail = vm.detail(announcementId)
+        detail = notices.detail(announcementId)
         isCleared = cleared
         show()
     }
@@ -62,6 +62,7 @@ KestrinBottomSheet {
                 }
 
                 Label {
+                    objectName: "detailTitle"
                     Layout.fillWidth: true
                     text: sheet.detail.title || ""
                     wrapMode: Text.WordWrap
@@ -123,7 +124,7 @@ KestrinBottomSheet {
                     onClicked: {
                         const id = sheet.detail.announcementId
                         sheet.dismiss()
-                        sheet.vm.clear(id)
+                        sheet.notices.clear(id)
                     }
                 }
                 KestrinBusyButton {
@@ -135,12 +136,12 @@ KestrinBottomSheet {
                     onClicked: {
                         const id = sheet.detail.announcementId
                         sheet.dismiss()
-                        sheet.vm.unclear(id)
+                        sheet.notices.unclear(id)
                     }
                 }
                 KestrinBusyButton {
                     objectName: "deleteAnnouncement"
-                    visible: sheet.vm !== null && sheet.vm.canDelete
+                    visible: sheet.notices !== null && sheet.notices.canDelete
                     Layout.fillWidth: true
                     text: qsTr("Delete announcement")
                     iconName: "delete"
@@ -148,7 +149,7 @@ KestrinBottomSheet {
                     onClicked: {
                         const id = sheet.detail.announcementId
                         sheet.dismiss()
-                        sheet.vm.remove(id)
+                        sheet.notices.remove(id)
                     }
                 }
             }

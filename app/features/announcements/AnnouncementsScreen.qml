@@ -38,7 +38,7 @@ KestrinScaffold {
 
     AnnouncementDetailSheet {
         id: detailSheet
-        vm: vm
+        notices: vm
     }
 
     BusyIndicator {
@@ -95,6 +95,7 @@ KestrinScaffold {
             id: flick
             objectName: "announcementList"
             anchors.fill: parent
+            contentWidth: width
             contentHeight: column.implicitHeight + 100
             clip: true
 
@@ -165,7 +166,7 @@ KestrinScaffold {
                             sent: row.sent
                             photoCount: row.photoCount
                             photoKeys: row.photoKeys
-                            onClicked: detailSheet.open(row.announcementId, false)
+                            onClicked: detailSheet.openAnnouncement(row.announcementId, false)
                         }
                     }
                 }
@@ -217,7 +218,7 @@ KestrinScaffold {
                             sent: pastRow.sent
                             photoCount: pastRow.photoCount
                             photoKeys: pastRow.photoKeys
-                            onClicked: detailSheet.open(pastRow.announcementId, true)
+                            onClicked: detailSheet.openAnnouncement(pastRow.announcementId, true)
                         }
                     }
                 }
