@@ -24,6 +24,9 @@ KestrinBottomSheet {
         show()
     }
 
+    // A photo of the strip was tapped: the screen shows it whole.
+    signal photoRequested(string url)
+
     sizing: SheetController.Draggable
     initialFraction: 0.75
     minFraction: 0.40
@@ -102,6 +105,7 @@ KestrinBottomSheet {
                     visible: (sheet.detail.photoKeys || []).length > 0
                     photoKeys: sheet.detail.photoKeys || []
                     thumbSize: 200
+                    onOpened: url => sheet.photoRequested(url)
                 }
 
                 Label {

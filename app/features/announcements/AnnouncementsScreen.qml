@@ -39,7 +39,37 @@ KestrinScaffold {
     AnnouncementDetailSheet {
         id: detailSheet
         notices: vm
+        onPhotoRequested: url => {
+            photoView.url = url
+            photoView.open()
+        }
     }
+
+    // One photo, whole, over everything; a tap on it closes it.
+    Popup {
+        id: photoView
+        property string url
+        parent: Overlay.overlay
+        modal: true
+        dim: true
+        padding: 0
+        x: KestrinTheme.spacing.l
+        y: KestrinTheme.spacing.l
+        width: parent ? parent.width - 2 * KestrinTheme.spacing.l : 0
+        height: parent ? parent.height - 2 * KestrinTheme.spacing.l : 0
+        background: null
+        KestrinNetworkImage {
+            objectName: "photoWhole"
+            anchors.fill: parent
+            storageKey: photoView.url
+            fillMode: Image.PreserveAspectFit
+            MouseArea {
+                anchors.fill: parent
+                onClicked: photoView.close()
+            }
+        }
+    }
+
 
     BusyIndicator {
         anchors.centerIn: parent
