@@ -12,17 +12,20 @@ KestrinBottomSheet {
     id: sheet
     objectName: "announcementDetail"
 
-    property AnnouncementsViewModel vm: null
+    property AnnouncementsViewModel notices: null
     property var detail: ({})
     property bool isCleared: false
 
-    function open(announcementId, cleared) {
-        if (!vm)
+    function openAnnouncement(announcementId, cleared) {
+        if (!notices)
             return
-        detail = vm.detail(announcementId)
+        detail = notices.detail(announcementId)
         isCleared = cleared
         show()
     }
+
+    // A photo of the strip was tapped: the screen shows it whole.
+    signal photoRequested(string url)
 
     sizing: SheetController.Draggable
     initialFraction: 0.75
@@ -62,6 +65,7 @@ KestrinBottomSheet {
                 }
 
                 Label {
+                    objectName: "detailTitle"
                     Layout.fillWidth: true
                     text: sheet.detail.title || ""
                     wrapMode: Text.WordWrap
@@ -101,6 +105,7 @@ KestrinBottomSheet {
                     visible: (sheet.detail.photoKeys || []).length > 0
                     photoKeys: sheet.detail.photoKeys || []
                     thumbSize: 200
+                    onOpened: url => sheet.photoRequested(url)
                 }
 
                 Label {
@@ -123,7 +128,7 @@ KestrinBottomSheet {
                     onClicked: {
                         const id = sheet.detail.announcementId
                         sheet.dismiss()
-                        sheet.vm.clear(id)
+                        sheet.notices.clear(id)
                     }
                 }
                 KestrinBusyButton {
@@ -135,12 +140,12 @@ KestrinBottomSheet {
                     onClicked: {
                         const id = sheet.detail.announcementId
                         sheet.dismiss()
-                        sheet.vm.unclear(id)
+                        sheet.notices.unclear(id)
                     }
                 }
                 KestrinBusyButton {
                     objectName: "deleteAnnouncement"
-                    visible: sheet.vm !== null && sheet.vm.canDelete
+                    visible: sheet.notices !== null && sheet.notices.canDelete
                     Layout.fillWidth: true
                     text: qsTr("Delete announcement")
                     iconName: "delete"
@@ -148,7 +153,7 @@ KestrinBottomSheet {
                     onClicked: {
                         const id = sheet.detail.announcementId
                         sheet.dismiss()
-                        sheet.vm.remove(id)
+                        sheet.notices.remove(id)
                     }
                 }
             }

@@ -35,8 +35,10 @@ Item {
                 height: strip.thumbSize
                 storageKey: modelData
                 radius: KestrinTheme.radius.snackBar
+                // The tile's previews open the tile; the sheet's photos open themselves.
                 MouseArea {
                     anchors.fill: parent
+                    enabled: strip.limit === 0
                     onClicked: strip.opened(parent.modelData)
                 }
             }

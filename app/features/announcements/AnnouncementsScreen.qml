@@ -38,8 +38,38 @@ KestrinScaffold {
 
     AnnouncementDetailSheet {
         id: detailSheet
-        vm: vm
+        notices: vm
+        onPhotoRequested: url => {
+            photoView.url = url
+            photoView.open()
+        }
     }
+
+    // One photo, whole, over everything; a tap on it closes it.
+    Popup {
+        id: photoView
+        property string url
+        parent: Overlay.overlay
+        modal: true
+        dim: true
+        padding: 0
+        x: KestrinTheme.spacing.l
+        y: KestrinTheme.spacing.l
+        width: parent ? parent.width - 2 * KestrinTheme.spacing.l : 0
+        height: parent ? parent.height - 2 * KestrinTheme.spacing.l : 0
+        background: null
+        KestrinNetworkImage {
+            objectName: "photoWhole"
+            anchors.fill: parent
+            storageKey: photoView.url
+            fillMode: Image.PreserveAspectFit
+            MouseArea {
+                anchors.fill: parent
+                onClicked: photoView.close()
+            }
+        }
+    }
+
 
     BusyIndicator {
         anchors.centerIn: parent
@@ -95,6 +125,7 @@ KestrinScaffold {
             id: flick
             objectName: "announcementList"
             anchors.fill: parent
+            contentWidth: width
             contentHeight: column.implicitHeight + 100
             clip: true
 
@@ -165,7 +196,7 @@ KestrinScaffold {
                             sent: row.sent
                             photoCount: row.photoCount
                             photoKeys: row.photoKeys
-                            onClicked: detailSheet.open(row.announcementId, false)
+                            onClicked: detailSheet.openAnnouncement(row.announcementId, false)
                         }
                     }
                 }
@@ -217,7 +248,7 @@ KestrinScaffold {
                             sent: pastRow.sent
                             photoCount: pastRow.photoCount
                             photoKeys: pastRow.photoKeys
-                            onClicked: detailSheet.open(pastRow.announcementId, true)
+                            onClicked: detailSheet.openAnnouncement(pastRow.announcementId, true)
                         }
                     }
                 }

@@ -99,6 +99,7 @@ KestrinScaffold {
                     spacing: KestrinTheme.spacing.m
                     KestrinIcon { name: "add_photo_alternate"; color: KestrinTheme.adaptive.textMuted }
                     Label {
+                        Layout.fillWidth: true
                         text: qsTr("Add photos (optional)")
                         font: KestrinTheme.text.bodyMedium.font
                         color: KestrinTheme.adaptive.textSecondary
@@ -146,6 +147,7 @@ KestrinScaffold {
             SwitchDelegate {
                 objectName: "urgentSwitch"
                 Layout.fillWidth: true
+                text: qsTr("Urgent")
                 checked: vm.urgent
                 onToggled: vm.urgent = checked
                 background: Rectangle {
@@ -170,6 +172,7 @@ KestrinScaffold {
                 objectName: "schoolWideSwitch"
                 visible: vm.showSchoolWideSwitch
                 Layout.fillWidth: true
+                text: qsTr("School-wide")
                 checked: vm.schoolWide
                 onToggled: vm.schoolWide = checked
                 background: Rectangle { radius: KestrinTheme.radius.field; color: KestrinTheme.adaptive.surfaceVariant }
