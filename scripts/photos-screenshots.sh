@@ -8,9 +8,9 @@
 #   scripts/photos-screenshots.sh            every picture
 #   scripts/photos-screenshots.sh editor     only those whose name has "editor"
 source "$(dirname "$0")/screenshot-common.sh"
-AMAHLE=5c4f2a10-0000-4000-8000-0000000000d1
+THABO=5c4f2a10-0000-4000-8000-000000007d09
+MIA=5c4f2a10-0000-4000-8000-000000007d07
 LIAM=5c4f2a10-0000-4000-8000-0000000000d2
-BONGANI=5c4f2a10-0000-4000-8000-000000007d01
 SANDPIT=5c4f2a10-0000-4000-8000-0000000006a2
 
 # Two pictures to share: the demo school's own, out of its seed.
@@ -30,10 +30,10 @@ shot() { take_picture "$1" "$2" "$3" "$4" "$5" "$PORT" "$6" "${7:-}"; }
 signed_in() { echo "until:loginScreen;wait:600;$(sign_in_steps "$1");until:mainShell;wait:1200"; }
 GALLERY="$(signed_in headmaster@demo.kestrin.test);push:/photos/gallery;until:galleryList;wait:2500"
 DETAIL="$GALLERY;click:galleryTile_$SANDPIT;until:photoDetailImage;wait:1500"
-UPLOAD="$(signed_in teacher@demo.kestrin.test);push:/photos/upload;until:photoUploadScreen;wait:800;call:photoPicker=prepareFiles|$PICS/story.png,$PICS/garden.png;until:photoStrip;wait:1200"
-TAGGING="$UPLOAD;click:tagChildrenButton;until:tagSheetList;wait:700;click:tagRow_$AMAHLE;click:tagRow_$LIAM;click:tagRow_$BONGANI;wait:600"
+UPLOAD="$(signed_in teacher@demo.kestrin.test);push:/photos/upload;until:photoUploadScreen;wait:800;call:photoUploadScreen=prepareFiles|$PICS/story.png,$PICS/garden.png;until:photoStrip;wait:1200"
+TAGGING="$UPLOAD;click:tagChildrenButton;until:tagSheetList;wait:700;click:tagRow_$THABO;click:tagRow_$MIA;click:tagRow_$LIAM;wait:600"
 TAGGED="$TAGGING;click:tagSheetDone;wait:900"
-EDITOR="$TAGGED;click:uploadButton;until:editorImageArea;wait:1200;drag:editorImageArea=0.17,0.3,0.36,0.62;drag:editorImageArea=0.42,0.33,0.62,0.66;wait:700"
+EDITOR="$TAGGED;click:uploadButton;until:editorImageArea;wait:1200;drag:editorImageArea=0.16,0.33,0.34,0.62;drag:editorImageArea=0.41,0.35,0.59,0.64;wait:700"
 
 for theme in light dark; do
   for lang in en af; do

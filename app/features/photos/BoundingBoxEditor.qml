@@ -26,6 +26,9 @@ Popup {
     padding: 0
     closePolicy: Popup.CloseOnEscape
     background: Rectangle { color: KestrinTheme.scheme.scrim }
+    // A plain dim: the style's animated one does not survive the app closing
+    // while the editor is open.
+    Overlay.modal: Rectangle { color: KestrinTheme.overlay.scrim }
     visible: editor !== null && editor.open
 
     onClosed: {
@@ -59,7 +62,6 @@ Popup {
                 KestrinIcon { anchors.centerIn: parent; name: "close"; color: KestrinTheme.overlay.onScrim }
             }
             ColumnLayout {
-                Layout.fillWidth: true
                 spacing: 0
                 Label {
                     text: qsTr("Tag faces")
@@ -74,6 +76,7 @@ Popup {
                     opacity: 0.7
                 }
             }
+            Item { Layout.fillWidth: true }
             Button {
                 objectName: "editorSkip"
                 flat: true

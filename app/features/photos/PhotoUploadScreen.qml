@@ -16,6 +16,11 @@ KestrinScaffold {
 
     property string classId
 
+    // Pictures chosen outside the screen's pickers (files dropped on it).
+    function prepareFiles(files) {
+        picker.prepareFiles(files)
+    }
+
     PhotoUploadViewModel {
         id: vm
         classId: screen.classId
@@ -57,7 +62,7 @@ KestrinScaffold {
         anchors.fill: parent
         onDropped: drop => {
             if (drop.hasUrls) {
-                picker.prepareFiles(drop.urls)
+                screen.prepareFiles(drop.urls)
                 drop.accept()
             }
         }
@@ -301,7 +306,28 @@ KestrinScaffold {
             Button {
                 objectName: "tagChildrenButton"
                 Layout.fillWidth: true
+                implicitHeight: 48
                 text: vm.tagButtonText
+                font.family: KestrinTheme.fontFamily
+                font.pixelSize: KestrinTheme.outlinedButton.label.size
+                font.weight: Font.Bold
+                contentItem: RowLayout {
+                    spacing: KestrinTheme.spacing.s
+                    Item { Layout.fillWidth: true }
+                    KestrinIcon { name: "person_add"; color: KestrinTheme.scheme.primary }
+                    Label {
+                        text: vm.tagButtonText
+                        font: parent.parent.font
+                        color: KestrinTheme.adaptive.textPrimary
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+                background: Rectangle {
+                    radius: KestrinTheme.outlinedButton.radius
+                    color: "transparent"
+                    border.width: 1.5
+                    border.color: KestrinTheme.outlinedButton.sideColor
+                }
                 onClicked: {
                     vm.openTagSheet()
                     tagSheet.show((value, answered) => { if (answered) vm.sheetDone() })

@@ -54,6 +54,11 @@ KestrinBottomSheet {
                     objectName: "selectAllVisible"
                     flat: true
                     text: qsTr("Select all visible")
+                    contentItem: Label {
+                        text: parent.text
+                        font: KestrinTheme.text.labelLarge.font
+                        color: KestrinTheme.textButton.foreground
+                    }
                     onClicked: if (sheet.vm) sheet.vm.selectAllVisible()
                 }
                 Item { Layout.fillWidth: true }
@@ -61,6 +66,11 @@ KestrinBottomSheet {
                     objectName: "clearAllTags"
                     flat: true
                     text: qsTr("Clear all")
+                    contentItem: Label {
+                        text: parent.text
+                        font: KestrinTheme.text.labelLarge.font
+                        color: KestrinTheme.textButton.foreground
+                    }
                     onClicked: if (sheet.vm) sheet.vm.clearAllTags()
                 }
             }
@@ -105,10 +115,10 @@ KestrinBottomSheet {
                                 color: KestrinTheme.adaptive.textSecondary
                             }
                         }
-                        CheckBox {
+                        KestrinIcon {
                             objectName: "tagCheck"
-                            checked: row.tagged
-                            onToggled: sheet.vm.toggleSheetChild(row.childId)
+                            name: row.tagged ? "check_box" : "check_box_outline_blank"
+                            color: row.tagged ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.textSecondary
                         }
                     }
                 }

@@ -12,7 +12,8 @@ Route photoUploadRoute() {
     return Route::screen(QStringLiteral("/photos/upload"), kModule, QStringLiteral("PhotoUploadScreen"),
                          [](const RouterState &s) {
                              const auto classId = s.queryParameter(QStringLiteral("classId"));
-                             return QVariantMap{{QStringLiteral("classId"), classId ? QVariant(*classId) : QVariant()}};
+                             // Without a class the screen keeps its own empty one.
+                             return classId ? QVariantMap{{QStringLiteral("classId"), *classId}} : QVariantMap{};
                          });
 }
 

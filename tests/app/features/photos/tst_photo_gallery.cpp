@@ -10,8 +10,11 @@
 #include "support/clock.h"
 
 #include <QAbstractItemModelTester>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <ctime>
 
 using namespace kestrin;
 using namespace kestrin::testing;
@@ -105,6 +108,30 @@ private slots:
         QFETCH(QDateTime, now);
         QFETCH(QString, heading);
         QCOMPARE(galleryDayHeading(day, now), heading);
+    }
+
+    // In a zone with summer time: photos fall on the local day of their
+    // moment, and "yesterday" is the local date 86 400 seconds before now,
+    // which on the day after the clocks went forward is the day before
+    // yesterday until one o'clock.
+    void daysInASummerTimeZone() {
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        auto restore = qScopeGuard([zone] {
+            qputenv("TZ", zone);
+            tzset();
+        });
+        // 22:30 UTC is 00:30 on the 30th in summer time, 23:30 on the 28th in winter time.
+        const QList<GallerySection> sections =
+            gallerySections({photo("summer", "2026-03-29T22:30:00Z"), photo("winter", "2026-03-28T22:30:00Z")});
+        QCOMPARE(layout(sections), QStringList({"2026-03-30: summer", "2026-03-28: winter"}));
+        const QDateTime now = QDateTime(QDate(2026, 3, 30), QTime(0, 30));
+        QCOMPARE(galleryDayHeading(QDate(2026, 3, 30), now), QStringLiteral("TODAY"));
+        QCOMPARE(galleryDayHeading(QDate(2026, 3, 28), now), QStringLiteral("YESTERDAY"));
+        QCOMPARE(galleryDayHeading(QDate(2026, 3, 29), now), QStringLiteral("SUNDAY, 29 MARCH"));
+        const QDateTime later = QDateTime(QDate(2026, 3, 30), QTime(9, 0));
+        QCOMPARE(galleryDayHeading(QDate(2026, 3, 29), later), QStringLiteral("YESTERDAY"));
     }
 
     void takenAtText_data() {

@@ -213,6 +213,8 @@ private slots:
                                                 << QVariantMap{{"classId", ""}};
         QTest::newRow("photos over the shell") << "/photos/gallery" << none << "/photos/gallery"
                                                << "PhotoGalleryScreen" << QVariantMap{};
+        QTest::newRow("upload, no class") << "/photos/upload" << none << "/photos/upload"
+                                          << "PhotoUploadScreen" << QVariantMap{};
         QTest::newRow("upload, class") << "/photos/upload?classId=k3" << none << "/photos/upload"
                                        << "PhotoUploadScreen" << QVariantMap{{"classId", "k3"}};
         QTest::newRow("audit log") << "/admin/audit" << none << "/admin/audit" << "AuditLogScreen" << QVariantMap{};
