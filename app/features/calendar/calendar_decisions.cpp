@@ -245,7 +245,8 @@ int spanDays(const QDate &start, const QDate &end) { return int(start.daysTo(end
 QString spanText(const QDate &start, const QDate &end) {
     if (start == end)
         return {};
-    return QCoreApplication::translate("CalendarEventForm", "%n days", nullptr, spanDays(start, end));
+    const int days = spanDays(start, end);
+    return QCoreApplication::translate("CalendarEventForm", "%n days", nullptr, days);
 }
 
 SaveCheck checkEventForm(const EventForm &form) {
