@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Takes the pictures of the families list (with its new-family sheet) and of
-# a child's Family tab into docs/screenshots/ (needs a build; runs under Xvfb
+# Takes the pictures of the families list (with its new-family sheet), a
+# family's page and a child's Family tab into docs/screenshots/ (needs a build; runs under Xvfb
 # with GLX so that Material's shadows are drawn). A stand-in backend with the
 # demo school runs on a free port; the app signs in as the owner (the
 # headmaster for the Family tab) by typing.
@@ -19,6 +19,7 @@ shot() { take_picture "$1" "$2" "$3" "$4" "$5" "$PORT" "$6" "${7:-}"; }
 
 LIST="$OWNER;push:/families;until:familyList;wait:1200"
 TREE="$HEAD;push:/child/$AMAHLE;until:childProfileFlick;wait:1200;click:familyTabButton;wait:1500"
+PAGE="$OWNER;push:/families/5c4f2a10-0000-4000-8000-0000000000f1;until:familyDetailFlick;wait:1500"
 NONE="$HEAD;push:/child/$ZARA;until:childProfileFlick;wait:1200;click:familyTabButton;wait:1200"
 
 for theme in light dark; do
@@ -26,6 +27,7 @@ for theme in light dark; do
     s="${theme}_${lang}"
     shot "families_list_$s" "$theme" "$lang" 1280 820 "$LIST"
     shot "family_tab_tree_$s" "$theme" "$lang" 1280 820 "$TREE"
+    shot "family_page_$s" "$theme" "$lang" 1280 820 "$PAGE" familyDetailFlick
   done
   shot "families_create_$theme" "$theme" en 1280 820 "$LIST;click:addFamily;until:createFamilyContent;wait:800"
   shot "family_tab_none_$theme" "$theme" af 1280 820 "$NONE"

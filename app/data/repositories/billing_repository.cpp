@@ -186,7 +186,7 @@ QCoro::Task<void> BillingRepository::assignChildToFamily(QString childId, QStrin
 
 QCoro::Task<QList<Child>> BillingRepository::getChildrenForFamily(QString familyId) const {
     auto query = m_client.from("children")
-                     .select("*, classes(name)")
+                     .select("*, child_allergies(*), child_conditions(*), classes(name)")
                      .eq("family_id", familyId)
                      .eq("is_active", true)
                      .order("date_of_birth");

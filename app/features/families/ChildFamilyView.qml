@@ -347,11 +347,13 @@ Item {
                                 Layout.fillWidth: true
                                 spacing: 0
                                 Label {
+                                    Layout.fillWidth: true
                                     text: choice.name
                                     font: KestrinTheme.text.titleSmall.font
                                     color: KestrinTheme.adaptive.textPrimary
                                 }
                                 Label {
+                                    Layout.fillWidth: true
                                     text: choice.countText
                                     font: KestrinTheme.text.bodySmall.font
                                     color: KestrinTheme.adaptive.textSecondary

@@ -23,8 +23,6 @@ namespace kestrin {
 
 const QList<PendingScreen> &pendingScreens() {
     static const QList<PendingScreen> screens{
-        {QStringLiteral("Kestrin.Features.Families"), QStringLiteral("FamilyDetailScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Family")},
         {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("FeeTemplatesScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Fee templates")},
         {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("BillingSettingsScreen"),

@@ -9,6 +9,7 @@
 #include "features/classes/class_providers.h"
 #include "features/families/child_family_view_model.h"
 #include "features/families/families_view_model.h"
+#include "features/families/family_detail_view_model.h"
 #include "features/families/family_providers.h"
 #include "features/families/family_views.h"
 
@@ -27,6 +28,7 @@ const QString kObrien = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000f2");
 const QString kZara = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d3");
 const QString kLiam = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d2");
 const QString kSiobhan = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000e3");
+const QString kOther = QStringLiteral("5c4f2a10-0000-4000-8000-000000004a02");
 
 billing::Family family(const QString &id, const QString &name) {
     billing::Family f;
@@ -392,6 +394,90 @@ private slots:
         ::testing::await(removal.execute());
         QVERIFY(f.server.store().query("SELECT id FROM parent_records WHERE id = ?", {kSiobhan}).isEmpty());
         QVERIFY(f.server.store().query("SELECT id FROM child_guardian_links WHERE child_id = ?", {kLiam}).isEmpty());
+    }
+
+    // A family's page: what is still owed counts what was paid on the partly
+    // paid invoice; the billing list, members and medical summary; the codes.
+    void familyPage() {
+        AuthFixture f;
+        f.signIn(kOwner);
+        auto vm = makeViewModel<FamilyDetailViewModel>(*f.container);
+        vm->setFamilyId(kKhumaloDlamini);
+        QTRY_VERIFY(vm->hasRecord());
+        QTRY_VERIFY(vm->showsOutstanding());
+        // R3 150 pending, R3 500 partly paid with R1 500, R900 pending.
+        QCOMPARE(vm->outstandingText(), randText(6050));
+        QTRY_COMPARE(vm->lineCount(), 3);
+        QCOMPARE(vm->billing()->rowCount(), 3);
+        QCOMPARE(vm->moreText(), QString());
+        QTRY_COMPARE(vm->childCount(), 2);
+        QTRY_COMPARE(vm->parentCount(), 2);
+        QVERIFY(vm->hasMedical());
+        QVERIFY(!vm->medicalAlert());
+        QCOMPARE(vm->title(), QStringLiteral("Khumalo-Dlamini"));
+        QCOMPARE(vm->debtorCode(), QStringLiteral("DEB-0001"));
+        QVERIFY(vm->isAdmin());
+
+        QSignalSpy saved(vm.get(), &FamilyDetailViewModel::debtorCodeSaved);
+        vm->saveDebtorCode("   ");
+        QTest::qWait(50);
+        QCOMPARE(saved.size(), 0);
+        vm->saveDebtorCode(" 1001 ");
+        QVERIFY(saved.wait(10000));
+        QTRY_COMPARE(vm->debtorCode(), QStringLiteral("1001"));
+    }
+
+    // A missing family: the title "Family", no header, the sections still load.
+    void familyNotInTheList() {
+        AuthFixture f;
+        f.signIn(::testing::kHeadmaster);
+        auto vm = makeViewModel<FamilyDetailViewModel>(*f.container);
+        vm->setFamilyId("5c4f2a10-0000-4000-8000-00000000dead");
+        QTRY_VERIFY(vm->childrenState()->hasData());
+        QVERIFY(!vm->hasRecord());
+        QCOMPARE(vm->title(), QStringLiteral("Family"));
+        QVERIFY(!vm->isAdmin());
+    }
+
+    // Unlinking clears the child's family, then every guardian link of the
+    // child, in that order; the teacher may not.
+    void unlinkAsThePartGivesIt() {
+        AuthFixture f;
+        f.server.store().exec("INSERT INTO child_guardian_links (child_id, user_id) VALUES (?, ?)", {kLiam, kOther});
+        f.signIn(::testing::kTeacher);
+        auto teacher = makeViewModel<FamilyDetailViewModel>(*f.container);
+        teacher->setFamilyId(kObrien);
+        QTRY_VERIFY(teacher->childrenState()->hasData());
+        QVERIFY(!teacher->isAdmin());
+        teacher->unlinkChild(kLiam);
+        QTest::qWait(100);
+        QCOMPARE(familyOf(f, kLiam), kObrien);
+
+        f.signIn(kOwner);
+        f.server.clearRequests();
+        ::testing::await(unlinkChildFromFamily(*f.container, kLiam));
+        QCOMPARE(familyOf(f, kLiam), QString());
+        QVERIFY(f.server.store().query("SELECT id FROM child_guardian_links WHERE child_id = ?", {kLiam}).isEmpty());
+        QStringList order;
+        for (const auto &r : f.server.requests())
+            if (r.method == "PATCH" || r.method == "DELETE")
+                order << QString::fromLatin1(r.method) + " " + r.path;
+        QCOMPARE(order, (QStringList{"PATCH /rest/v1/children", "DELETE /rest/v1/child_guardian_links"}));
+    }
+
+    // Any staff member renews the family code from the codes card.
+    void teacherRenewsTheCode() {
+        AuthFixture f;
+        f.signIn(::testing::kTeacher);
+        auto vm = makeViewModel<FamilyDetailViewModel>(*f.container);
+        vm->setFamilyId(kObrien);
+        QTRY_VERIFY(vm->hasRecord());
+        const QString before = vm->familyCode();
+        QSignalSpy message(vm.get(), &FamilyDetailViewModel::message);
+        vm->regenerateFamilyCode();
+        QVERIFY(message.wait(10000));
+        QCOMPARE(message.first().first().toString(), QStringLiteral("New family code generated"));
+        QTRY_VERIFY(vm->familyCode() != before);
     }
 };
 

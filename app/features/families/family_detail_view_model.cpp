@@ -1,0 +1,223 @@
+#include "family_detail_view_model.h"
+
+#include "family_providers.h"
+
+#include "core/backend/backend_client_provider.h"
+#include "core/backend/backend_errors.h"
+#include "core/logging.h"
+#include "features/children/child_profile.h"
+#include "support/clock.h"
+#include "widgets/field_rules.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QUrl>
+
+namespace kestrin {
+
+QCoro::Task<void> unlinkChildFromFamily(ProviderContainer &container, QString childId) {
+    SupabaseClient *client = container.read(supabaseClientProvider);
+    Json cleared = Json::object();
+    cleared["family_id"] = nullptr;
+    auto update = client->from(QStringLiteral("children")).update(cleared).eq(QStringLiteral("id"), childId);
+    auto first = update.execute();
+    co_await first;
+    auto links = client->from(QStringLiteral("child_guardian_links")).remove().eq(QStringLiteral("child_id"), childId);
+    auto second = links.execute();
+    co_await second;
+}
+
+void FamilyDetailViewModel::setFamilyId(const QString &id) {
+    if (id == m_familyId)
+        return;
+    m_familyId = id;
+    emit familyChanged();
+    bind();
+}
+
+QString FamilyDetailViewModel::title() const {
+    return m_family ? m_family->displayName : QCoreApplication::translate("FamilyDetailScreen", "Family");
+}
+
+QString FamilyDetailViewModel::childLocation(const QString &childId) const {
+    return QStringLiteral("/child/") + QString::fromLatin1(QUrl::toPercentEncoding(childId));
+}
+
+void FamilyDetailViewModel::bind() {
+    if (m_bound || !container() || m_familyId.isEmpty())
+        return;
+    m_bound = true;
+    follow(currentUserProvider, [this](const AsyncValue<MaybeUser> &state) {
+        const bool next = canManageFamilies(state.valueOr(MaybeUser{}));
+        if (next != m_isAdmin) {
+            m_isAdmin = next;
+            emit isAdminChanged();
+        }
+    });
+    follow(familiesProvider, [this](const AsyncValue<QList<billing::Family>> &state) {
+        std::optional<billing::Family> next;
+        if (const auto *families = state.valueOrNull())
+            for (const auto &f : *families)
+                if (f.id == m_familyId) {
+                    next = f;
+                    break;
+                }
+        if (next == m_family)
+            return;
+        m_family = std::move(next);
+        emit familyChanged();
+    });
+    bindAsync(familyChildrenProvider(m_familyId), &m_childrenState, [this](const QList<Child> &children) {
+        const QDate today = container()->read(clockProvider)->today();
+        QList<FamilyChildRow> rows;
+        for (const Child &c : children)
+            rows << FamilyChildRow{c.id, c.fullName(), c.initials(), c.photoUrl.value_or(QString()),
+                                   c.className.value_or(QCoreApplication::translate("FamilyDetailScreen", "No class assigned")),
+                                   c.ageDisplay(today)};
+        m_children.setRecords(rows);
+        const MedicalSummary summary = medicalSummary(children);
+        QList<MedicalRow> medical;
+        int n = 0;
+        for (const MedicalLine &l : summary.allergies)
+            medical << MedicalRow{QString::number(n++), l.text, allergySeverityLabel(*l.severity),
+                                  *l.severity == AllergenSeverity::Severe || *l.severity == AllergenSeverity::Anaphylactic};
+        for (const MedicalLine &l : summary.conditions)
+            medical << MedicalRow{QString::number(n++), l.text, QString(), false};
+        m_medical.setRecords(medical);
+        m_medicalAlert = summary.alert;
+        emit listsChanged();
+    });
+    bindAsync(familyParentsProvider(m_familyId), &m_parentsState, [this](const QList<billing::ParentRecord> &parents) {
+        QList<FamilyParentRow> rows;
+        for (const auto &p : parents)
+            rows << FamilyParentRow{p.id,
+                                    p.fullName,
+                                    familyInitial(p.fullName, QStringLiteral("?")),
+                                    capitalizeFirst(p.relationship),
+                                    p.email.value_or(QString()),
+                                    p.phone.value_or(QString()),
+                                    p.isPrimaryContact,
+                                    p.isBillingContact,
+                                    p.isEmergencyContact,
+                                    p.userId && !p.userId->isEmpty()};
+        m_parents.setRecords(rows);
+        emit listsChanged();
+    });
+    bindAsync(familyAssignmentsProvider(m_familyId), &m_billingState,
+              [this](const QList<billing::FeeAssignmentWithDetails> &lines) {
+                  m_lines = lines;
+                  m_linesLoaded = true;
+                  m_split = splitBilling(lines);
+                  m_lineCount = int(lines.size());
+                  QList<BillingRow> rows;
+                  for (const auto &l : m_split.shown)
+                      rows << BillingRow{l.id, l.childFirstName + QStringLiteral(" — ") + l.feeName,
+                                         randText(l.finalAmount), billingStatusColour(l.status)};
+                  m_billing.setRecords(rows);
+                  updateOutstanding();
+              });
+    follow(familyPaidOnPartialProvider(m_familyId), [this](const AsyncValue<QHash<QString, double>> &state) {
+        if (const auto *paid = state.valueOrNull())
+            m_paid = *paid;
+        else if (!state.isLoading())
+            m_paid.reset();
+        updateOutstanding();
+    });
+}
+
+void FamilyDetailViewModel::updateOutstanding() {
+    // The balance shows once the lines and what was paid on them are known.
+    std::optional<double> next;
+    if (m_linesLoaded && m_paid)
+        next = outstandingBalance(m_lines, *m_paid);
+    m_outstanding = next;
+    emit listsChanged();
+}
+
+void FamilyDetailViewModel::refresh() {
+    if (!container() || m_familyId.isEmpty())
+        return;
+    container()->invalidate(familiesProvider);
+    container()->invalidate(familyParentsProvider(m_familyId));
+    container()->invalidate(familyChildrenProvider(m_familyId));
+    container()->invalidate(familyAssignmentsProvider(m_familyId));
+}
+
+void FamilyDetailViewModel::copyDebtorCode() {
+    copyToClipboard(debtorCode());
+    emit message(tr("Debtor code copied"));
+}
+
+void FamilyDetailViewModel::copyFamilyCode() {
+    copyToClipboard(familyCode());
+    emit message(tr("Family code copied"));
+}
+
+void FamilyDetailViewModel::saveDebtorCode(const QString &text) {
+    const QString code = text.trimmed();
+    if (code.isEmpty() || !container())
+        return;
+    SupabaseClient *client = container()->read(supabaseClientProvider);
+    Json values = Json::object();
+    values["debtor_code"] = code.toStdString();
+    auto update = client->from(QStringLiteral("families")).update(values).eq(QStringLiteral("id"), m_familyId);
+    run(
+        update.execute(),
+        [this](Json) {
+            container()->invalidate(familiesProvider);
+            emit debtorCodeSaved();
+        },
+        [](std::exception_ptr error) {
+            qCWarning(lcFamilies).noquote() << "[Families] debtor code not saved:" << errorMessage(error);
+        });
+}
+
+void FamilyDetailViewModel::regenerateFamilyCode() {
+    if (!container())
+        return;
+    SupabaseClient *client = container()->read(supabaseClientProvider);
+    Json args = Json::object();
+    args["p_family_id"] = m_familyId.toStdString();
+    auto call = client->rpc(QStringLiteral("regenerate_family_code"), args);
+    run(
+        call.execute(),
+        [this](Json) {
+            container()->invalidate(familiesProvider);
+            emit message(tr("New family code generated"));
+        },
+        [this](std::exception_ptr error) { emit message(tr("Error: %1").arg(errorMessage(error))); });
+}
+
+void FamilyDetailViewModel::unlinkChild(const QString &childId) {
+    if (!container() || !m_isAdmin)
+        return;
+    run(
+        unlinkChildFromFamily(*container(), childId),
+        [this] {
+            container()->invalidate(familyChildrenProvider(m_familyId));
+            container()->invalidate(familiesProvider);
+        },
+        [](std::exception_ptr error) {
+            qCWarning(lcFamilies).noquote() << "[Families] unlink child failed:" << errorMessage(error);
+        });
+}
+
+void FamilyDetailViewModel::removeParent(const QString &parentId) {
+    if (!container() || !m_isAdmin)
+        return;
+    SupabaseClient *client = container()->read(supabaseClientProvider);
+    Json args = Json::object();
+    args["p_parent_record_id"] = parentId.toStdString();
+    auto call = client->rpc(QStringLiteral("delete_parent_and_unlink"), args);
+    run(
+        call.execute(),
+        [this](Json) {
+            container()->invalidate(familyParentsProvider(m_familyId));
+            container()->invalidate(familiesProvider);
+        },
+        [](std::exception_ptr error) {
+            qCWarning(lcFamilies).noquote() << "[Families] remove parent failed:" << errorMessage(error);
+        });
+}
+
+} // namespace kestrin
