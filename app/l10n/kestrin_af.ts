@@ -2,6 +2,150 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="af" sourcelanguage="en">
 <context>
+    <name>AdminHub</name>
+    <message>
+        <source>School Settings</source>
+        <translation>Skoolinstellings</translation>
+    </message>
+    <message>
+        <source>School details, operating days, closures</source>
+        <translation>Skoolbesonderhede, bedryfsdae, sluitings</translation>
+    </message>
+    <message>
+        <source>Manage Children</source>
+        <translation>Bestuur kinders</translation>
+    </message>
+    <message>
+        <source>Add, view and edit enrolled children</source>
+        <translation>Voeg by, bekyk en wysig ingeskrewe kinders</translation>
+    </message>
+    <message>
+        <source>Manage Classes</source>
+        <translation>Bestuur klasse</translation>
+    </message>
+    <message>
+        <source>View and configure classes</source>
+        <translation>Bekyk en stel klasse op</translation>
+    </message>
+    <message>
+        <source>Staff Management</source>
+        <translation>Personeelbestuur</translation>
+    </message>
+    <message>
+        <source>Invite staff and manage access</source>
+        <translation>Nooi personeel uit en bestuur toegang</translation>
+    </message>
+    <message>
+        <source>Billing</source>
+        <translation>Rekenings</translation>
+    </message>
+    <message>
+        <source>Invoices, fees, families and payments</source>
+        <translation>Fakture, fooie, families en betalings</translation>
+    </message>
+    <message>
+        <source>Incident Reports</source>
+        <translation>Voorvalverslae</translation>
+    </message>
+    <message>
+        <source>View all incident reports</source>
+        <translation>Bekyk alle voorvalverslae</translation>
+    </message>
+    <message>
+        <source>Audit Log</source>
+        <translation>Ouditlogboek</translation>
+    </message>
+    <message>
+        <source>View system audit trail</source>
+        <translation>Bekyk stelsel-ouditspoor</translation>
+    </message>
+</context>
+<context>
+    <name>AnnouncementDetailSheet</name>
+    <message>
+        <source>URGENT NOTICE</source>
+        <translation>DRINGENDE KENNISGEWING</translation>
+    </message>
+    <message>
+        <source>Mark as read</source>
+        <translation>Merk as gelees</translation>
+    </message>
+    <message>
+        <source>Move back to active</source>
+        <translation>Skuif terug na aktief</translation>
+    </message>
+    <message>
+        <source>Delete announcement</source>
+        <translation>Skrap aankondiging</translation>
+    </message>
+</context>
+<context>
+    <name>AnnouncementTile</name>
+    <message>
+        <source>URGENT</source>
+        <translation>DRINGEND</translation>
+    </message>
+</context>
+<context>
+    <name>AnnouncementsScreen</name>
+    <message>
+        <source>Announcements</source>
+        <translation>Aankondigings</translation>
+    </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Herlaai</translation>
+    </message>
+    <message>
+        <source>New</source>
+        <translation>Nuut</translation>
+    </message>
+    <message>
+        <source>Error loading announcements</source>
+        <translation>Fout met laai van aankondigings</translation>
+    </message>
+    <message>
+        <source>No announcements yet</source>
+        <translation>Nog geen aankondigings nie</translation>
+    </message>
+    <message>
+        <source>Tap + to send one to parents.</source>
+        <translation>Tik + om een na ouers te stuur.</translation>
+    </message>
+    <message>
+        <source>All caught up!</source>
+        <translation>Alles op datum!</translation>
+    </message>
+    <message>
+        <source>No active announcements.</source>
+        <translation>Geen aktiewe aankondigings nie.</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Vee uit</translation>
+    </message>
+    <message>
+        <source>Past (%1)</source>
+        <translation>Vorige (%1)</translation>
+    </message>
+    <message>
+        <source>Class notice</source>
+        <translation>Klaskennisgewing</translation>
+    </message>
+    <message>
+        <source>School-wide</source>
+        <translation>Hele skool</translation>
+    </message>
+    <message>
+        <source>Sent</source>
+        <translation>Gestuur</translation>
+    </message>
+    <message>
+        <source>Scheduled</source>
+        <translation>Geskeduleer</translation>
+    </message>
+</context>
+<context>
     <name>AppLocalizations</name>
     <message>
         <source>Remove</source>
@@ -15,14 +159,6 @@
 <context>
     <name>AppRoutes</name>
     <message>
-        <source>Family</source>
-        <translation>Gesin</translation>
-    </message>
-    <message>
-        <source>Billing</source>
-        <translation>Fakturering</translation>
-    </message>
-    <message>
         <source>Fee templates</source>
         <translation>Fooisjablone</translation>
     </message>
@@ -31,28 +167,8 @@
         <translation>Faktureringsinstellings</translation>
     </message>
     <message>
-        <source>Invoices</source>
-        <translation>Fakture</translation>
-    </message>
-    <message>
-        <source>Invoice</source>
-        <translation>Faktuur</translation>
-    </message>
-    <message>
-        <source>Overdue accounts</source>
-        <translation>Agterstallige rekeninge</translation>
-    </message>
-    <message>
         <source>Generate invoices</source>
         <translation>Genereer fakture</translation>
-    </message>
-    <message>
-        <source>Child profile</source>
-        <translation>Kindprofiel</translation>
-    </message>
-    <message>
-        <source>Weekly content</source>
-        <translation>Weeklikse inhoud</translation>
     </message>
     <message>
         <source>Incidents</source>
@@ -63,22 +179,6 @@
         <translation>Voeg kind by</translation>
     </message>
     <message>
-        <source>Photos</source>
-        <translation>Foto&apos;s</translation>
-    </message>
-    <message>
-        <source>Upload photos</source>
-        <translation>Laai foto&apos;s op</translation>
-    </message>
-    <message>
-        <source>Staff</source>
-        <translation>Personeel</translation>
-    </message>
-    <message>
-        <source>Manage children</source>
-        <translation>Bestuur kinders</translation>
-    </message>
-    <message>
         <source>Invite codes</source>
         <translation>Uitnodigingskodes</translation>
     </message>
@@ -86,49 +186,36 @@
         <source>Audit log</source>
         <translation>Ouditlog</translation>
     </message>
+</context>
+<context>
+    <name>AttendanceCard</name>
     <message>
-        <source>School settings</source>
-        <translation>Skoolinstellings</translation>
+        <source>Could not load attendance</source>
+        <translation>Kon nie bywoning laai nie</translation>
     </message>
     <message>
-        <source>Message</source>
-        <translation>Boodskap</translation>
+        <source>Today&apos;s Attendance</source>
+        <translation>Vandag se bywoning</translation>
     </message>
     <message>
-        <source>Manage classes</source>
-        <translation>Bestuur klasse</translation>
+        <source>No children enrolled yet</source>
+        <translation>Nog geen kinders ingeskryf nie</translation>
     </message>
     <message>
-        <source>Class</source>
-        <translation>Klas</translation>
+        <source>present</source>
+        <translation>teenwoordig</translation>
     </message>
     <message>
-        <source>Home</source>
-        <translation>Tuis</translation>
+        <source>Present</source>
+        <translation>Teenwoordig</translation>
     </message>
     <message>
-        <source>Classes</source>
-        <translation>Klasse</translation>
+        <source>Absent</source>
+        <translation>Afwesig</translation>
     </message>
     <message>
-        <source>Calendar</source>
-        <translation>Kalender</translation>
-    </message>
-    <message>
-        <source>Families</source>
-        <translation>Families</translation>
-    </message>
-    <message>
-        <source>Notices</source>
-        <translation>Kennis</translation>
-    </message>
-    <message>
-        <source>Chat</source>
-        <translation>Chat</translation>
-    </message>
-    <message>
-        <source>Admin</source>
-        <translation>Admin</translation>
+        <source>Not logged</source>
+        <translation>Nie aangeteken nie</translation>
     </message>
 </context>
 <context>
@@ -159,6 +246,425 @@
     </message>
 </context>
 <context>
+    <name>Billing</name>
+    <message>
+        <source>Pending</source>
+        <translation>Hangend</translation>
+    </message>
+    <message>
+        <source>Paid</source>
+        <translation>Betaal</translation>
+    </message>
+    <message>
+        <source>Partial</source>
+        <translation>Gedeeltelik</translation>
+    </message>
+    <message>
+        <source>Overdue</source>
+        <translation>Agterstallig</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Gekanselleer</translation>
+    </message>
+    <message>
+        <source>Cash</source>
+        <translation>Kontant</translation>
+    </message>
+    <message>
+        <source>EFT</source>
+        <translation>EFT</translation>
+    </message>
+    <message>
+        <source>PayFast</source>
+        <translation>PayFast</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Ander</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n accounts</source>
+        <translation>
+            <numerusform>%n rekening</numerusform>
+            <numerusform>%n rekeninge</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Due %1</source>
+        <translation>Verval %1</translation>
+    </message>
+    <message>
+        <source>Sibling discount (%1%)</source>
+        <translation>Broer/suster-afslag (%1%)</translation>
+    </message>
+    <message>
+        <source>Fully paid</source>
+        <translation>Volledig betaal</translation>
+    </message>
+    <message>
+        <source>%1 remaining</source>
+        <translation>%1 oor</translation>
+    </message>
+    <message>
+        <source>Ref: %1</source>
+        <translation>Verw: %1</translation>
+    </message>
+    <message>
+        <source>Required</source>
+        <translation>Verpligtend</translation>
+    </message>
+    <message>
+        <source>Enter a valid amount</source>
+        <translation>Voer &apos;n geldige bedrag in</translation>
+    </message>
+    <message>
+        <source>15+ days overdue</source>
+        <translation>15+ dae agterstallig</translation>
+    </message>
+    <message>
+        <source>8–14 days overdue</source>
+        <translation>8–14 dae agterstallig</translation>
+    </message>
+    <message>
+        <source>1–7 days overdue</source>
+        <translation>1–7 dae agterstallig</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n overdue accounts</source>
+        <translation>
+            <numerusform>%n agterstallige rekening</numerusform>
+            <numerusform>%n agterstallige rekeninge</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No family</source>
+        <translation>Geen familie</translation>
+    </message>
+    <message>
+        <source>Tuition</source>
+        <translation>Tuition</translation>
+    </message>
+    <message>
+        <source>Extra</source>
+        <translation>Extra</translation>
+    </message>
+    <message>
+        <source>Once-off</source>
+        <translation>Eenmalig</translation>
+    </message>
+    <message>
+        <source>this class</source>
+        <translation>hierdie klas</translation>
+    </message>
+    <message>
+        <source>All classes</source>
+        <translation>Alle klasse</translation>
+    </message>
+    <message>
+        <source>A tuition template already exists for %1. Edit the existing one instead.</source>
+        <translation>&apos;n Skoolgeld-sjabloon bestaan reeds vir %1. Wysig eerder die bestaande een.</translation>
+    </message>
+    <message>
+        <source>Total due: %1</source>
+        <translation>Totaal verskuldig: %1</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alles</translation>
+    </message>
+</context>
+<context>
+    <name>BillingHubScreen</name>
+    <message>
+        <source>Billing</source>
+        <translation>Rekenings</translation>
+    </message>
+    <message>
+        <source>Outstanding</source>
+        <translation>Uitstaande</translation>
+    </message>
+    <message>
+        <source>Overdue</source>
+        <translation>Agterstallig</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n accounts</source>
+        <translation>
+            <numerusform>%n rekening</numerusform>
+            <numerusform>%n rekeninge</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Aksies</translation>
+    </message>
+    <message>
+        <source>Generate
+Invoices</source>
+        <translation>Genereer
+fakture</translation>
+    </message>
+    <message>
+        <source>View
+Overdue</source>
+        <translation>Bekyk
+agterstallige</translation>
+    </message>
+    <message>
+        <source>View
+Invoices</source>
+        <translation>Bekyk
+fakture</translation>
+    </message>
+    <message>
+        <source>Manage</source>
+        <translation>Bestuur</translation>
+    </message>
+    <message>
+        <source>Invoices</source>
+        <translation>Fakture</translation>
+    </message>
+    <message>
+        <source>View and manage all fee assignments</source>
+        <translation>Bekyk en bestuur alle fooitoekennings</translation>
+    </message>
+    <message>
+        <source>Children with outstanding payments</source>
+        <translation>Kinders met uitstaande betalings</translation>
+    </message>
+    <message>
+        <source>Fee Structure</source>
+        <translation>Fooistruktuur</translation>
+    </message>
+    <message>
+        <source>Fee Templates</source>
+        <translation>Fooisjablone</translation>
+    </message>
+    <message>
+        <source>Create and manage recurring fee definitions</source>
+        <translation>Skep en bestuur herhalende fooidefinisies</translation>
+    </message>
+    <message>
+        <source>Billing Settings</source>
+        <translation>Rekeninginstellings</translation>
+    </message>
+    <message>
+        <source>Due dates, bank details, sibling discounts</source>
+        <translation>Vervaldatums, bankbesonderhede, broer/suster-afslag</translation>
+    </message>
+</context>
+<context>
+    <name>BoundingBoxEditor</name>
+    <message>
+        <source>Skip privacy protection?</source>
+        <translation>Slaan privaatheidsbeskerming oor?</translation>
+    </message>
+    <message>
+        <source>All tagged parents will see the full unblurred photo including other children. Skip only if the children have mutual consent or the photo is already private.</source>
+        <translation>Alle gemerkte ouers sal die volle, onvervaagde foto sien, ander kinders ingesluit. Slaan slegs oor as die kinders wedersydse toestemming het of die foto reeds privaat is.</translation>
+    </message>
+    <message>
+        <source>Go back</source>
+        <translation>Gaan terug</translation>
+    </message>
+    <message>
+        <source>Skip anyway</source>
+        <translation>Slaan in elk geval oor</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Maak toe</translation>
+    </message>
+    <message>
+        <source>Tag faces</source>
+        <translation>Merk gesigte</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Slaan oor</translation>
+    </message>
+</context>
+<context>
+    <name>CalendarDayPanel</name>
+    <message>
+        <source>Weekend 🎉</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No log yet for this date.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>No log recorded for this day.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 present</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 absent</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Open %1 Daily Log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start %1 Log</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1’s Birthday – turns %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 – %2 (turns %3)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>School Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Market Day</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Holiday / School Closed</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Celebration</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Ander</translation>
+    </message>
+    <message>
+        <source>Remove &quot;%1&quot; from the calendar?</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CalendarEventForm</name>
+    <message>
+        <source>Specific classes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>All classes</source>
+        <translation>Alle klasse</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n days</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Select at least one class</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Edit Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>New Event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Save Changes</source>
+        <translation>Stoor veranderinge</translation>
+    </message>
+    <message>
+        <source>Add to Calendar</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CalendarEventFormSheet</name>
+    <message>
+        <source>Event title</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Description (optional)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Event Type</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Visibility</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Select Classes</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Repeat yearly</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Show this event every year on the same date</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>CalendarScreen</name>
+    <message>
+        <source>Calendar</source>
+        <translation type="unfinished">Kalender</translation>
+    </message>
+    <message>
+        <source>Add event</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Delete event?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Kanselleer</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Verwyder</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Wysig</translation>
+    </message>
+</context>
+<context>
     <name>ChangePasswordSheet</name>
     <message>
         <source>Change Password</source>
@@ -178,6 +684,187 @@
     </message>
 </context>
 <context>
+    <name>ChildDetailsTab</name>
+    <message>
+        <source>ALLERGY ALERT</source>
+        <translation>ALLERGIE-WAARSKUWING</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Besonderhede</translation>
+    </message>
+    <message>
+        <source>Age</source>
+        <translation>Ouderdom</translation>
+    </message>
+    <message>
+        <source>Date of Birth</source>
+        <translation>Geboortedatum</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>Geslag</translation>
+    </message>
+    <message>
+        <source>Enrolled</source>
+        <translation>Ingeskryf</translation>
+    </message>
+    <message>
+        <source>Photo Consent</source>
+        <translation>Fototoestemming</translation>
+    </message>
+    <message>
+        <source>Allergies</source>
+        <translation>Allergieë</translation>
+    </message>
+    <message>
+        <source>Medical Conditions</source>
+        <translation>Mediese toestande</translation>
+    </message>
+    <message>
+        <source>Medical Notes</source>
+        <translation>Mediese notas</translation>
+    </message>
+    <message>
+        <source>Dietary Notes</source>
+        <translation>Dieetnotas</translation>
+    </message>
+    <message>
+        <source>Quick Actions</source>
+        <translation>Vinnige aksies</translation>
+    </message>
+    <message>
+        <source>Daily Log</source>
+        <translation>Daaglikse log</translation>
+    </message>
+    <message>
+        <source>Incidents</source>
+        <translation>Voorvalle</translation>
+    </message>
+    <message>
+        <source>Medication: %1</source>
+        <translation>Medikasie: %1</translation>
+    </message>
+    <message>
+        <source>Granted</source>
+        <translation>Toegestaan</translation>
+    </message>
+    <message>
+        <source>Not granted</source>
+        <translation>Nie toegestaan nie</translation>
+    </message>
+</context>
+<context>
+    <name>ChildEditSheet</name>
+    <message>
+        <source>Edit Child</source>
+        <translation>Wysig kind</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Stoor</translation>
+    </message>
+    <message>
+        <source>First Name</source>
+        <translation>Voornaam</translation>
+    </message>
+    <message>
+        <source>Last Name</source>
+        <translation>Van</translation>
+    </message>
+    <message>
+        <source>Date of Birth</source>
+        <translation>Geboortedatum</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>Geslag</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>Manlik</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>Vroulik</translation>
+    </message>
+    <message>
+        <source>Class</source>
+        <translation>Klas</translation>
+    </message>
+    <message>
+        <source>Photo Consent</source>
+        <translation>Fototoestemming</translation>
+    </message>
+    <message>
+        <source>Medical Notes</source>
+        <translation>Mediese notas</translation>
+    </message>
+    <message>
+        <source>Any medical information…</source>
+        <translation>Enige mediese inligting…</translation>
+    </message>
+    <message>
+        <source>Dietary Notes</source>
+        <translation>Dieetnotas</translation>
+    </message>
+    <message>
+        <source>Dietary restrictions, preferences…</source>
+        <translation>Dieetbeperkings, voorkeure…</translation>
+    </message>
+    <message>
+        <source>Required</source>
+        <translation>Verpligtend</translation>
+    </message>
+    <message>
+        <source>Please select a class</source>
+        <translation>Kies asseblief &apos;n klas</translation>
+    </message>
+</context>
+<context>
+    <name>ChildFamilyView</name>
+    <message>
+        <source>This child</source>
+        <translation>Hierdie kind</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>No parents/guardians added yet</source>
+        <translation>Nog geen ouers/voogde bygevoeg nie</translation>
+    </message>
+    <message>
+        <source>App linked</source>
+        <translation>App gekoppel</translation>
+    </message>
+    <message>
+        <source>View Full Family Profile</source>
+        <translation>Bekyk volle familieprofiel</translation>
+    </message>
+    <message>
+        <source>No family linked</source>
+        <translation>Geen familie gekoppel nie</translation>
+    </message>
+    <message>
+        <source>Link to Family</source>
+        <translation>Koppel aan familie</translation>
+    </message>
+    <message>
+        <source>Create New Family</source>
+        <translation>Skep nuwe familie</translation>
+    </message>
+    <message>
+        <source>Select an existing family (e.g. a sibling’s family)</source>
+        <translation>Kies &apos;n bestaande familie (bv. &apos;n broer of suster se familie)</translation>
+    </message>
+    <message>
+        <source>No families exist yet. Create one first.</source>
+        <translation>Daar bestaan nog geen families nie. Skep eers een.</translation>
+    </message>
+</context>
+<context>
     <name>ChildIncidentsScreen</name>
     <message>
         <source>Report Incident</source>
@@ -190,6 +877,375 @@
     <message>
         <source>No incidents recorded</source>
         <translation>Geen voorvalle aangeteken nie</translation>
+    </message>
+</context>
+<context>
+    <name>ChildLogEditor</name>
+    <message>
+        <source>ALLERGY</source>
+        <translation>ALLERGIE</translation>
+    </message>
+    <message>
+        <source>Prev</source>
+        <translation>Vorige</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Volgende</translation>
+    </message>
+    <message>
+        <source>Attendance</source>
+        <translation>Bywoning</translation>
+    </message>
+    <message>
+        <source>Present</source>
+        <translation>Teenwoordig</translation>
+    </message>
+    <message>
+        <source>Absent</source>
+        <translation>Afwesig</translation>
+    </message>
+    <message>
+        <source>Arrival Mood</source>
+        <translation>Aankoms-gemoed</translation>
+    </message>
+    <message>
+        <source>Notes on arrival mood (optional)</source>
+        <translation>Notas oor aankoms-gemoed (opsioneel)</translation>
+    </message>
+    <message>
+        <source>Mood Throughout the Day</source>
+        <translation>Gemoed deur die dag</translation>
+    </message>
+    <message>
+        <source>e.g. cheered up after lunch</source>
+        <translation>bv. het na middagete opgevrolik</translation>
+    </message>
+    <message>
+        <source>Meals</source>
+        <translation>Etes</translation>
+    </message>
+    <message>
+        <source>Breakfast</source>
+        <translation>Ontbyt</translation>
+    </message>
+    <message>
+        <source>Morning Snack</source>
+        <translation>Oggendversnapering</translation>
+    </message>
+    <message>
+        <source>Lunch</source>
+        <translation>Middagete</translation>
+    </message>
+    <message>
+        <source>Afternoon Snack</source>
+        <translation>Middagversnapering</translation>
+    </message>
+    <message>
+        <source>Milk / Bottles</source>
+        <translation>Melk / Bottels</translation>
+    </message>
+    <message>
+        <source>Add Milk</source>
+        <translation>Voeg melk by</translation>
+    </message>
+    <message>
+        <source>Naps</source>
+        <translation>Dutjies</translation>
+    </message>
+    <message>
+        <source>Add Sleep Period</source>
+        <translation>Voeg slaaptyd by</translation>
+    </message>
+    <message>
+        <source>Nappy Changes</source>
+        <translation>Doekverwisselings</translation>
+    </message>
+    <message>
+        <source>Add Nappy Change</source>
+        <translation>Voeg doekverwisseling by</translation>
+    </message>
+    <message>
+        <source>Potty / Toilet</source>
+        <translation>Potjie / Toilet</translation>
+    </message>
+    <message>
+        <source>Pees</source>
+        <translation>Piepies</translation>
+    </message>
+    <message>
+        <source>Poos</source>
+        <translation>Poefies</translation>
+    </message>
+    <message>
+        <source>Potty notes (optional)</source>
+        <translation>Potjie-notas (opsioneel)</translation>
+    </message>
+    <message>
+        <source>Accidents</source>
+        <translation>Ongelukkies</translation>
+    </message>
+    <message>
+        <source>Soiled / Wet clothes</source>
+        <translation>Vuil / nat klere</translation>
+    </message>
+    <message>
+        <source>Accident notes (optional)</source>
+        <translation>Ongelukkie-notas (opsioneel)</translation>
+    </message>
+    <message>
+        <source>Sunscreen</source>
+        <translation>Sonskerm</translation>
+    </message>
+    <message>
+        <source>Sunscreen applied</source>
+        <translation>Sonskerm aangewend</translation>
+    </message>
+    <message>
+        <source>Teacher Note</source>
+        <translation>Juffrou-nota</translation>
+    </message>
+    <message>
+        <source>Write a note for parents...</source>
+        <translation>Skryf &apos;n nota vir ouers...</translation>
+    </message>
+    <message>
+        <source>Save &amp; Close</source>
+        <translation>Stoor &amp; sluit</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n allergies</source>
+        <translation>
+            <numerusform>%n allergie</numerusform>
+            <numerusform>%n allergieë</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n conditions</source>
+        <translation>
+            <numerusform>%n toestand</numerusform>
+            <numerusform>%n toestande</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Medical Alert: %1</source>
+        <translation>Mediese waarskuwing: %1</translation>
+    </message>
+    <message>
+        <source>Error saving: %1</source>
+        <translation>Fout met stoor: %1</translation>
+    </message>
+    <message>
+        <source>Wet</source>
+        <translation>Nat</translation>
+    </message>
+    <message>
+        <source>Dirty</source>
+        <translation>Vuil</translation>
+    </message>
+    <message>
+        <source>Wet &amp; Dirty</source>
+        <translation>Nat &amp; vuil</translation>
+    </message>
+    <message>
+        <source>Dry</source>
+        <translation>Droog</translation>
+    </message>
+</context>
+<context>
+    <name>ChildPickerSheet</name>
+    <message>
+        <source>Select Child</source>
+        <translation>Kies kind</translation>
+    </message>
+    <message>
+        <source>Search by name or class…</source>
+        <translation>Soek op naam of klas…</translation>
+    </message>
+    <message>
+        <source>No children match &quot;%1&quot;</source>
+        <translation>Geen kinders pas by &quot;%1&quot; nie</translation>
+    </message>
+</context>
+<context>
+    <name>ChildProfileHeader</name>
+    <message>
+        <source>Back</source>
+        <translation>Terug</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Wysig</translation>
+    </message>
+    <message>
+        <source>Allergy</source>
+        <translation>Allergie</translation>
+    </message>
+</context>
+<context>
+    <name>ChildProfileScreen</name>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>Details</source>
+        <translation>Besonderhede</translation>
+    </message>
+    <message>
+        <source>Family</source>
+        <translation>Familie</translation>
+    </message>
+</context>
+<context>
+    <name>ClassCard</name>
+    <message>
+        <source>Log Today</source>
+        <translation>Teken vandag aan</translation>
+    </message>
+    <message>
+        <source>Weekly Plan</source>
+        <translation>Weeklikse plan</translation>
+    </message>
+</context>
+<context>
+    <name>ClassDetailScreen</name>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Terug</translation>
+    </message>
+    <message>
+        <source>Log Today</source>
+        <translation>Teken vandag aan</translation>
+    </message>
+    <message>
+        <source>Weekly Plan</source>
+        <translation>Weeklikse plan</translation>
+    </message>
+    <message>
+        <source>Children</source>
+        <translation>Kinders</translation>
+    </message>
+    <message>
+        <source>No children yet</source>
+        <translation>Nog geen kinders nie</translation>
+    </message>
+    <message>
+        <source>Add children to get started</source>
+        <translation>Voeg kinders by om te begin</translation>
+    </message>
+    <message>
+        <source>Add Child</source>
+        <translation>Voeg kind by</translation>
+    </message>
+    <message>
+        <source>ALLERGY</source>
+        <translation>ALLERGIE</translation>
+    </message>
+    <message>
+        <source>Loading…</source>
+        <translation>Laai tans…</translation>
+    </message>
+    <message>
+        <source>%1 capacity</source>
+        <translation>%1 kapasiteit</translation>
+    </message>
+</context>
+<context>
+    <name>ClassFormSheet</name>
+    <message>
+        <source>Edit Class</source>
+        <translation>Wysig klas</translation>
+    </message>
+    <message>
+        <source>Add Class</source>
+        <translation>Voeg klas by</translation>
+    </message>
+    <message>
+        <source>Class Name</source>
+        <translation>Klasnaam</translation>
+    </message>
+    <message>
+        <source>e.g. Sunflowers, Grade R</source>
+        <translation>bv. Sonneblomme, Graad R</translation>
+    </message>
+    <message>
+        <source>Age Group</source>
+        <translation>Ouderdomsgroep</translation>
+    </message>
+    <message>
+        <source>e.g. 3–4 years</source>
+        <translation>bv. 3–4 jaar</translation>
+    </message>
+    <message>
+        <source>Max Children</source>
+        <translation>Maks. kinders</translation>
+    </message>
+    <message>
+        <source>e.g. 20</source>
+        <translation>bv. 20</translation>
+    </message>
+    <message>
+        <source>Colour</source>
+        <translation>Kleur</translation>
+    </message>
+    <message>
+        <source>Daily Log Features</source>
+        <translation>Daaglikse log-funksies</translation>
+    </message>
+    <message>
+        <source>Choose which sections appear in the daily log for this class.</source>
+        <translation>Kies watter afdelings in die daaglikse log vir hierdie klas verskyn.</translation>
+    </message>
+    <message>
+        <source>Save Changes</source>
+        <translation>Stoor veranderinge</translation>
+    </message>
+    <message>
+        <source>Create Class</source>
+        <translation>Skep klas</translation>
+    </message>
+</context>
+<context>
+    <name>ClassListScreen</name>
+    <message>
+        <source>Something went wrong</source>
+        <translation>Iets het fout gegaan</translation>
+    </message>
+    <message>
+        <source>No class assigned</source>
+        <translation>Geen klas toegewys nie</translation>
+    </message>
+    <message>
+        <source>Ask your administrator to assign you to a class.</source>
+        <translation>Vra jou administrateur om jou aan &apos;n klas toe te wys.</translation>
+    </message>
+    <message>
+        <source>Classes</source>
+        <translation>Klasse</translation>
+    </message>
+    <message>
+        <source>No classes yet</source>
+        <translation>Nog geen klasse nie</translation>
+    </message>
+    <message>
+        <source>Classes will appear here once created.</source>
+        <translation>Klasse sal hier verskyn sodra dit geskep is.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n classes</source>
+        <translation>
+            <numerusform>%n klas</numerusform>
+            <numerusform>%n klasse</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 children</source>
+        <translation>%1 kinders</translation>
     </message>
 </context>
 <context>
@@ -403,6 +1459,135 @@
     </message>
 </context>
 <context>
+    <name>CreateAnnouncementScreen</name>
+    <message>
+        <source>New Announcement</source>
+        <translation>Nuwe aankondiging</translation>
+    </message>
+    <message>
+        <source>Take Photo</source>
+        <translation>Neem foto</translation>
+    </message>
+    <message>
+        <source>Choose from Gallery</source>
+        <translation>Kies uit galery</translation>
+    </message>
+    <message>
+        <source>TITLE</source>
+        <translation>TITLE</translation>
+    </message>
+    <message>
+        <source>e.g. School closed on Friday</source>
+        <translation>bv. Skool gesluit op Vrydag</translation>
+    </message>
+    <message>
+        <source>MESSAGE</source>
+        <translation>MESSAGE</translation>
+    </message>
+    <message>
+        <source>Write your message to parents...</source>
+        <translation>Skryf jou boodskap aan ouers...</translation>
+    </message>
+    <message>
+        <source>PHOTOS</source>
+        <translation>FOTO&apos;S</translation>
+    </message>
+    <message>
+        <source>Add photos (optional)</source>
+        <translation>Voeg foto&apos;s by (opsioneel)</translation>
+    </message>
+    <message>
+        <source>OPTIONS</source>
+        <translation>OPTIONS</translation>
+    </message>
+    <message>
+        <source>Urgent</source>
+        <translation>Dringend</translation>
+    </message>
+    <message>
+        <source>Highlights announcement in red</source>
+        <translation>Lig aankondiging in rooi uit</translation>
+    </message>
+    <message>
+        <source>School-wide</source>
+        <translation>Hele skool</translation>
+    </message>
+    <message>
+        <source>Send to all classes</source>
+        <translation>Stuur na alle klasse</translation>
+    </message>
+    <message>
+        <source>Class Notice</source>
+        <translation>Klaskennisgewing</translation>
+    </message>
+    <message>
+        <source>This notice will be shared with your class only</source>
+        <translation>Hierdie kennisgewing sal slegs met jou klas gedeel word</translation>
+    </message>
+    <message>
+        <source>CLASS</source>
+        <translation>CLASS</translation>
+    </message>
+    <message>
+        <source>Class</source>
+        <translation>Klas</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Stuur</translation>
+    </message>
+    <message>
+        <source>Required</source>
+        <translation>Verpligtend</translation>
+    </message>
+</context>
+<context>
+    <name>CreateFamilySheet</name>
+    <message>
+        <source>New Family</source>
+        <translation>Nuwe familie</translation>
+    </message>
+    <message>
+        <source>A debtor code and family invite code will be auto-generated.</source>
+        <translation>&apos;n Debiteurkode en familie-uitnodigingskode sal outomaties geskep word.</translation>
+    </message>
+    <message>
+        <source>Family surname</source>
+        <translation>Familievan</translation>
+    </message>
+    <message>
+        <source>e.g. Vantrel</source>
+        <translation>bv. Vantrel</translation>
+    </message>
+    <message>
+        <source>Notes (optional)</source>
+        <translation>Notas (opsioneel)</translation>
+    </message>
+    <message>
+        <source>e.g. Parents separated, contact mom only</source>
+        <translation>bv. Ouers geskei, kontak net ma</translation>
+    </message>
+    <message>
+        <source>Create Family</source>
+        <translation>Skep familie</translation>
+    </message>
+</context>
+<context>
+    <name>CurrentStaffTab</name>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>No staff members yet</source>
+        <translation>Nog geen personeellede nie</translation>
+    </message>
+    <message>
+        <source>Inactive</source>
+        <translation>Onaktief</translation>
+    </message>
+</context>
+<context>
     <name>DailyLogChildTile</name>
     <message>
         <source>Absent</source>
@@ -602,6 +1787,357 @@
     <message>
         <source>Teacher Note</source>
         <translation>Onderwysernota</translation>
+    </message>
+</context>
+<context>
+    <name>DashboardScreen</name>
+    <message>
+        <source>Quick Actions</source>
+        <translation>Vinnige aksies</translation>
+    </message>
+    <message>
+        <source>Recent Notices</source>
+        <translation>Onlangse kennisgewings</translation>
+    </message>
+    <message>
+        <source>See all</source>
+        <translation>Sien alles</translation>
+    </message>
+    <message>
+        <source>No announcements yet</source>
+        <translation>Nog geen aankondigings nie</translation>
+    </message>
+    <message>
+        <source>Good night</source>
+        <translation>Goeie nag</translation>
+    </message>
+    <message>
+        <source>Good morning</source>
+        <translation>Goeie môre</translation>
+    </message>
+    <message>
+        <source>Good afternoon</source>
+        <translation>Goeie middag</translation>
+    </message>
+    <message>
+        <source>Good evening</source>
+        <translation>Goeie naand</translation>
+    </message>
+    <message>
+        <source>Children</source>
+        <translation>Kinders</translation>
+    </message>
+    <message>
+        <source>Messages</source>
+        <translation>Boodskappe</translation>
+    </message>
+    <message>
+        <source>%1 new</source>
+        <translation>%1 nuut</translation>
+    </message>
+    <message>
+        <source>Incidents</source>
+        <translation>Voorvalle</translation>
+    </message>
+    <message>
+        <source>today</source>
+        <translation>vandag</translation>
+    </message>
+    <message>
+        <source>Overdue</source>
+        <translation>Agterstallig</translation>
+    </message>
+    <message>
+        <source>%1 accts</source>
+        <translation>%1 rekn.</translation>
+    </message>
+    <message>
+        <source>%1 overdue</source>
+        <translation>%1 agterstallig</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n accounts need attention</source>
+        <translation>
+            <numerusform>%n rekening benodig aandag</numerusform>
+            <numerusform>%n rekeninge benodig aandag</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Daily Logs</source>
+        <translation>Daaglikse logs</translation>
+    </message>
+    <message>
+        <source>View class registers</source>
+        <translation>Bekyk klasregisters</translation>
+    </message>
+    <message>
+        <source>Families</source>
+        <translation>Families</translation>
+    </message>
+    <message>
+        <source>Manage households</source>
+        <translation>Bestuur huishoudings</translation>
+    </message>
+    <message>
+        <source>Enrol Child</source>
+        <translation>Skryf kind in</translation>
+    </message>
+    <message>
+        <source>Add a new learner</source>
+        <translation>Voeg &apos;n nuwe leerder by</translation>
+    </message>
+    <message>
+        <source>View &amp; file reports</source>
+        <translation>Bekyk &amp; dien verslae in</translation>
+    </message>
+    <message>
+        <source>Report an incident</source>
+        <translation>Rapporteer &apos;n voorval</translation>
+    </message>
+    <message>
+        <source>Notices</source>
+        <translation>Kennisgewings</translation>
+    </message>
+    <message>
+        <source>Post to your class</source>
+        <translation>Plaas aan jou klas</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n children</source>
+        <translation>
+            <numerusform>%n kind</numerusform>
+            <numerusform>%n kinders</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>EditSchoolSheet</name>
+    <message>
+        <source>Edit School Details</source>
+        <translation>Wysig skoolbesonderhede</translation>
+    </message>
+    <message>
+        <source>School name</source>
+        <translation>Skoolnaam</translation>
+    </message>
+    <message>
+        <source>Address</source>
+        <translation>Adres</translation>
+    </message>
+    <message>
+        <source>Phone</source>
+        <translation>Telefoon</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>E-pos</translation>
+    </message>
+    <message>
+        <source>Save Changes</source>
+        <translation>Stoor veranderinge</translation>
+    </message>
+</context>
+<context>
+    <name>FamiliesScreen</name>
+    <message>
+        <source>Families</source>
+        <translation>Families</translation>
+    </message>
+    <message>
+        <source>Add Family</source>
+        <translation>Voeg familie by</translation>
+    </message>
+    <message>
+        <source>Search families…</source>
+        <translation>Soek families…</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>No families match your search</source>
+        <translation>Geen families pas by jou soektog nie</translation>
+    </message>
+    <message>
+        <source>No families yet</source>
+        <translation>Nog geen families nie</translation>
+    </message>
+    <message>
+        <source>Create a family to group children and parents together.</source>
+        <translation>Skep &apos;n familie om kinders en ouers saam te groepeer.</translation>
+    </message>
+</context>
+<context>
+    <name>FamilyDetailScreen</name>
+    <message>
+        <source>Debtor Code</source>
+        <translation>Debiteurkode</translation>
+    </message>
+    <message>
+        <source>Edit debtor code</source>
+        <translation>Wysig debiteurkode</translation>
+    </message>
+    <message>
+        <source>Family Code (share with parents)</source>
+        <translation>Familiekode (deel met ouers)</translation>
+    </message>
+    <message>
+        <source>Generate new code</source>
+        <translation>Genereer nuwe kode</translation>
+    </message>
+    <message>
+        <source>Outstanding Balance</source>
+        <translation>Uitstaande saldo</translation>
+    </message>
+    <message>
+        <source>Children</source>
+        <translation>Kinders</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>No children linked to this family yet</source>
+        <translation>Nog geen kinders aan hierdie familie gekoppel nie</translation>
+    </message>
+    <message>
+        <source>Remove from family</source>
+        <translation>Verwyder uit familie</translation>
+    </message>
+    <message>
+        <source>Unlink %1 from this family?
+
+The child will not be deleted, just removed from this family.</source>
+        <translation>Ontkoppel %1 van hierdie familie?
+
+Die kind sal nie geskrap word nie, net uit hierdie familie verwyder word.</translation>
+    </message>
+    <message>
+        <source>Parents / Guardians</source>
+        <translation>Ouers / Voogde</translation>
+    </message>
+    <message>
+        <source>No parents added yet</source>
+        <translation>Nog geen ouers bygevoeg nie</translation>
+    </message>
+    <message>
+        <source>Remove %1 from this family?
+
+This will also revoke their app access to the children in this family.</source>
+        <translation>Verwyder %1 uit hierdie familie?
+
+Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</translation>
+    </message>
+    <message>
+        <source>Remove %1 from this family?</source>
+        <translation>Verwyder %1 uit hierdie familie?</translation>
+    </message>
+    <message>
+        <source>Primary Contact</source>
+        <translation>Primêre kontak</translation>
+    </message>
+    <message>
+        <source>Billing</source>
+        <translation>Rekenings</translation>
+    </message>
+    <message>
+        <source>Emergency</source>
+        <translation>Noodgeval</translation>
+    </message>
+    <message>
+        <source>App linked</source>
+        <translation>App gekoppel</translation>
+    </message>
+    <message>
+        <source>Not yet linked to app</source>
+        <translation>Nog nie aan app gekoppel nie</translation>
+    </message>
+    <message>
+        <source>Medical Summary</source>
+        <translation>Mediese opsomming</translation>
+    </message>
+    <message>
+        <source>No invoices for this family yet</source>
+        <translation>Nog geen fakture vir hierdie familie nie</translation>
+    </message>
+    <message>
+        <source>Edit Debtor Code</source>
+        <translation>Wysig debiteurkode</translation>
+    </message>
+    <message>
+        <source>Debtor code</source>
+        <translation>Debiteurkode</translation>
+    </message>
+    <message>
+        <source>e.g. 1001</source>
+        <translation>bv. 1001</translation>
+    </message>
+    <message>
+        <source>Regenerate Code?</source>
+        <translation>Hergenereer kode?</translation>
+    </message>
+    <message>
+        <source>The old code will stop working immediately. Anyone who hasn’t activated yet will need the new code.</source>
+        <translation>Die ou kode sal onmiddellik ophou werk. Enigiemand wat nog nie geaktiveer het nie, sal die nuwe kode nodig hê.</translation>
+    </message>
+    <message>
+        <source>Regenerate</source>
+        <translation>Hergenereer</translation>
+    </message>
+    <message>
+        <source>Remove from Family</source>
+        <translation>Verwyder uit familie</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Verwyder</translation>
+    </message>
+    <message>
+        <source>Remove Parent</source>
+        <translation>Verwyder ouer</translation>
+    </message>
+    <message>
+        <source>Family</source>
+        <translation>Familie</translation>
+    </message>
+    <message>
+        <source>No class assigned</source>
+        <translation>Geen klas toegewys nie</translation>
+    </message>
+</context>
+<context>
+    <name>FamilyViews</name>
+    <message>
+        <source>%1 · %2</source>
+        <extracomment>The counts of a family: &quot;2 children · 1 parent&quot;.</extracomment>
+        <translation>%1 · %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n children</source>
+        <translation>
+            <numerusform>%n kind</numerusform>
+            <numerusform>%n kinders</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n parents</source>
+        <translation>
+            <numerusform>%n ouer</numerusform>
+            <numerusform>%n ouers</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>+%1 more outstanding</source>
+        <translation>+%1 meer uitstaande</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n paid invoices</source>
+        <translation>
+            <numerusform>%n betaalde faktuur</numerusform>
+            <numerusform>%n betaalde fakture</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -855,6 +2391,171 @@
     <message>
         <source>Submit Report</source>
         <translation>Dien verslag in</translation>
+    </message>
+</context>
+<context>
+    <name>InviteCodesTab</name>
+    <message>
+        <source>Generate Staff Invite Code</source>
+        <translation>Genereer personeel-uitnodigingskode</translation>
+    </message>
+    <message>
+        <source>Role</source>
+        <translation>Rol</translation>
+    </message>
+    <message>
+        <source>Assign to class (optional)</source>
+        <translation>Wys aan klas toe (opsioneel)</translation>
+    </message>
+    <message>
+        <source>Invite email (optional)</source>
+        <translation>Uitnodig-e-pos (opsioneel)</translation>
+    </message>
+    <message>
+        <source>e.g. teacher@yourschool.co.za</source>
+        <translation>bv. onderwyser@jouskool.co.za</translation>
+    </message>
+    <message>
+        <source>Generate Invite Code</source>
+        <translation>Genereer uitnodigingskode</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>No active invite codes</source>
+        <translation>Geen aktiewe uitnodigingskodes nie</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieer</translation>
+    </message>
+    <message>
+        <source>Copied!</source>
+        <translation>Gekopieer!</translation>
+    </message>
+    <message>
+        <source>Revoke</source>
+        <translation>Herroep</translation>
+    </message>
+    <message>
+        <source>Revoke Code?</source>
+        <translation>Herroep kode?</translation>
+    </message>
+    <message>
+        <source>This invite code will be deactivated and can no longer be used.</source>
+        <translation>Hierdie uitnodigingskode sal gedeaktiveer word en kan nie meer gebruik word nie.</translation>
+    </message>
+    <message>
+        <source>Invite Code Generated</source>
+        <translation>Uitnodigingskode gegenereer</translation>
+    </message>
+    <message>
+        <source>Share this code with the staff member:</source>
+        <translation>Deel hierdie kode met die personeellid:</translation>
+    </message>
+    <message>
+        <source>Invite email sent</source>
+        <translation>Uitnodig-e-pos gestuur</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Klaar</translation>
+    </message>
+    <message>
+        <source>Code copied to clipboard</source>
+        <translation>Kode na knipbord gekopieer</translation>
+    </message>
+</context>
+<context>
+    <name>InvoiceDetailScreen</name>
+    <message>
+        <source>Child</source>
+        <translation>Kind</translation>
+    </message>
+    <message>
+        <source>Class</source>
+        <translation>Klas</translation>
+    </message>
+    <message>
+        <source>Family</source>
+        <translation>Familie</translation>
+    </message>
+    <message>
+        <source>Fee</source>
+        <translation>Fooi</translation>
+    </message>
+    <message>
+        <source>Due date</source>
+        <translation>Vervaldatum</translation>
+    </message>
+    <message>
+        <source>Period</source>
+        <translation>Tydperk</translation>
+    </message>
+    <message>
+        <source>Amount Breakdown</source>
+        <translation>Bedraguiteensetting</translation>
+    </message>
+    <message>
+        <source>Base amount</source>
+        <translation>Basisbedrag</translation>
+    </message>
+    <message>
+        <source>Total due</source>
+        <translation>Totaal verskuldig</translation>
+    </message>
+    <message>
+        <source>Payment History</source>
+        <translation>Betalingsgeskiedenis</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>No payments recorded yet</source>
+        <translation>Nog geen betalings aangeteken nie</translation>
+    </message>
+    <message>
+        <source>Record Payment</source>
+        <translation>Teken betaling aan</translation>
+    </message>
+    <message>
+        <source>Cancel Invoice</source>
+        <translation>Kanselleer faktuur</translation>
+    </message>
+    <message>
+        <source>Mark this invoice as cancelled? This cannot be undone.</source>
+        <translation>Merk hierdie faktuur as gekanselleer? Dit kan nie ongedaan gemaak word nie.</translation>
+    </message>
+    <message>
+        <source>Keep</source>
+        <translation>Hou</translation>
+    </message>
+</context>
+<context>
+    <name>InvoicesScreen</name>
+    <message>
+        <source>Invoices</source>
+        <translation>Fakture</translation>
+    </message>
+    <message>
+        <source>Search by child or family…</source>
+        <translation>Soek op kind of familie…</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>No invoices found</source>
+        <translation>Geen fakture gevind nie</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alles</translation>
     </message>
 </context>
 <context>
@@ -1164,6 +2865,491 @@
     </message>
 </context>
 <context>
+    <name>ManageChildren</name>
+    <message>
+        <source>All Classes</source>
+        <translation>Alle klasse</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n child(ren)</source>
+        <translation>
+            <numerusform>%n kind</numerusform>
+            <numerusform>%n kinders</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ManageChildrenScreen</name>
+    <message>
+        <source>Manage Children</source>
+        <translation>Bestuur kinders</translation>
+    </message>
+    <message>
+        <source>Add Child</source>
+        <translation>Voeg kind by</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>Search by name…</source>
+        <translation>Soek op naam…</translation>
+    </message>
+    <message>
+        <source>No children found</source>
+        <translation>Geen kinders gevind nie</translation>
+    </message>
+    <message>
+        <source>No children enrolled</source>
+        <translation>Geen kinders ingeskryf nie</translation>
+    </message>
+    <message>
+        <source>Try a different name or class</source>
+        <translation>Probeer &apos;n ander naam of klas</translation>
+    </message>
+    <message>
+        <source>ALLERGY</source>
+        <translation>ALLERGIE</translation>
+    </message>
+</context>
+<context>
+    <name>ManageClasses</name>
+    <message numerus="yes">
+        <source>%n children</source>
+        <translation>
+            <numerusform>%n kinders</numerusform>
+            <numerusform>%n kinders</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Cap: %1</source>
+        <translation>Kap: %1</translation>
+    </message>
+    <message>
+        <source>This class will be permanently deleted.</source>
+        <translation>Hierdie klas sal permanent geskrap word.</translation>
+    </message>
+    <message numerus="yes">
+        <source>This class has %n child(ren) enrolled. Deleting it will unassign them.</source>
+        <translation>
+            <numerusform>Hierdie klas het %n kind ingeskryf. Om dit te skrap sal hulle ontkoppel.</numerusform>
+            <numerusform>Hierdie klas het %n kinders ingeskryf. Om dit te skrap sal hulle ontkoppel.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Mood tracking</source>
+        <translation>Gemoedvolging</translation>
+    </message>
+    <message>
+        <source>Arrival mood (happy, tired, upset, unwell)</source>
+        <translation>Aankoms-gemoed (gelukkig, moeg, ontsteld, siek)</translation>
+    </message>
+    <message>
+        <source>Meals</source>
+        <translation>Etes</translation>
+    </message>
+    <message>
+        <source>Breakfast, snacks, lunch tracking</source>
+        <translation>Ontbyt, versnaperings, middagete-volging</translation>
+    </message>
+    <message>
+        <source>Sleep / nap tracking</source>
+        <translation>Slaap- / dutjievolging</translation>
+    </message>
+    <message>
+        <source>Multiple sleep periods with start &amp; end times</source>
+        <translation>Veelvuldige slaapperiodes met begin- en eindtye</translation>
+    </message>
+    <message>
+        <source>Nappy changes</source>
+        <translation>Doekverwisselings</translation>
+    </message>
+    <message>
+        <source>Nappy pees &amp; poos (for babies)</source>
+        <translation>Doek-piepies &amp; poefies (vir babas)</translation>
+    </message>
+    <message>
+        <source>Milk / Bottles</source>
+        <translation>Melk / Bottels</translation>
+    </message>
+    <message>
+        <source>Track bottle feeds with amount and time</source>
+        <translation>Volg bottelvoedings met hoeveelheid en tyd</translation>
+    </message>
+    <message>
+        <source>Potty / toilet</source>
+        <translation>Potjie / toilet</translation>
+    </message>
+    <message>
+        <source>Pees, poos &amp; accidents (for toddlers)</source>
+        <translation>Piepies, poefies &amp; ongelukkies (vir kleuters)</translation>
+    </message>
+    <message>
+        <source>Sunscreen</source>
+        <translation>Sonskerm</translation>
+    </message>
+    <message>
+        <source>Track sunscreen application</source>
+        <translation>Volg sonskermaanwending</translation>
+    </message>
+    <message>
+        <source>Delete %1?</source>
+        <translation>Skrap %1?</translation>
+    </message>
+    <message>
+        <source>Required</source>
+        <translation>Verpligtend</translation>
+    </message>
+</context>
+<context>
+    <name>ManageClassesScreen</name>
+    <message>
+        <source>Manage Classes</source>
+        <translation>Bestuur klasse</translation>
+    </message>
+    <message>
+        <source>Add Class</source>
+        <translation>Voeg klas by</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>No classes yet</source>
+        <translation>Nog geen klasse nie</translation>
+    </message>
+    <message>
+        <source>Create your first class to get started</source>
+        <translation>Skep jou eerste klas om te begin</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Wysig</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Verwyder</translation>
+    </message>
+</context>
+<context>
+    <name>MealRow</name>
+    <message>
+        <source>Ate well</source>
+        <translation>Goed geëet</translation>
+    </message>
+    <message>
+        <source>Ate some</source>
+        <translation>Bietjie geëet</translation>
+    </message>
+    <message>
+        <source>Ate none</source>
+        <translation>Niks geëet nie</translation>
+    </message>
+</context>
+<context>
+    <name>MessagesScreen</name>
+    <message>
+        <source>Messages</source>
+        <translation>Boodskappe</translation>
+    </message>
+    <message>
+        <source>New Message</source>
+        <translation>Nuwe boodskap</translation>
+    </message>
+    <message>
+        <source>No messages yet</source>
+        <translation>Nog geen boodskappe nie</translation>
+    </message>
+    <message>
+        <source>Start a conversation with a parent.</source>
+        <translation>Begin &apos;n gesprek met &apos;n ouer.</translation>
+    </message>
+    <message>
+        <source>99+</source>
+        <translation>99+</translation>
+    </message>
+</context>
+<context>
+    <name>MilkSessionRow</name>
+    <message>
+        <source>Time</source>
+        <translation>Tyd</translation>
+    </message>
+    <message>
+        <source>Amount (ml)</source>
+        <translation>Hoeveelheid (ml)</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Verwyder</translation>
+    </message>
+    <message>
+        <source>Breast</source>
+        <translation>Bors</translation>
+    </message>
+    <message>
+        <source>Formula</source>
+        <translation>Formule</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Notas</translation>
+    </message>
+</context>
+<context>
+    <name>NappySessionRow</name>
+    <message>
+        <source>Time</source>
+        <translation>Tyd</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Tipe</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Verwyder</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Notas</translation>
+    </message>
+</context>
+<context>
+    <name>NewThreadSheet</name>
+    <message>
+        <source>New Message</source>
+        <translation>Nuwe boodskap</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Stuur</translation>
+    </message>
+    <message>
+        <source>Related Child (optional)</source>
+        <translation>Verbonde kind (opsioneel)</translation>
+    </message>
+    <message>
+        <source>Tap to select a child…</source>
+        <translation>Tik om &apos;n kind te kies…</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Maak skoon</translation>
+    </message>
+    <message>
+        <source>Subject</source>
+        <translation>Onderwerp</translation>
+    </message>
+    <message>
+        <source>e.g. Weekly update, Allergy concern…</source>
+        <translation>bv. Weeklikse opdatering, allergie-bekommernis…</translation>
+    </message>
+    <message>
+        <source>Message</source>
+        <translation>Boodskap</translation>
+    </message>
+    <message>
+        <source>Write your message…</source>
+        <translation>Skryf jou boodskap…</translation>
+    </message>
+    <message>
+        <source>Subject and message are required</source>
+        <translation>Onderwerp en boodskap is verpligtend</translation>
+    </message>
+</context>
+<context>
+    <name>OverdueScreen</name>
+    <message>
+        <source>Overdue</source>
+        <translation>Agterstallig</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>No overdue payments</source>
+        <translation>Geen agterstallige betalings nie</translation>
+    </message>
+    <message>
+        <source>All accounts are up to date.</source>
+        <translation>Alle rekeninge is op datum.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n overdue accounts</source>
+        <translation>
+            <numerusform>%n agterstallige rekening</numerusform>
+            <numerusform>%n agterstallige rekeninge</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>days</source>
+        <translation>dae</translation>
+    </message>
+</context>
+<context>
+    <name>PhotoDetailView</name>
+    <message>
+        <source>Close</source>
+        <translation>Maak toe</translation>
+    </message>
+</context>
+<context>
+    <name>PhotoGallery</name>
+    <message>
+        <source>Today</source>
+        <translation>Vandag</translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <translation>Gister</translation>
+    </message>
+</context>
+<context>
+    <name>PhotoGalleryScreen</name>
+    <message>
+        <source>Photos</source>
+        <translation>Foto&apos;s</translation>
+    </message>
+    <message>
+        <source>Share Photos</source>
+        <translation>Deel foto&apos;s</translation>
+    </message>
+    <message>
+        <source>Delete Photo</source>
+        <translation>Skrap foto</translation>
+    </message>
+    <message>
+        <source>Delete this photo? Parents will no longer see it.</source>
+        <translation>Skrap hierdie foto? Ouers sal dit nie meer sien nie.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Kanselleer</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Verwyder</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>No photos yet</source>
+        <translation>Nog geen foto&apos;s nie</translation>
+    </message>
+    <message>
+        <source>Share photos with parents by tapping the button below.</source>
+        <translation>Deel foto&apos;s met ouers deur die knoppie hieronder te tik.</translation>
+    </message>
+</context>
+<context>
+    <name>PhotoUpload</name>
+    <message numerus="yes">
+        <source>%n photos selected</source>
+        <translation>
+            <numerusform>%n foto gekies</numerusform>
+            <numerusform>%n foto&apos;s gekies</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Uploading %1/%2...</source>
+        <translation>Laai op %1/%2...</translation>
+    </message>
+    <message numerus="yes">
+        <source>Upload %n Photos</source>
+        <translation>
+            <numerusform>Laai %n foto op</numerusform>
+            <numerusform>Laai %n foto&apos;s op</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Upload failed</source>
+        <translation>Oplaai het misluk</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n photos uploaded (%1 failed)</source>
+        <translation>
+            <numerusform>%n foto opgelaai (%1 misluk)</numerusform>
+            <numerusform>%n foto&apos;s opgelaai (%1 misluk)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n photos uploaded</source>
+        <translation>
+            <numerusform>%n foto opgelaai</numerusform>
+            <numerusform>%n foto&apos;s opgelaai</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Tag Children</source>
+        <translation>Merk kinders</translation>
+    </message>
+    <message>
+        <source>Add More Children</source>
+        <translation>Voeg meer kinders by</translation>
+    </message>
+    <message>
+        <source>Done (%1 tagged)</source>
+        <translation>Klaar (%1 gemerk)</translation>
+    </message>
+</context>
+<context>
+    <name>PhotoUploadScreen</name>
+    <message>
+        <source>Share Photos</source>
+        <translation>Deel foto&apos;s</translation>
+    </message>
+    <message>
+        <source>Tap to select photos</source>
+        <translation>Tik om foto&apos;s te kies</translation>
+    </message>
+    <message>
+        <source>tap to browse</source>
+        <translation>tap to browse</translation>
+    </message>
+    <message>
+        <source>Remove photo</source>
+        <translation>Verwyder foto</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Kamera</translation>
+    </message>
+    <message>
+        <source>Gallery</source>
+        <translation>Galery</translation>
+    </message>
+    <message>
+        <source>Caption (optional)</source>
+        <translation>Byskrif (opsioneel)</translation>
+    </message>
+    <message>
+        <source>e.g. Art class today!</source>
+        <translation>bv. Kunsklas vandag!</translation>
+    </message>
+    <message>
+        <source>Class photo</source>
+        <translation>Klasfoto</translation>
+    </message>
+    <message>
+        <source>Visible to all parents in the class (tag children below to blur other kids)</source>
+        <translation>Sigbaar vir alle ouers in die klas (merk kinders hieronder om ander kinders te vervaag)</translation>
+    </message>
+    <message>
+        <source>Tagged Children</source>
+        <translation>Gemerkte kinders</translation>
+    </message>
+    <message>
+        <source>Parents of tagged children will see these photos.</source>
+        <translation>Ouers van gemerkte kinders sal hierdie foto&apos;s sien.</translation>
+    </message>
+</context>
+<context>
     <name>Profile</name>
     <message>
         <source>Super Admin</source>
@@ -1333,6 +3519,29 @@
     </message>
 </context>
 <context>
+    <name>RecordPaymentSheet</name>
+    <message>
+        <source>Record Payment</source>
+        <translation>Teken betaling aan</translation>
+    </message>
+    <message>
+        <source>Amount received</source>
+        <translation>Bedrag ontvang</translation>
+    </message>
+    <message>
+        <source>Reference (optional)</source>
+        <translation>Verwysing (opsioneel)</translation>
+    </message>
+    <message>
+        <source>e.g. EFT reference number</source>
+        <translation>bv. EFT-verwysingsnommer</translation>
+    </message>
+    <message>
+        <source>Notes (optional)</source>
+        <translation>Notas (opsioneel)</translation>
+    </message>
+</context>
+<context>
     <name>RouterErrorPage</name>
     <message>
         <source>Page Not Found</source>
@@ -1348,6 +3557,40 @@
     <message>
         <source>%1 %2 names no QML type</source>
         <translation>%1 %2 is geen QML-tipe nie</translation>
+    </message>
+</context>
+<context>
+    <name>SchoolSettings</name>
+    <message>
+        <source>Required</source>
+        <translation>Verpligtend</translation>
+    </message>
+</context>
+<context>
+    <name>SchoolSettingsScreen</name>
+    <message>
+        <source>School Settings</source>
+        <translation>Skoolinstellings</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>School Details</source>
+        <translation>Skoolbesonderhede</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Wysig</translation>
+    </message>
+    <message>
+        <source>Operating Days</source>
+        <translation>Bedryfsdae</translation>
+    </message>
+    <message>
+        <source>Days the school is open</source>
+        <translation>Dae waarop die skool oop is</translation>
     </message>
 </context>
 <context>
@@ -1402,6 +3645,25 @@
     </message>
 </context>
 <context>
+    <name>SleepSessionRow</name>
+    <message>
+        <source>From</source>
+        <translation>Van</translation>
+    </message>
+    <message>
+        <source>To</source>
+        <translation>Tot</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Verwyder</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Notas</translation>
+    </message>
+</context>
+<context>
     <name>SnackBar</name>
     <message>
         <source>Error: %1</source>
@@ -1421,6 +3683,234 @@
     </message>
 </context>
 <context>
+    <name>StaffEditSheet</name>
+    <message>
+        <source>Active</source>
+        <translation>Aktief</translation>
+    </message>
+    <message>
+        <source>Inactive</source>
+        <translation>Onaktief</translation>
+    </message>
+    <message>
+        <source>Role</source>
+        <translation>Rol</translation>
+    </message>
+    <message>
+        <source>Class Assignment</source>
+        <translation>Klastoewysing</translation>
+    </message>
+    <message>
+        <source>Save Changes</source>
+        <translation>Stoor veranderinge</translation>
+    </message>
+    <message>
+        <source>Remove Access</source>
+        <translation>Verwyder toegang</translation>
+    </message>
+    <message>
+        <source>Restore Access</source>
+        <translation>Herstel toegang</translation>
+    </message>
+</context>
+<context>
+    <name>StaffInviteScreen</name>
+    <message>
+        <source>Staff Management</source>
+        <translation>Personeelbestuur</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>No school assigned</source>
+        <translation>Geen skool toegewys nie</translation>
+    </message>
+    <message>
+        <source>Invite Codes</source>
+        <translation>Uitnodigingskodes</translation>
+    </message>
+    <message>
+        <source>Current Staff</source>
+        <translation>Huidige personeel</translation>
+    </message>
+</context>
+<context>
+    <name>StaffManagement</name>
+    <message>
+        <source>No specific class</source>
+        <translation>Geen spesifieke klas nie</translation>
+    </message>
+    <message>
+        <source>Teacher</source>
+        <translation>Onderwyser</translation>
+    </message>
+    <message>
+        <source>Relief Teacher</source>
+        <translation>Hulponderwyser</translation>
+    </message>
+    <message>
+        <source>Headmaster</source>
+        <translation>Skoolhoof</translation>
+    </message>
+    <message>
+        <source>Administrator</source>
+        <translation>Administrateur</translation>
+    </message>
+    <message>
+        <source>Super Admin</source>
+        <translation>Super-admin</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Onbekend</translation>
+    </message>
+    <message>
+        <source>Expires today</source>
+        <translation>Verval vandag</translation>
+    </message>
+    <message numerus="yes">
+        <source>Expires in %n day(s)</source>
+        <translation>
+            <numerusform>Verval oor %n dag</numerusform>
+            <numerusform>Verval oor %n dae</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Valid for 7 days · Role: %1</source>
+        <translation>Geldig vir 7 dae · Rol: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SupplyRequestButton</name>
+    <message>
+        <source>Request Supplies</source>
+        <translation>Versoek voorraad</translation>
+    </message>
+</context>
+<context>
+    <name>SupplyRequestSheet</name>
+    <message>
+        <source>Request Supplies</source>
+        <translation>Versoek voorraad</translation>
+    </message>
+    <message>
+        <source>Select items this child needs from home</source>
+        <translation>Kies items wat hierdie kind van die huis af nodig het</translation>
+    </message>
+    <message>
+        <source>Outstanding requests</source>
+        <translation>Uitstaande versoeke</translation>
+    </message>
+    <message>
+        <source>Fulfilled</source>
+        <translation>Voorsien</translation>
+    </message>
+    <message>
+        <source>Request new items</source>
+        <translation>Versoek nuwe items</translation>
+    </message>
+    <message>
+        <source>What item?</source>
+        <translation>Watter item?</translation>
+    </message>
+    <message>
+        <source>e.g. blanket, medication</source>
+        <translation>bv. kombers, medikasie</translation>
+    </message>
+    <message>
+        <source>Notes (optional)</source>
+        <translation>Notas (opsioneel)</translation>
+    </message>
+    <message>
+        <source>e.g. running very low</source>
+        <translation>bv. raak baie min</translation>
+    </message>
+    <message>
+        <source>Nappies</source>
+        <translation>Doeke</translation>
+    </message>
+    <message>
+        <source>Spare clothes</source>
+        <translation>Ekstra klere</translation>
+    </message>
+    <message>
+        <source>Sunscreen</source>
+        <translation>Sonskerm</translation>
+    </message>
+    <message>
+        <source>Wet wipes</source>
+        <translation>Nat doekies</translation>
+    </message>
+    <message>
+        <source>Bottles/sippy cup</source>
+        <translation>Bottels/drinkbeker</translation>
+    </message>
+    <message>
+        <source>Lunch/snacks</source>
+        <translation>Middagete/versnaperings</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Ander</translation>
+    </message>
+    <message>
+        <source>%1d ago</source>
+        <translation>%1d gelede</translation>
+    </message>
+    <message>
+        <source>%1h ago</source>
+        <translation>%1u gelede</translation>
+    </message>
+    <message>
+        <source>%1m ago</source>
+        <translation>%1m gelede</translation>
+    </message>
+    <message>
+        <source>Send Request</source>
+        <translation>Stuur versoek</translation>
+    </message>
+    <message>
+        <source>Send Requests</source>
+        <translation>Stuur versoeke</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n supply requests sent</source>
+        <translation>
+            <numerusform>%n voorraadversoek gestuur</numerusform>
+            <numerusform>%n voorraadversoeke gestuur</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>%1 marked fulfilled</source>
+        <translation>%1 as voorsien gemerk</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TagChildrenSheet</name>
+    <message>
+        <source>Tag Children</source>
+        <translation>Merk kinders</translation>
+    </message>
+    <message>
+        <source>Search by name…</source>
+        <translation>Soek op naam…</translation>
+    </message>
+    <message>
+        <source>Select all visible</source>
+        <translation>Kies alle sigbares</translation>
+    </message>
+    <message>
+        <source>Clear all</source>
+        <translation>Vee alles uit</translation>
+    </message>
+</context>
+<context>
     <name>ThemeSelectorCard</name>
     <message>
         <source>App Theme</source>
@@ -1437,6 +3927,45 @@
     <message>
         <source>Dark</source>
         <translation>Donker</translation>
+    </message>
+</context>
+<context>
+    <name>ThreadScreen</name>
+    <message>
+        <source>Reopen conversation</source>
+        <translation>Heropen gesprek</translation>
+    </message>
+    <message>
+        <source>Close conversation</source>
+        <translation>Sluit gesprek</translation>
+    </message>
+    <message>
+        <source>No messages yet</source>
+        <translation>Nog geen boodskappe nie</translation>
+    </message>
+    <message>
+        <source>This conversation is closed</source>
+        <translation>Hierdie gesprek is gesluit</translation>
+    </message>
+    <message>
+        <source>Write a message…</source>
+        <translation>Skryf &apos;n boodskap…</translation>
+    </message>
+    <message>
+        <source>Send</source>
+        <translation>Stuur</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Vandag</translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <translation>Gister</translation>
+    </message>
+    <message>
+        <source>Parent</source>
+        <translation>Ouer</translation>
     </message>
 </context>
 <context>
@@ -1478,6 +4007,154 @@
     </message>
 </context>
 <context>
+    <name>WeeklyContentScreen</name>
+    <message>
+        <source>Weekly Planner</source>
+        <translation>Weeklikse beplanner</translation>
+    </message>
+    <message>
+        <source>Previous week</source>
+        <translation>Vorige week</translation>
+    </message>
+    <message>
+        <source>Next week</source>
+        <translation>Volgende week</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>Child of the Week</source>
+        <translation>Maatjie van die Week</translation>
+    </message>
+    <message>
+        <source>Tap to select a child…</source>
+        <translation>Tik om &apos;n kind te kies…</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Maak skoon</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Tema</translation>
+    </message>
+    <message>
+        <source>e.g. Under the Sea</source>
+        <translation>bv. Onder die see</translation>
+    </message>
+    <message>
+        <source>Brief description of the week&apos;s theme</source>
+        <translation>Kort beskrywing van die week se tema</translation>
+    </message>
+    <message>
+        <source>Songs</source>
+        <translation>Liedjies</translation>
+    </message>
+    <message>
+        <source>Add a song...</source>
+        <translation>Voeg &apos;n liedjie by...</translation>
+    </message>
+    <message>
+        <source>Books</source>
+        <translation>Boeke</translation>
+    </message>
+    <message>
+        <source>Add a book...</source>
+        <translation>Voeg &apos;n boek by...</translation>
+    </message>
+    <message>
+        <source>Activities</source>
+        <translation>Aktiwiteite</translation>
+    </message>
+    <message>
+        <source>Add an activity...</source>
+        <translation>Voeg &apos;n aktiwiteit by...</translation>
+    </message>
+    <message>
+        <source>Learning Goals</source>
+        <translation>Leerdoelwitte</translation>
+    </message>
+    <message>
+        <source>Add a learning goal...</source>
+        <translation>Voeg &apos;n leerdoelwit by...</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Notas</translation>
+    </message>
+    <message>
+        <source>Any additional notes for this week</source>
+        <translation>Enige ekstra notas vir hierdie week</translation>
+    </message>
+    <message>
+        <source>Save Week</source>
+        <translation>Stoor week</translation>
+    </message>
+    <message>
+        <source>Search children...</source>
+        <translation>Soek kinders...</translation>
+    </message>
+    <message>
+        <source>Cannot save: no school context for current user</source>
+        <translation>Kan nie stoor nie: geen skool-konteks vir huidige gebruiker</translation>
+    </message>
+    <message>
+        <source>Saved!</source>
+        <translation>Gestoor!</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::BoundingBoxEditorViewModel</name>
+    <message>
+        <source>Process &amp; Upload</source>
+        <translation>Verwerk &amp; laai op</translation>
+    </message>
+    <message>
+        <source>Draw boxes to continue</source>
+        <translation>Trek bokse om voort te gaan</translation>
+    </message>
+    <message>
+        <source>Process %1 / %2</source>
+        <translation>Verwerk %1 / %2</translation>
+    </message>
+    <message>
+        <source>Photo %1 of %2</source>
+        <translation>Foto %1 van %2</translation>
+    </message>
+    <message>
+        <source>All children boxed!</source>
+        <translation>Alle kinders in bokse!</translation>
+    </message>
+    <message>
+        <source>Draw a box around %1</source>
+        <translation>Trek &apos;n boks om %1</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::ChildEditViewModel</name>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::ChildFamilyViewModel</name>
+    <message>
+        <source>%1 is not linked to a family yet.</source>
+        <translation>%1 is nog nie aan &apos;n familie gekoppel nie.</translation>
+    </message>
+    <message>
+        <source>Link %1 to a Family</source>
+        <translation>Koppel %1 aan &apos;n familie</translation>
+    </message>
+    <message>
+        <source>Created &quot;%1&quot; and linked %2</source>
+        <translation>&quot;%1&quot; geskep en %2 gekoppel</translation>
+    </message>
+</context>
+<context>
     <name>kestrin::ChildIncidentsViewModel</name>
     <message>
         <source>%1 — Incidents</source>
@@ -1486,6 +4163,51 @@
     <message>
         <source>%1 has no incident reports</source>
         <translation>%1 het geen voorvalverslae nie</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::CreateAnnouncementViewModel</name>
+    <message>
+        <source>Error loading classes: %1</source>
+        <translation>Fout met laai van klasse: %1</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>Sign in with a school role to send announcements.</source>
+        <translation>Meld aan met &apos;n skoolrol om aankondigings te stuur.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::CreateFamilyViewModel</name>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>Enter the family surname</source>
+        <translation>Voer die familievan in</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::FamilyDetailViewModel</name>
+    <message>
+        <source>Debtor code copied</source>
+        <translation>Debiteurkode gekopieer</translation>
+    </message>
+    <message>
+        <source>Family code copied</source>
+        <translation>Familiekode gekopieer</translation>
+    </message>
+    <message>
+        <source>New family code generated</source>
+        <translation>Nuwe familiekode gegenereer</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
     </message>
 </context>
 <context>
@@ -1565,6 +4287,54 @@
     <message>
         <source>Password reset email sent.</source>
         <translation>Wagwoord-terugstel-e-pos gestuur.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::NewThreadViewModel</name>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::PhotoGalleryViewModel</name>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::PhotoUploadViewModel</name>
+    <message>
+        <source>%1 selected</source>
+        <translation>%1 gekies</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>The tagged children could not be loaded</source>
+        <translation>Die gemerkte kinders kon nie gelaai word nie</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::ThreadViewModel</name>
+    <message>
+        <source>Closed</source>
+        <translation>Gesluit</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>Aktief</translation>
+    </message>
+    <message>
+        <source>This conversation could not be found.</source>
+        <translation>Hierdie gesprek kon nie gevind word nie.</translation>
+    </message>
+    <message>
+        <source>Failed to send: %1</source>
+        <translation>Kon nie stuur nie: %1</translation>
     </message>
 </context>
 <context>

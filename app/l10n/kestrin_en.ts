@@ -2,6 +2,70 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="en">
 <context>
+    <name>Billing</name>
+    <message numerus="yes">
+        <source>%n accounts</source>
+        <translation>
+            <numerusform>%n account</numerusform>
+            <numerusform>%n accounts</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n overdue accounts</source>
+        <translation>
+            <numerusform>%n overdue account</numerusform>
+            <numerusform>%n overdue accounts</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>BillingHubScreen</name>
+    <message numerus="yes">
+        <source>%n accounts</source>
+        <translation>
+            <numerusform>%n account</numerusform>
+            <numerusform>%n accounts</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>CalendarEventForm</name>
+    <message numerus="yes">
+        <source>%n days</source>
+        <translation type="unfinished">
+            <numerusform></numerusform>
+            <numerusform></numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ChildLogEditor</name>
+    <message numerus="yes">
+        <source>%n allergies</source>
+        <translation>
+            <numerusform>%n allergy</numerusform>
+            <numerusform>%n allergies</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n conditions</source>
+        <translation>
+            <numerusform>%n condition</numerusform>
+            <numerusform>%n conditions</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ClassListScreen</name>
+    <message numerus="yes">
+        <source>%n classes</source>
+        <translation>
+            <numerusform>%n class</numerusform>
+            <numerusform>%n classes</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>DailyLogScreen</name>
     <message numerus="yes">
         <source>%n children marked present</source>
@@ -25,6 +89,47 @@
         <translation>
             <numerusform>%n session</numerusform>
             <numerusform>%n sessions</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>DashboardScreen</name>
+    <message numerus="yes">
+        <source>%n accounts need attention</source>
+        <translation>
+            <numerusform>%n account need attention</numerusform>
+            <numerusform>%n accounts need attention</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n children</source>
+        <translation>
+            <numerusform>%n child</numerusform>
+            <numerusform>%n children</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>FamilyViews</name>
+    <message numerus="yes">
+        <source>%n children</source>
+        <translation>
+            <numerusform>%n child</numerusform>
+            <numerusform>%n children</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n parents</source>
+        <translation>
+            <numerusform>%n parent</numerusform>
+            <numerusform>%n parents</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n paid invoices</source>
+        <translation>
+            <numerusform>%n paid invoice</numerusform>
+            <numerusform>%n paid invoices</numerusform>
         </translation>
     </message>
 </context>
@@ -66,6 +171,94 @@
         <translation>
             <numerusform>%n change could not be saved: %1</numerusform>
             <numerusform>%n changes could not be saved: %1</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ManageChildren</name>
+    <message numerus="yes">
+        <source>%n child(ren)</source>
+        <translation>
+            <numerusform>%n child</numerusform>
+            <numerusform>%n children</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ManageClasses</name>
+    <message numerus="yes">
+        <source>%n children</source>
+        <translation>
+            <numerusform>%n children</numerusform>
+            <numerusform>%n children</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>This class has %n child(ren) enrolled. Deleting it will unassign them.</source>
+        <translation>
+            <numerusform>This class has %n child enrolled. Deleting it will unassign them.</numerusform>
+            <numerusform>This class has %n children enrolled. Deleting it will unassign them.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>OverdueScreen</name>
+    <message numerus="yes">
+        <source>%n overdue accounts</source>
+        <translation>
+            <numerusform>%n overdue account</numerusform>
+            <numerusform>%n overdue accounts</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>PhotoUpload</name>
+    <message numerus="yes">
+        <source>%n photos selected</source>
+        <translation>
+            <numerusform>%n photo selected</numerusform>
+            <numerusform>%n photos selected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Upload %n Photos</source>
+        <translation>
+            <numerusform>Upload %n Photo</numerusform>
+            <numerusform>Upload %n Photos</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n photos uploaded (%1 failed)</source>
+        <translation>
+            <numerusform>%n photo uploaded (%1 failed)</numerusform>
+            <numerusform>%n photos uploaded (%1 failed)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n photos uploaded</source>
+        <translation>
+            <numerusform>%n photo uploaded</numerusform>
+            <numerusform>%n photos uploaded</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>StaffManagement</name>
+    <message numerus="yes">
+        <source>Expires in %n day(s)</source>
+        <translation>
+            <numerusform>Expires in %n day</numerusform>
+            <numerusform>Expires in %n days</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>SupplyRequestSheet</name>
+    <message numerus="yes">
+        <source>%n supply requests sent</source>
+        <translation>
+            <numerusform>%n supply request sent</numerusform>
+            <numerusform>%n supply requests sent</numerusform>
         </translation>
     </message>
 </context>

@@ -8,7 +8,7 @@
 namespace kestrin {
 
 namespace {
-QString tr(const char *text) { return QCoreApplication::translate("AdminHub", text); }
+QString trText(const char *text) { return QCoreApplication::translate("AdminHub", text); }
 } // namespace
 
 QList<AdminTile> adminTiles(std::optional<KestrinRole> role, const SchoolModules &modules) {
@@ -16,22 +16,22 @@ QList<AdminTile> adminTiles(std::optional<KestrinRole> role, const SchoolModules
     const QString people = QStringLiteral("PEOPLE");
     const QString operations = QStringLiteral("OPERATIONS");
     QList<AdminTile> tiles{
-        {QStringLiteral("/admin/school-settings"), school, false, QStringLiteral("school"), tr("School Settings"),
-         tr("School details, operating days, closures"), 0},
-        {QStringLiteral("/admin/children"), people, false, QStringLiteral("child_care"), tr("Manage Children"),
-         tr("Add, view and edit enrolled children"), 1},
-        {QStringLiteral("/admin/classes"), people, false, QStringLiteral("class"), tr("Manage Classes"),
-         tr("View and configure classes"), 2},
-        {QStringLiteral("/admin/staff"), people, false, QStringLiteral("badge"), tr("Staff Management"),
-         tr("Invite staff and manage access"), 0},
+        {QStringLiteral("/admin/school-settings"), school, false, QStringLiteral("school"), trText(QT_TRANSLATE_NOOP("AdminHub", "School Settings")),
+         trText(QT_TRANSLATE_NOOP("AdminHub", "School details, operating days, closures")), 0},
+        {QStringLiteral("/admin/children"), people, false, QStringLiteral("child_care"), trText(QT_TRANSLATE_NOOP("AdminHub", "Manage Children")),
+         trText(QT_TRANSLATE_NOOP("AdminHub", "Add, view and edit enrolled children")), 1},
+        {QStringLiteral("/admin/classes"), people, false, QStringLiteral("class"), trText(QT_TRANSLATE_NOOP("AdminHub", "Manage Classes")),
+         trText(QT_TRANSLATE_NOOP("AdminHub", "View and configure classes")), 2},
+        {QStringLiteral("/admin/staff"), people, false, QStringLiteral("badge"), trText(QT_TRANSLATE_NOOP("AdminHub", "Staff Management")),
+         trText(QT_TRANSLATE_NOOP("AdminHub", "Invite staff and manage access")), 0},
     };
     if (role && canViewAllClasses(*role) && modules.billing)
-        tiles << AdminTile{QStringLiteral("/billing"), operations, false, QStringLiteral("payments"), tr("Billing"),
-                           tr("Invoices, fees, families and payments"), 3};
+        tiles << AdminTile{QStringLiteral("/billing"), operations, false, QStringLiteral("payments"), trText(QT_TRANSLATE_NOOP("AdminHub", "Billing")),
+                           trText(QT_TRANSLATE_NOOP("AdminHub", "Invoices, fees, families and payments")), 3};
     tiles << AdminTile{QStringLiteral("/admin/incidents"), operations, false, QStringLiteral("warning"),
-                       tr("Incident Reports"), tr("View all incident reports"), 4};
-    tiles << AdminTile{QStringLiteral("/admin/audit"), operations, false, QStringLiteral("history"), tr("Audit Log"),
-                       tr("View system audit trail"), 1};
+                       trText(QT_TRANSLATE_NOOP("AdminHub", "Incident Reports")), trText(QT_TRANSLATE_NOOP("AdminHub", "View all incident reports")), 4};
+    tiles << AdminTile{QStringLiteral("/admin/audit"), operations, false, QStringLiteral("history"), trText(QT_TRANSLATE_NOOP("AdminHub", "Audit Log")),
+                       trText(QT_TRANSLATE_NOOP("AdminHub", "View system audit trail")), 1};
     QString previous;
     for (AdminTile &t : tiles) {
         t.firstOfSection = t.section != previous;

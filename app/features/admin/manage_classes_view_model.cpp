@@ -16,7 +16,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QString tr(const char *text, int n = -1) { return QCoreApplication::translate("ManageClasses", text, nullptr, n); }
+QString trText(const char *text, int n = -1) { return QCoreApplication::translate("ManageClasses", text, nullptr, n); }
 
 } // namespace
 
@@ -37,16 +37,16 @@ ClassTileRow classTileRowOf(const SchoolClass &c) {
     r.initial = c.name.left(1).toUpper();
     r.colour = classTileColour(c.color);
     r.childCount = c.childCount;
-    r.childrenText = tr("%n children", c.childCount);
+    r.childrenText = trText(QT_TRANSLATE_N_NOOP("ManageClasses", "%n children"), c.childCount);
     r.ageGroup = c.ageGroup.value_or(QString());
-    r.capacityText = c.capacity ? tr("Cap: %1").arg(*c.capacity) : QString();
+    r.capacityText = c.capacity ? trText(QT_TRANSLATE_NOOP("ManageClasses", "Cap: %1")).arg(*c.capacity) : QString();
     return r;
 }
 
 QString deleteClassText(int childCount) {
     if (childCount < 1)
-        return tr("This class will be permanently deleted.");
-    return tr("This class has %n child(ren) enrolled. Deleting it will unassign them.", childCount);
+        return trText(QT_TRANSLATE_NOOP("ManageClasses", "This class will be permanently deleted."));
+    return trText(QT_TRANSLATE_N_NOOP("ManageClasses", "This class has %n child(ren) enrolled. Deleting it will unassign them."), childCount);
 }
 
 const QStringList &classPalette() {
@@ -63,16 +63,16 @@ std::optional<qint64> capacityOf(const QString &text) {
 
 QList<ClassSectionToggle> classSectionToggles(const ClassLogConfig &c) {
     return {
-        {"trackMood", "sentiment_satisfied", tr("Mood tracking"), tr("Arrival mood (happy, tired, upset, unwell)"),
+        {"trackMood", "sentiment_satisfied", trText(QT_TRANSLATE_NOOP("ManageClasses", "Mood tracking")), trText(QT_TRANSLATE_NOOP("ManageClasses", "Arrival mood (happy, tired, upset, unwell)")),
          c.trackMood},
-        {"trackMeals", "restaurant", tr("Meals"), tr("Breakfast, snacks, lunch tracking"), c.trackMeals},
-        {"trackSleep", "bedtime", tr("Sleep / nap tracking"), tr("Multiple sleep periods with start & end times"),
+        {"trackMeals", "restaurant", trText(QT_TRANSLATE_NOOP("ManageClasses", "Meals")), trText(QT_TRANSLATE_NOOP("ManageClasses", "Breakfast, snacks, lunch tracking")), c.trackMeals},
+        {"trackSleep", "bedtime", trText(QT_TRANSLATE_NOOP("ManageClasses", "Sleep / nap tracking")), trText(QT_TRANSLATE_NOOP("ManageClasses", "Multiple sleep periods with start & end times")),
          c.trackSleep},
-        {"trackNappy", "baby_changing_station", tr("Nappy changes"), tr("Nappy pees & poos (for babies)"),
+        {"trackNappy", "baby_changing_station", trText(QT_TRANSLATE_NOOP("ManageClasses", "Nappy changes")), trText(QT_TRANSLATE_NOOP("ManageClasses", "Nappy pees & poos (for babies)")),
          c.trackNappy},
-        {"trackMilk", "local_drink", tr("Milk / Bottles"), tr("Track bottle feeds with amount and time"), c.trackMilk},
-        {"trackPotty", "wc", tr("Potty / toilet"), tr("Pees, poos & accidents (for toddlers)"), c.trackPotty},
-        {"trackSunscreen", "wb_sunny", tr("Sunscreen"), tr("Track sunscreen application"), c.trackSunscreen},
+        {"trackMilk", "local_drink", trText(QT_TRANSLATE_NOOP("ManageClasses", "Milk / Bottles")), trText(QT_TRANSLATE_NOOP("ManageClasses", "Track bottle feeds with amount and time")), c.trackMilk},
+        {"trackPotty", "wc", trText(QT_TRANSLATE_NOOP("ManageClasses", "Potty / toilet")), trText(QT_TRANSLATE_NOOP("ManageClasses", "Pees, poos & accidents (for toddlers)")), c.trackPotty},
+        {"trackSunscreen", "wb_sunny", trText(QT_TRANSLATE_NOOP("ManageClasses", "Sunscreen")), trText(QT_TRANSLATE_NOOP("ManageClasses", "Track sunscreen application")), c.trackSunscreen},
     };
 }
 
@@ -117,7 +117,7 @@ void ManageClassesViewModel::attached() {
     });
 }
 
-QString ManageClassesViewModel::deleteTitle(const QString &name) const { return tr("Delete %1?").arg(name); }
+QString ManageClassesViewModel::deleteTitle(const QString &name) const { return trText(QT_TRANSLATE_NOOP("ManageClasses", "Delete %1?")).arg(name); }
 
 QCoro::Task<void> ManageClassesViewModel::deactivateNow(QString classId) {
     ProviderContainer *c = container();
@@ -216,7 +216,7 @@ QCoro::Task<void> ClassFormViewModel::saveNow() {
     ProviderContainer *c = container();
     if (!c || m_saving)
         co_return;
-    const QString error = m_name.trimmed().isEmpty() ? tr("Required") : QString();
+    const QString error = m_name.trimmed().isEmpty() ? trText(QT_TRANSLATE_NOOP("ManageClasses", "Required")) : QString();
     if (error != m_nameError) {
         m_nameError = error;
         emit nameErrorChanged();

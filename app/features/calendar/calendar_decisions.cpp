@@ -146,11 +146,11 @@ EmptyDayKind emptyDayKind(const QDate &day, const QDate &today) {
 
 QString emptyDayText(EmptyDayKind kind) {
     switch (kind) {
-    case EmptyDayKind::Weekend: return panelText("Weekend 🎉");
-    case EmptyDayKind::Future: return panelText("No log yet for this date.");
+    case EmptyDayKind::Weekend: return panelText(QT_TRANSLATE_NOOP("CalendarDayPanel", "Weekend 🎉"));
+    case EmptyDayKind::Future: return panelText(QT_TRANSLATE_NOOP("CalendarDayPanel", "No log yet for this date."));
     case EmptyDayKind::NoLog: break;
     }
-    return panelText("No log recorded for this day.");
+    return panelText(QT_TRANSLATE_NOOP("CalendarDayPanel", "No log recorded for this day."));
 }
 
 bool offersStartLog(EmptyDayKind kind, const QString &classId) {
@@ -161,10 +161,10 @@ QString panelHeaderText(const QDate &day) { return englishDate(day, QStringLiter
 QString shortDayText(const QDate &day) { return englishDate(day, QStringLiteral("d MMM")); }
 QString formDateText(const QDate &day) { return englishDate(day, QStringLiteral("d MMM yyyy")); }
 
-QString presentText(int count) { return panelText("%1 present").arg(count); }
-QString absentText(int count) { return panelText("%1 absent").arg(count); }
-QString openLogText(const QDate &day) { return panelText("Open %1 Daily Log").arg(shortDayText(day)); }
-QString startLogText(const QDate &day) { return panelText("Start %1 Log").arg(shortDayText(day)); }
+QString presentText(int count) { return panelText(QT_TRANSLATE_NOOP("CalendarDayPanel", "%1 present")).arg(count); }
+QString absentText(int count) { return panelText(QT_TRANSLATE_NOOP("CalendarDayPanel", "%1 absent")).arg(count); }
+QString openLogText(const QDate &day) { return panelText(QT_TRANSLATE_NOOP("CalendarDayPanel", "Open %1 Daily Log")).arg(shortDayText(day)); }
+QString startLogText(const QDate &day) { return panelText(QT_TRANSLATE_NOOP("CalendarDayPanel", "Start %1 Log")).arg(shortDayText(day)); }
 
 QString staffRoleLabel(const QString &storedRole) {
     // One form in both languages.
@@ -180,24 +180,24 @@ QString staffRoleLabel(const QString &storedRole) {
 }
 
 QString childBirthdayText(const ChildBirthday &birthday, int year) {
-    return panelText("%1’s Birthday – turns %2").arg(birthday.firstName).arg(birthday.turningAge(year));
+    return panelText(QT_TRANSLATE_NOOP("CalendarDayPanel", "%1’s Birthday – turns %2")).arg(birthday.firstName).arg(birthday.turningAge(year));
 }
 
 QString staffBirthdayText(const StaffBirthday &birthday, int year) {
-    return panelText("%1 – %2 (turns %3)")
+    return panelText(QT_TRANSLATE_NOOP("CalendarDayPanel", "%1 – %2 (turns %3)"))
         .arg(birthday.fullName, staffRoleLabel(birthday.role))
         .arg(birthday.turningAge(year));
 }
 
 QString eventTypeLabel(CalendarEventType type) {
     switch (type) {
-    case CalendarEventType::SchoolEvent: return panelText("School Event");
-    case CalendarEventType::MarketDay: return panelText("Market Day");
-    case CalendarEventType::Holiday: return panelText("Holiday / School Closed");
-    case CalendarEventType::Celebration: return panelText("Celebration");
+    case CalendarEventType::SchoolEvent: return panelText(QT_TRANSLATE_NOOP("CalendarDayPanel", "School Event"));
+    case CalendarEventType::MarketDay: return panelText(QT_TRANSLATE_NOOP("CalendarDayPanel", "Market Day"));
+    case CalendarEventType::Holiday: return panelText(QT_TRANSLATE_NOOP("CalendarDayPanel", "Holiday / School Closed"));
+    case CalendarEventType::Celebration: return panelText(QT_TRANSLATE_NOOP("CalendarDayPanel", "Celebration"));
     case CalendarEventType::Other: break;
     }
-    return panelText("Other");
+    return panelText(QT_TRANSLATE_NOOP("CalendarDayPanel", "Other"));
 }
 
 QString eventTypeIcon(CalendarEventType type) {
@@ -212,7 +212,7 @@ QString eventTypeIcon(CalendarEventType type) {
 }
 
 QString eventScopeLabel(CalendarEventScope scope) {
-    return scope == CalendarEventScope::ClassSpecific ? formText("Specific classes") : formText("All classes");
+    return scope == CalendarEventScope::ClassSpecific ? formText(QT_TRANSLATE_NOOP("CalendarEventForm", "Specific classes")) : formText(QT_TRANSLATE_NOOP("CalendarEventForm", "All classes"));
 }
 
 QString eventScopeIcon(CalendarEventScope scope) {
@@ -226,7 +226,7 @@ QString eventSubtitle(const CalendarEvent &event) {
 }
 
 QString deleteEventQuestion(const QString &title) {
-    return panelText("Remove \"%1\" from the calendar?").arg(title);
+    return panelText(QT_TRANSLATE_NOOP("CalendarDayPanel", "Remove \"%1\" from the calendar?")).arg(title);
 }
 
 QDate pickerInitialDate(const QDate &initial, const QDate &first, const QDate &last) {
@@ -257,7 +257,7 @@ SaveCheck checkEventForm(const EventForm &form) {
     return SaveCheck::Ok;
 }
 
-QString noClassText() { return formText("Select at least one class"); }
+QString noClassText() { return formText(QT_TRANSLATE_NOOP("CalendarEventForm", "Select at least one class")); }
 
 CalendarEvent eventToSave(const EventForm &form) {
     CalendarEvent e;

@@ -68,10 +68,10 @@ void EventFormViewModel::setUp(const QString &schoolId, const QDate &initialDate
     emit yearlyChanged();
 }
 
-QString EventFormViewModel::heading() const { return m_isEdit ? formText("Edit Event") : formText("New Event"); }
+QString EventFormViewModel::heading() const { return m_isEdit ? formText(QT_TRANSLATE_NOOP("CalendarEventForm", "Edit Event")) : formText(QT_TRANSLATE_NOOP("CalendarEventForm", "New Event")); }
 
 QString EventFormViewModel::buttonText() const {
-    return m_isEdit ? formText("Save Changes") : formText("Add to Calendar");
+    return m_isEdit ? formText(QT_TRANSLATE_NOOP("CalendarEventForm", "Save Changes")) : formText(QT_TRANSLATE_NOOP("CalendarEventForm", "Add to Calendar"));
 }
 
 void EventFormViewModel::setTitle(const QString &text) {

@@ -27,9 +27,9 @@ QString editorText(const char *text, int n = -1) {
 QString medicalAlertTitle(const Child &child) {
     QStringList parts;
     if (!child.allergies.isEmpty())
-        parts << editorText(QT_TRANSLATE_NOOP("ChildLogEditor", "%n allergies"), int(child.allergies.size()));
+        parts << editorText(QT_TRANSLATE_N_NOOP("ChildLogEditor", "%n allergies"), int(child.allergies.size()));
     if (!child.conditions.isEmpty())
-        parts << editorText(QT_TRANSLATE_NOOP("ChildLogEditor", "%n conditions"), int(child.conditions.size()));
+        parts << editorText(QT_TRANSLATE_N_NOOP("ChildLogEditor", "%n conditions"), int(child.conditions.size()));
     if (parts.isEmpty())
         return {};
     return editorText(QT_TRANSLATE_NOOP("ChildLogEditor", "Medical Alert: %1")).arg(parts.join(QStringLiteral(", ")));

@@ -71,7 +71,7 @@ QString sendButtonText(int selected) {
 }
 
 QString sentMessage(int sent) {
-    return sheetText(QT_TRANSLATE_NOOP("SupplyRequestSheet", "%n supply requests sent"), sent);
+    return sheetText(QT_TRANSLATE_N_NOOP("SupplyRequestSheet", "%n supply requests sent"), sent);
 }
 
 QString fulfilledMessage(const QString &name) {
