@@ -210,10 +210,10 @@ Popup {
                         readonly property int cellYear: model.year
                         readonly property int cellMonth: model.month + 1
                         readonly property int cellDay: model.day
-                        readonly property var info: {
-                            calendarState.revision;
-                            return calendarState.day(cellYear, cellMonth, cellDay);
-                        }
+                        // The revision is read inside the expression: a bare
+                        // statement that only reads it can be compiled away.
+                        readonly property var info: calendarState.revision >= 0
+                                                    ? calendarState.day(cellYear, cellMonth, cellDay) : ({})
                         objectName: "datePickerDay-" + info.key
                         visible: info.inShownMonth
                         enabled: info.inShownMonth && info.selectable
