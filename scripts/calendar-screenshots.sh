@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Takes the pictures of the school calendar (month view with the day panel,
-# a day with a birthday, a day of the book week, the event form) into
+# a day of the book week, the event form) into
 # docs/screenshots/ (needs a build; runs under Xvfb with GLX). A stand-in
 # backend with the demo school runs on a free port; the app signs in as the
 # school's owner, who keeps the events, opens the calendar branch and picks
@@ -13,8 +13,6 @@ BUTTERFLIES=classChip_5c4f2a10-0000-4000-8000-0000000000c1
 SIGN_IN="until:loginScreen;wait:600;$(sign_in_steps owner@demo.kestrin.test);until:mainShell;wait:1200"
 WIDE="$SIGN_IN;click:railDestination2;until:calendarMonth;wait:1500;click:$BUTTERFLIES;wait:1000"
 NARROW="$SIGN_IN;click:barDestination2;until:calendarMonth;wait:1500;click:$BUTTERFLIES;wait:1000"
-# A Butterflies birthday falls on the 12th of the month on show.
-BIRTHDAY="calendarDay-$(date +%Y-%m)-12"
 # The book week runs from the month's second last day into the next month.
 BOOK_WEEK="calendarDay-$(date -d "$(date +%Y-%m-01) +1 month -2 days" +%Y-%m-%d)"
 
@@ -27,9 +25,6 @@ for theme in light dark; do
     # Today with the Butterflies' register; the form of a new event.
     shot "calendar_$s" "$theme" "$lang" 1280 820 "$WIDE"
     shot "calendar_form_$s" "$theme" "$lang" 1280 820 "$WIDE;click:addEvent;until:eventFormSheet;wait:900;click:scope_class_specific;wait:400"
-    # A day with a child's birthday (a tap straight after a click elsewhere
-    # on a wide window is taken for a drag by the picture tool: narrow).
-    shot "calendar_birthday_$s" "$theme" "$lang" 420 820 "$NARROW;click:$BIRTHDAY;wait:900"
   done
 done
 for theme in light dark; do

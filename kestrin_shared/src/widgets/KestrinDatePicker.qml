@@ -215,7 +215,10 @@ Popup {
                         readonly property var info: calendarState.revision >= 0
                                                     ? calendarState.day(cellYear, cellMonth, cellDay) : ({})
                         objectName: "datePickerDay-" + info.key
-                        visible: info.inShownMonth
+                        // Days of the neighbouring months keep their place in the grid (a
+                        // hidden cell would let the grid close up and put every day under
+                        // another weekday), but are not drawn.
+                        opacity: info.inShownMonth ? 1 : 0
                         enabled: info.inShownMonth && info.selectable
                         focusPolicy: Qt.NoFocus
                         Accessible.name: info.key

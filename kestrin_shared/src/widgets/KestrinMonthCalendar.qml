@@ -154,7 +154,10 @@ Control {
                                                ? calendarState.markers(calendar.markers, cellYear, cellMonth, cellDay)
                                                : []
                 objectName: "calendarDay-" + info.key
-                visible: info.inShownMonth
+                // Days of the neighbouring months keep their place in the grid (a
+                // hidden cell would let the grid close up and put every day under
+                // another weekday), but are not drawn.
+                opacity: info.inShownMonth ? 1 : 0
                 enabled: info.inShownMonth && info.selectable
                 focusPolicy: Qt.NoFocus
                 implicitHeight: KestrinTheme.pickers.dayCellSize + KestrinTheme.spacing.m

@@ -746,7 +746,7 @@ private slots:
     }
 
     // A selection made from outside (the screen's, after paging) is drawn
-    // on its cell.
+    // on its cell, and every day sits under its weekday.
     void monthViewDrawsTheSelection() {
         kestrin::test::QmlTestEnvironment env;
         QTemporaryDir dir;
@@ -771,6 +771,14 @@ private slots:
         QQuickItem *cell = kestrin::test::findItem(env.window().contentItem(), "calendarDay-2026-12-20");
         QVERIFY(cell);
         QVERIFY(cell->property("info").value<QJSValue>().property("selected").toBool());
+        // December 2026 starts on a Tuesday: its first sits above the
+        // Tuesday after, right of its first Sunday (the days of November
+        // keep their place).
+        auto cellOf = [&](const char *key) { return kestrin::test::findItem(env.window().contentItem(), key); };
+        QVERIFY(cellOf("calendarDay-2026-12-01") && cellOf("calendarDay-2026-12-08") && cellOf("calendarDay-2026-12-06"));
+        QCOMPARE(cellOf("calendarDay-2026-12-01")->x(), cellOf("calendarDay-2026-12-08")->x());
+        QVERIFY(cellOf("calendarDay-2026-12-01")->x() > cellOf("calendarDay-2026-12-06")->x());
+        QCOMPARE(cellOf("calendarDay-2026-11-30")->opacity(), 0.0);
     }
 
     // The month view opens on a month it can show, whatever today is.
