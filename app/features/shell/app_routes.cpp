@@ -53,8 +53,6 @@ const QList<PendingScreen> &pendingScreens() {
          QT_TRANSLATE_NOOP("AppRoutes", "Manage children")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("InviteCodesScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Invite codes")},
-        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("IncidentsListScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Incidents")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("AuditLogScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Audit log")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("SchoolSettingsScreen"),

@@ -2,11 +2,18 @@
 // severity chips and what they keep, the search, the days the rows fall
 // into (today, yesterday, future and older days, the show-older step), a
 // tile's texts and the detail sheet's fallbacks.
-#include "features/admin/incidents_register_decisions.h"
+#include "../auth/auth_fixture.h"
 
+#include "features/admin/incidents_register_decisions.h"
+#include "features/admin/incidents_register_view_model.h"
+#include "features/auth/auth_providers.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace kestrin::incidentsregister;
+using namespace ::testing;
 
 namespace {
 
@@ -26,6 +33,14 @@ QStringList idsOf(const QList<Json> &rows) {
     for (const Json &r : rows)
         ids << QString::fromStdString(r["id"].get<std::string>());
     return ids;
+}
+
+QStringList column(const QAbstractItemModel *m, const char *role) {
+    QStringList out;
+    const int r = m->roleNames().key(role);
+    for (int i = 0; i < m->rowCount(); ++i)
+        out << m->index(i, 0).data(r).toString();
+    return out;
 }
 
 // The register as text lines: "H:<header>", "T:<id>", "S:<show older>".
@@ -162,6 +177,52 @@ private slots:
                                                    {"Unknown", "Witness", ""},
                                                    {"Unknown", "Involved", ""}}));
         QVERIFY(incidentDetail(row("b", "minor", "2025-03-12T08:05:00")).involved.isEmpty());
+    }
+
+    // Over the stand-in, as the headmaster: today's demo incident with its
+    // reporter and involved child; an incident of three days ago only on
+    // request; a chip that keeps nothing; the detail of today's incident.
+    void registerOfTheSchool() {
+        AuthFixture f;
+        await(f.container->notifier(kestrin::authNotifierProvider).signInWithEmail(kHeadmaster, f.server.demoPassword()));
+        const QDateTime older = QDateTime::currentDateTime().addDays(-3);
+        f.server.store().exec(
+            "INSERT INTO incidents (id, child_id, school_id, class_id, severity, occurred_at, description, action_taken, reported_by) "
+            "VALUES ('5c4f2a10-0000-4000-8000-00000000e901', '5c4f2a10-0000-4000-8000-0000000000d4', ?, "
+            "'5c4f2a10-0000-4000-8000-0000000000c2', 'serious', ?, 'Fell off the swing.', 'Plaster on the knee.', ?)",
+            {QString::fromLatin1(kestrin::standin::StandinServer::kDemoSchoolId), older.toString(Qt::ISODate),
+             QString::fromLatin1(kestrin::standin::StandinServer::kDemoHeadmasterId)});
+        kestrin::IncidentsRegisterViewModel vm;
+        QAbstractItemModelTester tester(vm.items(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        vm.attachTo(*f.container);
+        QTRY_VERIFY(!vm.loading() && vm.items()->rowCount() > 0);
+        QCOMPARE(column(vm.items(), "kind"), (QStringList{"header", "tile", "showOlder"}));
+        QCOMPARE(column(vm.items(), "text").first(), QStringLiteral("TODAY (1)"));
+        QCOMPARE(column(vm.items(), "text").last(), QStringLiteral("Show older (1 more)"));
+        QCOMPARE(column(vm.items(), "childName")[1], QStringLiteral("Liam O'Brien"));
+        QCOMPARE(column(vm.items(), "reporter")[1], QStringLiteral("Thandi Mokoena"));
+        QCOMPARE(column(vm.items(), "involvedText")[1], QStringLiteral("+1 involved"));
+
+        vm.showOlder();
+        QCOMPARE(column(vm.items(), "kind"), (QStringList{"header", "tile", "header", "tile"}));
+        QCOMPARE(column(vm.items(), "childName")[3], QStringLiteral("Pieter van Wyk"));
+
+        vm.chooseSeverity("moderate");
+        QVERIFY(vm.empty() && vm.filtered());
+        vm.chooseSeverity("");
+        vm.setSearch("LIAM");
+        QCOMPARE(column(vm.items(), "kind"), (QStringList{"header", "tile"}));
+
+        QSignalSpy opened(&vm, &kestrin::IncidentsRegisterViewModel::detailRequested);
+        vm.openIncident(QStringLiteral("5c4f2a10-0000-4000-8000-000000003101"));
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(vm.detailChildName(), QStringLiteral("Liam O'Brien"));
+        QVERIFY(vm.detailFirstAid());
+        QCOMPARE(vm.detailBodyLocation(), QStringLiteral("Head"));
+        QVERIFY(vm.detailHasInvolved());
+        QCOMPARE(column(vm.detailInvolved(), "name"), QStringList{"Zara Naidoo"});
+        QCOMPARE(column(vm.detailInvolved(), "role"), QStringList{"Involved"});
+        QTest::qWait(200);
     }
 };
 
