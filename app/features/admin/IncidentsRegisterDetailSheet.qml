@@ -24,7 +24,12 @@ Item {
         property string value
         Layout.fillWidth: true
         spacing: KestrinTheme.spacing.s
-        KestrinIcon { name: meta.iconName; size: 18; color: KestrinTheme.adaptive.textMuted }
+        KestrinIcon {
+            Layout.preferredWidth: 24
+            name: meta.iconName
+            size: 18
+            color: KestrinTheme.adaptive.textMuted
+        }
         Label {
             text: qsTr("%1: ").arg(meta.label)
             font: KestrinTheme.text.bodyMedium.font
@@ -33,7 +38,7 @@ Item {
         Label {
             Layout.fillWidth: true
             text: meta.value
-            wrapMode: Text.Wrap
+            elide: Text.ElideRight
             font: KestrinTheme.text.titleSmall.font
             color: KestrinTheme.adaptive.textPrimary
         }
@@ -119,12 +124,12 @@ Item {
                         anchors.fill: parent
                         anchors.margins: KestrinTheme.spacing.m
                         spacing: KestrinTheme.spacing.m
-                        KestrinIcon { name: "child_care" }
+                        KestrinIcon { Layout.preferredWidth: 24; name: "child_care" }
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 0
-                            Label { text: involvedCard.name; font: KestrinTheme.text.titleSmall.font; color: KestrinTheme.adaptive.textPrimary }
-                            Label { text: involvedCard.role; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
+                            Label { Layout.fillWidth: true; text: involvedCard.name; font: KestrinTheme.text.titleSmall.font; color: KestrinTheme.adaptive.textPrimary }
+                            Label { Layout.fillWidth: true; text: involvedCard.role; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
                             Label {
                                 Layout.fillWidth: true
                                 visible: involvedCard.notes !== ""
