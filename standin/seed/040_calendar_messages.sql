@@ -76,7 +76,8 @@ INSERT INTO messages (id, thread_id, sender_id, body, read_at, created_at) VALUE
 -- More of the calendar, so that the month view looks lived in: a book week
 -- that runs from the last two days of this month into the next, a yearly
 -- founders' day stored in an earlier year, a Butterflies birthday this
--- month, and the Butterflies' registers of three days the week before last.
+-- month on the book week's first day, and the Butterflies' registers of
+-- three days the week before last.
 INSERT INTO calendar_events (id, school_id, title, description, start_date, end_date, event_type, scope, target_class_ids,
                              color, is_yearly, created_by) VALUES
     ('5c4f2a10-0000-4000-8000-000000004005', '5c4f2a10-0000-4000-8000-000000000001', 'Book week',
@@ -88,7 +89,7 @@ INSERT INTO calendar_events (id, school_id, title, description, start_date, end_
      date('now', 'localtime', 'start of month', '+7 days', '-2 years'), 'celebration', 'school_wide', '[]', NULL, 1,
      '5c4f2a10-0000-4000-8000-0000000000a4');
 
-UPDATE children SET date_of_birth = '2022-' || strftime('%m-%d', 'now', 'localtime', 'start of month', '+11 days')
+UPDATE children SET date_of_birth = '2022-' || strftime('%m-%d', 'now', 'localtime', 'start of month', '+1 month', '-2 days')
     WHERE id = '5c4f2a10-0000-4000-8000-000000007d02';
 
 INSERT INTO daily_logs (id, child_id, school_id, class_id, log_date, is_present, arrival_mood, breakfast_status,

@@ -27,6 +27,11 @@ KestrinScaffold {
         screen.editingEventId = eventId;
         eventSheet.show(function() {});
     }
+    // The month view shows the view model's selected day (a tap selects it
+    // there first; paging moves it).
+    function showSelection() {
+        month.calendarState.select(vm.selectedYear, vm.selectedMonth, vm.selectedDayOfMonth);
+    }
     function askDelete(eventId, title) {
         confirmDelete.text = vm.deleteQuestion(title);
         confirmDelete.ask(yes => {
@@ -38,6 +43,7 @@ KestrinScaffold {
     CalendarViewModel {
         id: vm
         onMessage: text => SnackBar.show(text)
+        onSelectedChanged: screen.showSelection()
         onDailyLogRequested: (location, day) => {
             const view = screen.StackView.view;
             if (view && view.router)
@@ -170,9 +176,9 @@ KestrinScaffold {
                     firstDate: vm.firstDay
                     lastDate: vm.lastDay
                     focusedDate: vm.focusedDay
-                    selectedDate: vm.selectedDay
                     markers: vm.markers
                     accent: vm.accent
+                    Component.onCompleted: screen.showSelection()
                     onDayClicked: date => vm.selectDay(date)
                     onMonthShown: (year, shown) => vm.showMonth(year, shown)
                 }

@@ -61,6 +61,9 @@ class CalendarViewModel : public ViewModel {
     // Days at local midnight, the form a QML date holds.
     Q_PROPERTY(QDateTime focusedDay READ focusedDay NOTIFY focusedChanged)
     Q_PROPERTY(QDateTime selectedDay READ selectedDay NOTIFY selectedChanged)
+    Q_PROPERTY(int selectedYear READ selectedYear NOTIFY selectedChanged)
+    Q_PROPERTY(int selectedMonth READ selectedMonth NOTIFY selectedChanged)
+    Q_PROPERTY(int selectedDayOfMonth READ selectedDayOfMonth NOTIFY selectedChanged)
     Q_PROPERTY(QDateTime firstDay READ firstDay CONSTANT)
     Q_PROPERTY(QDateTime lastDay READ lastDay CONSTANT)
     // Day key → marker colours of the month on show.
@@ -93,6 +96,9 @@ public:
     QDate selectedDate() const { return m_selected; }
     QDateTime focusedDay() const { return m_focused.startOfDay(); }
     QDateTime selectedDay() const { return m_selected.startOfDay(); }
+    int selectedYear() const { return m_selected.year(); }
+    int selectedMonth() const { return m_selected.month(); }
+    int selectedDayOfMonth() const { return m_selected.day(); }
     static QDateTime firstDay() { return calendar::kMonthViewFirst.startOfDay(); }
     static QDateTime lastDay() { return calendar::kMonthViewLast.startOfDay(); }
     QVariantMap markers() const { return m_markers; }

@@ -210,12 +210,15 @@ Popup {
                         readonly property int cellYear: model.year
                         readonly property int cellMonth: model.month + 1
                         readonly property int cellDay: model.day
-                        readonly property var info: {
-                            calendarState.revision;
-                            return calendarState.day(cellYear, cellMonth, cellDay);
-                        }
+                        // The revision is read inside the expression: a bare
+                        // statement that only reads it can be compiled away.
+                        readonly property var info: calendarState.revision >= 0
+                                                    ? calendarState.day(cellYear, cellMonth, cellDay) : ({})
                         objectName: "datePickerDay-" + info.key
-                        visible: info.inShownMonth
+                        // Days of the neighbouring months keep their place in the grid (a
+                        // hidden cell would let the grid close up and put every day under
+                        // another weekday), but are not drawn.
+                        opacity: info.inShownMonth ? 1 : 0
                         enabled: info.inShownMonth && info.selectable
                         focusPolicy: Qt.NoFocus
                         Accessible.name: info.key

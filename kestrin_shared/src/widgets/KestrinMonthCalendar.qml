@@ -144,18 +144,20 @@ Control {
                 readonly property int cellYear: model.year
                 readonly property int cellMonth: model.month + 1
                 readonly property int cellDay: model.day
-                readonly property var info: {
-                    calendarState.revision;
-                    return calendarState.day(cellYear, cellMonth, cellDay);
-                }
-                readonly property var colours: {
-                    calendarState.revision;
-                    calendar.markersRevision;
-                    return info.inShownMonth ? calendarState.markers(calendar.markers, cellYear, cellMonth, cellDay)
-                                             : [];
-                }
+                // The revisions are read inside the expressions themselves: a
+                // bare statement that only reads them can be compiled away,
+                // and the cell would then not follow a new selection.
+                readonly property var info: calendarState.revision >= 0
+                                            ? calendarState.day(cellYear, cellMonth, cellDay) : ({})
+                readonly property var colours: calendarState.revision >= 0 && calendar.markersRevision >= 0
+                                               && info.inShownMonth
+                                               ? calendarState.markers(calendar.markers, cellYear, cellMonth, cellDay)
+                                               : []
                 objectName: "calendarDay-" + info.key
-                visible: info.inShownMonth
+                // Days of the neighbouring months keep their place in the grid (a
+                // hidden cell would let the grid close up and put every day under
+                // another weekday), but are not drawn.
+                opacity: info.inShownMonth ? 1 : 0
                 enabled: info.inShownMonth && info.selectable
                 focusPolicy: Qt.NoFocus
                 implicitHeight: KestrinTheme.pickers.dayCellSize + KestrinTheme.spacing.m

@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(markersOf("2026-03-08"), 1);
         QCOMPARE(markersOf("2026-03-09"), 0);
         // Days of April are not drawn in March.
-        QVERIFY(!item("calendarDay-2026-04-01")->isVisible());
+        QCOMPARE(item("calendarDay-2026-04-01")->opacity(), 0.0);
 
         click("calendarDay-2026-03-12");
         QCOMPARE(root->property("selected").toDate(), QDate(2026, 3, 12));

@@ -7,6 +7,8 @@
 // keeps nothing and sees the own class; a failed log read shows no
 // attendance.
 #include "../auth/auth_fixture.h"
+#include "item_reach.h"
+#include "qml_test_environment.h"
 
 #include "features/auth/auth_providers.h"
 #include "features/calendar/calendar_decisions.h"
@@ -15,6 +17,8 @@
 #include "features/calendar/event_form_view_model.h"
 
 #include <QAbstractItemModelTester>
+#include <QQuickItem>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -739,6 +743,42 @@ private slots:
         for (const QVariant &colours : vm.markers())
             QVERIFY(colours.toList().first().value<QColor>() != QColor::fromRgba(kLogColour));
         QCOMPARE(messages.size(), 0);
+    }
+
+    // A selection made from outside (the screen's, after paging) is drawn
+    // on its cell, and every day sits under its weekday.
+    void monthViewDrawsTheSelection() {
+        kestrin::test::QmlTestEnvironment env;
+        QTemporaryDir dir;
+        const QString path = dir.filePath("Harness.qml");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("import QtQuick\nimport QtQuick.Layouts\nimport Kestrin.Shared\n"
+                   "Item { id: root; width: 900; height: 760\n property alias calendar: calendar\n"
+                   " KestrinMonthCalendar { id: calendar; width: 420; height: 420\n"
+                   "  locale: Qt.locale(\"en_US\")\n"
+                   "  firstDate: new Date(2024, 0, 1); lastDate: new Date(2030, 0, 1); focusedDate: new Date(2026, 11, 2) } }\n");
+        file.close();
+        QObject *root = env.create(QUrl::fromLocalFile(path));
+        QVERIFY2(root, qPrintable(env.warnings().join('\n')));
+        env.settle(30);
+        auto *calendar = root->property("calendar").value<QObject *>();
+        auto *state = calendar->property("calendarState").value<QObject *>();
+        bool ok = false;
+        QMetaObject::invokeMethod(state, "select", Q_RETURN_ARG(bool, ok), Q_ARG(int, 2026), Q_ARG(int, 12), Q_ARG(int, 20));
+        QVERIFY(ok);
+        env.settle(30);
+        QQuickItem *cell = kestrin::test::findItem(env.window().contentItem(), "calendarDay-2026-12-20");
+        QVERIFY(cell);
+        QVERIFY(cell->property("info").value<QJSValue>().property("selected").toBool());
+        // December 2026 starts on a Tuesday: its first sits above the
+        // Tuesday after, right of its first Sunday (the days of November
+        // keep their place).
+        auto cellOf = [&](const char *key) { return kestrin::test::findItem(env.window().contentItem(), key); };
+        QVERIFY(cellOf("calendarDay-2026-12-01") && cellOf("calendarDay-2026-12-08") && cellOf("calendarDay-2026-12-06"));
+        QCOMPARE(cellOf("calendarDay-2026-12-01")->x(), cellOf("calendarDay-2026-12-08")->x());
+        QVERIFY(cellOf("calendarDay-2026-12-01")->x() > cellOf("calendarDay-2026-12-06")->x());
+        QCOMPARE(cellOf("calendarDay-2026-11-30")->opacity(), 0.0);
     }
 
     // The month view opens on a month it can show, whatever today is.
