@@ -171,10 +171,6 @@
         <translation>Genereer fakture</translation>
     </message>
     <message>
-        <source>Incidents</source>
-        <translation>Voorvalle</translation>
-    </message>
-    <message>
         <source>Add child</source>
         <translation>Voeg kind by</translation>
     </message>
@@ -493,55 +489,55 @@ fakture</translation>
     <name>CalendarDayPanel</name>
     <message>
         <source>Weekend 🎉</source>
-        <translation type="unfinished"></translation>
+        <translation>Naweek 🎉</translation>
     </message>
     <message>
         <source>No log yet for this date.</source>
-        <translation type="unfinished"></translation>
+        <translation>Nog geen log vir hierdie datum nie.</translation>
     </message>
     <message>
         <source>No log recorded for this day.</source>
-        <translation type="unfinished"></translation>
+        <translation>Geen log vir hierdie dag aangeteken nie.</translation>
     </message>
     <message>
         <source>%1 present</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 teenwoordig</translation>
     </message>
     <message>
         <source>%1 absent</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 afwesig</translation>
     </message>
     <message>
         <source>Open %1 Daily Log</source>
-        <translation type="unfinished"></translation>
+        <translation>Open %1 se daaglikse log</translation>
     </message>
     <message>
         <source>Start %1 Log</source>
-        <translation type="unfinished"></translation>
+        <translation>Begin %1 se log</translation>
     </message>
     <message>
         <source>%1’s Birthday – turns %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 se verjaarsdag – word %2</translation>
     </message>
     <message>
         <source>%1 – %2 (turns %3)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 – %2 (word %3)</translation>
     </message>
     <message>
         <source>School Event</source>
-        <translation type="unfinished"></translation>
+        <translation>Skoolgebeurtenis</translation>
     </message>
     <message>
         <source>Market Day</source>
-        <translation type="unfinished"></translation>
+        <translation>Markdag</translation>
     </message>
     <message>
         <source>Holiday / School Closed</source>
-        <translation type="unfinished"></translation>
+        <translation>Vakansiedag / Skool gesluit</translation>
     </message>
     <message>
         <source>Celebration</source>
-        <translation type="unfinished"></translation>
+        <translation>Viering</translation>
     </message>
     <message>
         <source>Other</source>
@@ -549,14 +545,14 @@ fakture</translation>
     </message>
     <message>
         <source>Remove &quot;%1&quot; from the calendar?</source>
-        <translation type="unfinished"></translation>
+        <translation>Verwyder &quot;%1&quot; uit die kalender?</translation>
     </message>
 </context>
 <context>
     <name>CalendarEventForm</name>
     <message>
         <source>Specific classes</source>
-        <translation type="unfinished"></translation>
+        <translation>Spesifieke klasse</translation>
     </message>
     <message>
         <source>All classes</source>
@@ -564,22 +560,22 @@ fakture</translation>
     </message>
     <message numerus="yes">
         <source>%n days</source>
-        <translation type="unfinished">
-            <numerusform></numerusform>
-            <numerusform></numerusform>
+        <translation>
+            <numerusform>%n dag</numerusform>
+            <numerusform>%n dae</numerusform>
         </translation>
     </message>
     <message>
         <source>Select at least one class</source>
-        <translation type="unfinished"></translation>
+        <translation>Kies ten minste een klas</translation>
     </message>
     <message>
         <source>Edit Event</source>
-        <translation type="unfinished"></translation>
+        <translation>Wysig gebeurtenis</translation>
     </message>
     <message>
         <source>New Event</source>
-        <translation type="unfinished"></translation>
+        <translation>Nuwe gebeurtenis</translation>
     </message>
     <message>
         <source>Save Changes</source>
@@ -587,7 +583,7 @@ fakture</translation>
     </message>
     <message>
         <source>Add to Calendar</source>
-        <translation type="unfinished"></translation>
+        <translation>Voeg by kalender</translation>
     </message>
     <message>
         <source>Error: %1</source>
@@ -598,54 +594,54 @@ fakture</translation>
     <name>CalendarEventFormSheet</name>
     <message>
         <source>Event title</source>
-        <translation type="unfinished"></translation>
+        <translation>Titel van gebeurtenis</translation>
     </message>
     <message>
         <source>Description (optional)</source>
-        <translation type="unfinished"></translation>
+        <translation>Beskrywing (opsioneel)</translation>
     </message>
     <message>
         <source>Start</source>
-        <translation type="unfinished"></translation>
+        <translation>Begin</translation>
     </message>
     <message>
         <source>End</source>
-        <translation type="unfinished"></translation>
+        <translation>Einde</translation>
     </message>
     <message>
         <source>Event Type</source>
-        <translation type="unfinished"></translation>
+        <translation>Soort gebeurtenis</translation>
     </message>
     <message>
         <source>Visibility</source>
-        <translation type="unfinished"></translation>
+        <translation>Sigbaarheid</translation>
     </message>
     <message>
         <source>Select Classes</source>
-        <translation type="unfinished"></translation>
+        <translation>Kies klasse</translation>
     </message>
     <message>
         <source>Repeat yearly</source>
-        <translation type="unfinished"></translation>
+        <translation>Herhaal jaarliks</translation>
     </message>
     <message>
         <source>Show this event every year on the same date</source>
-        <translation type="unfinished"></translation>
+        <translation>Wys hierdie gebeurtenis elke jaar op dieselfde datum</translation>
     </message>
 </context>
 <context>
     <name>CalendarScreen</name>
     <message>
         <source>Calendar</source>
-        <translation type="unfinished">Kalender</translation>
+        <translation>Kalender</translation>
     </message>
     <message>
         <source>Add event</source>
-        <translation type="unfinished"></translation>
+        <translation>Voeg gebeurtenis by</translation>
     </message>
     <message>
         <source>Delete event?</source>
-        <translation type="unfinished"></translation>
+        <translation>Skrap gebeurtenis?</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -2391,6 +2387,84 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     <message>
         <source>Submit Report</source>
         <translation>Dien verslag in</translation>
+    </message>
+</context>
+<context>
+    <name>IncidentsListScreen</name>
+    <message>
+        <source>Incident Reports</source>
+        <translation>Voorvalverslae</translation>
+    </message>
+    <message>
+        <source>New Incident</source>
+        <translation>Nuwe voorval</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>No incidents match your filter</source>
+        <translation>Geen voorvalle pas by jou filter nie</translation>
+    </message>
+    <message>
+        <source>All clear</source>
+        <translation>Alles veilig</translation>
+    </message>
+    <message>
+        <source>Try adjusting your search or filter</source>
+        <translation>Probeer jou soektog of filter aanpas</translation>
+    </message>
+    <message>
+        <source>No incidents reported</source>
+        <translation>Geen voorvalle aangemeld nie</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alles</translation>
+    </message>
+    <message>
+        <source>Serious</source>
+        <translation>Ernstig</translation>
+    </message>
+    <message>
+        <source>Moderate</source>
+        <translation>Matig</translation>
+    </message>
+    <message>
+        <source>Minor</source>
+        <translation>Gering</translation>
+    </message>
+    <message>
+        <source>+%1 involved</source>
+        <translation>+%1 betrokke</translation>
+    </message>
+</context>
+<context>
+    <name>IncidentsRegisterDetailSheet</name>
+    <message>
+        <source>%1: </source>
+        <translation>%1: </translation>
+    </message>
+    <message>
+        <source>First Aid</source>
+        <translation>Eerstehulp</translation>
+    </message>
+    <message>
+        <source>Reported by</source>
+        <translation>Gerapporteer deur</translation>
+    </message>
+    <message>
+        <source>Witnessed by</source>
+        <translation>Getuie</translation>
+    </message>
+    <message>
+        <source>Body location</source>
+        <translation>Liggaamsdeel</translation>
+    </message>
+    <message>
+        <source>Involved Children</source>
+        <translation>Betrokke kinders</translation>
     </message>
 </context>
 <context>
