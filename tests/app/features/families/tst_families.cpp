@@ -405,11 +405,13 @@ private slots:
         vm->setFamilyId(kKhumaloDlamini);
         QTRY_VERIFY(vm->hasRecord());
         QTRY_VERIFY(vm->showsOutstanding());
-        // R3 150 pending, R3 500 partly paid with R1 500, R900 pending.
-        QCOMPARE(vm->outstandingText(), randText(6050));
-        QTRY_COMPARE(vm->lineCount(), 3);
-        QCOMPARE(vm->billing()->rowCount(), 3);
-        QCOMPARE(vm->moreText(), QString());
+        // Last month: R3 150 pending, R3 500 partly paid with R1 500, R900
+        // pending; this month's extras: R850 overdue, R480 and R250 pending.
+        QCOMPARE(vm->outstandingText(), randText(7630));
+        // Six lines still owed: the first five are listed, the sixth counted.
+        QTRY_COMPARE(vm->lineCount(), 6);
+        QCOMPARE(vm->billing()->rowCount(), 5);
+        QCOMPARE(vm->moreText(), QStringLiteral("+1 more outstanding"));
         QTRY_COMPARE(vm->childCount(), 2);
         QTRY_COMPARE(vm->parentCount(), 2);
         QVERIFY(vm->hasMedical());
