@@ -1,6 +1,7 @@
 #include "family_views.h"
 
 #include "core/support/rights.h"
+#include "features/billing/billing_decisions.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -94,16 +95,7 @@ QString paidInvoicesText(int paid) {
     return QCoreApplication::translate("FamilyViews", "%n paid invoices", nullptr, paid);
 }
 
-QColor billingStatusColour(FeeAssignmentStatus status) {
-    switch (status) {
-    case FeeAssignmentStatus::Pending: return QColor::fromRgba(0xFFA5D4DC);
-    case FeeAssignmentStatus::Paid: return QColor::fromRgba(0xFF9DC49C);
-    case FeeAssignmentStatus::Partial: return QColor::fromRgba(0xFFF5C430);
-    case FeeAssignmentStatus::Overdue: return QColor::fromRgba(0xFFE79A9A);
-    case FeeAssignmentStatus::Cancelled: return QColor::fromRgba(0xFF9E9E9E);
-    }
-    return QColor::fromRgba(0xFF9E9E9E);
-}
+QColor billingStatusColour(FeeAssignmentStatus status) { return billing::statusAccent(status); }
 
 MedicalSummary medicalSummary(const QList<Child> &children) {
     MedicalSummary s;
@@ -137,6 +129,6 @@ QString joinFullName(const QString &first, const QString &last) {
     return first.trimmed() + QLatin1Char(' ') + last.trimmed();
 }
 
-QString randText(double amount) { return QLocale(QStringLiteral("en_ZA")).toCurrencyString(amount, QStringLiteral("R"), 2); }
+QString randText(double amount) { return billing::formatCurrency(amount); }
 
 } // namespace kestrin
