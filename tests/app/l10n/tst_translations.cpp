@@ -3,6 +3,8 @@
 // are extracted afresh from the sources with lupdate, so a text added without
 // running the update script fails here too.
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QProcess>
 #include <QSet>
@@ -100,12 +102,65 @@ QStringList missingIn(const QString &catalogue, const QList<Message> &texts, int
     return missing;
 }
 
+// The C++ sources of the app, with their paths relative to the source tree.
+QList<QPair<QString, QString>> cppSources() {
+    QList<QPair<QString, QString>> out;
+    const QDir root(QStringLiteral(KESTRIN_SOURCE_DIR));
+    for (const QString &top : {QStringLiteral("app"), QStringLiteral("kestrin_shared")}) {
+        QDirIterator it(root.filePath(top), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly))
+                out.append({root.relativeFilePath(f.fileName()), QString::fromUtf8(f.readAll())});
+        }
+    }
+    return out;
+}
+
+// Where a text would be filed under another context than the one it is looked
+// up in, not filed as a plural although it has a count, or not read at all.
+QStringList misfiledTexts() {
+    static const QRegularExpression helperDef(
+        QStringLiteral(R"(QString\s+(\w+)\s*\(\s*const\s+char\s*\*\s*\w+[^)]*\)\s*(?:const\s*)?\{\s*)"
+                       R"(return\s+QCoreApplication::translate\()"));
+    static const QRegularExpression pluralNoop(QStringLiteral(R"(QT_TRANSLATE_NOOP\(\s*"[^"]*"\s*,\s*"[^"]*%n)"));
+    // lupdate does not finish on a count given as a call with two arguments.
+    static const QRegularExpression nestedCount(
+        QStringLiteral(R"(translate\(\s*"[^"]*"\s*,\s*"(?:[^"\\]|\\.)*"\s*,\s*nullptr\s*,\s*[\w:]+\([^();]*,)"));
+    QStringList out;
+    for (const auto &[path, text] : cppSources()) {
+        auto defs = helperDef.globalMatch(text);
+        while (defs.hasNext()) {
+            const QString name = defs.next().captured(1);
+            const QRegularExpression literalCall(
+                QStringLiteral(R"((?<![\w:.>]))") + QRegularExpression::escape(name) + QStringLiteral(R"(\(\s*")"));
+            if (literalCall.match(text).hasMatch())
+                out << path + QStringLiteral(": ") + name +
+                           QStringLiteral("(\"…\") is filed under the enclosing scope; wrap the text in "
+                                          "QT_TRANSLATE_NOOP with the context it is looked up in");
+        }
+        if (pluralNoop.match(text).hasMatch())
+            out << path + QStringLiteral(": a text with %n in QT_TRANSLATE_NOOP is not filed as a plural");
+        if (nestedCount.match(text).hasMatch())
+            out << path + QStringLiteral(": a count given as a call with several arguments stops lupdate");
+    }
+    return out;
+}
+
 } // namespace
 
 class TestTranslations : public QObject {
     Q_OBJECT
 
 private slots:
+    // Texts looked up through a helper of a file reach the catalogue under the
+    // helper's context, and texts with a count as plurals.
+    void everyTextIsFiledWhereItIsLookedUp() {
+        const QStringList misfiled = misfiledTexts();
+        QVERIFY2(misfiled.isEmpty(), qPrintable(misfiled.join('\n')));
+    }
+
     void everyTextHasItsAfrikaansForm() {
         QTemporaryDir dir;
         const QList<Message> texts = extract(QStringLiteral("af"), false, dir);
