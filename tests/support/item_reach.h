@@ -18,6 +18,8 @@ inline QRectF sceneRect(const QQuickItem *item) {
 // The first item named `name` under `root`, through the visual children (the
 // delegates of a view are not always its object children).
 inline QQuickItem *findItem(QQuickItem *root, const QString &name) {
+    if (!root)
+        return nullptr;
     QList<QQuickItem *> todo{root};
     while (!todo.isEmpty()) {
         QQuickItem *item = todo.takeFirst();

@@ -3,6 +3,7 @@
 // or time, an initial date outside the range opens clamped, days that cannot
 // be picked take no tap, the calendar draws at most three markers a day, and
 // an input chip's cross removes without selecting.
+#include "item_reach.h"
 #include "qml_test_environment.h"
 
 #include <QQuickItem>
@@ -14,16 +15,7 @@ using namespace kestrin::test;
 
 namespace {
 
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
+using kestrin::test::findItem;
 
 void settleUntilShown(QmlTestEnvironment &env, QQuickItem *item) {
     QTRY_VERIFY(item && item->isVisible() && item->opacity() > 0.99);

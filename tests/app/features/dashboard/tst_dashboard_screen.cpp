@@ -4,6 +4,7 @@
 // count changed through REST while the ring stays, another user brings a new
 // ring that grows again, and every card, banner and action leads where it
 // should.
+#include "item_reach.h"
 #include "../auth/auth_fixture.h"
 
 #include "core/desktop/app_startup.h"
@@ -39,17 +40,7 @@ void collect(QtMsgType type, const QMessageLogContext &ctx, const QString &msg) 
 const QString kSchool = QString::fromLatin1(standin::StandinServer::kDemoSchoolId);
 const QString kButterflies = QString::fromLatin1(standin::StandinServer::kDemoClassId);
 
-// The item of that objectName among the visual descendants (delegates included).
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
+using kestrin::test::findItem;
 
 bool showsText(QObject *root, const QString &text) {
     for (QObject *o : root->findChildren<QObject *>()) {

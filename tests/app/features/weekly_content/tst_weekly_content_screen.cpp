@@ -4,6 +4,7 @@
 // and back and finds them; quick steps never show one week under another;
 // a user without a school cannot save. With KESTRIN_SCREENSHOT_DIR set it
 // leaves pictures of itself there.
+#include "item_reach.h"
 #include "../auth/auth_fixture.h"
 
 #include "core/desktop/app_startup.h"
@@ -38,16 +39,7 @@ void collect(QtMsgType type, const QMessageLogContext &ctx, const QString &msg) 
 const QString kButterflies = QString::fromLatin1(standin::StandinServer::kDemoClassId);
 const QString kAmahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
 
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
+using kestrin::test::findItem;
 
 struct Harness {
     QTemporaryDir prefsDir;
