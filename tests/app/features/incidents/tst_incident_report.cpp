@@ -2,6 +2,7 @@
 // still be added, the rows of the involved children, the time picked) and
 // the form filed against the stand-in by the class teacher, online and with
 // the stand-in unreachable, and what arrives once it is back.
+#include "child_records.h"
 #include "../../core/sync/sync_fixture.h"
 
 #include "core/sync/sync_worker.h"
@@ -22,22 +23,8 @@ const QString kAmahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
 const QString kLiam = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d2");
 const QString kZara = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d3");
 
-Child child(const QString &id, const QString &first, const QString &last, const QString &className = {}) {
-    Child c;
-    c.id = id;
-    c.firstName = first;
-    c.lastName = last;
-    if (!className.isEmpty())
-        c.className = className;
-    return c;
-}
-
-QStringList idsOf(const QList<Child> &children) {
-    QStringList ids;
-    for (const Child &c : children)
-        ids << c.id;
-    return ids;
-}
+using kestrin::test::child;
+using kestrin::test::idsOf;
 
 // A form attached to the fixture's container, once its children are offered.
 std::unique_ptr<IncidentReportViewModel> openForm(SyncFixture &f, const QString &childId) {

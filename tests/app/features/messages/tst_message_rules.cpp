@@ -3,6 +3,7 @@
 // which live changes reload a conversation, the child picker's filter and
 // its no-match text, the new thread's check, the input after a failed send,
 // and the local update of marking a thread read.
+#include "child_records.h"
 #include "features/messages/message_providers.h"
 #include "features/messages/message_rules.h"
 #include "features/messages/messages_view_model.h"
@@ -16,22 +17,8 @@ namespace {
 
 using MaybeText = std::optional<QString>;
 
-Child child(const QString &id, const QString &first, const QString &last, const QString &className = {}) {
-    Child c;
-    c.id = id;
-    c.firstName = first;
-    c.lastName = last;
-    if (!className.isEmpty())
-        c.className = className;
-    return c;
-}
-
-QStringList idsOf(const QList<Child> &children) {
-    QStringList ids;
-    for (const Child &c : children)
-        ids << c.id;
-    return ids;
-}
+using kestrin::test::child;
+using kestrin::test::idsOf;
 
 Message message(const QString &id, const QString &sender, const QDateTime &at, std::optional<QDateTime> readAt = {},
                 MaybeText name = {}) {
