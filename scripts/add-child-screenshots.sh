@@ -24,8 +24,8 @@ FILLED="$FILLED;click:datePickerDay-$DAY;click:datePickerOk;wait:400;call:gender
 LINK="$FILLED;click:saveChildAction;until:linkFamilySheetContent;wait:1200"
 LINK_NEW="$LINK;click:createModeButton;type:familyNameField=Mokoena Family;wait:600"
 CODES="$SIGN_IN;push:/admin/invite-codes;until:inviteCodeList;wait:1200"
-GENERATED="$CODES;click:childSelector;until:pickerChild;wait:600;click:pickerChild;wait:600;click:generateCodeButton;until:lastCodeText;wait:1200"
-PICKER="$CODES;click:childSelector;until:pickerChild;wait:1000"
+GENERATED="$CODES;click:childSelector;until:pick_5c4f2a10-0000-4000-8000-0000000000d1;wait:900;click:pick_5c4f2a10-0000-4000-8000-0000000000d1;wait:900;click:generateCodeButton;until:lastCodeText;wait:1200"
+PICKER="$CODES;click:childSelector;until:pick_5c4f2a10-0000-4000-8000-0000000000d1;wait:1000"
 
 for theme in light dark; do
   for lang in en af; do

@@ -53,7 +53,10 @@ KestrinScaffold {
             id: generate
             objectName: "generateSection"
             Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: Math.min(screen.width - KestrinTheme.spacing.l * 2, 720)
+            Layout.fillWidth: true
+            Layout.maximumWidth: 720
+            Layout.leftMargin: KestrinTheme.spacing.l
+            Layout.rightMargin: KestrinTheme.spacing.l
             Layout.topMargin: KestrinTheme.spacing.l
             Layout.bottomMargin: KestrinTheme.spacing.l
             visible: vm.childrenState.hasData
@@ -238,7 +241,7 @@ KestrinScaffold {
                             KestrinCodeText {
                                 Layout.fillWidth: true
                                 text: tile.code
-                                size: KestrinTheme.fontSize.code
+                                size: KestrinTheme.text.titleMedium.font.pixelSize
                                 color: KestrinTheme.scheme.primary
                                 copyable: false
                             }
@@ -352,7 +355,7 @@ KestrinScaffold {
                                 required property string initials
                                 required property string photoUrl
                                 required property string age
-                                objectName: "pickerChild"
+                                objectName: "pick_" + pickRow.childId
                                 width: pickerList.width
                                 contentItem: RowLayout {
                                     spacing: KestrinTheme.spacing.m
