@@ -55,6 +55,8 @@ const QList<TableCase> &tableCases() {
         {"class_daily_log_config", "class_id=eq." + kLions,
          {{"class_id", kEmptyClass.toStdString()}, {"school_id", school}}, {{"track_sleep", true}}},
         {"staff_invite_codes", "code=eq.SUNB-2025", {{"school_id", school}, {"code", "NEW-0001"}}, {{"is_used", true}}},
+        {"child_invite_codes", "code=eq.AMD4KX7P",
+         {{"school_id", school}, {"child_id", kAmahle.toStdString()}, {"code", "NEW-0002"}}, {{"is_used", true}}},
         {"daily_logs", "id=eq.5c4f2a10-0000-4000-8000-0000000000e1",
          {{"child_id", kZara.toStdString()}, {"school_id", school}, {"log_date", "2025-01-02"}}, {{"teacher_note", "Hi"}}},
         {"sleep_entries", "id=eq.5c4f2a10-0000-4000-8000-0000000000f1",
@@ -212,6 +214,10 @@ private slots:
         row("staff_invite_codes", "insert", admins);
         row("staff_invite_codes", "update", admins);
         row("staff_invite_codes", "delete", admins);
+        row("child_invite_codes", "select", admins);
+        row("child_invite_codes", "insert", admins);
+        row("child_invite_codes", "update", admins);
+        row("child_invite_codes", "delete", admins);
         for (const char *t : {"daily_logs", "incidents", "weekly_content", "message_threads"}) {
             row(t, "select", staff);
             row(t, "insert", staff);

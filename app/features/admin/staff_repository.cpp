@@ -1,6 +1,7 @@
 #include "staff_repository.h"
 
 #include "core/backend/backend_client_provider.h"
+#include "core/backend/backend_errors.h"
 #include "core/logging.h"
 #include "data/models/row_reader.h"
 #include "features/auth/signed_in_user.h"
@@ -143,5 +144,49 @@ const Family<FutureProvider<QList<Json>>, QString> staffInvitesProvider =
     futureFamily<QList<Json>, QString>("staffInvitesProvider", &loadInvites);
 const Family<FutureProvider<QList<Json>>, QString> staffRolesProvider =
     futureFamily<QList<Json>, QString>("staffRolesProvider", &loadRoles);
+
+// --- Parents' invite codes
+
+QCoro::Task<repo::Fetched<QList<Json>>> StaffRepository::readChildInviteCodes(QString schoolId) {
+    auto query = m_client.from(QStringLiteral("child_invite_codes"));
+    query.select(QStringLiteral("*, children(first_name, last_name)"))
+        .eq(QStringLiteral("school_id"), schoolId)
+        .eq(QStringLiteral("is_used"), false)
+        .order(QStringLiteral("created_at"), /*ascending=*/false)
+        .limit(200);
+    auto read = readPlainList(std::move(query), childCodesKind(schoolId), QStringLiteral("[InviteCodes] offline → cache: "));
+    co_return co_await read;
+}
+
+QCoro::Task<QString> StaffRepository::createChildInviteCode(QString schoolId, QString childId) {
+    auto call = m_client.rpc(QStringLiteral("generate_invite_code")).execute();
+    const Json answer = co_await call;
+    if (!answer.is_string() || answer.get<std::string>().empty())
+        throw BackendException(QStringLiteral("The invite code was not returned"));
+    const QString code = QString::fromStdString(answer.get<std::string>());
+    const std::optional<AuthUser> user = m_client.auth().currentUser();
+    if (!user)
+        throw BackendException(QStringLiteral("Not signed in"));
+    auto insert = m_client.from(QStringLiteral("child_invite_codes"));
+    insert.insert(Json{{"school_id", schoolId.toStdString()},
+                       {"child_id", childId.toStdString()},
+                       {"code", code.toStdString()},
+                       {"created_by", user->id().toStdString()}});
+    auto stored = insert.execute();
+    co_await stored;
+    co_return code;
+}
+
+namespace {
+
+QCoro::Task<QList<Json>> loadChildInviteCodes(Ref ref, QString schoolId) {
+    auto task = loadSchoolList(ref, schoolId, &StaffRepository::readChildInviteCodes);
+    co_return co_await task;
+}
+
+} // namespace
+
+const Family<FutureProvider<QList<Json>>, QString> childInviteCodesProvider =
+    futureFamily<QList<Json>, QString>("childInviteCodesProvider", &loadChildInviteCodes);
 
 } // namespace kestrin

@@ -47,6 +47,15 @@ public:
     QCoro::Task<void> updateRole(QString roleId, Json patch);
     QCoro::Task<void> setActive(QString roleId, bool active);
 
+    // --- Parents' invite codes for a child (child_invite_codes)
+    static QString childCodesKind(const QString &schoolId) { return QStringLiteral("invite_codes_") + schoolId; }
+    // The school's unused codes with their child's names, newest first, at
+    // most 200; offline the codes of the last listing.
+    QCoro::Task<repo::Fetched<QList<Json>>> readChildInviteCodes(QString schoolId);
+    // A new code from generate_invite_code, stored for the child; nothing is
+    // read back. Without a signed-in user the row cannot be made and fails.
+    QCoro::Task<QString> createChildInviteCode(QString schoolId, QString childId);
+
 private:
     QCoro::Task<repo::Fetched<QList<Json>>> readPlainList(PostgrestBuilder query, QString kind, QString line);
 
@@ -62,5 +71,8 @@ extern const Provider<std::shared_ptr<StaffRepository>> staffRepositoryProvider;
 extern const Family<FutureProvider<QList<nlohmann::ordered_json>>, QString> staffInvitesProvider;
 // The staff memberships of a school, by school id; kept until invalidated.
 extern const Family<FutureProvider<QList<nlohmann::ordered_json>>, QString> staffRolesProvider;
+// The parents' invite codes of a school, by school id; kept until
+// invalidated (after a code was generated).
+extern const Family<FutureProvider<QList<nlohmann::ordered_json>>, QString> childInviteCodesProvider;
 
 } // namespace kestrin

@@ -29,10 +29,6 @@ const QList<PendingScreen> &pendingScreens() {
          QT_TRANSLATE_NOOP("AppRoutes", "Billing settings")},
         {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("GenerateInvoicesScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Generate invoices")},
-        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("AddChildScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Add child")},
-        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("InviteCodesScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Invite codes")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("AuditLogScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Audit log")},
     };

@@ -13,6 +13,7 @@ using Registration = void (*)(StandinServer &);
 void registerStaffInviteProcedures(StandinServer &server);
 void registerDeleteAccountFunction(StandinServer &server);
 void registerFamilyProcedures(StandinServer &server);
+void registerChildInviteProcedures(StandinServer &server);
 
 static const Registration kRegistrations[] = {
     nullptr, // placeholder so the list is never empty
@@ -20,6 +21,7 @@ static const Registration kRegistrations[] = {
     registerPhotosFunction,
     registerDeleteAccountFunction,
     registerFamilyProcedures,
+    registerChildInviteProcedures,
 };
 
 void registerProjectProcedures(StandinServer &server) {

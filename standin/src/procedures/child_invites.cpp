@@ -1,0 +1,40 @@
+// generate_invite_code(): a new parents' invite code, answered as text. Only
+// a signed-in administrator of a school may ask; the caller stores the code
+// in child_invite_codes itself (the table's rights decide for which child).
+// The code is unique among the stored codes.
+
+#include "procedures/procedures.h"
+
+#include "standin_server.h"
+
+#include <QRandomGenerator>
+
+namespace kestrin::standin {
+
+using json = nlohmann::ordered_json;
+
+static json generateInviteCode(StandinContext &ctx, const json &) {
+    Store &store = ctx.store;
+    if (!ctx.userId)
+        throw StandinError{401, "42501", QStringLiteral("permission denied for function generate_invite_code")};
+    const auto roles = store.query("SELECT id FROM user_roles WHERE user_id = ? AND is_active = 1 AND role IN "
+                                   "('super_admin', 'admin', 'headmaster')",
+                                   {*ctx.userId});
+    if (roles.isEmpty())
+        throw StandinError{403, "42501", QStringLiteral("Only school administrators can create invite codes")};
+    // Eight letters and digits without the ones that read alike (0/O, 1/I/L).
+    static const char kAlphabet[] = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
+    QString code;
+    do {
+        code.clear();
+        for (int i = 0; i < 8; ++i)
+            code += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(int(sizeof kAlphabet - 1))]);
+    } while (!store.query("SELECT id FROM child_invite_codes WHERE code = ?", {code}).isEmpty());
+    return json(code.toStdString());
+}
+
+void registerChildInviteProcedures(StandinServer &server) {
+    server.registerRpc(QStringLiteral("generate_invite_code"), QStringList{}, generateInviteCode);
+}
+
+} // namespace kestrin::standin
