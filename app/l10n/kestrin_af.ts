@@ -2,6 +2,109 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="af" sourcelanguage="en">
 <context>
+    <name>AddChildScreen</name>
+    <message>
+        <source>Add Child</source>
+        <translation>Voeg kind by</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Stoor</translation>
+    </message>
+    <message>
+        <source>PERSONAL INFO</source>
+        <translation>PERSONAL INFO</translation>
+    </message>
+    <message>
+        <source>First Name</source>
+        <translation>Voornaam</translation>
+    </message>
+    <message>
+        <source>Last Name</source>
+        <translation>Van</translation>
+    </message>
+    <message>
+        <source>Date of Birth</source>
+        <translation>Geboortedatum</translation>
+    </message>
+    <message>
+        <source>Tap to select</source>
+        <translation>Tik om te kies</translation>
+    </message>
+    <message>
+        <source>Gender</source>
+        <translation>Geslag</translation>
+    </message>
+    <message>
+        <source>Male</source>
+        <translation>Manlik</translation>
+    </message>
+    <message>
+        <source>Female</source>
+        <translation>Vroulik</translation>
+    </message>
+    <message>
+        <source>CLASS</source>
+        <translation>CLASS</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>Class</source>
+        <translation>Klas</translation>
+    </message>
+    <message>
+        <source>PERMISSIONS</source>
+        <translation>PERMISSIONS</translation>
+    </message>
+    <message>
+        <source>Photo Consent</source>
+        <translation>Fototoestemming</translation>
+    </message>
+    <message>
+        <source>Parent consents to photos of this child</source>
+        <translation>Ouer gee toestemming vir foto&apos;s van hierdie kind</translation>
+    </message>
+    <message>
+        <source>HEALTH NOTES</source>
+        <translation>HEALTH NOTES</translation>
+    </message>
+    <message>
+        <source>Medical Notes (optional)</source>
+        <translation>Mediese notas (opsioneel)</translation>
+    </message>
+    <message>
+        <source>Allergies, conditions, medications…</source>
+        <translation>Allergieë, toestande, medikasie…</translation>
+    </message>
+    <message>
+        <source>Dietary Notes (optional)</source>
+        <translation>Dieetnotas (opsioneel)</translation>
+    </message>
+    <message>
+        <source>Dietary restrictions, preferences…</source>
+        <translation>Dieetbeperkings, voorkeure…</translation>
+    </message>
+    <message>
+        <source>Please select date of birth</source>
+        <translation>Kies asseblief geboortedatum</translation>
+    </message>
+    <message>
+        <source>Please select a class</source>
+        <translation>Kies asseblief &apos;n klas</translation>
+    </message>
+    <message>
+        <source>%1 added and linked to family</source>
+        <translation>%1 bygevoeg en aan familie gekoppel</translation>
+    </message>
+    <message>
+        <source>%1 added successfully</source>
+        <translation>%1 suksesvol bygevoeg</translation>
+    </message>
+</context>
+<context>
     <name>AdminHub</name>
     <message>
         <source>School Settings</source>
@@ -169,14 +272,6 @@
     <message>
         <source>Generate invoices</source>
         <translation>Genereer fakture</translation>
-    </message>
-    <message>
-        <source>Add child</source>
-        <translation>Voeg kind by</translation>
-    </message>
-    <message>
-        <source>Invite codes</source>
-        <translation>Uitnodigingskodes</translation>
     </message>
     <message>
         <source>Audit log</source>
@@ -2468,6 +2563,92 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
 </context>
 <context>
+    <name>InviteCodesScreen</name>
+    <message>
+        <source>Parent Invite Codes</source>
+        <translation>Ouer-uitnodigingskodes</translation>
+    </message>
+    <message>
+        <source>Code copied!</source>
+        <translation>Kode gekopieer!</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>Generate Invite Code</source>
+        <translation>Genereer uitnodigingskode</translation>
+    </message>
+    <message>
+        <source>Select a child to generate a code their parent can use to link their account.</source>
+        <translation>Kies &apos;n kind om &apos;n kode te genereer wat sy of haar ouer kan gebruik om hul rekening te koppel.</translation>
+    </message>
+    <message>
+        <source>Tap to select a child…</source>
+        <translation>Tik om &apos;n kind te kies…</translation>
+    </message>
+    <message>
+        <source>Generate Code</source>
+        <translation>Genereer kode</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieer</translation>
+    </message>
+    <message>
+        <source>No active invite codes</source>
+        <translation>Geen aktiewe uitnodigingskodes nie</translation>
+    </message>
+    <message>
+        <source>Generate a code above to invite parents</source>
+        <translation>Genereer &apos;n kode hierbo om ouers uit te nooi</translation>
+    </message>
+    <message>
+        <source>Select Child</source>
+        <translation>Kies kind</translation>
+    </message>
+    <message>
+        <source>Search by name…</source>
+        <translation>Soek op naam…</translation>
+    </message>
+    <message>
+        <source>No children found</source>
+        <translation>Geen kinders gevind nie</translation>
+    </message>
+    <message>
+        <source>Expires today</source>
+        <translation>Verval vandag</translation>
+    </message>
+    <message numerus="yes">
+        <source>Expires in %n day(s)</source>
+        <translation>
+            <numerusform>Verval oor %n dag</numerusform>
+            <numerusform>Verval oor %n dae</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Onbekend</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Alles</translation>
+    </message>
+    <message>
+        <source>Active Codes (%1)</source>
+        <translation>Aktiewe kodes (%1)</translation>
+    </message>
+    <message>
+        <source>Select a child first</source>
+        <translation>Kies eers &apos;n kind</translation>
+    </message>
+    <message>
+        <source>%1 children</source>
+        <translation>%1 kinders</translation>
+    </message>
+</context>
+<context>
     <name>InviteCodesTab</name>
     <message>
         <source>Generate Staff Invite Code</source>
@@ -2818,6 +2999,53 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     <message>
         <source>System</source>
         <translation>Stelsel</translation>
+    </message>
+</context>
+<context>
+    <name>LinkFamilySheet</name>
+    <message>
+        <source>Link to Family</source>
+        <translation>Koppel aan familie</translation>
+    </message>
+    <message>
+        <source>Error loading families: %1</source>
+        <translation>Fout met laai van families: %1</translation>
+    </message>
+    <message>
+        <source>No families exist yet. Create one first.</source>
+        <translation>Daar bestaan nog geen families nie. Skep eers een.</translation>
+    </message>
+    <message>
+        <source>Select existing family</source>
+        <translation>Kies bestaande familie</translation>
+    </message>
+    <message>
+        <source>Or create a new family</source>
+        <translation>Of skep &apos;n nuwe familie</translation>
+    </message>
+    <message>
+        <source>Family name</source>
+        <translation>Familienaam</translation>
+    </message>
+    <message>
+        <source>e.g. %1 Family</source>
+        <translation>bv. %1-familie</translation>
+    </message>
+    <message>
+        <source>Create &amp; Link</source>
+        <translation>Skep &amp; koppel</translation>
+    </message>
+    <message>
+        <source>Back to existing families</source>
+        <translation>Terug na bestaande families</translation>
+    </message>
+    <message>
+        <source>Skip for now</source>
+        <translation>Slaan vir eers oor</translation>
+    </message>
+    <message>
+        <source>Link %1 to a family for billing and contact management.</source>
+        <translation>Koppel %1 aan &apos;n familie vir rekeninge en kontakbestuur.</translation>
     </message>
 </context>
 <context>

@@ -144,6 +144,16 @@
     </message>
 </context>
 <context>
+    <name>InviteCodesScreen</name>
+    <message numerus="yes">
+        <source>Expires in %n day(s)</source>
+        <translation>
+            <numerusform>Expires in %n day</numerusform>
+            <numerusform>Expires in %n days</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>MainShell</name>
     <message numerus="yes">
         <source>%n change(s) pending sync</source>
