@@ -2,9 +2,9 @@
 // stored value outside its items and hands a choice to the screen; the text
 // field shows its error and keeps a binding on its text while typed into;
 // the search field hands on the raw text and clears; a text area in a sheet
-// as high as its content shows and grows without a binding loop; the code text copies
-// to the clipboard and says so; the busy button is disabled and keeps its
-// width while busy.
+// as high as its content shows and grows without a binding loop; the code
+// text copies to the clipboard and says so; the busy button is disabled and
+// keeps its width while busy.
 #include "piece_fixture.h"
 #include "theme/kestrin_theme.h"
 #include "widgets/field_rules.h"
