@@ -34,8 +34,9 @@ extern "C" int kestrinAppMain(KestrinHostContext *context) {
     }
     setBackendInitializer(&initializeBackend);
     try {
-        // Lives as long as the engine that shows it.
-        auto *startup = new AppStartup(*context, AppSettings::load(), context->engine);
+        // Lives as long as the view that shows it: the host deletes the view
+        // before the engine, so the app's items go while the engine runs.
+        auto *startup = new AppStartup(*context, AppSettings::load(), context->view);
         whenDone(
             startup->run(), [] {},
             [](std::exception_ptr error) {

@@ -46,9 +46,18 @@ void setRootStateFactory(RootStateFactory factory) { processRootStateFactory() =
 AppStartup::AppStartup(const KestrinHostContext &host, AppSettings settings, QObject *parent)
     : QObject(parent), m_host(host), m_settings(std::move(settings)), m_chrome(std::make_shared<SystemChrome>()),
       m_backend(processBackendInitializer()), m_rootState(processRootStateFactory()),
-      m_rootUrl(QStringLiteral("qrc:/Kestrin/App/Main.qml")) {}
+      m_rootUrl(QStringLiteral("qrc:/Kestrin/App/Main.qml")) {
+    // The app goes with the view that shows it. The host deletes its view
+    // before its engine; whatever owns this object, the app's items (and the
+    // popups among them, which still write to their overlay and run their
+    // bindings as they go) must be gone while the engine and the window live.
+    if (m_host.view)
+        connect(m_host.view, &QObject::destroyed, this, &AppStartup::tearDown);
+}
 
-AppStartup::~AppStartup() {
+AppStartup::~AppStartup() { tearDown(); }
+
+void AppStartup::tearDown() {
     // The root view goes before the state it shows, and that before the providers.
     delete m_root.data();
     m_state.reset();

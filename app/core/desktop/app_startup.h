@@ -59,6 +59,8 @@ public:
     QQuickItem *rootItem() const { return m_root; }
 
 private:
+    // Deletes the root view, its state and the providers, in that order.
+    void tearDown();
     void mountRoot(std::shared_ptr<SharedPreferences> preferences);
 
     KestrinHostContext m_host;

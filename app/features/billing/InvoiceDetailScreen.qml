@@ -98,20 +98,20 @@ KestrinScaffold {
                 KestrinSectionLabel { Layout.fillWidth: true; text: qsTr("Child") }
                 KestrinInfoCard {
                     Layout.fillWidth: true
-                    InvoiceInfoRow { iconName: "child_care"; label: qsTr("Child"); value: vm.title }
-                    InvoiceInfoRow { visible: vm.className !== ""; iconName: "class"; label: qsTr("Class"); value: vm.className }
-                    InvoiceInfoRow { visible: vm.familyName !== ""; iconName: "family_restroom"; label: qsTr("Family"); value: vm.familyName }
-                    InvoiceInfoRow { iconName: "receipt"; label: qsTr("Fee"); value: vm.feeName }
-                    InvoiceInfoRow { iconName: "event"; label: qsTr("Due date"); value: vm.dueDateText }
-                    InvoiceInfoRow { visible: vm.periodText !== ""; iconName: "date_range"; label: qsTr("Period"); value: vm.periodText }
+                    KestrinInfoRow { iconName: "child_care"; label: qsTr("Child"); value: vm.title }
+                    KestrinInfoRow { visible: vm.className !== ""; iconName: "class"; label: qsTr("Class"); value: vm.className }
+                    KestrinInfoRow { visible: vm.familyName !== ""; iconName: "family_restroom"; label: qsTr("Family"); value: vm.familyName }
+                    KestrinInfoRow { iconName: "receipt"; label: qsTr("Fee"); value: vm.feeName }
+                    KestrinInfoRow { iconName: "event"; label: qsTr("Due date"); value: vm.dueDateText }
+                    KestrinInfoRow { visible: vm.periodText !== ""; iconName: "date_range"; label: qsTr("Period"); value: vm.periodText }
                 }
 
                 KestrinSectionLabel { Layout.fillWidth: true; text: qsTr("Amount Breakdown") }
                 KestrinInfoCard {
                     objectName: "amountBreakdown"
                     Layout.fillWidth: true
-                    InvoiceInfoRow { label: qsTr("Base amount"); value: vm.baseText }
-                    InvoiceInfoRow {
+                    KestrinInfoRow { label: qsTr("Base amount"); value: vm.baseText }
+                    KestrinInfoRow {
                         objectName: "discountRow"
                         visible: vm.hasDiscount
                         label: vm.discountLabel
@@ -123,7 +123,7 @@ KestrinScaffold {
                         implicitHeight: KestrinTheme.divider.thickness
                         color: KestrinTheme.divider.color
                     }
-                    InvoiceInfoRow {
+                    KestrinInfoRow {
                         objectName: "totalRow"
                         label: qsTr("Total due")
                         value: vm.totalText

@@ -51,9 +51,6 @@ KestrinScaffold {
         }
     }
 
-    // An open sheet is put away before the page goes.
-    Component.onDestruction: eventSheet.dismiss()
-
     fab: KestrinExtendedFab {
         objectName: "addEvent"
         visible: vm.mayManageEvents

@@ -32,12 +32,6 @@ KestrinScaffold {
         }
     }
 
-    // An open sheet is put away before the page goes (a window closed over it).
-    Component.onDestruction: {
-        viewOnly.dismiss();
-        editor.dismiss();
-    }
-
     // Today's log of one child; Prev and Next save and open the neighbour's.
     KestrinBottomSheet {
         id: editor

@@ -21,7 +21,6 @@ ColumnLayout {
 
     spacing: KestrinTheme.spacing.xs
     Component.onCompleted: notesField.text = row.notes
-    Component.onDestruction: typeSheet.dismiss()
 
     RowLayout {
         Layout.fillWidth: true

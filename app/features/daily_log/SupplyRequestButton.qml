@@ -18,7 +18,6 @@ Button {
     font.pixelSize: KestrinTheme.outlinedButton.label.size
     font.weight: Font.Bold
     onClicked: supplySheet.show(function() {})
-    Component.onDestruction: supplySheet.dismiss()
 
     contentItem: RowLayout {
         spacing: KestrinTheme.spacing.s

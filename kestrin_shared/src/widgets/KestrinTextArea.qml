@@ -65,6 +65,11 @@ KestrinFieldFrame {
             id: area
             objectName: "fieldEditor"
             focus: true
+            // A preferred width of its own, not of its text: wrapped text is as
+            // wide as the area is, so the style's width from the text came back
+            // through the layouts around the field (a sheet as high as its
+            // content) as a binding loop. The field takes the width it is given.
+            implicitWidth: leftPadding + rightPadding + metrics.averageCharacterWidth * 20
             placeholderText: KestrinFieldRules.showsHint(root.label !== "", root.focused, root.hasText)
                              ? root.placeholderText : ""
             wrapMode: TextEdit.Wrap

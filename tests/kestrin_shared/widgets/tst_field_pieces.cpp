@@ -1,9 +1,10 @@
 // The shared fields as a user meets them: the dropdown keeps and shows a
 // stored value outside its items and hands a choice to the screen; the text
 // field shows its error and keeps a binding on its text while typed into;
-// the search field hands on the raw text and clears; the code text copies
-// to the clipboard and says so; the busy button is disabled and keeps its
-// width while busy.
+// the search field hands on the raw text and clears; a text area in a sheet
+// as high as its content shows and grows without a binding loop; the code
+// text copies to the clipboard and says so; the busy button is disabled and
+// keeps its width while busy.
 #include "piece_fixture.h"
 #include "theme/kestrin_theme.h"
 #include "widgets/field_rules.h"
@@ -153,6 +154,64 @@ private slots:
         QCOMPARE(code->property("copiedMessage").toString(), QStringLiteral("Copied!"));
         QCOMPARE(child(code, "codeText")->property("font").value<QFont>().letterSpacing(),
                  KestrinTheme::instance()->pieces()->codeLetterSpacing());
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
+    }
+
+    // A text area in a sheet whose content is as high as its fields (the
+    // school details sheet): shown, typed into and grown without a warning.
+    void textAreaInASheet_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("one line") << QStringLiteral("12 Acacia Street");
+        QTest::newRow("wrapping") << QStringLiteral("12 Acacia Street, Rondebosch, Cape Town, 7700, Western Cape, "
+                                                   "South Africa, on the corner of the long road by the river");
+    }
+    void textAreaInASheet() {
+        QFETCH(QString, text);
+        PieceFixture f;
+        QObject *root = f.make(QStringLiteral(
+            "import QtQuick.Layouts\n"
+            "Item {\n"
+            "  anchors.fill: parent\n"
+            "  property string text\n"
+            "  property alias sheet: sheet\n"
+            "  function open() { sheet.show() }\n"
+            "  KestrinBottomSheet {\n"
+            "    id: sheet\n"
+            "    sheetContent: Component {\n"
+            "      Item {\n"
+            "        implicitHeight: column.implicitHeight + KestrinTheme.spacing.xl * 2\n"
+            "        implicitWidth: 520\n"
+            "        ColumnLayout {\n"
+            "          id: column\n"
+            "          anchors { left: parent.left; right: parent.right; top: parent.top; margins: KestrinTheme.spacing.xl }\n"
+            "          KestrinTextField { Layout.fillWidth: true; label: 'Name'; iconName: 'school' }\n"
+            "          KestrinTextArea { objectName: 'area'; Layout.fillWidth: true; label: 'Address'\n"
+            "                            iconName: 'location_on'; maxLines: 2; text: sheet.parent ? root.text : '' }\n"
+            "        }\n"
+            "      }\n"
+            "    }\n"
+            "  }\n"
+            "  id: root\n"
+            "}\n"));
+        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
+        root->setProperty("text", text);
+        auto *sheet = root->property("sheet").value<QObject *>();
+        QVERIFY(sheet);
+        QMetaObject::invokeMethod(root, "open");
+        QTRY_VERIFY(sheet->property("opened").toBool());
+        f.env().settle(300);
+        auto *content = qobject_cast<QQuickItem *>(sheet->property("contentObject").value<QObject *>());
+        QVERIFY(content);
+        auto *area = content->findChild<QQuickItem *>(QStringLiteral("area"));
+        QVERIFY(area);
+        QVERIFY(area->width() > 0);
+        // Typing into it grows it up to its two lines.
+        click(f.window(), area);
+        type(f.window(), QStringLiteral(" and more words to make it wrap onto another line or two, as an address with "
+                                        "a building, a street, a suburb, a town and a code would in a narrow sheet"));
+        f.env().settle(300);
+        QCOMPARE(area->property("shownLines").toInt(), 2);
         QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 

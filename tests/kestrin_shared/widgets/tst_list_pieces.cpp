@@ -3,7 +3,8 @@
 // short list down refreshes and the spinner stays while the screen
 // refreshes; the three-dot menu runs its entries, the destructive one in
 // red; badges read "99+"; the scaffold's back button goes back and its
-// floating button sits at the bottom right.
+// floating button sits at the bottom right; an info card's rows keep their
+// icon, label and value on their own line.
 #include "piece_fixture.h"
 #include "theme/kestrin_theme.h"
 
@@ -17,6 +18,73 @@ class TestListPieces : public QObject {
     Q_OBJECT
 
 private slots:
+    // Rows of an info card, each on its own line: the icon beside its own
+    // label, the label and the value's first line on one baseline, a long
+    // value wrapping within its row, rows shown later or hidden taking their
+    // place, and the emphasised total as well.
+    void infoRowsKeepTheirPiecesOnTheirLine() {
+        PieceFixture f;
+        QObject *root = f.make(QStringLiteral(
+            "import QtQuick.Layouts\n"
+            "Item {\n"
+            "  width: 420; height: 480\n"
+            "  property string family\n"
+            "  property bool loaded: false\n"
+            "  ColumnLayout {\n"
+            "    visible: parent.loaded\n"
+            "    anchors { left: parent.left; right: parent.right; top: parent.top }\n"
+            "    KestrinInfoCard {\n"
+            "      Layout.fillWidth: true\n"
+            "      title: 'Child'\n"
+            "      KestrinInfoRow { objectName: 'row1'; iconName: 'child_care'; label: 'Child'; value: 'Naledi Khumalo' }\n"
+            "      KestrinInfoRow { objectName: 'row2'; visible: family !== ''; iconName: 'family_restroom'; label: 'Family'; value: family }\n"
+            "      KestrinInfoRow { objectName: 'row3'; iconName: 'receipt'; label: 'Fee'\n"
+            "                       value: 'Tuition for November 2026, with the aftercare and the transport of the month as well' }\n"
+            "      KestrinInfoRow { objectName: 'row4'; iconName: 'event'; label: 'Due date'; value: '7 November 2026' }\n"
+            "      KestrinInfoRow { objectName: 'row5'; label: 'Total due'; value: 'R3 500,00'; emphasis: true }\n"
+            "    }\n"
+            "  }\n"
+            "}\n"));
+        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
+        root->setProperty("loaded", true);
+        f.env().settle(50);
+        root->setProperty("family", QStringLiteral("Khumalo-Dlamini"));
+        f.env().settle(100);
+
+        auto sceneRect = [](QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+        qreal previousBottom = -1;
+        for (const char *name : {"row1", "row2", "row3", "row4", "row5"}) {
+            auto *row = child(root, name);
+            QVERIFY2(row && row->isVisible(), name);
+            auto *label = child(row, "infoRowLabel");
+            auto *value = child(row, "infoRowValue");
+            QVERIFY(label && value);
+            const QRectF rowRect = sceneRect(row);
+            QVERIFY2(rowRect.height() > 0, name);
+            QVERIFY2(rowRect.top() >= previousBottom, name);
+            previousBottom = rowRect.bottom();
+            // Label and value inside their row, on one baseline.
+            for (QQuickItem *piece : {label, value})
+                QVERIFY2(rowRect.adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(piece)), name);
+            QCOMPARE(label->mapToScene(QPointF(0, label->baselineOffset())).y(),
+                     value->mapToScene(QPointF(0, value->baselineOffset())).y());
+            QVERIFY2(sceneRect(value).left() >= sceneRect(label).right(), name);
+            // The icon beside its own label.
+            auto *icon = child(row, "infoRowIcon");
+            QVERIFY(icon);
+            if (icon->isVisible()) {
+                const QRectF iconRect = sceneRect(icon);
+                QVERIFY2(rowRect.adjusted(-0.5, -0.5, 0.5, 0.5).contains(iconRect), name);
+                QVERIFY2(qAbs(iconRect.center().y() - sceneRect(label).center().y()) <= 1, name);
+                QVERIFY2(iconRect.right() <= sceneRect(label).left(), name);
+            }
+        }
+        // The long value wraps within its row.
+        auto *longValue = child(child(root, "row3"), "infoRowValue");
+        QVERIFY(longValue->property("lineCount").toInt() >= 2);
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
+    }
+
     void swipeRunsItsActionPastTheThreshold() {
         PieceFixture f;
         QObject *root = f.make(QStringLiteral(
