@@ -25,12 +25,6 @@ const QList<PendingScreen> &pendingScreens() {
     static const QList<PendingScreen> screens{
         {QStringLiteral("Kestrin.Features.Families"), QStringLiteral("FamilyDetailScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Family")},
-        {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("FeeTemplatesScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Fee templates")},
-        {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("BillingSettingsScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Billing settings")},
-        {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("GenerateInvoicesScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Generate invoices")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("AddChildScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Add child")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("InviteCodesScreen"),
