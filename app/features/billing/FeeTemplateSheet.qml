@@ -235,22 +235,15 @@ Item {
                 busy: vm.busy
                 onClicked: vm.submit()
             }
-            Button {
+            KestrinBusyButton {
                 objectName: "deleteTemplateButton"
                 Layout.fillWidth: true
                 visible: vm.editing
                 enabled: !vm.busy
                 flat: true
+                accent: vm.deleteColour
+                iconName: "delete"
                 text: qsTr("Delete Template")
-                icon.color: vm.deleteColour
-                font: KestrinTheme.text.labelLarge.font
-                palette.buttonText: vm.deleteColour
-                background: Rectangle {
-                    radius: KestrinTheme.radius.button
-                    color: "transparent"
-                    border.width: KestrinTheme.divider.thickness
-                    border.color: vm.deleteColour
-                }
                 onClicked: confirmDelete.ask(yes => {
                     if (yes)
                         vm.deleteTemplate()

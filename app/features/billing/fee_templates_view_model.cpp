@@ -70,7 +70,7 @@ void FeeTemplateSheetViewModel::attached() {
     keepAlive(currentUserProvider);
     follow(schoolClassesProvider, [this](const AsyncValue<QList<SchoolClass>> &state) {
         if (const auto *classes = state.valueOrNull()) {
-            m_classChoices = {QVariantMap{{QStringLiteral("value"), QString()},
+            m_classChoices = {QVariantMap{{QStringLiteral("value"), QString::fromLatin1(kAllClasses)},
                                           {QStringLiteral("label"), templateClassText(FeeTemplate{})}}};
             bool listed = false;
             for (const SchoolClass &c : *classes) {
@@ -165,7 +165,8 @@ void FeeTemplateSheetViewModel::setActive(bool on) {
     emit fieldsChanged();
 }
 void FeeTemplateSheetViewModel::setClassId(const QString &id) {
-    const std::optional<QString> next = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
+    const bool all = id.isEmpty() || id == QLatin1String(kAllClasses);
+    const std::optional<QString> next = all ? std::nullopt : std::optional<QString>(id);
     if (next == m_classId)
         return;
     m_classId = next;

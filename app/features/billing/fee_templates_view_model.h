@@ -86,7 +86,8 @@ class FeeTemplateSheetViewModel : public ViewModel {
     Q_PROPERTY(QString category READ category WRITE setCategory NOTIFY fieldsChanged) // "tuition", "extra", "once_off"
     Q_PROPERTY(bool siblingDiscount READ siblingDiscount WRITE setSiblingDiscount NOTIFY fieldsChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY fieldsChanged)
-    Q_PROPERTY(QString classId READ classId WRITE setClassId NOTIFY fieldsChanged) // "" for all classes
+    // The class chosen, or kAllClasses; "" is taken as all classes too.
+    Q_PROPERTY(QString classId READ classId WRITE setClassId NOTIFY fieldsChanged)
     Q_PROPERTY(QVariantList classChoices READ classChoices NOTIFY classesChanged)
     Q_PROPERTY(bool classesLoading READ classesLoading NOTIFY classesChanged)
     Q_PROPERTY(QString classesError READ classesError NOTIFY classesChanged)
@@ -115,7 +116,8 @@ public:
     void setSiblingDiscount(bool on);
     bool active() const { return m_active; }
     void setActive(bool on);
-    QString classId() const { return m_classId.value_or(QString()); }
+    static constexpr const char *kAllClasses = "all";
+    QString classId() const { return m_classId.value_or(QString::fromLatin1(kAllClasses)); }
     void setClassId(const QString &id);
     QVariantList classChoices() const { return m_classChoices; }
     bool classesLoading() const { return m_classesLoading; }
