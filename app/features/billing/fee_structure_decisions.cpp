@@ -12,8 +12,6 @@ namespace kestrin::billing {
 
 namespace {
 
-QString tr(const char *text, int n = -1) { return QCoreApplication::translate("Billing", text, nullptr, n); }
-
 std::optional<QString> trimmedOrNone(const QString &text) {
     const QString t = text.trimmed();
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
@@ -24,15 +22,15 @@ std::optional<QString> trimmedOrNone(const QString &text) {
 // --- Fee templates ------------------------------------------------------------------------
 
 QString templateClassText(const FeeTemplate &t) {
-    return t.className && !t.className->isEmpty() ? *t.className : tr("All classes");
+    return t.className && !t.className->isEmpty() ? *t.className : QCoreApplication::translate("Billing", "All classes");
 }
 
 QString feeTypeIconName(FeeType type) {
     return type == FeeType::Recurring ? QStringLiteral("autorenew") : QStringLiteral("receipt");
 }
 
-QString activeGroupTitle(int count) { return tr("Active (%1)").arg(count); }
-QString inactiveGroupTitle(int count) { return tr("Inactive (%1)").arg(count); }
+QString activeGroupTitle(int count) { return QCoreApplication::translate("Billing", "Active (%1)").arg(count); }
+QString inactiveGroupTitle(int count) { return QCoreApplication::translate("Billing", "Inactive (%1)").arg(count); }
 
 // --- The template sheet ---------------------------------------------------------------------
 
@@ -40,10 +38,10 @@ QString templateAmountText(double amount) {
     return std::isfinite(amount) ? QString::number(amount, 'f', 2) : QString();
 }
 
-QString templateNameError(const QString &text) { return text.trimmed().isEmpty() ? tr("Required") : QString(); }
+QString templateNameError(const QString &text) { return text.trimmed().isEmpty() ? QCoreApplication::translate("Billing", "Required") : QString(); }
 
 QString deleteTemplateQuestion(const QString &name) {
-    return tr("Delete \"%1\"?\n\nExisting invoices generated from this template will not be affected.").arg(name);
+    return QCoreApplication::translate("Billing", "Delete \"%1\"?\n\nExisting invoices generated from this template will not be affected.").arg(name);
 }
 
 // --- Generating a month's invoices --------------------------------------------------------
@@ -77,7 +75,7 @@ QDate generationDueDate(const QDate &period, std::optional<int> dueDay) {
 QString periodTitle(const QDate &period) { return formatUs(period, QStringLiteral("MMMM yyyy")); }
 
 QString dueDateLine(const QDate &dueDate) {
-    return tr("Due date: %1").arg(formatUs(dueDate, QStringLiteral("d MMMM yyyy")));
+    return QCoreApplication::translate("Billing", "Due date: %1").arg(formatUs(dueDate, QStringLiteral("d MMMM yyyy")));
 }
 
 QDate pickerFirstDate(const QDate &today) { return QDate(today.year() - 1, 1, 1); }
@@ -87,25 +85,25 @@ QString checkTileLine(const FeeTemplate &t) {
     const QString amountAndClass = QStringLiteral("%1 · %2").arg(formatCurrency(t.baseAmount), templateClassText(t));
     if (!t.applySiblingDiscount)
         return amountAndClass;
-    return QStringLiteral("%1 · %2").arg(amountAndClass, tr("Sibling %"));
+    return QStringLiteral("%1 · %2").arg(amountAndClass, QCoreApplication::translate("Billing", "Sibling %"));
 }
 
-QString tuitionSectionTitle(int count) { return tr("Monthly Tuition (%1)").arg(count); }
-QString otherFeesSectionTitle(int count) { return tr("Extra & Once-off Fees (%1)").arg(count); }
+QString tuitionSectionTitle(int count) { return QCoreApplication::translate("Billing", "Monthly Tuition (%1)").arg(count); }
+QString otherFeesSectionTitle(int count) { return QCoreApplication::translate("Billing", "Extra & Once-off Fees (%1)").arg(count); }
 
 QString previewText(int selected, const QDate &period) {
     if (selected <= 0)
-        return tr("Select at least one fee template to generate invoices.");
-    return tr("Will generate invoices for %n fee types for all active children in %1.", selected)
+        return QCoreApplication::translate("Billing", "Select at least one fee template to generate invoices.");
+    return QCoreApplication::translate("Billing", "Will generate invoices for %n fee types for all active children in %1.", nullptr, selected)
         .arg(periodTitle(period));
 }
 
 QString generateQuestion(int selected, const QDate &period) {
-    return tr("Generate %n fee types for %1?\n\nAn invoice will be created for every active enrolled child.", selected)
+    return QCoreApplication::translate("Billing", "Generate %n fee types for %1?\n\nAn invoice will be created for every active enrolled child.", nullptr, selected)
         .arg(periodTitle(period));
 }
 
-QString resultText(int invoices) { return tr("Done! %n invoices generated successfully.", invoices); }
+QString resultText(int invoices) { return QCoreApplication::translate("Billing", "Done! %n invoices generated successfully.", nullptr, invoices); }
 
 // --- Billing settings ----------------------------------------------------------------------
 
@@ -118,20 +116,20 @@ QList<int> dueDayChoices() {
 QList<int> gracePeriodChoices() { return {0, 1, 2, 3, 5, 7, 10, 14}; }
 QList<int> discountChoices() { return {0, 5, 10, 15, 20, 25, 30, 40, 50}; }
 
-QString gracePeriodLabel(int days) { return days == 0 ? tr("None") : tr("%n days", days); }
+QString gracePeriodLabel(int days) { return days == 0 ? QCoreApplication::translate("Billing", "None") : QCoreApplication::translate("Billing", "%n days", nullptr, days); }
 
 QString discountLabel(double pct) {
     if (pct == 0)
-        return tr("No discount");
-    return tr("%1% off").arg(QString::number(pct, 'g', 6));
+        return QCoreApplication::translate("Billing", "No discount");
+    return QCoreApplication::translate("Billing", "%1% off").arg(QString::number(pct, 'g', 6));
 }
 
 QString siblingRankLabel(int rank) {
     switch (rank) {
-    case 1: return tr("1st child");
-    case 2: return tr("2nd child");
-    case 3: return tr("3rd child");
-    default: return tr("%1th child").arg(rank);
+    case 1: return QCoreApplication::translate("Billing", "1st child");
+    case 2: return QCoreApplication::translate("Billing", "2nd child");
+    case 3: return QCoreApplication::translate("Billing", "3rd child");
+    default: return QCoreApplication::translate("Billing", "%1th child").arg(rank);
     }
 }
 
