@@ -23,12 +23,6 @@ namespace kestrin {
 
 const QList<PendingScreen> &pendingScreens() {
     static const QList<PendingScreen> screens{
-        {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("FeeTemplatesScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Fee templates")},
-        {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("BillingSettingsScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Billing settings")},
-        {QStringLiteral("Kestrin.Features.Billing"), QStringLiteral("GenerateInvoicesScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Generate invoices")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("AuditLogScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Audit log")},
     };
