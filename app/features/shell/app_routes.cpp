@@ -33,8 +33,6 @@ const QList<PendingScreen> &pendingScreens() {
          QT_TRANSLATE_NOOP("AppRoutes", "Add child")},
         {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("InviteCodesScreen"),
          QT_TRANSLATE_NOOP("AppRoutes", "Invite codes")},
-        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("AuditLogScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Audit log")},
     };
     return screens;
 }
