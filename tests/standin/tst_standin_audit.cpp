@@ -14,14 +14,15 @@ class TestStandinAudit : public QObject {
     Q_OBJECT
     std::unique_ptr<StandinServer> server;
     std::unique_ptr<Client> http;
+    qint64 seeded = 0; // the demo's own audit rows end here
 
     void as(const char *userId) {
         http->bearer = QByteArray::fromStdString(server->sessionFor(userId)["access_token"].get<std::string>());
     }
     QList<json> auditRows() {
         return server->store().query("SELECT table_name, record_id, action, user_email, old_data, new_data FROM audit_log "
-                                     "WHERE school_id = ? AND user_id IS NOT NULL ORDER BY created_at, rowid",
-                                     {kSchool});
+                                     "WHERE school_id = ? AND rowid > ? ORDER BY created_at, rowid",
+                                     {kSchool, seeded});
     }
 
 private slots:
@@ -30,6 +31,8 @@ private slots:
         server->seedDemo();
         QVERIFY(server->start());
         http = std::make_unique<Client>(*server);
+        seeded = server->store().query("SELECT coalesce(max(rowid), 0) AS n FROM audit_log").value(0)["n"].get<qint64>();
+        QVERIFY(seeded > 0);
     }
 
     void insertUpdateDeleteAreLogged() {
