@@ -553,7 +553,88 @@ void Store::rollback() {
     if (m_txDepth == 0) m_pending.clear();
 }
 
+namespace {
+
+// The school whose audit log a change of a table goes to: the row's own
+// school_id, the school itself, or the school of the row it belongs to.
+struct AuditedTable {
+    const char *table;
+    const char *parentColumn; // nullptr: the row has school_id (or is the school)
+    const char *schoolOfParent; // SQL: the school of the parent row's id
+};
+const char *const kChildSchool = "SELECT school_id FROM children WHERE id = ?";
+const AuditedTable kAudited[] = {
+    {"schools", nullptr, nullptr},
+    {"classes", nullptr, nullptr},
+    {"user_roles", nullptr, nullptr},
+    {"children", nullptr, nullptr},
+    {"child_allergies", "child_id", kChildSchool},
+    {"child_conditions", "child_id", kChildSchool},
+    {"class_daily_log_config", nullptr, nullptr},
+    {"staff_invite_codes", nullptr, nullptr},
+    {"incidents", nullptr, nullptr},
+    {"incident_children", "incident_id", "SELECT school_id FROM incidents WHERE id = ?"},
+    {"announcements", nullptr, nullptr},
+    {"calendar_events", nullptr, nullptr},
+    {"families", nullptr, nullptr},
+    {"parent_records", nullptr, nullptr},
+    {"child_guardian_links", "child_id", kChildSchool},
+    {"fee_templates", nullptr, nullptr},
+    {"fees", nullptr, nullptr},
+    {"fee_assignments", "fee_id", "SELECT school_id FROM fees WHERE id = ?"},
+    {"payments", "fee_assignment_id",
+     "SELECT f.school_id AS school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = ?"},
+    {"billing_settings", nullptr, nullptr},
+    {"sibling_discount_rules", nullptr, nullptr},
+    {"photos", nullptr, nullptr},
+};
+
+QString textField(const json &row, const char *key) {
+    if (!row.is_object()) return {};
+    const auto it = row.find(key);
+    return it != row.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+// Writes the audit_log row of a change (for the audited tables of a
+// school), in the same transaction as the change, for the store's caller.
+void writeAudit(Store &store, const RowChange &change) {
+    const AuditedTable *audited = nullptr;
+    for (const AuditedTable &a : kAudited)
+        if (change.table == QLatin1String(a.table)) audited = &a;
+    if (!audited) return;
+    const json &row = change.record.is_object() ? change.record : change.oldRecord;
+    QString school;
+    if (change.table == QLatin1String("schools")) school = textField(row, "id");
+    else if (!audited->parentColumn) school = textField(row, "school_id");
+    else {
+        const QString parent = textField(row, audited->parentColumn);
+        if (!parent.isEmpty()) {
+            const auto found = store.query(QString::fromLatin1(audited->schoolOfParent), {parent});
+            if (!found.isEmpty()) school = textField(found.first(), "school_id");
+        }
+    }
+    if (school.isEmpty()) return;
+    QVariant userId, email;
+    if (store.caller().userId) {
+        userId = *store.caller().userId;
+        const auto users = store.query("SELECT email FROM _auth_users WHERE id = ?", {*store.caller().userId});
+        if (!users.isEmpty() && users.first()["email"].is_string())
+            email = QString::fromStdString(users.first()["email"].get<std::string>());
+    }
+    auto dataOf = [](const json &record) {
+        return record.is_object() ? QVariant(QString::fromStdString(record.dump())) : QVariant();
+    };
+    const QString recordId = textField(row, "id");
+    store.exec("INSERT INTO audit_log (id, school_id, table_name, record_id, action, user_id, user_email, old_data, new_data, "
+               "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+               {Store::newUuid(), school, change.table, recordId.isEmpty() ? QVariant() : QVariant(recordId), change.type, userId, email,
+                dataOf(change.oldRecord), dataOf(change.record), Store::nowText()});
+}
+
+} // namespace
+
 void Store::recordChange(RowChange change) {
+    writeAudit(*this, change);
     if (m_txDepth > 0) m_pending.append(std::move(change));
     else emit changed(change);
 }

@@ -100,6 +100,8 @@ const QList<TableCase> &tableCases() {
         {"photos", "id=eq." + kLonePhoto, {{"school_id", school}, {"r2_key", "photos/x.png"}}, {{"caption", "Seeds"}}},
         {"photo_child_tags", "photo_id=eq.5c4f2a10-0000-4000-8000-0000000006a2",
          {{"photo_id", kPhoto.toStdString()}, {"child_id", kZara.toStdString()}}, {{"child_id", kZara.toStdString()}}},
+        {"audit_log", "id=eq.5c4f2a10-0000-4000-8000-000000009a01",
+         {{"school_id", school}, {"table_name", "children"}, {"action", "INSERT"}}, {{"action", "DELETE"}}},
         {"storage_objects", "key=eq.photos/demo/garden.png",
          {{"key", "photos/new.png"}, {"content_type", "image/png"}, {"data_base64", "AA=="}}, {{"content_type", "x"}}},
     };
@@ -269,6 +271,11 @@ private slots:
         row("photo_child_tags", "select", staff);
         row("photo_child_tags", "insert", staff);
         row("photo_child_tags", "delete", admins);
+        // Written by the backend itself; administrators read it.
+        row("audit_log", "select", admins);
+        row("audit_log", "insert", nobody);
+        row("audit_log", "update", nobody);
+        row("audit_log", "delete", nobody);
         row("storage_objects", "select", nobody);
         row("storage_objects", "insert", nobody);
         row("storage_objects", "update", nobody);

@@ -23,8 +23,6 @@ namespace kestrin {
 
 const QList<PendingScreen> &pendingScreens() {
     static const QList<PendingScreen> screens{
-        {QStringLiteral("Kestrin.Features.Admin"), QStringLiteral("AuditLogScreen"),
-         QT_TRANSLATE_NOOP("AppRoutes", "Audit log")},
     };
     return screens;
 }

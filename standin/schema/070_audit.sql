@@ -1,0 +1,20 @@
+-- The audit log of a school: one row per insert, update and delete of the
+-- school's records, with who made it and the record before and after. The
+-- stand-in writes it itself from its own writes (Store::recordChange); no
+-- caller writes it over REST. Administrators of the school read it.
+
+CREATE TABLE audit_log (
+    id          uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
+    school_id   uuid        NOT NULL,
+    table_name  text        NOT NULL,
+    record_id   text,
+    action      text        NOT NULL,
+    user_id     uuid,
+    user_email  text,
+    old_data    jsonb,
+    new_data    jsonb,
+    created_at  timestamptz NOT NULL DEFAULT (now())
+);
+ALTER TABLE audit_log ENABLE ROW LEVEL SECURITY;
+CREATE POLICY audit_log_read ON audit_log FOR SELECT USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+CREATE INDEX audit_log_school_created ON audit_log (school_id, created_at);
