@@ -30,3 +30,12 @@ INSERT INTO photo_child_tags (photo_id, child_id) VALUES
 
 UPDATE user_profiles SET avatar_url = 'avatars/user/5c4f2a10-0000-4000-8000-0000000000a1.jpg' WHERE id = '5c4f2a10-0000-4000-8000-0000000000a1';
 UPDATE children SET photo_url = 'avatars/child/5c4f2a10-0000-4000-8000-0000000000d1.jpg' WHERE id = '5c4f2a10-0000-4000-8000-0000000000d1';
+
+-- Siobhan O'Brien's profile and avatar (her account is linked to her parent record), so
+-- that the family tree shows a parent's photo.
+INSERT INTO storage_objects (key, content_type, data_base64)
+    SELECT 'avatars/user/5c4f2a10-0000-4000-8000-0000000000a7.jpg', content_type, data_base64
+      FROM storage_objects WHERE key = 'avatars/user/5c4f2a10-0000-4000-8000-0000000000a1.jpg';
+INSERT INTO user_profiles (id, full_name, email, avatar_url, preferred_language) VALUES
+    ('5c4f2a10-0000-4000-8000-0000000000a7', 'Siobhan O''Brien', 'siobhan.obrien@example.test',
+     'avatars/user/5c4f2a10-0000-4000-8000-0000000000a7.jpg', 'en');

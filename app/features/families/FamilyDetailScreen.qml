@@ -15,6 +15,23 @@ KestrinScaffold {
     property string familyId
 
     title: vm.title
+    // The parent record the edit sheet opens on.
+    property string editingParentId
+
+    actions: [
+        ToolButton {
+            objectName: "editFamily"
+            visible: vm.hasRecord && vm.isAdmin
+            Accessible.name: qsTr("Edit Family")
+            onClicked: editFamilySheet.show(null)
+            KestrinIcon { anchors.centerIn: parent; name: "edit" }
+        }
+    ]
+
+    function editParent(parentId) {
+        screen.editingParentId = parentId
+        editParentSheet.show(null)
+    }
 
     FamilyDetailViewModel {
         id: vm
@@ -41,6 +58,14 @@ KestrinScaffold {
             text: section.title.toUpperCase()
             font: KestrinTheme.pieces.sectionLabel.font
             color: KestrinTheme.pieces.sectionLabel.color
+        }
+        KestrinBusyButton {
+            objectName: section.objectName + "Action"
+            visible: section.actionText !== ""
+            flat: true
+            iconName: "add"
+            text: section.actionText
+            onClicked: section.action()
         }
     }
 
@@ -273,7 +298,12 @@ KestrinScaffold {
             }
 
             // Children.
-            SectionHeader { title: qsTr("Children") }
+            SectionHeader {
+                objectName: "childrenSection"
+                title: qsTr("Children")
+                actionText: vm.isAdmin ? qsTr("Link Child") : ""
+                onAction: linkChildSheet.show(null)
+            }
             BusyIndicator { Layout.alignment: Qt.AlignHCenter; visible: vm.childrenState.loading; running: visible }
             Label {
                 visible: vm.childrenState.hasError && !vm.childrenState.hasData
@@ -338,7 +368,12 @@ KestrinScaffold {
             }
 
             // Parents.
-            SectionHeader { title: qsTr("Parents / Guardians") }
+            SectionHeader {
+                objectName: "parentsSection"
+                title: qsTr("Parents / Guardians")
+                actionText: vm.isAdmin ? qsTr("Add Parent") : ""
+                onAction: addParentSheet.show(null)
+            }
             BusyIndicator { Layout.alignment: Qt.AlignHCenter; visible: vm.parentsState.loading; running: visible }
             Label {
                 visible: vm.parentsState.hasError && !vm.parentsState.hasData
@@ -371,6 +406,10 @@ KestrinScaffold {
                     color: KestrinTheme.card.color
                     border.width: KestrinTheme.divider.thickness
                     border.color: KestrinTheme.adaptive.outlineVariant
+                    TapHandler {
+                        enabled: vm.isAdmin
+                        onTapped: screen.editParent(parentTile.parentId)
+                    }
                     ColumnLayout {
                         id: parentColumn
                         anchors { left: parent.left; right: parent.right; top: parent.top; margins: KestrinTheme.spacing.m }
@@ -389,6 +428,12 @@ KestrinScaffold {
                                 spacing: 0
                                 Label { Layout.fillWidth: true; text: parentTile.fullName; font: KestrinTheme.text.titleSmall.font; color: KestrinTheme.adaptive.textPrimary }
                                 Label { Layout.fillWidth: true; text: parentTile.relationship; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
+                            }
+                            ToolButton {
+                                objectName: "editParent-" + parentTile.parentId
+                                visible: vm.isAdmin
+                                contentItem: KestrinIcon { name: "edit" }
+                                onClicked: screen.editParent(parentTile.parentId)
                             }
                             ToolButton {
                                 objectName: "removeParent-" + parentTile.parentId
@@ -519,5 +564,43 @@ KestrinScaffold {
         title: qsTr("Remove Parent")
         confirmLabel: qsTr("Remove")
         destructive: true
+    }
+
+    KestrinBottomSheet {
+        id: editFamilySheet
+        objectName: "editFamilySheet"
+        sheetContent: Component {
+            EditFamilySheet {
+                familyId: screen.familyId
+                familyName: vm.title
+                familyNotes: vm.notes
+            }
+        }
+    }
+
+    KestrinBottomSheet {
+        id: linkChildSheet
+        objectName: "linkChildSheet"
+        sizing: SheetController.Fraction
+        heightFraction: 0.7
+        sheetContent: Component {
+            LinkChildSheet { familyId: screen.familyId }
+        }
+    }
+
+    KestrinBottomSheet {
+        id: addParentSheet
+        objectName: "addParentSheet"
+        sheetContent: Component {
+            ParentSheet { familyId: screen.familyId; accent: vm.accentColour }
+        }
+    }
+
+    KestrinBottomSheet {
+        id: editParentSheet
+        objectName: "editParentSheet"
+        sheetContent: Component {
+            ParentSheet { familyId: screen.familyId; parentId: screen.editingParentId; accent: vm.accentColour }
+        }
     }
 }

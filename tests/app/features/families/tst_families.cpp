@@ -11,7 +11,11 @@
 #include "features/families/families_view_model.h"
 #include "features/families/family_detail_view_model.h"
 #include "features/families/family_providers.h"
+#include "features/families/family_sheets.h"
 #include "features/families/family_views.h"
+
+#include "widgets/avatar_controller.h"
+#include "widgets/photos_function.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -74,6 +78,23 @@ std::unique_ptr<ChildFamilyViewModel> tabFor(AuthFixture &f, const QString &chil
     vm->setChildId(childId);
     vm->setFamilyId(familyId);
     return vm;
+}
+
+QString textOf(const Json &value) {
+    return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString();
+}
+
+bool truthy(const Json &value) {
+    return value.is_boolean() ? value.get<bool>() : value.is_number() ? value.get<double>() != 0 : false;
+}
+
+// The request bodies of one method and path since the last clear.
+QList<Json> bodiesOf(AuthFixture &f, const QByteArray &method, const QString &path) {
+    QList<Json> out;
+    for (const auto &r : f.server.requests())
+        if (r.method == method && r.path == path)
+            out << Json::parse(r.body.toStdString(), nullptr, false);
+    return out;
 }
 
 } // namespace
@@ -480,6 +501,264 @@ private slots:
         QVERIFY(message.wait(10000));
         QCOMPARE(message.first().first().toString(), QStringLiteral("New family code generated"));
         QTRY_VERIFY(vm->familyCode() != before);
+    }
+
+    // The sheets' decisions: the relationships in their order, the required
+    // names, and what an edited parent record writes.
+    void relationships() {
+        QStringList values, labels;
+        for (const auto &c : relationshipChoices()) {
+            values << c.value;
+            labels << c.label;
+        }
+        QCOMPARE(values, (QStringList{"mother", "father", "guardian", "grandparent", "other"}));
+        QCOMPARE(labels, (QStringList{"Mother", "Father", "Guardian", "Grandparent", "Other"}));
+        QCOMPARE(requiredFieldError("   "), QStringLiteral("Required"));
+        QCOMPARE(requiredFieldError(" a "), QString());
+    }
+    void parentUpdate_data() {
+        QTest::addColumn<bool>("appLinked");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("unlinked, e-mail cleared") << false << "   "
+            << R"({"full_name":"Thandi van der Merwe","phone":"082 555","relationship":"guardian","is_emergency_contact":true,"email":null})";
+        QTest::newRow("unlinked, e-mail trimmed") << false << " t@x.test "
+            << R"({"full_name":"Thandi van der Merwe","phone":"082 555","relationship":"guardian","is_emergency_contact":true,"email":"t@x.test"})";
+        QTest::newRow("linked: no e-mail written") << true << "new@x.test"
+            << R"({"full_name":"Thandi van der Merwe","phone":"082 555","relationship":"guardian","is_emergency_contact":true})";
+    }
+    void parentUpdate() {
+        QFETCH(bool, appLinked);
+        QFETCH(QString, email);
+        QFETCH(QString, expected);
+        const ParentForm form{" Thandi ", "  van der Merwe ", email, " 082 555 ", "guardian", true};
+        QCOMPARE(QString::fromStdString(parentUpdateValues(form, appLinked).dump()), expected);
+    }
+
+    // The owner links a second child to the O'Briens from the link sheet
+    // (the school's children without a family, Z to A, searchable), then
+    // unlinks it again from the family's page.
+    void linkSecondChildAndUnlink() {
+        AuthFixture f;
+        f.signIn(kOwner);
+        auto page = makeViewModel<FamilyDetailViewModel>(*f.container);
+        page->setFamilyId(kObrien);
+        QTRY_COMPARE(page->childCount(), 1);
+        QTRY_VERIFY(page->isAdmin());
+
+        f.server.clearRequests();
+        auto sheet = makeViewModel<LinkChildViewModel>(*f.container);
+        sheet->setProperty("familyId", kObrien);
+        sheet->load();
+        QTRY_VERIFY(sheet->loaded());
+        QString query;
+        for (const auto &r : f.server.requests())
+            if (r.method == "GET" && r.path == "/rest/v1/children")
+                query = QUrl::fromPercentEncoding(r.query.toUtf8());
+        QVERIFY2(query.contains("family_id=is.null") && query.contains("is_active=eq.true") &&
+                     query.contains("order=first_name.desc.nullslast"),
+                 qPrintable(query));
+        const QStringList names = column(sheet->children(), "fullName");
+        QVERIFY(names.contains("Zara Naidoo"));
+        QStringList sorted = names;
+        std::sort(sorted.begin(), sorted.end(), std::greater<>());
+        QCOMPARE(names, sorted);
+        sheet->setQuery("AIDO");
+        QCOMPARE(column(sheet->children(), "childId"), QStringList{kZara});
+
+        QSignalSpy linked(sheet.get(), &LinkChildViewModel::linked);
+        sheet->link(kZara);
+        QVERIFY(linked.wait(10000));
+        QCOMPARE(familyOf(f, kZara), kObrien);
+        QTRY_COMPARE(page->childCount(), 2);
+        QTRY_COMPARE(page->countsLine(), familyCountsLine(2, 1));
+
+        page->unlinkChild(kZara);
+        QTRY_COMPARE(page->childCount(), 1);
+        QCOMPARE(familyOf(f, kZara), QString());
+    }
+
+    // A failed link keeps the sheet open and says why.
+    void failedLinkStays() {
+        AuthFixture f;
+        f.signIn(kOwner);
+        f.server.injectFault("PATCH", "/rest/v1/children", Fault{.status = 500, .body = R"({"message":"boom"})"});
+        auto sheet = makeViewModel<LinkChildViewModel>(*f.container);
+        sheet->setProperty("familyId", kObrien);
+        QSignalSpy linked(sheet.get(), &LinkChildViewModel::linked);
+        QSignalSpy failed(sheet.get(), &LinkChildViewModel::failed);
+        sheet->link(kZara);
+        QVERIFY(failed.wait(10000));
+        QCOMPARE(failed.first().first().toString(), QStringLiteral("Error: boom"));
+        QCOMPARE(linked.size(), 0);
+        QVERIFY(!sheet->linking());
+        QCOMPARE(familyOf(f, kZara), QString());
+    }
+
+    // Adding a parent: both names required; names and contact details
+    // trimmed; the record is a primary and billing contact.
+    void addParent() {
+        AuthFixture f;
+        f.signIn(kOwner);
+        auto page = makeViewModel<FamilyDetailViewModel>(*f.container);
+        page->setFamilyId(kObrien);
+        QTRY_COMPARE(page->parentCount(), 1);
+
+        auto sheet = makeViewModel<ParentFormViewModel>(*f.container);
+        sheet->setProperty("familyId", kObrien);
+        QVERIFY(!sheet->editing());
+        QCOMPARE(sheet->property("relationship").toString(), QStringLiteral("mother"));
+        QSignalSpy saved(sheet.get(), &ParentFormViewModel::saved);
+        f.server.clearRequests();
+        sheet->setForm({"Declan", "  ", "", "", "father", false});
+        sheet->save();
+        QTRY_COMPARE(sheet->lastNameError(), QStringLiteral("Required"));
+        QCOMPARE(sheet->firstNameError(), QString());
+        QVERIFY(bodiesOf(f, "POST", "/rest/v1/parent_records").isEmpty());
+
+        sheet->setForm({"  Declan ", " O'Brien  ", "  ", " 083 111 2222 ", "father", true});
+        sheet->save();
+        QVERIFY(saved.wait(10000));
+        const auto rows = f.server.store().query(
+            "SELECT * FROM parent_records WHERE family_id = ? AND full_name = ?", {kObrien, QStringLiteral("Declan O'Brien")});
+        QCOMPARE(rows.size(), 1);
+        QVERIFY(rows[0]["email"].is_null());
+        QCOMPARE(textOf(rows[0]["phone"]), QStringLiteral("083 111 2222"));
+        QCOMPARE(textOf(rows[0]["relationship"]), QStringLiteral("father"));
+        QVERIFY(truthy(rows[0]["is_primary_contact"]) && truthy(rows[0]["is_billing_contact"]));
+        QVERIFY(truthy(rows[0]["is_emergency_contact"]));
+        QTRY_COMPARE(page->parentCount(), 2);
+    }
+
+    // Editing a parent: the form starts from the record; a linked account's
+    // e-mail is not written; the saved name is the trimmed parts joined.
+    void editParent() {
+        AuthFixture f;
+        f.signIn(kOwner);
+        auto page = makeViewModel<FamilyDetailViewModel>(*f.container);
+        page->setFamilyId(kObrien);
+        QTRY_COMPARE(page->parentCount(), 1);
+        const auto before = f.server.store().query("SELECT * FROM parent_records WHERE id = ?", {kSiobhan});
+
+        auto sheet = makeViewModel<ParentFormViewModel>(*f.container);
+        sheet->setProperty("familyId", kObrien);
+        sheet->setParentId(kSiobhan);
+        QVERIFY(sheet->editing());
+        QVERIFY(sheet->appLinked());
+        const NameParts parts = splitFullName(textOf(before[0]["full_name"]));
+        QCOMPARE(sheet->form().firstName, parts.first);
+        QCOMPARE(sheet->form().lastName, parts.last);
+        QCOMPARE(sheet->form().relationship, textOf(before[0]["relationship"]));
+
+        ParentForm changed = sheet->form();
+        changed.lastName = "  Byrne-O'Brien ";
+        changed.email = "someone.else@x.test";
+        changed.phone = "  ";
+        changed.relationship = "guardian";
+        sheet->setForm(changed);
+        f.server.clearRequests();
+        QSignalSpy saved(sheet.get(), &ParentFormViewModel::saved);
+        sheet->save();
+        QVERIFY(saved.wait(10000));
+        const QList<Json> bodies = bodiesOf(f, "PATCH", "/rest/v1/parent_records");
+        QCOMPARE(bodies.size(), 1);
+        QVERIFY(!bodies[0].contains("email"));
+        const auto after = f.server.store().query("SELECT * FROM parent_records WHERE id = ?", {kSiobhan});
+        QCOMPARE(textOf(after[0]["full_name"]), parts.first + " Byrne-O'Brien");
+        QCOMPARE(after[0]["email"], before[0]["email"]);
+        QVERIFY(after[0]["phone"].is_null());
+        QCOMPARE(textOf(after[0]["relationship"]), QStringLiteral("guardian"));
+        QTRY_COMPARE(column(page->parents(), "fullName"), QStringList{parts.first + " Byrne-O'Brien"});
+
+        // A one-word name opens with an empty last name, which is required.
+        f.server.store().exec("UPDATE parent_records SET full_name = 'Siobhan' WHERE id = ?", {kSiobhan});
+        page->refresh();
+        QTRY_COMPARE(column(page->parents(), "fullName"), QStringList{"Siobhan"});
+        auto again = makeViewModel<ParentFormViewModel>(*f.container);
+        again->setProperty("familyId", kObrien);
+        again->setParentId(kSiobhan);
+        QCOMPARE(again->form().lastName, QString());
+        again->save();
+        QTRY_COMPARE(again->lastNameError(), QStringLiteral("Required"));
+    }
+
+    // Editing the family: the name is required; blank notes are written as
+    // none; the page's title follows.
+    void editFamily() {
+        AuthFixture f;
+        f.signIn(kOwner);
+        auto page = makeViewModel<FamilyDetailViewModel>(*f.container);
+        page->setFamilyId(kObrien);
+        QTRY_VERIFY(page->hasRecord());
+        auto sheet = makeViewModel<EditFamilyViewModel>(*f.container);
+        QSignalSpy saved(sheet.get(), &EditFamilyViewModel::saved);
+        f.server.clearRequests();
+        sheet->setFields(kObrien, "   ", "x");
+        sheet->save();
+        QTRY_COMPARE(sheet->nameError(), QStringLiteral("Required"));
+        QVERIFY(bodiesOf(f, "PATCH", "/rest/v1/families").isEmpty());
+        sheet->setFields(kObrien, "  The O'Briens ", "   ");
+        sheet->save();
+        QVERIFY(saved.wait(10000));
+        const auto rows = f.server.store().query("SELECT display_name, notes FROM families WHERE id = ?", {kObrien});
+        QCOMPARE(textOf(rows[0]["display_name"]), QStringLiteral("The O'Briens"));
+        QVERIFY(rows[0]["notes"].is_null());
+        QTRY_COMPARE(page->title(), QStringLiteral("The O'Briens"));
+    }
+
+    // A teacher sees the page without its change actions, and the sheets
+    // send nothing for them.
+    void teacherChangesNothing() {
+        AuthFixture f;
+        f.signIn(::testing::kTeacher);
+        auto page = makeViewModel<FamilyDetailViewModel>(*f.container);
+        page->setFamilyId(kObrien);
+        QTRY_VERIFY(page->hasRecord());
+        QVERIFY(!page->isAdmin());
+        f.server.clearRequests();
+
+        auto link = makeViewModel<LinkChildViewModel>(*f.container);
+        link->setProperty("familyId", kObrien);
+        link->link(kZara);
+        auto parent = makeViewModel<ParentFormViewModel>(*f.container);
+        parent->setProperty("familyId", kObrien);
+        parent->setForm({"Declan", "O'Brien", "", "", "father", false});
+        parent->save();
+        auto edit = makeViewModel<EditFamilyViewModel>(*f.container);
+        edit->setFields(kObrien, "Renamed", "");
+        edit->save();
+        QTest::qWait(200);
+        for (const auto &r : f.server.requests())
+            QVERIFY2(r.method == "GET" || r.method == "HEAD", qPrintable(QString::fromLatin1(r.method) + " " + r.path));
+        QCOMPARE(familyOf(f, kZara), QString());
+        QVERIFY(!link->linking());
+        QVERIFY(!parent->saving());
+        QVERIFY(!edit->saving());
+    }
+
+    // A parent with an app account shows on the tree with the photo stored
+    // under their account's avatar key, signed by the photos function.
+    void parentPhotoOnTheTree() {
+        AuthFixture f;
+        f.signIn(::testing::kHeadmaster);
+        auto tab = tabFor(f, kLiam, kObrien, "Liam", "O'Brien");
+        QTRY_COMPARE(tab->parentCount(), 1);
+        const QString key = column(tab->parents(), "avatarKey").value(0);
+        QCOMPARE(key, QStringLiteral("avatars/user/5c4f2a10-0000-4000-8000-0000000000a7.jpg"));
+        AvatarBackend backend;
+        const KestrinConfig config{f.server.baseUrl().toString(), f.server.publishableKey()};
+        backend.config = [config] { return config; };
+        SupabaseClient *client = f.client.get();
+        backend.accessToken = [client] {
+            const auto session = client->auth().currentSession();
+            return session ? session->accessToken : QString();
+        };
+        setAvatarBackend(backend);
+        KestrinAvatarController avatar;
+        ::testing::await(avatar.loadUrlForKey(key));
+        QVERIFY(avatar.shownUrl().isValid() && !avatar.shownUrl().isEmpty());
+        QVERIFY(!avatar.imageSource().isEmpty());
+        setAvatarBackend({});
     }
 };
 
