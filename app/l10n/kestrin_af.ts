@@ -260,25 +260,6 @@
     </message>
 </context>
 <context>
-    <name>AppRoutes</name>
-    <message>
-        <source>Fee templates</source>
-        <translation>Fooisjablone</translation>
-    </message>
-    <message>
-        <source>Billing settings</source>
-        <translation>Faktureringsinstellings</translation>
-    </message>
-    <message>
-        <source>Generate invoices</source>
-        <translation>Genereer fakture</translation>
-    </message>
-    <message>
-        <source>Audit log</source>
-        <translation>Ouditlog</translation>
-    </message>
-</context>
-<context>
     <name>AttendanceCard</name>
     <message>
         <source>Could not load attendance</source>
@@ -307,6 +288,32 @@
     <message>
         <source>Not logged</source>
         <translation>Nie aangeteken nie</translation>
+    </message>
+</context>
+<context>
+    <name>AuditDetailSheet</name>
+    <message>
+        <source>No field differences detected.</source>
+        <translation>Geen veldverskille bespeur nie.</translation>
+    </message>
+</context>
+<context>
+    <name>AuditLogScreen</name>
+    <message>
+        <source>Audit Log</source>
+        <translation>Ouditlogboek</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>No audit entries</source>
+        <translation>Geen ouditinskrywings nie</translation>
+    </message>
+    <message>
+        <source>System activity will appear here</source>
+        <translation>Stelselaktiwiteit sal hier verskyn</translation>
     </message>
 </context>
 <context>
@@ -468,6 +475,112 @@
         <source>All</source>
         <translation>Alles</translation>
     </message>
+    <message>
+        <source>The billing settings could not be loaded, so nothing was saved. Try again in a moment.</source>
+        <translation>Die rekeninginstellings kon nie gelaai word nie, dus is niks gestoor nie. Probeer oor &apos;n oomblik weer.</translation>
+    </message>
+    <message>
+        <source>Settings saved</source>
+        <translation>Instellings gestoor</translation>
+    </message>
+    <message>
+        <source>Active (%1)</source>
+        <translation>Aktief (%1)</translation>
+    </message>
+    <message>
+        <source>Inactive (%1)</source>
+        <translation>Onaktief (%1)</translation>
+    </message>
+    <message>
+        <source>Delete &quot;%1&quot;?
+
+Existing invoices generated from this template will not be affected.</source>
+        <translation>Skrap &quot;%1&quot;?
+
+Bestaande fakture wat uit hierdie sjabloon gegenereer is, sal nie geraak word nie.</translation>
+    </message>
+    <message>
+        <source>Due date: %1</source>
+        <translation>Vervaldatum: %1</translation>
+    </message>
+    <message>
+        <source>Sibling %</source>
+        <translation>Broer/suster %</translation>
+    </message>
+    <message>
+        <source>Monthly Tuition (%1)</source>
+        <translation>Maandelikse skoolgeld (%1)</translation>
+    </message>
+    <message>
+        <source>Extra &amp; Once-off Fees (%1)</source>
+        <translation>Ekstra &amp; eenmalige fooie (%1)</translation>
+    </message>
+    <message>
+        <source>Select at least one fee template to generate invoices.</source>
+        <translation>Kies ten minste een fooisjabloon om fakture te genereer.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Will generate invoices for %n fee types for all active children in %1.</source>
+        <translation>
+            <numerusform>Sal fakture genereer vir %n fooitipe vir alle aktiewe kinders in %1.</numerusform>
+            <numerusform>Sal fakture genereer vir %n fooitipes vir alle aktiewe kinders in %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Generate %n fee types for %1?
+
+An invoice will be created for every active enrolled child.</source>
+        <translation>
+            <numerusform>Genereer %n fooitipe vir %1?
+
+&apos;n Faktuur sal vir elke aktiewe ingeskrewe kind geskep word.</numerusform>
+            <numerusform>Genereer %n fooitipes vir %1?
+
+&apos;n Faktuur sal vir elke aktiewe ingeskrewe kind geskep word.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Done! %n invoices generated successfully.</source>
+        <translation>
+            <numerusform>Klaar! %n faktuur suksesvol gegenereer.</numerusform>
+            <numerusform>Klaar! %n fakture suksesvol gegenereer.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Geen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n days</source>
+        <translation>
+            <numerusform>%n dag</numerusform>
+            <numerusform>%n dae</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>No discount</source>
+        <translation>Geen afslag</translation>
+    </message>
+    <message>
+        <source>%1% off</source>
+        <translation>%1% afslag</translation>
+    </message>
+    <message>
+        <source>1st child</source>
+        <translation>1ste kind</translation>
+    </message>
+    <message>
+        <source>2nd child</source>
+        <translation>2de kind</translation>
+    </message>
+    <message>
+        <source>3rd child</source>
+        <translation>3de kind</translation>
+    </message>
+    <message>
+        <source>%1th child</source>
+        <translation>%1de kind</translation>
+    </message>
 </context>
 <context>
     <name>BillingHubScreen</name>
@@ -547,6 +660,97 @@ fakture</translation>
     <message>
         <source>Due dates, bank details, sibling discounts</source>
         <translation>Vervaldatums, bankbesonderhede, broer/suster-afslag</translation>
+    </message>
+</context>
+<context>
+    <name>BillingSettingsScreen</name>
+    <message>
+        <source>Billing Settings</source>
+        <translation>Rekeninginstellings</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Stoor</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>Payment Schedule</source>
+        <translation>Betalingskedule</translation>
+    </message>
+    <message>
+        <source>Due Day</source>
+        <translation>Vervaldag</translation>
+    </message>
+    <message>
+        <source>Day of month fees are due</source>
+        <translation>Dag van die maand waarop fooie verskuldig is</translation>
+    </message>
+    <message>
+        <source>Grace Period</source>
+        <translation>Grasietydperk</translation>
+    </message>
+    <message>
+        <source>Days before marking as overdue</source>
+        <translation>Dae voordat dit as agterstallig gemerk word</translation>
+    </message>
+    <message>
+        <source>Sibling Discounts</source>
+        <translation>Broer/suster-afslag</translation>
+    </message>
+    <message>
+        <source>Applied to fee templates with &quot;Apply sibling discount&quot; enabled. Children are sorted oldest-first within each family.</source>
+        <translation>Word toegepas op fooisjablone met &quot;Pas broer/suster-afslag toe&quot; aangeskakel. Kinders word binne elke familie van oudste na jongste gesorteer.</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Verwyder</translation>
+    </message>
+    <message>
+        <source>Add rank</source>
+        <translation>Voeg rang by</translation>
+    </message>
+    <message>
+        <source>Bank Details for EFT Payments</source>
+        <translation>Bankbesonderhede vir EFT-betalings</translation>
+    </message>
+    <message>
+        <source>Shown on invoices sent to parents.</source>
+        <translation>Word gewys op fakture wat aan ouers gestuur word.</translation>
+    </message>
+    <message>
+        <source>Bank name</source>
+        <translation>Banknaam</translation>
+    </message>
+    <message>
+        <source>e.g. FNB, Standard Bank</source>
+        <translation>bv. FNB, Standard Bank</translation>
+    </message>
+    <message>
+        <source>Account holder</source>
+        <translation>Rekeninghouer</translation>
+    </message>
+    <message>
+        <source>Account number</source>
+        <translation>Rekeningnommer</translation>
+    </message>
+    <message>
+        <source>Branch code</source>
+        <translation>Takkode</translation>
+    </message>
+    <message>
+        <source>Payment reference prefix</source>
+        <translation>Voorvoegsel vir betalingsverwysing</translation>
+    </message>
+    <message>
+        <source>Parents use: PREFIX-CHILDNAME as reference</source>
+        <translation>Ouers gebruik: VOORVOEGSEL-KINDNAAM as verwysing</translation>
+    </message>
+    <message>
+        <source>Save Settings</source>
+        <translation>Stoor instellings</translation>
     </message>
 </context>
 <context>
@@ -2002,6 +2206,25 @@ fakture</translation>
     </message>
 </context>
 <context>
+    <name>EditFamilySheet</name>
+    <message>
+        <source>Edit Family</source>
+        <translation>Wysig familie</translation>
+    </message>
+    <message>
+        <source>Family name</source>
+        <translation>Familienaam</translation>
+    </message>
+    <message>
+        <source>Notes (optional)</source>
+        <translation>Notas (opsioneel)</translation>
+    </message>
+    <message>
+        <source>Save Changes</source>
+        <translation>Stoor veranderinge</translation>
+    </message>
+</context>
+<context>
     <name>EditSchoolSheet</name>
     <message>
         <source>Edit School Details</source>
@@ -2197,6 +2420,53 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
         <source>No class assigned</source>
         <translation>Geen klas toegewys nie</translation>
     </message>
+    <message>
+        <source>Edit Family</source>
+        <translation>Wysig familie</translation>
+    </message>
+    <message>
+        <source>Link Child</source>
+        <translation>Koppel kind</translation>
+    </message>
+    <message>
+        <source>Add Parent</source>
+        <translation>Voeg ouer by</translation>
+    </message>
+</context>
+<context>
+    <name>FamilySheets</name>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>Mother</source>
+        <translation>Ma</translation>
+    </message>
+    <message>
+        <source>Father</source>
+        <translation>Pa</translation>
+    </message>
+    <message>
+        <source>Guardian</source>
+        <translation>Voog</translation>
+    </message>
+    <message>
+        <source>Grandparent</source>
+        <translation>Grootouer</translation>
+    </message>
+    <message>
+        <source>Other</source>
+        <translation>Ander</translation>
+    </message>
+    <message>
+        <source>Required</source>
+        <translation>Verpligtend</translation>
+    </message>
+    <message>
+        <source>No class</source>
+        <translation>Geen klas</translation>
+    </message>
 </context>
 <context>
     <name>FamilyViews</name>
@@ -2229,6 +2499,171 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
             <numerusform>%n betaalde faktuur</numerusform>
             <numerusform>%n betaalde fakture</numerusform>
         </translation>
+    </message>
+</context>
+<context>
+    <name>FeeTemplateSheet</name>
+    <message>
+        <source>Edit Fee Template</source>
+        <translation>Wysig fooisjabloon</translation>
+    </message>
+    <message>
+        <source>New Fee Template</source>
+        <translation>Nuwe fooisjabloon</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Naam</translation>
+    </message>
+    <message>
+        <source>e.g. Monthly Tuition, Art Class Fee</source>
+        <translation>bv. Maandelikse skoolgeld, kunsklasfooi</translation>
+    </message>
+    <message>
+        <source>Amount (R)</source>
+        <translation>Bedrag (R)</translation>
+    </message>
+    <message>
+        <source>Class (optional)</source>
+        <translation>Klas (opsioneel)</translation>
+    </message>
+    <message>
+        <source>Leave empty for all classes</source>
+        <translation>Laat leeg vir alle klasse</translation>
+    </message>
+    <message>
+        <source>Category</source>
+        <translation>Kategorie</translation>
+    </message>
+    <message>
+        <source>Tuition</source>
+        <translation>Tuition</translation>
+    </message>
+    <message>
+        <source>Monthly</source>
+        <translation>Maandeliks</translation>
+    </message>
+    <message>
+        <source>Extra</source>
+        <translation>Extra</translation>
+    </message>
+    <message>
+        <source>Add-on</source>
+        <translation>Bykomend</translation>
+    </message>
+    <message>
+        <source>Once-off</source>
+        <translation>Eenmalig</translation>
+    </message>
+    <message>
+        <source>One-time</source>
+        <translation>Eenmalig</translation>
+    </message>
+    <message>
+        <source>Recurring</source>
+        <translation>Herhalend</translation>
+    </message>
+    <message>
+        <source>One time</source>
+        <translation>Eenmaal</translation>
+    </message>
+    <message>
+        <source>Apply sibling discount</source>
+        <translation>Pas broer/suster-afslag toe</translation>
+    </message>
+    <message>
+        <source>Discount applies when siblings are enrolled</source>
+        <translation>Afslag geld wanneer broers of susters ingeskryf is</translation>
+    </message>
+    <message>
+        <source>Active</source>
+        <translation>Aktief</translation>
+    </message>
+    <message>
+        <source>Inactive templates won’t appear in invoice generation</source>
+        <translation>Onaktiewe sjablone verskyn nie by faktuurgenerering nie</translation>
+    </message>
+    <message>
+        <source>Save Changes</source>
+        <translation>Stoor veranderinge</translation>
+    </message>
+    <message>
+        <source>Create Template</source>
+        <translation>Skep sjabloon</translation>
+    </message>
+    <message>
+        <source>Delete Template</source>
+        <translation>Skrap sjabloon</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Verwyder</translation>
+    </message>
+</context>
+<context>
+    <name>FeeTemplatesScreen</name>
+    <message>
+        <source>Fee Templates</source>
+        <translation>Fooisjablone</translation>
+    </message>
+    <message>
+        <source>Add Template</source>
+        <translation>Voeg sjabloon by</translation>
+    </message>
+    <message>
+        <source>Sibling %</source>
+        <translation>Broer/suster %</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>No fee templates yet</source>
+        <translation>Nog geen fooisjablone nie</translation>
+    </message>
+    <message>
+        <source>Create fee templates for monthly tuition, class fees, and once-off charges.</source>
+        <translation>Skep fooisjablone vir maandelikse skoolgeld, klasfooie en eenmalige koste.</translation>
+    </message>
+</context>
+<context>
+    <name>GenerateInvoicesScreen</name>
+    <message>
+        <source>Generate Invoices</source>
+        <translation>Genereer fakture</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>Billing Period</source>
+        <translation>Faktureringstydperk</translation>
+    </message>
+    <message>
+        <source>Fee Templates</source>
+        <translation>Fooisjablone</translation>
+    </message>
+    <message>
+        <source>No active fee templates found. Create fee templates in Billing Settings first.</source>
+        <translation>Geen aktiewe fooisjablone gevind nie. Skep eers fooisjablone in rekeninginstellings.</translation>
+    </message>
+    <message>
+        <source>Generating…</source>
+        <translation>Genereer tans…</translation>
+    </message>
+    <message>
+        <source>View Invoices</source>
+        <translation>Bekyk fakture</translation>
+    </message>
+    <message>
+        <source>Generate</source>
+        <translation>Genereer</translation>
+    </message>
+    <message>
+        <source>Select billing month</source>
+        <translation>Kies faktureringsmaand</translation>
     </message>
 </context>
 <context>
@@ -3002,6 +3437,25 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
 </context>
 <context>
+    <name>LinkChildSheet</name>
+    <message>
+        <source>Link Child to Family</source>
+        <translation>Koppel kind aan familie</translation>
+    </message>
+    <message>
+        <source>Tap a child to link them to this family</source>
+        <translation>Tik op &apos;n kind om hom of haar aan hierdie familie te koppel</translation>
+    </message>
+    <message>
+        <source>All children are already linked to a family.</source>
+        <translation>Alle kinders is reeds aan &apos;n familie gekoppel.</translation>
+    </message>
+    <message>
+        <source>Search by name…</source>
+        <translation>Soek op naam…</translation>
+    </message>
+</context>
+<context>
     <name>LinkFamilySheet</name>
     <message>
         <source>Link to Family</source>
@@ -3490,6 +3944,53 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     <message>
         <source>days</source>
         <translation>dae</translation>
+    </message>
+</context>
+<context>
+    <name>ParentSheet</name>
+    <message>
+        <source>Edit Parent</source>
+        <translation>Wysig ouer</translation>
+    </message>
+    <message>
+        <source>Add Parent / Guardian</source>
+        <translation>Voeg ouer / voog by</translation>
+    </message>
+    <message>
+        <source>First Name</source>
+        <translation>Voornaam</translation>
+    </message>
+    <message>
+        <source>Last Name</source>
+        <translation>Van</translation>
+    </message>
+    <message>
+        <source>Email address</source>
+        <translation>E-posadres</translation>
+    </message>
+    <message>
+        <source>Email can’t be changed after app is linked</source>
+        <translation>E-pos kan nie verander word nadat die app gekoppel is nie</translation>
+    </message>
+    <message>
+        <source>Phone number</source>
+        <translation>Telefoonnommer</translation>
+    </message>
+    <message>
+        <source>Emergency</source>
+        <translation>Noodgeval</translation>
+    </message>
+    <message>
+        <source>Call this person if the primary parent can’t be reached</source>
+        <translation>Bel hierdie persoon as die primêre ouer nie bereik kan word nie</translation>
+    </message>
+    <message>
+        <source>Save Changes</source>
+        <translation>Stoor veranderinge</translation>
+    </message>
+    <message>
+        <source>Add Parent</source>
+        <translation>Voeg ouer by</translation>
     </message>
 </context>
 <context>

@@ -17,6 +17,40 @@
             <numerusform>%n overdue accounts</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>Will generate invoices for %n fee types for all active children in %1.</source>
+        <translation>
+            <numerusform>Will generate invoices for %n fee type for all active children in %1.</numerusform>
+            <numerusform>Will generate invoices for %n fee types for all active children in %1.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Generate %n fee types for %1?
+
+An invoice will be created for every active enrolled child.</source>
+        <translation>
+            <numerusform>Generate %n fee type for %1?
+
+An invoice will be created for every active enrolled child.</numerusform>
+            <numerusform>Generate %n fee types for %1?
+
+An invoice will be created for every active enrolled child.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Done! %n invoices generated successfully.</source>
+        <translation>
+            <numerusform>Done! %n invoice generated successfully.</numerusform>
+            <numerusform>Done! %n invoices generated successfully.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n days</source>
+        <translation>
+            <numerusform>%n day</numerusform>
+            <numerusform>%n days</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>BillingHubScreen</name>

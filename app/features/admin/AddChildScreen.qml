@@ -174,22 +174,27 @@ KestrinScaffold {
                 implicitHeight: consentRow.implicitHeight + 2 * KestrinTheme.spacing.m
                 radius: KestrinTheme.radius.field
                 color: KestrinTheme.input.fill
-                RowLayout {
+                Item {
                     id: consentRow
-                    anchors.fill: parent
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.top: parent.top
                     anchors.margins: KestrinTheme.spacing.m
-                    spacing: KestrinTheme.spacing.m
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 0
+                    implicitHeight: Math.max(consentTexts.implicitHeight, consentSwitch.implicitHeight)
+                    Column {
+                        id: consentTexts
+                        anchors.left: parent.left
+                        anchors.right: consentSwitch.left
+                        anchors.rightMargin: KestrinTheme.spacing.m
+                        anchors.verticalCenter: parent.verticalCenter
                         Label {
-                            Layout.fillWidth: true
+                            width: parent.width
                             text: qsTr("Photo Consent")
                             font: KestrinTheme.text.bodyLarge.font
                             color: KestrinTheme.adaptive.textPrimary
                         }
                         Label {
-                            Layout.fillWidth: true
+                            width: parent.width
                             wrapMode: Text.Wrap
                             text: qsTr("Parent consents to photos of this child")
                             font: KestrinTheme.text.bodySmall.font
@@ -197,7 +202,10 @@ KestrinScaffold {
                         }
                     }
                     Switch {
+                        id: consentSwitch
                         objectName: "photoConsentSwitch"
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
                         Material.accent: KestrinTheme.scheme.primary
                         checked: vm.photoConsent
                         onToggled: vm.photoConsent = checked
