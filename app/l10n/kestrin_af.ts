@@ -217,7 +217,7 @@
     </message>
     <message>
         <source>All caught up!</source>
-        <translation>Alles op datum!</translation>
+        <translation>Alles opgevang!</translation>
     </message>
     <message>
         <source>No active announcements.</source>
@@ -233,7 +233,7 @@
     </message>
     <message>
         <source>Class notice</source>
-        <translation>Klaskennisgewing</translation>
+        <translation>Klas-kennisgewing</translation>
     </message>
     <message>
         <source>School-wide</source>
@@ -294,7 +294,7 @@
     <name>AuditDetailSheet</name>
     <message>
         <source>No field differences detected.</source>
-        <translation>Geen veldverskille bespeur nie.</translation>
+        <translation>Geen veldverskille opgemerk nie.</translation>
     </message>
 </context>
 <context>
@@ -505,7 +505,7 @@ Bestaande fakture wat uit hierdie sjabloon gegenereer is, sal nie geraak word ni
     </message>
     <message>
         <source>Sibling %</source>
-        <translation>Broer/suster %</translation>
+        <translation>Broer/sus %</translation>
     </message>
     <message>
         <source>Monthly Tuition (%1)</source>
@@ -517,13 +517,13 @@ Bestaande fakture wat uit hierdie sjabloon gegenereer is, sal nie geraak word ni
     </message>
     <message>
         <source>Select at least one fee template to generate invoices.</source>
-        <translation>Kies ten minste een fooisjabloon om fakture te genereer.</translation>
+        <translation>Kies ten minste een fooi-sjabloon om fakture te genereer.</translation>
     </message>
     <message numerus="yes">
         <source>Will generate invoices for %n fee types for all active children in %1.</source>
         <translation>
-            <numerusform>Sal fakture genereer vir %n fooitipe vir alle aktiewe kinders in %1.</numerusform>
-            <numerusform>Sal fakture genereer vir %n fooitipes vir alle aktiewe kinders in %1.</numerusform>
+            <numerusform>Sal fakture genereer vir %n fooi-tipe vir alle aktiewe kinders in %1.</numerusform>
+            <numerusform>Sal fakture genereer vir %n fooi-tipes vir alle aktiewe kinders in %1.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
@@ -531,10 +531,10 @@ Bestaande fakture wat uit hierdie sjabloon gegenereer is, sal nie geraak word ni
 
 An invoice will be created for every active enrolled child.</source>
         <translation>
-            <numerusform>Genereer %n fooitipe vir %1?
+            <numerusform>Genereer %n fooi-tipe vir %1?
 
 &apos;n Faktuur sal vir elke aktiewe ingeskrewe kind geskep word.</numerusform>
-            <numerusform>Genereer %n fooitipes vir %1?
+            <numerusform>Genereer %n fooi-tipes vir %1?
 
 &apos;n Faktuur sal vir elke aktiewe ingeskrewe kind geskep word.</numerusform>
         </translation>
@@ -635,7 +635,7 @@ fakture</translation>
     </message>
     <message>
         <source>View and manage all fee assignments</source>
-        <translation>Bekyk en bestuur alle fooitoekennings</translation>
+        <translation>Bekyk en bestuur alle fooi-toekennings</translation>
     </message>
     <message>
         <source>Children with outstanding payments</source>
@@ -647,26 +647,26 @@ fakture</translation>
     </message>
     <message>
         <source>Fee Templates</source>
-        <translation>Fooisjablone</translation>
+        <translation>Fooi-sjablone</translation>
     </message>
     <message>
         <source>Create and manage recurring fee definitions</source>
-        <translation>Skep en bestuur herhalende fooidefinisies</translation>
+        <translation>Skep en bestuur herhalende fooi-definisies</translation>
     </message>
     <message>
         <source>Billing Settings</source>
-        <translation>Rekeninginstellings</translation>
+        <translation>Rekening-instellings</translation>
     </message>
     <message>
         <source>Due dates, bank details, sibling discounts</source>
-        <translation>Vervaldatums, bankbesonderhede, broer/suster-afslag</translation>
+        <translation>Vervaldatums, bankbesonderhede, broer/sus-afslag</translation>
     </message>
 </context>
 <context>
     <name>BillingSettingsScreen</name>
     <message>
         <source>Billing Settings</source>
-        <translation>Rekeninginstellings</translation>
+        <translation>Rekening-instellings</translation>
     </message>
     <message>
         <source>Save</source>
@@ -686,19 +686,19 @@ fakture</translation>
     </message>
     <message>
         <source>Day of month fees are due</source>
-        <translation>Dag van die maand waarop fooie verskuldig is</translation>
+        <translation>Dag van die maand wanneer fooie verval</translation>
     </message>
     <message>
         <source>Grace Period</source>
-        <translation>Grasietydperk</translation>
+        <translation>Genadeperiode</translation>
     </message>
     <message>
         <source>Days before marking as overdue</source>
-        <translation>Dae voordat dit as agterstallig gemerk word</translation>
+        <translation>Dae voor as agterstallig gemerk word</translation>
     </message>
     <message>
         <source>Sibling Discounts</source>
-        <translation>Broer/suster-afslag</translation>
+        <translation>Broer/sus-afslag</translation>
     </message>
     <message>
         <source>Applied to fee templates with &quot;Apply sibling discount&quot; enabled. Children are sorted oldest-first within each family.</source>
@@ -710,7 +710,7 @@ fakture</translation>
     </message>
     <message>
         <source>Add rank</source>
-        <translation>Voeg rang by</translation>
+        <translation>Voeg rangorde by</translation>
     </message>
     <message>
         <source>Bank Details for EFT Payments</source>
@@ -718,11 +718,11 @@ fakture</translation>
     </message>
     <message>
         <source>Shown on invoices sent to parents.</source>
-        <translation>Word gewys op fakture wat aan ouers gestuur word.</translation>
+        <translation>Word op fakture aan ouers gewys.</translation>
     </message>
     <message>
         <source>Bank name</source>
-        <translation>Banknaam</translation>
+        <translation>Bank-naam</translation>
     </message>
     <message>
         <source>e.g. FNB, Standard Bank</source>
@@ -742,7 +742,7 @@ fakture</translation>
     </message>
     <message>
         <source>Payment reference prefix</source>
-        <translation>Voorvoegsel vir betalingsverwysing</translation>
+        <translation>Betalingsverwysing-voorvoegsel</translation>
     </message>
     <message>
         <source>Parents use: PREFIX-CHILDNAME as reference</source>
@@ -796,7 +796,7 @@ fakture</translation>
     </message>
     <message>
         <source>No log recorded for this day.</source>
-        <translation>Geen log vir hierdie dag aangeteken nie.</translation>
+        <translation>Geen log aangeteken vir hierdie dag nie.</translation>
     </message>
     <message>
         <source>%1 present</source>
@@ -893,7 +893,7 @@ fakture</translation>
     <name>CalendarEventFormSheet</name>
     <message>
         <source>Event title</source>
-        <translation>Titel van gebeurtenis</translation>
+        <translation>Gebeurtenis-titel</translation>
     </message>
     <message>
         <source>Description (optional)</source>
@@ -909,7 +909,7 @@ fakture</translation>
     </message>
     <message>
         <source>Event Type</source>
-        <translation>Soort gebeurtenis</translation>
+        <translation>Gebeurtenistipe</translation>
     </message>
     <message>
         <source>Visibility</source>
@@ -1234,7 +1234,7 @@ fakture</translation>
     </message>
     <message>
         <source>Afternoon Snack</source>
-        <translation>Middagversnapering</translation>
+        <translation>Namiddagversnapering</translation>
     </message>
     <message>
         <source>Milk / Bottles</source>
@@ -1254,7 +1254,7 @@ fakture</translation>
     </message>
     <message>
         <source>Nappy Changes</source>
-        <translation>Doekverwisselings</translation>
+        <translation>Doek verwisselings</translation>
     </message>
     <message>
         <source>Add Nappy Change</source>
@@ -1282,7 +1282,7 @@ fakture</translation>
     </message>
     <message>
         <source>Soiled / Wet clothes</source>
-        <translation>Vuil / nat klere</translation>
+        <translation>Vuil / Nat klere</translation>
     </message>
     <message>
         <source>Accident notes (optional)</source>
@@ -1298,7 +1298,7 @@ fakture</translation>
     </message>
     <message>
         <source>Teacher Note</source>
-        <translation>Juffrou-nota</translation>
+        <translation>Juffrou-notas</translation>
     </message>
     <message>
         <source>Write a note for parents...</source>
@@ -1306,7 +1306,7 @@ fakture</translation>
     </message>
     <message>
         <source>Save &amp; Close</source>
-        <translation>Stoor &amp; sluit</translation>
+        <translation>Stoor &amp; Sluit</translation>
     </message>
     <message numerus="yes">
         <source>%n allergies</source>
@@ -1462,7 +1462,7 @@ fakture</translation>
     </message>
     <message>
         <source>Class Name</source>
-        <translation>Klasnaam</translation>
+        <translation>Klas-naam</translation>
     </message>
     <message>
         <source>e.g. Sunflowers, Grade R</source>
@@ -1478,7 +1478,7 @@ fakture</translation>
     </message>
     <message>
         <source>Max Children</source>
-        <translation>Maks. kinders</translation>
+        <translation>Maks kinders</translation>
     </message>
     <message>
         <source>e.g. 20</source>
@@ -1678,7 +1678,7 @@ fakture</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation>Vee uit</translation>
+        <translation>Verwyder</translation>
     </message>
     <message>
         <source>Lists</source>
@@ -2027,7 +2027,7 @@ fakture</translation>
     </message>
     <message>
         <source>Afternoon Snack</source>
-        <translation>Middagversnapering</translation>
+        <translation>Namiddagversnapering</translation>
     </message>
     <message numerus="yes">
         <source>%n entries</source>
@@ -2061,7 +2061,7 @@ fakture</translation>
     </message>
     <message>
         <source>Nappy Changes</source>
-        <translation>Doekverwisselings</translation>
+        <translation>Doek verwisselings</translation>
     </message>
     <message>
         <source>Milk / Bottles</source>
@@ -2081,7 +2081,7 @@ fakture</translation>
     </message>
     <message>
         <source>Teacher Note</source>
-        <translation>Onderwysernota</translation>
+        <translation>Juffrou-notas</translation>
     </message>
 </context>
 <context>
@@ -2302,7 +2302,7 @@ fakture</translation>
     </message>
     <message>
         <source>Outstanding Balance</source>
-        <translation>Uitstaande saldo</translation>
+        <translation>Uitstaande balans</translation>
     </message>
     <message>
         <source>Children</source>
@@ -2394,7 +2394,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>The old code will stop working immediately. Anyone who hasn’t activated yet will need the new code.</source>
-        <translation>Die ou kode sal onmiddellik ophou werk. Enigiemand wat nog nie geaktiveer het nie, sal die nuwe kode nodig hê.</translation>
+        <translation>Die ou kode sal onmiddellik ophou werk. Enigeen wat nog nie geaktiveer het nie, sal die nuwe kode benodig.</translation>
     </message>
     <message>
         <source>Regenerate</source>
@@ -2505,11 +2505,11 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     <name>FeeTemplateSheet</name>
     <message>
         <source>Edit Fee Template</source>
-        <translation>Wysig fooisjabloon</translation>
+        <translation>Wysig fooi-sjabloon</translation>
     </message>
     <message>
         <source>New Fee Template</source>
-        <translation>Nuwe fooisjabloon</translation>
+        <translation>Nuwe fooi-sjabloon</translation>
     </message>
     <message>
         <source>Name</source>
@@ -2529,7 +2529,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Leave empty for all classes</source>
-        <translation>Laat leeg vir alle klasse</translation>
+        <translation>Los leeg vir alle klasse</translation>
     </message>
     <message>
         <source>Category</source>
@@ -2569,11 +2569,11 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Apply sibling discount</source>
-        <translation>Pas broer/suster-afslag toe</translation>
+        <translation>Pas broer/sus-afslag toe</translation>
     </message>
     <message>
         <source>Discount applies when siblings are enrolled</source>
-        <translation>Afslag geld wanneer broers of susters ingeskryf is</translation>
+        <translation>Afslag geld wanneer broers/susters ingeskryf is</translation>
     </message>
     <message>
         <source>Active</source>
@@ -2581,7 +2581,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Inactive templates won’t appear in invoice generation</source>
-        <translation>Onaktiewe sjablone verskyn nie by faktuurgenerering nie</translation>
+        <translation>Onaktiewe sjablone sal nie in faktuurgenerasie verskyn nie</translation>
     </message>
     <message>
         <source>Save Changes</source>
@@ -2604,7 +2604,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     <name>FeeTemplatesScreen</name>
     <message>
         <source>Fee Templates</source>
-        <translation>Fooisjablone</translation>
+        <translation>Fooi-sjablone</translation>
     </message>
     <message>
         <source>Add Template</source>
@@ -2612,7 +2612,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Sibling %</source>
-        <translation>Broer/suster %</translation>
+        <translation>Broer/sus %</translation>
     </message>
     <message>
         <source>Error: %1</source>
@@ -2620,11 +2620,11 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>No fee templates yet</source>
-        <translation>Nog geen fooisjablone nie</translation>
+        <translation>Nog geen fooi-sjablone nie</translation>
     </message>
     <message>
         <source>Create fee templates for monthly tuition, class fees, and once-off charges.</source>
-        <translation>Skep fooisjablone vir maandelikse skoolgeld, klasfooie en eenmalige koste.</translation>
+        <translation>Skep fooi-sjablone vir maandelikse skoolgeld, klasfooie en eenmalige koste.</translation>
     </message>
 </context>
 <context>
@@ -2639,19 +2639,19 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Billing Period</source>
-        <translation>Faktureringstydperk</translation>
+        <translation>Faktureringsperiode</translation>
     </message>
     <message>
         <source>Fee Templates</source>
-        <translation>Fooisjablone</translation>
+        <translation>Fooi-sjablone</translation>
     </message>
     <message>
         <source>No active fee templates found. Create fee templates in Billing Settings first.</source>
-        <translation>Geen aktiewe fooisjablone gevind nie. Skep eers fooisjablone in rekeninginstellings.</translation>
+        <translation>Geen aktiewe fooi-sjablone gevind nie. Skep eers fooi-sjablone in Rekening-instellings.</translation>
     </message>
     <message>
         <source>Generating…</source>
-        <translation>Genereer tans…</translation>
+        <translation>Besig om te genereer…</translation>
     </message>
     <message>
         <source>View Invoices</source>
@@ -2943,7 +2943,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Try adjusting your search or filter</source>
-        <translation>Probeer jou soektog of filter aanpas</translation>
+        <translation>Probeer om jou soektog of filter aan te pas</translation>
     </message>
     <message>
         <source>No incidents reported</source>
@@ -3017,7 +3017,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Select a child to generate a code their parent can use to link their account.</source>
-        <translation>Kies &apos;n kind om &apos;n kode te genereer wat sy of haar ouer kan gebruik om hul rekening te koppel.</translation>
+        <translation>Kies &apos;n kind om &apos;n kode te genereer wat hulle ouer kan gebruik om hul rekening te koppel.</translation>
     </message>
     <message>
         <source>Tap to select a child…</source>
@@ -3186,7 +3186,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Amount Breakdown</source>
-        <translation>Bedraguiteensetting</translation>
+        <translation>Bedrag-uiteensetting</translation>
     </message>
     <message>
         <source>Base amount</source>
@@ -3282,7 +3282,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     <name>KestrinChip</name>
     <message>
         <source>Delete</source>
-        <translation>Vee uit</translation>
+        <translation>Verwyder</translation>
     </message>
 </context>
 <context>
@@ -3388,7 +3388,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     <name>KestrinSearchField</name>
     <message>
         <source>Clear</source>
-        <translation>Maak skoon</translation>
+        <translation>Vee uit</translation>
     </message>
 </context>
 <context>
@@ -3444,7 +3444,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Tap a child to link them to this family</source>
-        <translation>Tik op &apos;n kind om hom of haar aan hierdie familie te koppel</translation>
+        <translation>Tik &apos;n kind om hulle aan hierdie familie te koppel</translation>
     </message>
     <message>
         <source>All children are already linked to a family.</source>
@@ -3495,7 +3495,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Skip for now</source>
-        <translation>Slaan vir eers oor</translation>
+        <translation>Slaan oor vir nou</translation>
     </message>
     <message>
         <source>Link %1 to a family for billing and contact management.</source>
@@ -3801,7 +3801,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Ate none</source>
-        <translation>Niks geëet nie</translation>
+        <translation>Nie geëet</translation>
     </message>
 </context>
 <context>
@@ -3893,7 +3893,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Clear</source>
-        <translation>Maak skoon</translation>
+        <translation>Vee uit</translation>
     </message>
     <message>
         <source>Subject</source>
@@ -3974,7 +3974,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Phone number</source>
-        <translation>Telefoonnommer</translation>
+        <translation>Foonnommer</translation>
     </message>
     <message>
         <source>Emergency</source>
@@ -4337,7 +4337,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>e.g. EFT reference number</source>
-        <translation>bv. EFT-verwysingsnommer</translation>
+        <translation>bv. EFT verwysingsnommer</translation>
     </message>
     <message>
         <source>Notes (optional)</source>
@@ -4628,7 +4628,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>e.g. running very low</source>
-        <translation>bv. raak baie min</translation>
+        <translation>bv. loop baie min</translation>
     </message>
     <message>
         <source>Nappies</source>
@@ -4837,7 +4837,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Clear</source>
-        <translation>Maak skoon</translation>
+        <translation>Vee uit</translation>
     </message>
     <message>
         <source>Theme</source>
