@@ -127,150 +127,156 @@ KestrinScaffold {
                 subtitle: vm.filtered ? qsTr("Try adjusting your search or filter") : qsTr("No incidents reported")
             }
 
-            ListView {
-                id: list
-                objectName: "incidentsList"
+            KestrinPullToRefresh {
+                objectName: "incidentsPull"
                 anchors.fill: parent
                 visible: !vm.loading && vm.error === "" && !vm.empty
-                clip: true
-                spacing: KestrinTheme.spacing.s
-                bottomMargin: KestrinTheme.spacing.xl * 3
-                model: vm.items
-                ScrollBar.vertical: ScrollBar {}
+                onRefresh: vm.refresh()
 
-                delegate: Item {
-                    id: line
-                    required property string key
-                    required property string kind
-                    required property string text
-                    required property string incidentId
-                    required property string severityLabel
-                    required property color colour
-                    required property bool firstAid
-                    required property string bodyLocation
-                    required property string time
-                    required property string childName
-                    required property string involvedText
-                    required property string className
-                    required property string description
-                    required property string reporter
-                    width: list.width
-                    implicitHeight: kind === "tile" ? tile.implicitHeight
-                                  : kind === "header" ? header.implicitHeight + KestrinTheme.spacing.s
-                                  : older.implicitHeight
+                ListView {
+                    id: list
+                    objectName: "incidentsList"
+                    anchors.fill: parent
+                    clip: true
+                    spacing: KestrinTheme.spacing.s
+                    bottomMargin: KestrinTheme.spacing.xl * 3
+                    model: vm.items
+                    ScrollBar.vertical: ScrollBar {}
 
-                    Label {
-                        id: header
-                        objectName: "dayHeader"
-                        anchors.bottom: parent.bottom
-                        visible: line.kind === "header"
-                        text: line.text
-                        font: KestrinTheme.pieces.sectionLabel.font
-                        color: KestrinTheme.adaptive.textSecondary
-                    }
+                    delegate: Item {
+                        id: line
+                        required property string key
+                        required property string kind
+                        required property string text
+                        required property string incidentId
+                        required property string severityLabel
+                        required property color colour
+                        required property bool firstAid
+                        required property string bodyLocation
+                        required property string time
+                        required property string childName
+                        required property string involvedText
+                        required property string className
+                        required property string description
+                        required property string reporter
+                        width: list.width
+                        implicitHeight: kind === "tile" ? tile.implicitHeight
+                                      : kind === "header" ? header.implicitHeight + KestrinTheme.spacing.s
+                                      : older.implicitHeight
 
-                    Button {
-                        id: older
-                        objectName: "showOlder"
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        visible: line.kind === "showOlder"
-                        flat: true
-                        icon.name: "history"
-                        text: line.text
-                        onClicked: vm.showOlder()
-                    }
-
-                    AbstractButton {
-                        id: tile
-                        objectName: "incidentTile_" + line.incidentId
-                        width: parent.width
-                        visible: line.kind === "tile"
-                        implicitHeight: tileColumn.implicitHeight + KestrinTheme.spacing.m * 2
-                        onClicked: vm.openIncident(line.incidentId)
-                        background: Rectangle {
-                            radius: KestrinTheme.radius.card
-                            color: KestrinTheme.card.color
-                            clip: true
-                            Rectangle {
-                                anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
-                                width: 4
-                                color: line.colour
-                            }
+                        Label {
+                            id: header
+                            objectName: "dayHeader"
+                            anchors.bottom: parent.bottom
+                            visible: line.kind === "header"
+                            text: line.text
+                            font: KestrinTheme.pieces.sectionLabel.font
+                            color: KestrinTheme.adaptive.textSecondary
                         }
-                        contentItem: ColumnLayout {
-                            id: tileColumn
-                            spacing: KestrinTheme.spacing.xs
-                            RowLayout {
-                                Layout.fillWidth: true
-                                Layout.leftMargin: KestrinTheme.spacing.m
-                                Layout.rightMargin: KestrinTheme.spacing.m
-                                spacing: KestrinTheme.spacing.s
-                                KestrinChip {
-                                    kind: KestrinChips.Status
-                                    text: line.severityLabel
-                                    accent: line.colour
+
+                        Button {
+                            id: older
+                            objectName: "showOlder"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            visible: line.kind === "showOlder"
+                            flat: true
+                            icon.name: "history"
+                            text: line.text
+                            onClicked: vm.showOlder()
+                        }
+
+                        AbstractButton {
+                            id: tile
+                            objectName: "incidentTile_" + line.incidentId
+                            width: parent.width
+                            visible: line.kind === "tile"
+                            implicitHeight: tileColumn.implicitHeight + KestrinTheme.spacing.m * 2
+                            onClicked: vm.openIncident(line.incidentId)
+                            background: Rectangle {
+                                radius: KestrinTheme.radius.card
+                                color: KestrinTheme.card.color
+                                clip: true
+                                Rectangle {
+                                    anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+                                    width: 4
+                                    color: line.colour
                                 }
-                                KestrinChip {
-                                    visible: line.firstAid
-                                    kind: KestrinChips.Status
-                                    iconName: "medical_services"
-                                    text: "First Aid"
-                                    accent: line.colour
+                            }
+                            contentItem: ColumnLayout {
+                                id: tileColumn
+                                spacing: KestrinTheme.spacing.xs
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    Layout.leftMargin: KestrinTheme.spacing.m
+                                    Layout.rightMargin: KestrinTheme.spacing.m
+                                    spacing: KestrinTheme.spacing.s
+                                    KestrinChip {
+                                        kind: KestrinChips.Status
+                                        text: line.severityLabel
+                                        accent: line.colour
+                                    }
+                                    KestrinChip {
+                                        visible: line.firstAid
+                                        kind: KestrinChips.Status
+                                        iconName: "medical_services"
+                                        text: "First Aid"
+                                        accent: line.colour
+                                    }
+                                    Label {
+                                        visible: line.bodyLocation !== ""
+                                        text: line.bodyLocation
+                                        font: KestrinTheme.text.bodySmall.font
+                                        color: KestrinTheme.adaptive.textSecondary
+                                    }
+                                    Item { Layout.fillWidth: true }
+                                    Label {
+                                        text: line.time
+                                        font: KestrinTheme.text.labelMedium.font
+                                        color: KestrinTheme.adaptive.textSecondary
+                                    }
+                                }
+                                RowLayout {
+                                    Layout.fillWidth: true
+                                    Layout.leftMargin: KestrinTheme.spacing.m
+                                    spacing: KestrinTheme.spacing.s
+                                    Label {
+                                        text: line.childName
+                                        font: KestrinTheme.text.titleSmall.font
+                                        color: KestrinTheme.adaptive.textPrimary
+                                    }
+                                    KestrinChip {
+                                        visible: line.involvedText !== ""
+                                        kind: KestrinChips.Status
+                                        text: line.involvedText
+                                    }
                                 }
                                 Label {
-                                    visible: line.bodyLocation !== ""
-                                    text: line.bodyLocation
+                                    Layout.leftMargin: KestrinTheme.spacing.m
+                                    visible: line.className !== ""
+                                    text: line.className
                                     font: KestrinTheme.text.bodySmall.font
                                     color: KestrinTheme.adaptive.textSecondary
                                 }
-                                Item { Layout.fillWidth: true }
                                 Label {
-                                    text: line.time
-                                    font: KestrinTheme.text.labelMedium.font
-                                    color: KestrinTheme.adaptive.textSecondary
-                                }
-                            }
-                            RowLayout {
-                                Layout.fillWidth: true
-                                Layout.leftMargin: KestrinTheme.spacing.m
-                                spacing: KestrinTheme.spacing.s
-                                Label {
-                                    text: line.childName
-                                    font: KestrinTheme.text.titleSmall.font
+                                    Layout.fillWidth: true
+                                    Layout.leftMargin: KestrinTheme.spacing.m
+                                    Layout.rightMargin: KestrinTheme.spacing.m
+                                    text: line.description
+                                    wrapMode: Text.Wrap
+                                    maximumLineCount: 2
+                                    elide: Text.ElideRight
+                                    font: KestrinTheme.text.bodyMedium.font
                                     color: KestrinTheme.adaptive.textPrimary
                                 }
-                                KestrinChip {
-                                    visible: line.involvedText !== ""
-                                    kind: KestrinChips.Status
-                                    text: line.involvedText
-                                }
-                            }
-                            Label {
-                                Layout.leftMargin: KestrinTheme.spacing.m
-                                visible: line.className !== ""
-                                text: line.className
-                                font: KestrinTheme.text.bodySmall.font
-                                color: KestrinTheme.adaptive.textSecondary
-                            }
-                            Label {
-                                Layout.fillWidth: true
-                                Layout.leftMargin: KestrinTheme.spacing.m
-                                Layout.rightMargin: KestrinTheme.spacing.m
-                                text: line.description
-                                wrapMode: Text.Wrap
-                                maximumLineCount: 2
-                                elide: Text.ElideRight
-                                font: KestrinTheme.text.bodyMedium.font
-                                color: KestrinTheme.adaptive.textPrimary
-                            }
-                            RowLayout {
-                                Layout.leftMargin: KestrinTheme.spacing.m
-                                spacing: KestrinTheme.spacing.xs
-                                KestrinIcon { name: "person"; size: 16; color: KestrinTheme.adaptive.textMuted }
-                                Label {
-                                    text: line.reporter
-                                    font: KestrinTheme.text.bodySmall.font
-                                    color: KestrinTheme.adaptive.textSecondary
+                                RowLayout {
+                                    Layout.leftMargin: KestrinTheme.spacing.m
+                                    spacing: KestrinTheme.spacing.xs
+                                    KestrinIcon { name: "person"; size: 16; color: KestrinTheme.adaptive.textMuted }
+                                    Label {
+                                        text: line.reporter
+                                        font: KestrinTheme.text.bodySmall.font
+                                        color: KestrinTheme.adaptive.textSecondary
+                                    }
                                 }
                             }
                         }
