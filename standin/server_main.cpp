@@ -20,7 +20,8 @@ int main(int argc, char **argv) {
                                                "KESTRIN_STANDIN_JWT_SECRET, else random per start).", "S");
     QCommandLineOption passwordOpt("demo-password", "Password of the demo accounts (default: "
                                                     "KESTRIN_STANDIN_DEMO_PASSWORD, else the built-in demo one).", "P");
-    parser.addOptions({portOpt, demoOpt, dbOpt, secretOpt, passwordOpt});
+    QCommandLineOption noRateLimitOpt("no-rate-limit", "Do not limit sign-in, sign-up and recovery attempts.");
+    parser.addOptions({portOpt, demoOpt, dbOpt, secretOpt, passwordOpt, noRateLimitOpt});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -37,6 +38,11 @@ int main(int argc, char **argv) {
         server = std::make_unique<kestrin::standin::StandinServer>(parser.value(dbOpt));
         if (parser.isSet(secretOpt)) server->setJwtSecret(parser.value(secretOpt).toUtf8());
         if (parser.isSet(passwordOpt)) server->setDemoPassword(parser.value(passwordOpt));
+        // As the hosted sign-in service: repeated sign-ins, sign-ups and
+        // recoveries from one address or for one e-mail are refused for a while.
+        kestrin::standin::AuthRateLimits limits;
+        limits.enabled = !parser.isSet(noRateLimitOpt);
+        server->setAuthRateLimits(limits);
         if (parser.isSet(demoOpt)) server->seedDemo();
     } catch (const kestrin::standin::SqlError &e) {
         err << "cannot set up the store: " << e.what() << Qt::endl;

@@ -87,6 +87,15 @@ CREATE POLICY user_roles_change_others ON user_roles FOR UPDATE
     WITH CHECK (user_id <> auth_uid() AND role IN ('admin', 'headmaster', 'teacher', 'temp_teacher', 'parent')
                 AND has_role(school_id, 'super_admin', 'admin', 'headmaster'));
 
+-- A membership belongs to one person in one school: changing it never moves
+-- it to another person or school (that would hand out a membership without
+-- an invite code).
+CREATE TRIGGER user_roles_keep_member BEFORE UPDATE OF user_id, school_id ON user_roles
+    WHEN NEW.user_id IS NOT OLD.user_id OR NEW.school_id IS NOT OLD.school_id
+BEGIN
+    SELECT RAISE(ABORT, '42501: a membership keeps its user and its school');
+END;
+
 CREATE TABLE children (
     id               uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     school_id        uuid        NOT NULL,

@@ -20,7 +20,28 @@ CREATE TABLE staff_invite_codes (
 );
 
 -- Codes are the school administrators' business; they are redeemed through
--- redeem_staff_invite_code, which runs with the procedure's own rights.
+-- redeem_staff_invite_code, which runs with the procedure's own rights. A
+-- code grants a role, so an administrator makes and keeps only codes of the
+-- roles they may grant: headmaster, teacher and temp_teacher, and admin only
+-- from a super_admin (never super_admin itself), in their own name.
 ALTER TABLE staff_invite_codes ENABLE ROW LEVEL SECURITY;
-CREATE POLICY staff_invite_codes_manage ON staff_invite_codes FOR ALL
-    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster')) WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+CREATE POLICY staff_invite_codes_read ON staff_invite_codes FOR SELECT
+    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+CREATE POLICY staff_invite_codes_make ON staff_invite_codes FOR INSERT
+    WITH CHECK (created_by = auth_uid()
+                AND ((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
+                     OR (role = 'admin' AND has_role(school_id, 'super_admin'))));
+CREATE POLICY staff_invite_codes_change ON staff_invite_codes FOR UPDATE
+    USING ((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
+           OR (role = 'admin' AND has_role(school_id, 'super_admin')))
+    WITH CHECK ((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
+                OR (role = 'admin' AND has_role(school_id, 'super_admin')));
+CREATE POLICY staff_invite_codes_remove ON staff_invite_codes FOR DELETE
+    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+
+-- A code stays the code its maker made for its school.
+CREATE TRIGGER staff_invite_codes_keep_maker BEFORE UPDATE OF school_id, created_by ON staff_invite_codes
+    WHEN NEW.school_id IS NOT OLD.school_id OR NEW.created_by IS NOT OLD.created_by
+BEGIN
+    SELECT RAISE(ABORT, '42501: an invite code keeps its school and its maker');
+END;

@@ -22,11 +22,15 @@ CREATE TABLE announcements (
 -- deletions are for super_admin and admin.
 ALTER TABLE announcements ENABLE ROW LEVEL SECURITY;
 CREATE POLICY announcements_read ON announcements FOR SELECT USING (is_staff(school_id));
+-- Their pictures are the school's own (keys in its folder).
 CREATE POLICY announcements_add ON announcements FOR INSERT
     WITH CHECK (created_by = auth_uid()
-                AND (has_role(school_id, 'super_admin', 'admin') OR (class_id IS NOT NULL AND is_staff(school_id))));
+                AND (has_role(school_id, 'super_admin', 'admin') OR (class_id IS NOT NULL AND is_staff(school_id)))
+                AND NOT EXISTS (SELECT 1 FROM json_each(photo_keys) k WHERE NOT storage_key_of_school(k.value, school_id)));
 CREATE POLICY announcements_change ON announcements FOR UPDATE
-    USING (has_role(school_id, 'super_admin', 'admin')) WITH CHECK (has_role(school_id, 'super_admin', 'admin'));
+    USING (has_role(school_id, 'super_admin', 'admin'))
+    WITH CHECK (has_role(school_id, 'super_admin', 'admin')
+                AND NOT EXISTS (SELECT 1 FROM json_each(photo_keys) k WHERE NOT storage_key_of_school(k.value, school_id)));
 CREATE POLICY announcements_remove ON announcements FOR DELETE USING (has_role(school_id, 'super_admin', 'admin'));
 
 CREATE TABLE incidents (
@@ -57,6 +61,12 @@ CREATE POLICY incidents_report ON incidents FOR INSERT
 CREATE POLICY incidents_change ON incidents FOR UPDATE
     USING (is_staff(school_id)) WITH CHECK (is_staff(school_id));
 CREATE POLICY incidents_remove ON incidents FOR DELETE USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+-- Who reported an incident stays on record.
+CREATE TRIGGER incidents_keep_reporter BEFORE UPDATE OF reported_by ON incidents
+    WHEN NEW.reported_by IS NOT OLD.reported_by
+BEGIN
+    SELECT RAISE(ABORT, '42501: an incident keeps its reporter');
+END;
 
 CREATE TABLE incident_children (
     id              uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),

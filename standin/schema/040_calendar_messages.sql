@@ -104,3 +104,9 @@ ALTER TABLE messages ENABLE ROW LEVEL SECURITY;
 CREATE POLICY messages_read ON messages FOR SELECT USING (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id)));
 CREATE POLICY messages_send ON messages FOR INSERT WITH CHECK (sender_id = auth_uid() AND is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id)));
 CREATE POLICY messages_mark ON messages FOR UPDATE USING (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id))) WITH CHECK (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id)));
+-- Who wrote what stays: marking read changes neither the sender, the text nor the thread.
+CREATE TRIGGER messages_keep_author BEFORE UPDATE OF sender_id, body, thread_id ON messages
+    WHEN NEW.sender_id IS NOT OLD.sender_id OR NEW.body IS NOT OLD.body OR NEW.thread_id IS NOT OLD.thread_id
+BEGIN
+    SELECT RAISE(ABORT, '42501: a message keeps its sender, its text and its thread');
+END;

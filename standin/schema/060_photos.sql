@@ -17,11 +17,16 @@ CREATE TABLE photos (
 );
 
 -- Staff share photos in their schools; super_admin, admin and headmaster
--- delete them.
+-- delete them. A photo's picture lies in its school's own folder
+-- (photos/<school id>/…), so that a row cannot lend another school's picture.
 ALTER TABLE photos ENABLE ROW LEVEL SECURITY;
 CREATE POLICY photos_read ON photos FOR SELECT USING (is_staff(school_id));
-CREATE POLICY photos_share ON photos FOR INSERT WITH CHECK (is_staff(school_id));
-CREATE POLICY photos_change ON photos FOR UPDATE USING (is_staff(school_id)) WITH CHECK (is_staff(school_id));
+CREATE POLICY photos_share ON photos FOR INSERT
+    WITH CHECK (is_staff(school_id) AND storage_key_of_school(r2_key, school_id)
+                AND (class_id IS NULL OR (SELECT c.school_id FROM classes c WHERE c.id = class_id) = school_id));
+CREATE POLICY photos_change ON photos FOR UPDATE USING (is_staff(school_id))
+    WITH CHECK (is_staff(school_id) AND storage_key_of_school(r2_key, school_id)
+                AND (class_id IS NULL OR (SELECT c.school_id FROM classes c WHERE c.id = class_id) = school_id));
 CREATE POLICY photos_remove ON photos FOR DELETE USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
 
 CREATE TABLE photo_child_tags (

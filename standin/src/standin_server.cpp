@@ -42,6 +42,9 @@ StandinServer::StandinServer(QObject *parent) : QObject(parent) { init({}); }
 StandinServer::StandinServer(const QString &databasePath, QObject *parent) : QObject(parent) { init(databasePath); }
 
 StandinServer::~StandinServer() {
+    // Hashing in flight answers into this server: let it finish first.
+    m_hashPool.clear();
+    m_hashPool.waitForDone();
     stop();
 }
 
@@ -53,12 +56,16 @@ void StandinServer::init(const QString &databasePath) {
     m_rest = std::make_unique<rest::RestHandler>(*m_store);
     m_realtime = new RealtimeHub(
         *m_store,
-        [this](const QString &token) -> QString {
+        [this](const QString &token) -> RealtimeHub::TokenInfo {
             if (token == m_publishableKey || token.startsWith("sb_")) return {};
             const auto check = m_auth->checkAccessToken(token.toUtf8());
             if (check.result == AuthService::TokenCheck::Expired) throw QString("InvalidJWTToken: Token has expired");
+            if (check.result == AuthService::TokenCheck::SessionEnded)
+                throw QString("InvalidJWTToken: Session from session_id claim in JWT does not exist");
             if (check.result != AuthService::TokenCheck::Ok) throw QString("InvalidJWTToken: The token provided is not a valid JWT");
-            return QString::fromStdString(check.claims.value("sub", std::string()));
+            const auto exp = check.claims.find("exp");
+            return {QString::fromStdString(check.claims.value("sub", std::string())),
+                    exp != check.claims.end() && exp->is_number() ? exp->get<qint64>() : 0};
         },
         this);
     connect(&m_tcp, &QTcpServer::newConnection, this, &StandinServer::onNewConnection);
@@ -88,6 +95,16 @@ void StandinServer::setAccessTokenLifetime(int seconds) { m_auth->setAccessToken
 void StandinServer::setAutoConfirm(bool on) { m_auth->setAutoConfirm(on); }
 void StandinServer::setFlowStateLifetime(int seconds) { m_auth->setFlowStateLifetime(seconds); }
 void StandinServer::setRefreshTokenReuseInterval(int seconds) { m_auth->setRefreshTokenReuseInterval(seconds); }
+void StandinServer::setAuthRateLimits(const AuthRateLimits &limits) { m_auth->setRateLimits(limits); }
+void StandinServer::setRequestBudget(const rest::RequestBudget &budget) { m_rest->setBudget(budget); }
+rest::RequestBudget StandinServer::requestBudget() const { return m_rest->budget(); }
+void StandinServer::setMaxChannelsPerSocket(int n) { m_realtime->setMaxChannelsPerSocket(n); }
+
+std::optional<QString> StandinServer::userOfToken(const QByteArray &token) const {
+    const auto check = m_auth->checkAccessToken(token);
+    if (check.result != AuthService::TokenCheck::Ok) return std::nullopt;
+    return QString::fromStdString(check.claims.value("sub", std::string()));
+}
 
 void StandinServer::setRequestLogLimits(int maxRequests, qsizetype maxBodyBytes) {
     m_logMaxRequests = std::max(1, maxRequests);
@@ -200,7 +217,8 @@ void StandinServer::onRequest(HttpConnection *conn, const RecordedRequest &req) 
     answer(conn, req, fault);
 }
 
-void StandinServer::answer(HttpConnection *conn, const RecordedRequest &req, std::optional<Fault> fault) {
+void StandinServer::answer(HttpConnection *conn, const RecordedRequest &req, std::optional<Fault> fault,
+                           const AuthService::HashResult *hashed) {
     if (fault) {
         if (fault->dropConnection) {
             conn->drop();
@@ -232,9 +250,35 @@ void StandinServer::answer(HttpConnection *conn, const RecordedRequest &req, std
             return;
         }
     }
+    // Sign-in work: rate limits first, then any password hashing on a
+    // worker thread, so that the event loop keeps answering everyone else.
+    if (!hashed && req.path.startsWith("/auth/v1/") && !checkApiKey(req)) {
+        const QString path = req.path.mid(QString("/auth/v1").size());
+        if (auto refused = m_auth->admit(req, path)) {
+            conn->send(*refused, req.method == "HEAD");
+            return;
+        }
+        if (auto job = m_auth->hashJob(req, path)) {
+            QPointer<HttpConnection> guard(conn);
+            m_hashPool.start([this, guard, req, work = std::move(*job)] {
+                const AuthService::HashResult result = work();
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, guard, req, result] {
+                        if (!guard || m_unreachable) {
+                            if (guard) guard->drop();
+                            return;
+                        }
+                        answer(guard, req, std::nullopt, &result);
+                    },
+                    Qt::QueuedConnection);
+            });
+            return;
+        }
+    }
     HttpResponse r;
     try {
-        r = route(req);
+        r = route(req, hashed);
     } catch (const StandinError &e) {
         r = rest::RestHandler::errorResponse(e);
     } catch (const std::exception &e) {
@@ -254,7 +298,7 @@ std::optional<HttpResponse> StandinServer::checkApiKey(const RecordedRequest &re
     return std::nullopt;
 }
 
-HttpResponse StandinServer::route(const RecordedRequest &req) {
+HttpResponse StandinServer::route(const RecordedRequest &req, const AuthService::HashResult *hashed) {
     const QString &path = req.path;
     const bool isRest = path == "/rest/v1" || path.startsWith("/rest/v1/");
     const bool isAuth = path.startsWith("/auth/v1/");
@@ -262,7 +306,7 @@ HttpResponse StandinServer::route(const RecordedRequest &req) {
     if (!isRest && !isAuth && !isFunction) return gatewayError(404, "no Route matched with those values");
     if (auto denied = checkApiKey(req)) return *denied;
 
-    if (isAuth) return m_auth->handle(req, path.mid(QString("/auth/v1").size()));
+    if (isAuth) return m_auth->handle(req, path.mid(QString("/auth/v1").size()), hashed);
 
     StandinContext ctx{*m_store, std::nullopt, "anon"};
     const QByteArray token = bearer(req);
@@ -279,6 +323,10 @@ HttpResponse StandinServer::route(const RecordedRequest &req) {
             if (check.result == AuthService::TokenCheck::Expired) {
                 e.code = "PGRST303";
                 e.message = "JWT expired";
+            } else if (check.result == AuthService::TokenCheck::SessionEnded) {
+                // Signed out: the token is refused although it has not run out.
+                e.code = "PGRST301";
+                e.message = "JWT session has ended";
             } else if (check.result == AuthService::TokenCheck::Malformed) {
                 e.code = "PGRST301";
                 const qsizetype parts = token.count('.') + 1;
@@ -312,6 +360,7 @@ HttpResponse StandinServer::route(const RecordedRequest &req) {
     }
     try {
         auto [status, out] = (*it)(ctx, body, req);
+        if (ctx.rawAnswer) return *ctx.rawAnswer;
         if (out.is_string() && !req.header("accept").contains("json")) {
             HttpResponse r;
             r.status = status;

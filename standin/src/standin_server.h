@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QTcpServer>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <functional>
@@ -72,6 +73,15 @@ public:
     void setAccessTokenLifetime(int seconds);
     void setAutoConfirm(bool on);           // sign-ups confirmed at once (default) or by the e-mailed code
     void setFlowStateLifetime(int seconds); // how long a PKCE code stays valid (default 300)
+    // Rate limits of the password grant, sign-up and recovery (off unless set; the program turns them on).
+    void setAuthRateLimits(const AuthRateLimits &limits);
+    // What one REST request may cost (rows across its embeds, statement time).
+    void setRequestBudget(const rest::RequestBudget &budget);
+    rest::RequestBudget requestBudget() const;
+    // How many channels one realtime socket may join (default 100).
+    void setMaxChannelsPerSocket(int n);
+    // The user of a valid access token of a live session (for functions that take a token in their body).
+    std::optional<QString> userOfToken(const QByteArray &token) const;
 
     // The request log: the latest requests only, each body cut to a size.
     QList<RecordedRequest> requests() const { return m_requests; }
@@ -131,8 +141,9 @@ private:
     void onNewConnection();
     void onRequest(HttpConnection *connection, const RecordedRequest &request);
     void onUpgrade(HttpConnection *connection, const RecordedRequest &request);
-    void answer(HttpConnection *connection, const RecordedRequest &request, std::optional<Fault> fault);
-    HttpResponse route(const RecordedRequest &request);
+    void answer(HttpConnection *connection, const RecordedRequest &request, std::optional<Fault> fault,
+                const AuthService::HashResult *hashed = nullptr);
+    HttpResponse route(const RecordedRequest &request, const AuthService::HashResult *hashed = nullptr);
     std::optional<Fault> takeFault(const RecordedRequest &request);
     // The apikey check of the gateway; answers an error response when it fails.
     std::optional<HttpResponse> checkApiKey(const RecordedRequest &request) const;
@@ -160,6 +171,8 @@ private:
     bool m_unreachable = false;
     QHash<QString, FunctionHandler> m_functions;
     QList<DemoAccount> m_demoAccounts;
+    // Password hashing, off the event loop.
+    QThreadPool m_hashPool;
 };
 
 } // namespace kestrin::standin

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QRandomGenerator>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -23,6 +24,22 @@ QString normaliseType(QString t) {
 void sqlNow(sqlite3_context *ctx, int, sqlite3_value **) {
     const QByteArray s = Store::nowText().toUtf8();
     sqlite3_result_text(ctx, s.constData(), int(s.size()), SQLITE_TRANSIENT);
+}
+
+void sqlInviteCode(sqlite3_context *ctx, int, sqlite3_value **) {
+    const QByteArray code = Store::newInviteCode().toLatin1();
+    sqlite3_result_text(ctx, code.constData(), int(code.size()), SQLITE_TRANSIENT);
+}
+
+// invite_code_key(code): the code as codes are compared (letters and digits, upper case).
+void sqlInviteCodeKey(sqlite3_context *ctx, int, sqlite3_value **argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const QByteArray key =
+        Store::inviteCodeKey(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])))).toLatin1();
+    sqlite3_result_text(ctx, key.constData(), int(key.size()), SQLITE_TRANSIENT);
 }
 
 void sqlUuid(sqlite3_context *ctx, int, sqlite3_value **) {
@@ -159,12 +176,18 @@ Store::~Store() {
 void Store::prepareConnection() {
     sqlite3_create_function_v2(m_db, "now", 0, SQLITE_UTF8, nullptr, sqlNow, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "gen_random_uuid", 0, SQLITE_UTF8, nullptr, sqlUuid, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "gen_invite_code", 0, SQLITE_UTF8, nullptr, sqlInviteCode, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "invite_code_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlInviteCodeKey,
+                               nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlLower, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(m_db, "regexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqlRegexp, nullptr, nullptr, nullptr);
     static int insensitiveFlag = 1;
     sqlite3_create_function_v2(m_db, "iregexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &insensitiveFlag, sqlRegexp,
                                nullptr, nullptr, nullptr);
     rights::installFunctions(m_db, this);
+    // A statement that outlives the request's time limit is cancelled.
+    sqlite3_progress_handler(
+        m_db, 2000, [](void *self) -> int { return static_cast<Store *>(self)->deadlinePassed() ? 1 : 0; }, this);
     execScript("PRAGMA foreign_keys = ON; PRAGMA case_sensitive_like = ON;");
 }
 
@@ -221,6 +244,7 @@ void Store::loadCatalog() {
             col.kind = kindForDeclaredType(col.declaredType);
             col.notNull = c["notnull"].get<qint64>() != 0;
             col.hasDefault = !c["dflt_value"].is_null();
+            if (col.hasDefault) col.defaultExpr = QString::fromStdString(c["dflt_value"].get<std::string>());
             const qint64 pkIndex = c["pk"].get<qint64>();
             col.primaryKey = pkIndex > 0;
             if (pkIndex > 0) pk.append({int(pkIndex), col.name});
@@ -663,13 +687,51 @@ json Store::insertRow(const QString &tableName, const json &row) {
     } catch (const SqlError &e) {
         throw translate(e, t, row);
     }
+    if (!out.isEmpty()) {
+        // Read back, with what the table's triggers filled in.
+        const auto again = select(QString("SELECT * FROM %1 WHERE rowid = last_insert_rowid()").arg(quoteIdent(t->name)), {}, t);
+        if (!again.isEmpty()) out = again;
+    }
     const json stored = out.value(0);
     recordChange(RowChange{t->name, "INSERT", stored, nullptr});
     return stored;
 }
 
+StandinError Store::statementTimeout() {
+    return StandinError{500, "57014", "canceling statement due to statement timeout"};
+}
+
+QHash<QString, json> Store::proposedRow(const Table &table, const QHash<QString, json> &given) {
+    QHash<QString, json> out = given;
+    QStringList exprs, names;
+    for (const Column &c : table.columns) {
+        if (given.contains(c.name)) continue;
+        if (c.defaultExpr.isEmpty()) {
+            out.insert(c.name, nullptr);
+            continue;
+        }
+        exprs << QString("(%1) AS %2").arg(c.defaultExpr, quoteIdent(c.name));
+        names << c.name;
+    }
+    if (!exprs.isEmpty()) {
+        const auto rows = select("SELECT " + exprs.join(", "), {});
+        for (const QString &n : names) out.insert(n, rows.isEmpty() ? json() : rows.first().value(n.toStdString(), json()));
+    }
+    return out;
+}
+
 StandinError Store::translate(const SqlError &e, const Table *t, const json &row) const {
     const QString msg = QString::fromUtf8(e.what());
+    if (e.code == SQLITE_INTERRUPT) return statementTimeout();
+    if (e.code == SQLITE_CONSTRAINT_TRIGGER) {
+        // A rule of the schema's triggers: "SQLSTATE: message".
+        static const QRegularExpression raised(R"(^([0-9A-Z]{5}): (.*)$)");
+        const auto m = raised.match(msg);
+        const QString code = m.hasMatch() ? m.captured(1) : QString("P0001");
+        const QString text = m.hasMatch() ? m.captured(2) : msg;
+        const int status = code == "42501" ? (caller().signedIn() ? 403 : 401) : 400;
+        return StandinError{status, code, text};
+    }
     const QString tname = t ? t->name : QString();
     auto valueText = [](const json &v) {
         if (v.is_null()) return QString("null");
@@ -795,6 +857,23 @@ QString Store::normaliseTimestamp(const QString &text, bool *ok, bool withZone) 
     const QDateTime utc = QDateTime(date, time, Qt::UTC).addSecs(-offsetSecs);
     if (ok) *ok = true;
     return utc.toString("yyyy-MM-ddTHH:mm:ss") + (frac.isEmpty() ? QString() : '.' + frac) + "+00:00";
+}
+
+QString Store::newInviteCode() {
+    static const char alphabet[] = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
+    QString code;
+    for (int i = 0; i < 8; ++i) {
+        if (i == 4) code += QLatin1Char('-');
+        code += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+    }
+    return code;
+}
+
+QString Store::inviteCodeKey(const QString &code) {
+    QString out;
+    for (const QChar c : code)
+        if (c.isLetterOrNumber() && c.unicode() < 128) out += c.toUpper();
+    return out;
 }
 
 QString Store::newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }

@@ -5,6 +5,7 @@
 // and a change feed for realtime.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -43,6 +44,7 @@ struct Column {
     ColumnKind kind = ColumnKind::Text;
     bool notNull = false;
     bool hasDefault = false;
+    QString defaultExpr;    // the DEFAULT expression as SQLite keeps it (empty: none)
     bool primaryKey = false;
     QString pgTypeName() const; // the hosted database's short type name (uuid, int4, bool, _text…)
 };
@@ -130,6 +132,18 @@ public:
     void rollback();
     void recordChange(RowChange change);
 
+    // A time limit for the statements that follow (an invalid timer: none).
+    // A statement still running when it passes is cancelled and answers 57014.
+    void setDeadline(QDeadlineTimer deadline) { m_deadline = deadline; }
+    QDeadlineTimer deadline() const { return m_deadline; }
+    bool deadlinePassed() const { return !m_deadline.isForever() && m_deadline.hasExpired(); }
+    static StandinError statementTimeout();
+
+    // The values a row to be inserted would have: the given storage values
+    // and every other column's default (NULL without one), by column name.
+    QHash<QString, nlohmann::ordered_json> proposedRow(const Table &table,
+                                                       const QHash<QString, nlohmann::ordered_json> &given);
+
     // Maps a SQLite constraint failure on a table to the hosted database's error.
     StandinError translate(const SqlError &e, const Table *table, const nlohmann::ordered_json &row = {}) const;
 
@@ -137,6 +151,11 @@ public:
     // `withZone`: timestamptz (answered in UTC) rather than a wall time without offset.
     static QString normaliseTimestamp(const QString &text, bool *ok = nullptr, bool withZone = true);
     static QString newUuid();
+    // A new invite code: eight letters and digits that cannot be mistaken for
+    // one another, written XXXX-XXXX (also the SQL function gen_invite_code()).
+    static QString newInviteCode();
+    // An invite code as codes are compared: letters and digits only, in upper case.
+    static QString inviteCodeKey(const QString &code);
     static bool isUuid(const QString &text);
 
 signals:
@@ -157,6 +176,22 @@ private:
     QList<RowChange> m_pending;
     rights::RightsCatalog m_rights;
     rights::CallerState m_callerState;
+    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
+};
+
+// Sets a time limit on the store for a scope; the previous one returns at its end.
+class DeadlineScope {
+public:
+    DeadlineScope(Store &store, QDeadlineTimer deadline) : m_store(store), m_previous(store.deadline()) {
+        store.setDeadline(deadline);
+    }
+    ~DeadlineScope() { m_store.setDeadline(m_previous); }
+    DeadlineScope(const DeadlineScope &) = delete;
+    DeadlineScope &operator=(const DeadlineScope &) = delete;
+
+private:
+    Store &m_store;
+    QDeadlineTimer m_previous;
 };
 
 // Runs what follows for a caller; the previous caller returns at the end of the scope.

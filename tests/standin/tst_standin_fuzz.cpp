@@ -1,11 +1,14 @@
 // Thousands of random requests and websocket frames against a running
 // stand-in, from a fixed seed: every request gets an HTTP answer, the
-// server stays up, and ordinary requests work afterwards.
+// server stays up, and ordinary requests work afterwards. Two grammars aim
+// at the server's budgets: embeds nested up to the limit, and sockets
+// flooding the server with channel joins.
 #include "raw_http.h"
 #include "standin_client.h"
 
 #include "auth/jwt.h"
 
+#include <QElapsedTimer>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -146,6 +149,40 @@ private:
     QRandomGenerator m_gen;
 };
 
+// A select list of embeds along the schema's relationships, `depth` levels
+// deep, now and then with a wrong name, an inner join, a filter or a limit.
+QByteArray embedChain(Fuzz &f, const QByteArray &table, int depth, QList<QByteArray> &levels, const QByteArray &path = {}) {
+    static const QHash<QByteArray, QList<QByteArray>> related = {
+        {"children", {"classes", "schools", "families", "daily_logs", "child_allergies", "photo_child_tags", "incidents"}},
+        {"classes", {"children", "schools", "photos", "user_roles"}},
+        {"schools", {"classes", "children", "user_roles", "photos", "families"}},
+        {"families", {"children", "parent_records", "schools"}},
+        {"daily_logs", {"children", "sleep_entries", "schools"}},
+        {"photos", {"photo_child_tags", "classes", "schools"}},
+        {"photo_child_tags", {"photos", "children"}},
+        {"user_roles", {"schools", "classes"}},
+        {"incidents", {"children", "schools", "classes"}},
+        {"child_allergies", {"children"}},
+        {"parent_records", {"families", "schools"}},
+        {"sleep_entries", {"daily_logs", "children"}},
+    };
+    QByteArray out = f.chance(70) ? "id" : "*";
+    if (depth <= 0) return out;
+    const QList<QByteArray> next = related.value(table, {"children"});
+    const int embeds = f.chance(80) ? 1 : 2;
+    for (int i = 0; i < embeds; ++i) {
+        QByteArray name = f.chance(3) ? f.word() : f.pick(next);
+        const QByteArray alias = embeds > 1 ? "e" + QByteArray::number(i) : QByteArray();
+        const QByteArray key = alias.isEmpty() ? name : alias;
+        const QByteArray levelPath = path.isEmpty() ? key : path + "." + key;
+        if (f.chance(10)) levels << levelPath + ".id=not.is.null";
+        if (f.chance(10)) levels << levelPath + ".limit=" + QByteArray::number(f.below(5));
+        out += "," + (alias.isEmpty() ? QByteArray() : alias + ":") + name + (f.chance(10) ? "!inner" : "") + "(" +
+               embedChain(f, name, depth - 1, levels, levelPath) + ")";
+    }
+    return out;
+}
+
 QByteArray frameRequest(Fuzz &f, const QByteArray &method, const QByteArray &target,
                         const QList<QPair<QByteArray, QByteArray>> &headers, const QByteArray &body) {
     QByteArray out = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
@@ -173,7 +210,8 @@ class TestStandinFuzz : public QObject {
 
     bool plainReadWorks() {
         Client c(*server);
-        c.bearer = token;
+        // A fresh session: the fuzzed requests may have signed the first one out.
+        c.bearer = QByteArray::fromStdString(server->sessionFor(StandinServer::kDemoHeadmasterId)["access_token"].get<std::string>());
         const Reply r = c.get("/rest/v1/schools?select=name");
         return r.status == 200 && r.data().is_array();
     }
@@ -244,6 +282,105 @@ private slots:
         QVERIFY(malformed > 0);
         QVERIFY(plainReadWorks());
         QVERIFY(server->requests().size() <= 50);
+    }
+
+    // Embeds nested up to the limit: each answer is a refusal, a result, or
+    // the budget's cancellation (57014), never a failure; the server answers
+    // everyone else throughout.
+    void deepEmbedsStayWithinTheBudget() {
+        Fuzz f(seed() + 2);
+        server->setRequestBudget({2000, 8000});
+        static const QList<QByteArray> tables = {"children", "classes", "schools", "families", "photos", "daily_logs"};
+        int cancelled = 0, answered = 0;
+        for (int i = 0; i < 60; ++i) {
+            QList<QByteArray> levels;
+            const QByteArray table = f.pick(tables);
+            const QByteArray select = embedChain(f, table, 1 + f.below(16), levels);
+            QByteArray target = "/rest/v1/" + table + "?select=" + QUrl::toPercentEncoding(QString::fromLatin1(select), "(),:!*");
+            for (const QByteArray &l : levels) target += "&" + l;
+            RawConnection conn(server->port());
+            conn.write(frameRequest(f, "GET", target,
+                                    {{"apikey", server->publishableKey().toUtf8()}, {"Authorization", "Bearer " + token}}, {}));
+            const RawAnswer a = conn.answer(30000);
+            QVERIFY2(a.complete, target.constData());
+            if (a.status == 500) {
+                QVERIFY2(a.body.contains("\"57014\""), a.body.constData());
+                ++cancelled;
+            } else {
+                QVERIFY2(a.status < 500, qPrintable(QString("%1 for %2: %3").arg(a.status).arg(QString::fromLatin1(target), QString::fromUtf8(a.body.left(300)))));
+                if (a.status == 200) ++answered;
+            }
+        }
+        QVERIFY(cancelled > 0);
+        QVERIFY(answered > 0);
+        QVERIFY(plainReadWorks());
+    }
+
+    // Sockets that join channel after channel: past the cap every join is
+    // refused, heartbeats are answered, and a change still reaches the
+    // channels that were let in.
+    void channelFloodsAreBounded() {
+        Fuzz f(seed() + 3);
+        server->setMaxChannelsPerSocket(50);
+        QList<std::shared_ptr<QWebSocket>> sockets;
+        QHash<QWebSocket *, QList<json>> received;
+        for (int i = 0; i < 3; ++i) {
+            auto ws = std::make_shared<QWebSocket>();
+            QWebSocket *raw = ws.get();
+            QObject::connect(raw, &QWebSocket::textMessageReceived,
+                             [&received, raw](const QString &t) { received[raw] << json::parse(t.toStdString(), nullptr, false); });
+            ws->open(QUrl(QString("ws://127.0.0.1:%1/realtime/v1/websocket?apikey=%2&vsn=1.0.0")
+                              .arg(server->port())
+                              .arg(server->publishableKey())));
+            QSignalSpy connected(raw, &QWebSocket::connected);
+            QVERIFY(connected.wait(5000));
+            sockets << ws;
+        }
+        static const QList<QByteArray> tables = {"classes", "children", "incidents", "messages", "nope"};
+        for (int i = 0; i < 1500; ++i) {
+            QWebSocket *ws = sockets[i % sockets.size()].get();
+            const json binding = {{"event", "*"}, {"schema", "public"}, {"table", f.pick(tables).toStdString()}};
+            const json frame = {{"topic", "realtime:flood-" + std::to_string(f.below(1000000))},
+                                {"event", "phx_join"},
+                                {"payload", {{"config", {{"postgres_changes", json::array({binding})}}},
+                                             {"access_token", f.chance(90) ? token.toStdString() : f.word().toStdString()}}},
+                                {"ref", std::to_string(i)}};
+            ws->sendTextMessage(QString::fromStdString(frame.dump()));
+            if (i % 100 == 0) QTest::qWait(1);
+        }
+        for (const auto &ws : sockets)
+            ws->sendTextMessage(R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":"last"})");
+        auto answeredLast = [&](QWebSocket *ws) {
+            const QList<json> &frames = received[ws];
+            return std::any_of(frames.begin(), frames.end(),
+                               [](const json &r) { return r.is_object() && r.value("ref", json()) == "last"; });
+        };
+        for (const auto &ws : sockets) QTRY_VERIFY_WITH_TIMEOUT(answeredLast(ws.get()), 15000);
+        for (const auto &ws : sockets) {
+            int joined = 0, refused = 0;
+            for (const json &r : received[ws.get()]) {
+                if (!r.is_object() || r.value("event", json()) != "phx_reply" || r.value("topic", json()) == "phoenix") continue;
+                const json &p = r["payload"];
+                if (p.value("status", json()) == "ok") ++joined;
+                else if (p["response"].value("reason", json()) == "ChannelRateLimitReached: Too many channels") ++refused;
+            }
+            QVERIFY2(joined <= 50, qPrintable(QString::number(joined)));
+            QVERIFY(refused > 0);
+        }
+        // The channels let in still hear of a change, promptly.
+        QElapsedTimer t;
+        t.start();
+        Client http(*server);
+        http.bearer = token;
+        QCOMPARE(http.post("/rest/v1/classes", {{"school_id", kSchool.toStdString()}, {"name", "After the flood"}}).status, 201);
+        auto heardChange = [&](QWebSocket *ws) {
+            const QList<json> &frames = received[ws];
+            return std::any_of(frames.begin(), frames.end(),
+                               [](const json &r) { return r.is_object() && r.value("event", json()) == "postgres_changes"; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(sockets.begin(), sockets.end(), [&](const auto &ws) { return heardChange(ws.get()); }),
+                                 5000);
+        QVERIFY(plainReadWorks());
     }
 
     void randomFramesLeaveTheSocketServing() {

@@ -357,11 +357,17 @@ private slots:
         QCOMPARE(r.status, 409);
         QCOMPARE(r.data()["message"], "duplicate key value violates unique constraint \"class_daily_log_config_class_id_key\"");
 
-        r = http->post("/rest/v1/user_roles", {{"user_id", StandinServer::kDemoWaitingUserId}, {"role", "teacher"},
-                                               {"school_id", "00000000-0000-4000-8000-000000000000"}});
+        // A row the policy allows, naming a class that does not exist.
+        r = http->post("/rest/v1/children", {{"school_id", kSchool.toStdString()}, {"class_id", "00000000-0000-4000-8000-000000000000"},
+                                             {"first_name", "No"}, {"last_name", "Class"}, {"date_of_birth", "2022-01-01"}});
         QCOMPARE(r.status, 409);
         QCOMPARE(r.data()["code"], "23503");
-        QCOMPARE(r.data()["message"], "insert or update on table \"user_roles\" violates foreign key constraint \"user_roles_school_id_fkey\"");
+        QCOMPARE(r.data()["message"], "insert or update on table \"children\" violates foreign key constraint \"children_class_id_fkey\"");
+        // A row the policy refuses is refused before its keys are looked at.
+        r = http->post("/rest/v1/user_roles", {{"user_id", StandinServer::kDemoWaitingUserId}, {"role", "teacher"},
+                                               {"school_id", "00000000-0000-4000-8000-000000000000"}});
+        QCOMPARE(r.status, 403);
+        QCOMPARE(r.data()["code"], "42501");
 
         r = http->post("/rest/v1/classes", {{"school_id", kSchool.toStdString()}});
         QCOMPARE(r.status, 400);

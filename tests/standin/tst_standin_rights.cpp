@@ -1,11 +1,19 @@
 // Row rights of the stand-in: who may read, add, change and remove which
 // rows of which table, as one table of role × table × operation, plus the
 // refusals as the hosted backend answers them, the school boundary, the
-// caller's own memberships, deletes scoped like reads, and the photos
-// function's signed addresses.
+// caller's own memberships, deletes scoped like reads, the photos
+// function's signed addresses, and what hostile callers tried: climbing
+// roles, rewriting who wrote what, lending pictures, and costing the server
+// its time (sign-in attempts, deep embeds, channel floods, stale tokens).
+#include "raw_http.h"
+#include "realtime_socket.h"
 #include "standin_client.h"
 
+#include <QElapsedTimer>
 #include <QtTest>
+
+#include <algorithm>
+#include <memory>
 
 using namespace kestrin::standin;
 using namespace kestrin::standin::testing;
@@ -24,6 +32,8 @@ const QString kEmptyClass = "5c4f2a10-0000-4000-8000-0000000000c9";
 const QString kNewChild = "5c4f2a10-0000-4000-8000-0000000000d9";
 const QString kLonePhoto = "5c4f2a10-0000-4000-8000-0000000006a9";
 const QString kNobody = "00000000-0000-4000-8000-000000000000"; // "$ME" of the publishable key
+const QString kOtherClass = "5c4f2a10-0000-4000-8000-0000000000eb";
+const QString kBorrowingPhoto = "5c4f2a10-0000-4000-8000-0000000006aa";
 
 // Who asks. "anon" sends the publishable key alone.
 const QStringList kCallers{"owner", "admin", "head", "teacher", "parent", "waiting", "outsider", "anon"};
@@ -54,7 +64,8 @@ const QList<TableCase> &tableCases() {
          {{"child_id", kAmahle.toStdString()}, {"allergen", "Eggs"}}, {{"severity", "severe"}}},
         {"class_daily_log_config", "class_id=eq." + kLions,
          {{"class_id", kEmptyClass.toStdString()}, {"school_id", school}}, {{"track_sleep", true}}},
-        {"staff_invite_codes", "code=eq.SUNB-2025", {{"school_id", school}, {"code", "NEW-0001"}}, {{"is_used", true}}},
+        {"staff_invite_codes", "code=eq.SUNB-2025", {{"school_id", school}, {"code", "NEW-0001"}, {"created_by", "$ME"}},
+         {{"is_used", true}}},
         {"child_invite_codes", "code=eq.AMD4KX7P",
          {{"school_id", school}, {"child_id", kAmahle.toStdString()}, {"code", "NEW-0002"}}, {{"is_used", true}}},
         {"daily_logs", "id=eq.5c4f2a10-0000-4000-8000-0000000000e1",
@@ -97,12 +108,13 @@ const QList<TableCase> &tableCases() {
         {"billing_settings", "school_id=eq." + kSchool, {{"school_id", kOther.toStdString()}}, {{"due_day", 3}}},
         {"sibling_discount_rules", "id=eq.5c4f2a10-0000-4000-8000-000000000203",
          {{"school_id", school}, {"sibling_rank", 4}, {"discount_pct", 20}}, {{"discount_pct", 12}}},
-        {"photos", "id=eq." + kLonePhoto, {{"school_id", school}, {"r2_key", "photos/x.png"}}, {{"caption", "Seeds"}}},
+        {"photos", "id=eq." + kLonePhoto, {{"school_id", school}, {"r2_key", "photos/" + school + "/x.png"}},
+         {{"caption", "Seeds"}}},
         {"photo_child_tags", "photo_id=eq.5c4f2a10-0000-4000-8000-0000000006a2",
          {{"photo_id", kPhoto.toStdString()}, {"child_id", kZara.toStdString()}}, {{"child_id", kZara.toStdString()}}},
         {"audit_log", "id=eq.5c4f2a10-0000-4000-8000-000000009a01",
          {{"school_id", school}, {"table_name", "children"}, {"action", "INSERT"}}, {{"action", "DELETE"}}},
-        {"storage_objects", "key=eq.photos/demo/garden.png",
+        {"storage_objects", "key=eq.photos/" + kSchool + "/garden.png",
          {{"key", "photos/new.png"}, {"content_type", "image/png"}, {"data_base64", "AA=="}}, {{"content_type", "x"}}},
     };
     return cases;
@@ -166,7 +178,15 @@ private slots:
         store.exec("INSERT INTO classes (id, school_id, name) VALUES (?, ?, 'Empty')", {kEmptyClass, kSchool});
         store.exec("INSERT INTO children (id, school_id, first_name, last_name, date_of_birth) VALUES (?, ?, 'Nia', 'New', "
                    "'2022-05-05')", {kNewChild, kSchool});
-        store.exec("INSERT INTO photos (id, school_id, r2_key) VALUES (?, ?, 'photos/lone.png')", {kLonePhoto, kSchool});
+        store.exec("INSERT INTO photos (id, school_id, r2_key) VALUES (?, ?, ?)", {kLonePhoto, kSchool, "photos/" + kSchool + "/lone.png"});
+        store.exec("INSERT INTO classes (id, school_id, name) VALUES (?, ?, 'Elsewhere')", {kOtherClass, kOther});
+        // Another school's picture, and a row of this school that names it (written in directly).
+        store.exec("INSERT INTO storage_objects (key, content_type, data_base64) VALUES (?, 'image/png', 'AAAA')",
+                   {"photos/" + kOther + "/secret.png"});
+        store.exec("INSERT INTO photos (id, school_id, r2_key) VALUES (?, ?, ?)",
+                   {kBorrowingPhoto, kSchool, "photos/" + kOther + "/secret.png"});
+        store.exec("INSERT INTO staff_invite_codes (school_id, code, role, created_by) VALUES (?, 'ADMN-0001', 'admin', ?)",
+                   {kSchool, QString(StandinServer::kDemoOwnerId)});
         ids = {{"owner", StandinServer::kDemoOwnerId},
                {"admin", addUser("Ada Admin", kSchool, "admin")},
                {"head", StandinServer::kDemoHeadmasterId},
@@ -326,6 +346,119 @@ private slots:
         }
     }
 
+    // What hostile callers tried: each is refused as the hosted backend
+    // refuses it (or, for the controls, allowed). "$ME" is the caller's id,
+    // "$OWNER" the school owner's, "$WAITING" the user without a role.
+    void probes_data() {
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("prefer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("answer"); // part of the body
+        const QString school = kSchool;
+        const QString code = R"({"school_id":"%1","code":"%2","role":"%3","created_by":"%4"})";
+        auto row = [](const char *name, const QString &caller, const QByteArray &method, const QString &path,
+                      const QString &body, int status, const QString &answer, const QByteArray &prefer = {}) {
+            QTest::newRow(name) << caller << method << path << body.toUtf8() << prefer << status << answer;
+        };
+        const QString refused = R"("code":"42501")";
+        // Invite codes grant only what their maker may grant.
+        row("headmaster makes a super_admin code", "head", "POST", "/rest/v1/staff_invite_codes",
+            code.arg(school, "CLMB-0001", "super_admin", "$ME"), 403, refused);
+        row("headmaster makes an admin code", "head", "POST", "/rest/v1/staff_invite_codes",
+            code.arg(school, "CLMB-0002", "admin", "$ME"), 403, refused);
+        row("admin makes an admin code", "admin", "POST", "/rest/v1/staff_invite_codes",
+            code.arg(school, "CLMB-0003", "admin", "$ME"), 403, refused);
+        row("owner makes an admin code", "owner", "POST", "/rest/v1/staff_invite_codes",
+            code.arg(school, "CLMB-0004", "admin", "$ME"), 201, "");
+        row("headmaster makes a code in the owner's name", "head", "POST", "/rest/v1/staff_invite_codes",
+            code.arg(school, "CLMB-0005", "teacher", "$OWNER"), 403, refused);
+        row("headmaster makes a parent code", "head", "POST", "/rest/v1/staff_invite_codes",
+            code.arg(school, "CLMB-0006", "parent", "$ME"), 403, refused);
+        row("headmaster makes a teacher code", "head", "POST", "/rest/v1/staff_invite_codes",
+            code.arg(school, "CLMB-0007", "teacher", "$ME"), 201, "");
+        row("headmaster raises a code to super_admin", "head", "PATCH", "/rest/v1/staff_invite_codes?code=eq.SUNB-2025",
+            R"({"role":"super_admin"})", 403, refused);
+        row("headmaster raises a code to admin", "head", "PATCH", "/rest/v1/staff_invite_codes?code=eq.SUNB-2025",
+            R"({"role":"admin"})", 403, refused);
+        row("headmaster moves a code to their own name", "head", "PATCH", "/rest/v1/staff_invite_codes?code=eq.HM4TZ9RE",
+            R"({"created_by":"$ME"})", 403, refused);
+        row("headmaster readdresses the owner's admin code", "head", "PATCH", "/rest/v1/staff_invite_codes?code=eq.ADMN-0001",
+            R"({"invited_email":"friend@example.test"})", 200, "[]", "return=representation");
+        row("waiting user redeems a super_admin code", "waiting", "POST", "/rest/v1/rpc/redeem_staff_invite_code",
+            R"({"p_code":"ownr-0001"})", 200, R"("success":false)");
+        // Memberships stay with their person and school.
+        row("headmaster hands the teacher's membership to the waiting user", "head", "PATCH",
+            "/rest/v1/user_roles?id=eq.5c4f2a10-0000-4000-8000-0000000000b2", R"({"user_id":"$WAITING"})", 403, refused);
+        row("headmaster moves a membership to another school", "head", "PATCH",
+            "/rest/v1/user_roles?id=eq.5c4f2a10-0000-4000-8000-0000000000b2", QString(R"({"school_id":"%1"})").arg(kOther), 403,
+            refused);
+        // Who wrote what.
+        row("teacher rewrites a parent's message", "teacher", "PATCH",
+            "/rest/v1/messages?id=eq.5c4f2a10-0000-4000-8000-000000004301", R"({"body":"Never mind","sender_id":"$ME"})",
+            403, refused);
+        row("teacher signs a parent's message", "teacher", "PATCH",
+            "/rest/v1/messages?id=eq.5c4f2a10-0000-4000-8000-000000004301", R"({"sender_id":"$ME"})", 403, refused);
+        row("teacher marks a message read", "teacher", "PATCH", "/rest/v1/messages?id=eq.5c4f2a10-0000-4000-8000-000000004301",
+            R"({"read_at":"2025-01-02T10:00:00+00:00"})", 204, "");
+        row("teacher rewrites who reported an incident", "teacher", "PATCH",
+            "/rest/v1/incidents?id=eq.5c4f2a10-0000-4000-8000-000000003101", R"({"reported_by":"$OWNER"})", 403, refused);
+        row("teacher corrects an incident", "teacher", "PATCH", "/rest/v1/incidents?id=eq.5c4f2a10-0000-4000-8000-000000003101",
+            R"({"description":"Tripped on the step"})", 204, "");
+        // Pictures are the school's own.
+        row("teacher shares another school's picture", "teacher", "POST", "/rest/v1/photos",
+            QString(R"({"school_id":"%1","r2_key":"photos/%2/secret.png"})").arg(school, kOther), 403, refused);
+        row("teacher shares a key outside the folders", "teacher", "POST", "/rest/v1/photos",
+            QString(R"({"school_id":"%1","r2_key":"photos/%1/../x.png"})").arg(school), 403, refused);
+        row("teacher shares into another school's class", "teacher", "POST", "/rest/v1/photos",
+            QString(R"({"school_id":"%1","class_id":"%2","r2_key":"photos/%1/a.png"})").arg(school, kOtherClass), 403, refused);
+        row("teacher repoints a photo at another school's picture", "teacher", "PATCH", "/rest/v1/photos?id=eq." + kLonePhoto,
+            QString(R"({"r2_key":"photos/%1/secret.png"})").arg(kOther), 403, refused);
+        row("teacher shares a picture of the school", "teacher", "POST", "/rest/v1/photos",
+            QString(R"({"school_id":"%1","class_id":"%2","r2_key":"photos/%1/a.png"})").arg(school, kButterflies), 201, "");
+        row("owner announces with another school's picture", "owner", "POST", "/rest/v1/announcements",
+            QString(R"({"school_id":"%1","title":"T","body":"B","created_by":"$ME","photo_keys":["photos/%1/a.png","photos/%2/secret.png"]})")
+                .arg(school, kOther),
+            403, refused);
+        row("owner announces with the school's picture", "owner", "POST", "/rest/v1/announcements",
+            QString(R"({"school_id":"%1","title":"T","body":"B","created_by":"$ME","photo_keys":["photos/%1/a.png"]})").arg(school),
+            201, "");
+        // The policy comes before the constraints: a refused row tells nothing of what exists.
+        row("teacher adds a code that exists", "teacher", "POST", "/rest/v1/staff_invite_codes",
+            code.arg(school, "SUNB-2025", "teacher", "$ME"), 403, refused);
+        row("teacher adds a child without a name", "teacher", "POST", "/rest/v1/children",
+            QString(R"({"school_id":"%1"})").arg(school), 403, refused);
+        row("teacher logs a child that does not exist", "teacher", "POST", "/rest/v1/daily_logs",
+            QString(R"({"school_id":"%1","child_id":"%2","log_date":"2025-01-03"})").arg(school, kNobody), 403, refused);
+        row("outsider adds a code of this school that exists", "outsider", "POST", "/rest/v1/staff_invite_codes",
+            code.arg(school, "SUNB-2025", "teacher", "$ME"), 403, refused);
+        row("outsider upserts this school's code", "outsider", "POST", "/rest/v1/staff_invite_codes?on_conflict=code",
+            code.arg(school, "SUNB-2025", "teacher", "$ME"), 403,
+            R"(new row violates row-level security policy for table \"staff_invite_codes\")", "resolution=merge-duplicates");
+    }
+    void probes() {
+        QFETCH(QString, caller);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, prefer);
+        QFETCH(int, status);
+        QFETCH(QString, answer);
+        body.replace("$ME", ids.value(caller).toUtf8());
+        body.replace("$OWNER", QByteArray(StandinServer::kDemoOwnerId));
+        body.replace("$WAITING", QByteArray(StandinServer::kDemoWaitingUserId));
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!prefer.isEmpty()) headers << qMakePair(QByteArray("Prefer"), prefer);
+        as(caller);
+        server->store().begin();
+        const Reply r = http->send(method, path, body, headers);
+        server->store().rollback();
+        QVERIFY2(r.status == status, QByteArray::number(r.status) + " " + r.body);
+        QVERIFY2(r.body.contains(answer.toUtf8()), r.body);
+    }
+
     // The publishable key alone reads nothing of any table and writes nothing.
     void publishableKeyReadsNoSchoolData() {
         for (const QString &table : server->store().tableNames()) {
@@ -412,10 +545,18 @@ private slots:
     void upsertOntoAnotherSchoolsRowIsRefused() {
         const Reply r = attempt("outsider", "POST", "/rest/v1/billing_settings",
                                 {{"school_id", kSchool.toStdString()}, {"due_day", 1}}, {{"Prefer", "resolution=merge-duplicates"}});
+        // The insert policy is checked first, as the hosted database does.
         QCOMPARE(r.status, 403);
         QCOMPARE(r.data()["code"], "42501");
-        QCOMPARE(r.data()["message"],
-                 "new row violates row-level security policy (USING expression) for table \"billing_settings\"");
+        QCOMPARE(r.data()["message"], "new row violates row-level security policy for table \"billing_settings\"");
+        // A row the caller may add, onto one they may not change: the USING refusal.
+        const Reply onto = attempt("head", "POST", "/rest/v1/staff_invite_codes?on_conflict=code",
+                                   {{"school_id", kSchool.toStdString()}, {"code", "ADMN-0001"}, {"role", "teacher"},
+                                    {"created_by", ids["head"].toStdString()}},
+                                   {{"Prefer", "resolution=merge-duplicates"}});
+        QCOMPARE(onto.status, 403);
+        QCOMPARE(onto.data()["message"],
+                 "new row violates row-level security policy (USING expression) for table \"staff_invite_codes\"");
         // A class announcement is any staff member's; a school-wide one is not the teacher's.
         const json classNote{{"school_id", kSchool.toStdString()}, {"class_id", kButterflies.toStdString()}, {"title", "Art"},
                              {"body", "Paint"}, {"created_by", ids["teacher"].toStdString()}};
@@ -437,38 +578,50 @@ private slots:
             return c.post("/functions/v1/photos", {{"action", action}, {"key", key.toStdString()},
                                                    {"user_token", tokens.value(caller).toStdString()}});
         };
-        QCOMPARE(sign("teacher", "photos/demo/garden.png").status, 200);
-        QCOMPARE(sign("outsider", "photos/demo/garden.png").status, 403);
-        QCOMPARE(sign("waiting", "photos/demo/garden.png").status, 403);
+        const QString garden = "photos/" + kSchool + "/garden.png";
+        QCOMPARE(sign("teacher", garden).status, 200);
+        QCOMPARE(sign("outsider", garden).status, 403);
+        QCOMPARE(sign("waiting", garden).status, 403);
         QCOMPARE(sign("teacher", "avatars/child/" + kAmahle + ".jpg", "avatar_url").status, 200);
         QCOMPARE(sign("outsider", "avatars/child/" + kAmahle + ".jpg", "avatar_url").status, 403);
         const QString headAvatar = "avatars/user/" + ids["head"] + ".jpg";
         QCOMPARE(sign("head", headAvatar, "avatar_url").status, 200);
         QCOMPARE(sign("teacher", headAvatar, "avatar_url").status, 200);
         QCOMPARE(sign("outsider", headAvatar, "avatar_url").status, 403);
-        // Under a school's own folder: its staff only (a missing object is then 404).
-        QCOMPARE(sign("teacher", "photos/" + kSchool + "/nothing.jpg").status, 404);
+        // Only through a photo or announcement of the caller's school: a key
+        // in the folder without a row is not signed, nor another school's key
+        // that a row of this school names.
+        QCOMPARE(sign("teacher", "photos/" + kSchool + "/nothing.jpg").status, 403);
         QCOMPARE(sign("outsider", "photos/" + kSchool + "/nothing.jpg").status, 403);
         QCOMPARE(sign("teacher", "photos/../" + kSchool + "/x.jpg").status, 403);
+        QCOMPARE(sign("teacher", "photos/" + kOther + "/secret.png").status, 403);
+        QCOMPARE(sign("head", "photos/" + kOther + "/secret.png").status, 403);
     }
 
     // Pictures are uploaded by the school's staff, tagged with its own children.
     void uploadsOnlyByStaffOfTheSchool() {
-        auto upload = [this](const QString &caller, const QString &child) {
+        auto upload = [this](const QString &caller, const QString &child, const json &more = json::object()) {
             Client c(*server);
-            return c.post("/functions/v1/photos",
-                          {{"action", "upload"},
-                           {"user_token", tokens.value(caller).toStdString()},
-                           {"school_id", kSchool.toStdString()},
-                           {"file_ext", "jpg"},
-                           {"file_base64", QByteArray("picture bytes").toBase64().toStdString()},
-                           {"child_ids", json::array({child.toStdString()})}});
+            json body{{"action", "upload"},
+                      {"user_token", tokens.value(caller).toStdString()},
+                      {"school_id", kSchool.toStdString()},
+                      {"file_ext", "jpg"},
+                      {"file_base64", QByteArray("picture bytes").toBase64().toStdString()},
+                      {"child_ids", json::array({child.toStdString()})}};
+            for (auto it = more.begin(); it != more.end(); ++it) body[it.key()] = it.value();
+            return c.post("/functions/v1/photos", body);
         };
         const QString elsewhere = "5c4f2a10-0000-4000-8000-00000000beef";
         QCOMPARE(upload("parent", kAmahle).status, 403);
         QCOMPARE(upload("waiting", kAmahle).status, 403);
         QCOMPARE(upload("outsider", kAmahle).status, 403);
         QCOMPARE(upload("teacher", elsewhere).status, 403);
+        // Another school's class; an extension that is not letters and digits.
+        QCOMPARE(upload("teacher", kAmahle, {{"class_id", kOtherClass.toStdString()}}).status, 403);
+        QCOMPARE(upload("teacher", kAmahle, {{"class_id", "not a class"}}).status, 403);
+        for (const char *ext : {"x?sig=1", "jp g", "png#", "", "abcdefghi", "../x"})
+            QVERIFY2(upload("teacher", kAmahle, {{"file_ext", ext}}).status == 400, ext);
+        QCOMPARE(upload("teacher", kAmahle, {{"class_id", kButterflies.toStdString()}, {"file_ext", "PNG"}}).status, 200);
         QCOMPARE(upload("teacher", kAmahle).status, 200);
     }
 
@@ -491,5 +644,266 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestStandinRights)
+namespace {
+
+// A GET whose embeds go children → classes → children … `depth` levels deep.
+QString deepEmbed(int depth) {
+    QString select = "id";
+    for (int level = depth; level > 0; --level)
+        select = QString(level % 2 ? "id,classes(%1)" : "id,children(%1)").arg(select);
+    return "/rest/v1/children?select=" + select;
+}
+
+QByteArray rawRequest(const QByteArray &method, const QByteArray &target, const QByteArray &key, const QByteArray &body = {},
+                      const QByteArray &bearer = {}) {
+    QByteArray r = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + key + "\r\n";
+    if (!bearer.isEmpty()) r += "Authorization: Bearer " + bearer + "\r\n";
+    if (!body.isEmpty()) r += "Content-Type: application/json\r\n";
+    r += "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    return r;
+}
+
+} // namespace
+
+// The probes that cost the server its time or outlive a sign-out, each on a
+// server of its own.
+class TestStandinBudgets : public QObject {
+    Q_OBJECT
+    std::unique_ptr<StandinServer> server;
+    std::unique_ptr<Client> http;
+
+    QByteArray tokenOf(const QString &userId) {
+        return QByteArray::fromStdString(server->sessionFor(userId)["access_token"].get<std::string>());
+    }
+    Reply signIn(const QString &email, const QString &password) {
+        Client c(*server);
+        return c.post("/auth/v1/token?grant_type=password", {{"email", email.toStdString()}, {"password", password.toStdString()}});
+    }
+
+private slots:
+    void init() {
+        server = std::make_unique<StandinServer>();
+        server->seedDemo();
+        QVERIFY(server->start());
+        http = std::make_unique<Client>(*server);
+        http->bearer = tokenOf(StandinServer::kDemoHeadmasterId);
+    }
+    void cleanup() {
+        http.reset();
+        server.reset();
+    }
+
+    // A request whose embeds multiply is cancelled at its row budget, as the
+    // hosted database cancels a statement at its timeout; a slow one at its
+    // time limit. The server serves on.
+    void embedsAndStatementsHaveABudget() {
+        QElapsedTimer timer;
+        timer.start();
+        Reply r = http->get(deepEmbed(16));
+        QCOMPARE(r.status, 500);
+        QCOMPARE(r.data()["code"], "57014");
+        QCOMPARE(r.data()["message"], "canceling statement due to statement timeout");
+        QVERIFY2(timer.elapsed() < 10000, QByteArray::number(timer.elapsed()));
+        // Within the budget the same shape answers.
+        r = http->get(deepEmbed(2));
+        QCOMPARE(r.status, 200);
+        // Rows are counted across the embeds.
+        server->setRequestBudget({3, 0});
+        r = http->get("/rest/v1/classes?select=id,children(id)");
+        QCOMPARE(r.status, 500);
+        QCOMPARE(r.data()["code"], "57014");
+        QCOMPARE(http->get("/rest/v1/schools?select=id").status, 200);
+        // A statement past its time limit.
+        server->setRequestBudget({0, 1});
+        r = http->get(deepEmbed(12));
+        QCOMPARE(r.status, 500);
+        QCOMPARE(r.data()["code"], "57014");
+        server->setRequestBudget({});
+        QCOMPARE(http->get("/rest/v1/children?select=id").status, 200);
+    }
+
+    // One socket joins a bounded number of channels; past it each join is
+    // refused and the socket serves on.
+    void channelsPerSocketAreCapped() {
+        server->setMaxChannelsPerSocket(5);
+        Socket s(*server);
+        QVERIFY(s.waitConnected());
+        const QString token = QString::fromLatin1(tokenOf(StandinServer::kDemoTeacherId));
+        const json bindings = json::array({json{{"event", "*"}, {"schema", "public"}, {"table", "incidents"}}});
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(s.join(QString("realtime:c%1").arg(i), bindings, token, QString::number(i))["payload"]["status"], "ok");
+        const json refused = s.join("realtime:c5", bindings, token, "5");
+        QCOMPARE(refused["payload"]["status"], "error");
+        QCOMPARE(refused["payload"]["response"]["reason"], "ChannelRateLimitReached: Too many channels");
+        // Joining a channel again is no new channel.
+        QCOMPARE(s.join("realtime:c0", bindings, token, "6")["payload"]["status"], "ok");
+        QVERIFY(s.heartbeatAnswered("7"));
+    }
+
+    // A channel whose token runs out is closed with the hosted server's
+    // message, and no change reaches it afterwards.
+    void aChannelClosesWhenItsTokenExpires() {
+        server->setAccessTokenLifetime(1);
+        Socket s(*server);
+        QVERIFY(s.waitConnected());
+        const QString token = QString::fromLatin1(tokenOf(StandinServer::kDemoTeacherId));
+        const json bindings = json::array({json{{"event", "*"}, {"schema", "public"}, {"table", "classes"}}});
+        QCOMPARE(s.join("realtime:classes", bindings, token, "1")["payload"]["status"], "ok");
+        s.next("system");
+        const json closing = s.next("system", 4000);
+        QVERIFY2(closing.is_object(), "no system message");
+        QCOMPARE(closing["payload"]["status"], "error");
+        QVERIFY2(QString::fromStdString(closing["payload"]["message"].get<std::string>()).startsWith("Token has expired "),
+                 closing.dump().c_str());
+        QVERIFY(!s.next("phx_close").is_null());
+        server->store().insertRow("classes", json{{"school_id", kSchool.toStdString()}, {"name", "Late"}});
+        QVERIFY(s.quietFor("postgres_changes", 300));
+    }
+
+    // A signed-out session's token is refused by every endpoint.
+    void signedOutTokensAreRefusedEverywhere() {
+        const json session = server->sessionFor(StandinServer::kDemoTeacherId);
+        const QByteArray token = QByteArray::fromStdString(session["access_token"].get<std::string>());
+        Client c(*server);
+        c.bearer = token;
+        QCOMPARE(c.get("/rest/v1/children?select=id").status, 200);
+        QCOMPARE(c.send("POST", "/auth/v1/logout?scope=local").status, 204);
+        Reply r = c.get("/rest/v1/children?select=id");
+        QCOMPARE(r.status, 401);
+        QCOMPARE(r.data()["code"], "PGRST301");
+        QCOMPARE(c.post("/rest/v1/rpc/generate_invite_code", json::object()).status, 401);
+        QCOMPARE(c.get("/auth/v1/user").status, 403);
+        QCOMPARE(c.post("/functions/v1/delete-account", json::object()).status, 401);
+        QVERIFY(!server->store().query("SELECT id FROM _auth_users WHERE id = ?", {QString(StandinServer::kDemoTeacherId)}).isEmpty());
+        Client anon(*server);
+        r = anon.post("/functions/v1/photos", {{"action", "url"}, {"key", ("photos/" + kSchool + "/garden.png").toStdString()},
+                                              {"user_token", token.toStdString()}});
+        QCOMPARE(r.status, 401);
+        Socket s(*server);
+        QVERIFY(s.waitConnected());
+        const json join = s.join("realtime:x", json::array(), QString::fromLatin1(token), "1");
+        QCOMPARE(join["payload"]["status"], "error");
+    }
+
+    // The signed address answers the picture's bytes with its type, whatever
+    // the request accepts.
+    void signedUrlsAnswerThePicture() {
+        Client c(*server);
+        const Reply signedUrl =
+            c.post("/functions/v1/photos", {{"action", "url"}, {"key", ("photos/" + kSchool + "/garden.png").toStdString()},
+                                           {"user_token", tokenOf(StandinServer::kDemoTeacherId).toStdString()}});
+        QCOMPARE(signedUrl.status, 200);
+        const QUrl url(QString::fromStdString(signedUrl.data()["url"].get<std::string>()));
+        const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(
+            server->store().query("SELECT data_base64 FROM storage_objects WHERE key = ?", {"photos/" + kSchool + "/garden.png"})[0]
+                               ["data_base64"].get<std::string>()));
+        for (const QByteArray accept : {QByteArray("application/json"), QByteArray("*/*"), QByteArray("image/*"), QByteArray()}) {
+            QList<QPair<QByteArray, QByteArray>> headers;
+            if (!accept.isEmpty()) headers << qMakePair(QByteArray("Accept"), accept);
+            const Reply r = c.get(url.path(QUrl::FullyEncoded) + "?" + url.query(QUrl::FullyEncoded), headers);
+            QVERIFY2(r.status == 200, accept + ": " + QByteArray::number(r.status));
+            QCOMPARE(r.header("content-type"), QByteArray("image/png"));
+            QCOMPARE(r.body, bytes);
+        }
+    }
+
+    // A new e-mail address counts only once its owner confirmed it: the
+    // waiting user cannot take a staff member's invited address and redeem
+    // the code bound to it.
+    void anEmailChangeWaitsForItsConfirmation() {
+        server->store().exec("INSERT INTO staff_invite_codes (school_id, code, role, invited_email) VALUES (?, 'MAIL-0002', "
+                             "'teacher', 'new.teacher@demo.kestrin.test')",
+                             {kSchool});
+        Client c(*server);
+        c.bearer = tokenOf(StandinServer::kDemoWaitingUserId);
+        Reply r = c.send("PUT", "/auth/v1/user", R"({"email":"new.teacher@demo.kestrin.test"})");
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.data()["email"], "waiting@demo.kestrin.test");
+        QCOMPARE(r.data()["new_email"], "new.teacher@demo.kestrin.test");
+        r = c.post("/rest/v1/rpc/redeem_staff_invite_code", {{"p_code", "MAIL-0002"}});
+        QCOMPARE(r.data()["success"], false);
+        const QList<SentEmail> sent = server->sentEmails();
+        QVERIFY(!sent.isEmpty());
+        QCOMPARE(sent.last().type, "email_change");
+        QCOMPARE(sent.last().email, "new.teacher@demo.kestrin.test");
+        // The link in the message confirms it.
+        const QUrl link(sent.last().link);
+        QCOMPARE(link.path(), "/auth/v1/verify");
+        Client anon(*server);
+        QCOMPARE(anon.get(link.path() + "?" + link.query(QUrl::FullyEncoded)).status, 200);
+        QCOMPARE(c.get("/auth/v1/user").data()["email"], "new.teacher@demo.kestrin.test");
+        QCOMPARE(c.post("/rest/v1/rpc/redeem_staff_invite_code", {{"p_code", "MAIL-0002"}}).data()["success"], true);
+        // A link works once.
+        QCOMPARE(anon.get(link.path() + "?" + link.query(QUrl::FullyEncoded)).status, 403);
+    }
+
+    // Sign-in, sign-up and recovery are rate limited per e-mail and per
+    // address when the server is told to (the program always is).
+    void signInAttemptsAreRateLimited() {
+        server->setAuthRateLimits({true, 3, 8, 300});
+        for (int i = 0; i < 3; ++i) QCOMPARE(signIn("teacher@demo.kestrin.test", "wrong password").status, 400);
+        Reply r = signIn("teacher@demo.kestrin.test", server->demoPassword());
+        QCOMPARE(r.status, 429);
+        QCOMPARE(r.data()["error_code"], "over_request_rate_limit");
+        // Another address is still let in, until the client address has had its share.
+        QCOMPARE(signIn("headmaster@demo.kestrin.test", server->demoPassword()).status, 200);
+        Client c(*server);
+        QCOMPARE(c.post("/auth/v1/recover", {{"email", "someone@example.test"}}).status, 200);
+        QCOMPARE(c.post("/auth/v1/signup", {{"email", "a1@example.test"}, {"password", "a long password"}}).status, 200);
+        QCOMPARE(c.post("/auth/v1/signup", {{"email", "a2@example.test"}, {"password", "a long password"}}).status, 200);
+        QCOMPARE(c.post("/auth/v1/signup", {{"email", "a3@example.test"}, {"password", "a long password"}}).status, 200);
+        QCOMPARE(c.post("/auth/v1/signup", {{"email", "a4@example.test"}, {"password", "a long password"}}).status, 429);
+        QCOMPARE(c.post("/auth/v1/recover", {{"email", "other@example.test"}}).status, 429);
+        // Refreshing a session is not limited.
+        server->setAuthRateLimits({true, 1, 1, 300});
+        const json session = server->sessionFor(StandinServer::kDemoTeacherId);
+        QCOMPARE(c.post("/auth/v1/token?grant_type=refresh_token", {{"refresh_token", session["refresh_token"]}}).status, 200);
+    }
+
+    // Wrong passwords are checked off the event loop, an unknown address
+    // costing what a known one costs; a request with deep embeds is cut at its
+    // budget. Meanwhile the server answers everyone else at once.
+    void healthAnswersWhileSignInsAndEmbedsRun() {
+        const QByteArray key = server->publishableKey().toUtf8();
+        std::vector<std::unique_ptr<RawConnection>> load;
+        for (int i = 0; i < 64; ++i) {
+            auto conn = std::make_unique<RawConnection>(server->port());
+            const QByteArray email = i % 2 ? "teacher@demo.kestrin.test" : "nobody" + QByteArray::number(i) + "@example.test";
+            conn->write(rawRequest("POST", "/auth/v1/token?grant_type=password", key,
+                                   R"({"email":")" + email + R"(","password":"wrong password"})"));
+            load.push_back(std::move(conn));
+        }
+        auto embed = std::make_unique<RawConnection>(server->port());
+        embed->write(rawRequest("GET", deepEmbed(16).toUtf8(), key, {}, tokenOf(StandinServer::kDemoHeadmasterId)));
+        QList<qint64> times;
+        for (int i = 0; i < 7; ++i) {
+            RawConnection health(server->port());
+            QElapsedTimer t;
+            t.start();
+            health.write(rawRequest("GET", "/auth/v1/health", key));
+            const RawAnswer a = health.answer(5000);
+            times << t.elapsed();
+            QCOMPARE(a.status, 200);
+        }
+        std::sort(times.begin(), times.end());
+        QVERIFY2(times[times.size() / 2] < 100, qPrintable(QString("health took %1 ms (median)").arg(times[times.size() / 2])));
+        for (auto &conn : load) QCOMPARE(conn->answer(30000).status, 400);
+        QCOMPARE(embed->answer(30000).status, 500);
+    }
+};
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    int status = 0;
+    {
+        TestStandinRights rights;
+        status |= QTest::qExec(&rights, argc, argv);
+    }
+    {
+        TestStandinBudgets budgets;
+        status |= QTest::qExec(&budgets, argc, argv);
+    }
+    return status;
+}
+
 #include "tst_standin_rights.moc"

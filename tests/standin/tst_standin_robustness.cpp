@@ -189,12 +189,18 @@ private slots:
     }
 
     void upsertOfDefaultsOnly() {
-        // A replacing write with no columns at all is a client error, not a broken statement.
+        // A replacing write with no columns at all is refused (its row names
+        // no school the caller runs), not a broken statement.
         Reply r = http->send("PUT", "/rest/v1/classes", "{}");
+        QCOMPARE(r.status, 403);
+        QCOMPARE(r.data()["code"], "42501");
+        r = http->send("POST", "/rest/v1/classes", "[{}]", {{"Prefer", "resolution=merge-duplicates"}});
+        QCOMPARE(r.status, 403);
+        // A table without row security: the missing column is the client's error.
+        server->store().addSchema("CREATE TABLE notes (id integer PRIMARY KEY, text text NOT NULL)");
+        r = http->send("PUT", "/rest/v1/notes", "{}");
         QCOMPARE(r.status, 400);
         QCOMPARE(r.data()["code"], "23502");
-        r = http->send("POST", "/rest/v1/classes", "[{}]", {{"Prefer", "resolution=merge-duplicates"}});
-        QCOMPARE(r.status, 400);
     }
 
     void requestLogIsBounded() {

@@ -1,7 +1,9 @@
 // redeem_staff_invite_code on the stand-in: who may redeem which code, what
-// a redemption grants, and that a code works once.
+// a redemption grants, that a code works once, how codes compare, and the
+// codes the backend makes (staff, parents' and a new family's).
 #include "standin_client.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace kestrin::standin;
@@ -42,6 +44,9 @@ private slots:
             "INSERT INTO staff_invite_codes (school_id, code, role, invited_email) VALUES (?, 'MAIL-ONLY', 'admin', "
             "'someone.else@demo.kestrin.test')",
             {kSchool});
+        server->store().exec("INSERT INTO staff_invite_codes (school_id, code, role) VALUES (?, 'OWNR-0001', 'super_admin'), "
+                             "(?, 'PRNT-0001', 'parent')",
+                             {kSchool, kSchool});
     }
     void cleanup() {
         http.reset();
@@ -58,6 +63,10 @@ private slots:
         QTest::newRow("expired code") << true << "OLD1-CODE" << "Invalid or expired invite code";
         QTest::newRow("issued for another address") << true << "MAIL-ONLY"
                                                    << "This invite code was issued for another email address";
+        // A code that names a role no invitation gives (written in by someone with direct access).
+        QTest::newRow("owner's role") << true << "OWNR-0001" << "Invalid invite code";
+        QTest::newRow("parent's role") << true << "PRNT-0001" << "Invalid invite code";
+        QTest::newRow("punctuation only") << true << "----" << "Invalid invite code";
     }
     void refusals() {
         QFETCH(bool, signedIn);
@@ -86,6 +95,81 @@ private slots:
                  QString(StandinServer::kDemoWaitingUserId));
         // The same code a second time, by anyone, is refused.
         QCOMPARE(redeem(tokenOf(StandinServer::kDemoTeacherId), {{"p_code", "LION-4455"}})["success"], false);
+    }
+
+    // Codes compare by their letters and digits in upper case: the form the
+    // sign-up screen sends (XXXX-XXXX) redeems a code stored without the
+    // dash, and the other way round.
+    void codesCompareWithoutPunctuationOrCase_data() {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("role");
+        QTest::newRow("stored with the dash, sent without") << "sunb2025" << "teacher";
+        QTest::newRow("stored without the dash, sent with it") << "HM4T-Z9RE" << "headmaster";
+        QTest::newRow("blanks and a dot") << " hm4t.z9re " << "headmaster";
+    }
+    void codesCompareWithoutPunctuationOrCase() {
+        QFETCH(QString, sent);
+        QFETCH(QString, role);
+        const json answer = redeem(tokenOf(StandinServer::kDemoWaitingUserId), {{"p_code", sent.toStdString()}});
+        QCOMPARE(answer["success"], true);
+        QCOMPARE(answer["role"], role.toStdString());
+    }
+
+    // The backend makes codes in the form the sign-up screen takes: XXXX-XXXX,
+    // without letters that read alike.
+    void generatedCodesAreFourDashFour() {
+        static const QRegularExpression form(QStringLiteral("^[A-HJKMNP-Z2-9]{4}-[A-HJKMNP-Z2-9]{4}$"));
+        http->bearer = tokenOf(StandinServer::kDemoHeadmasterId);
+        const Reply staff = http->post("/rest/v1/rpc/generate_staff_invite_code",
+                                       {{"p_school_id", kSchool.toStdString()}, {"p_role", "teacher"}});
+        QCOMPARE(staff.status, 200);
+        QVERIFY2(form.match(QString::fromStdString(staff.data().get<std::string>())).hasMatch(), staff.body);
+        const Reply parents = http->post("/rest/v1/rpc/generate_invite_code", json::object());
+        QCOMPARE(parents.status, 200);
+        QVERIFY2(form.match(QString::fromStdString(parents.data().get<std::string>())).hasMatch(), parents.body);
+        // A headmaster does not invite administrators; the owner does.
+        const Reply admin = http->post("/rest/v1/rpc/generate_staff_invite_code",
+                                       {{"p_school_id", kSchool.toStdString()}, {"p_role", "admin"}});
+        QCOMPARE(admin.status, 403);
+        QCOMPARE(admin.data()["code"], "42501");
+        http->bearer = tokenOf(StandinServer::kDemoOwnerId);
+        QCOMPARE(http->post("/rest/v1/rpc/generate_staff_invite_code",
+                            {{"p_school_id", kSchool.toStdString()}, {"p_role", "admin"}})
+                     .status,
+                 200);
+        // And the new code signs someone up.
+        const QString code = QString::fromStdString(staff.data().get<std::string>());
+        const json answer = redeem(tokenOf(StandinServer::kDemoWaitingUserId), {{"p_code", code.toStdString()}});
+        QCOMPARE(answer["success"], true);
+    }
+
+    // A new family gets its family code and the next debtor code of its
+    // school from the backend; codes given with the row stay.
+    void aNewFamilyGetsItsCodes() {
+        static const QRegularExpression form(QStringLiteral("^[A-HJKMNP-Z2-9]{4}-[A-HJKMNP-Z2-9]{4}$"));
+        server->store().exec("UPDATE families SET debtor_code = '1041' WHERE rowid = (SELECT min(rowid) FROM families)");
+        http->bearer = tokenOf(StandinServer::kDemoHeadmasterId);
+        const QList<QPair<QByteArray, QByteArray>> rep{{"Prefer", "return=representation"}};
+        Reply r = http->post("/rest/v1/families", {{"school_id", kSchool.toStdString()}, {"display_name", "Dlamini"}}, rep);
+        QCOMPARE(r.status, 201);
+        const json family = r.data()[0];
+        QVERIFY2(form.match(QString::fromStdString(family["invite_code"].get<std::string>())).hasMatch(), r.body);
+        QVERIFY2(family["debtor_code"].is_string(), r.body);
+        const int debtor = QString::fromStdString(family["debtor_code"].get<std::string>()).toInt();
+        QVERIFY2(debtor >= 1042, r.body);
+        const auto stored = server->store().query("SELECT invite_code, debtor_code FROM families WHERE id = ?",
+                                                  {QString::fromStdString(family["id"].get<std::string>())});
+        QCOMPARE(stored[0]["invite_code"], family["invite_code"]);
+        QCOMPARE(stored[0]["debtor_code"], family["debtor_code"]);
+        // The next family takes the next number.
+        r = http->post("/rest/v1/families", {{"school_id", kSchool.toStdString()}, {"display_name", "Botha"}}, rep);
+        QCOMPARE(QString::fromStdString(r.data()[0]["debtor_code"].get<std::string>()).toInt(), debtor + 1);
+        QVERIFY(r.data()[0]["invite_code"] != family["invite_code"]);
+        r = http->post("/rest/v1/families",
+                       {{"school_id", kSchool.toStdString()}, {"display_name", "Pillay"}, {"debtor_code", "P-7"}}, rep);
+        QCOMPARE(r.data()[0]["debtor_code"], "P-7");
+        QVERIFY(r.data()[0]["invite_code"].is_string());
+        http->bearer.clear();
     }
 
     void aWithdrawnRoleIsRestored() {

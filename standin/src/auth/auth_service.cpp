@@ -137,6 +137,91 @@ AuthService::AuthService(Store &store) : m_store(store), m_secret(randomToken(32
         columns << QString::fromStdString(c.value("name", std::string()));
     if (!columns.contains("revoked_ms")) m_store.execScript("ALTER TABLE _auth_refresh_tokens ADD COLUMN revoked_ms INTEGER");
     if (!columns.contains("child_sealed")) m_store.execScript("ALTER TABLE _auth_refresh_tokens ADD COLUMN child_sealed TEXT");
+    // An e-mail change waits for its confirmation.
+    QStringList userColumns;
+    for (const json &c : m_store.query("PRAGMA table_info(_auth_users)"))
+        userColumns << QString::fromStdString(c.value("name", std::string()));
+    if (!userColumns.contains("email_change"))
+        m_store.execScript("ALTER TABLE _auth_users ADD COLUMN email_change TEXT; "
+                           "ALTER TABLE _auth_users ADD COLUMN email_change_token TEXT; "
+                           "ALTER TABLE _auth_users ADD COLUMN email_change_sent_at TEXT");
+}
+
+const QString &AuthService::decoyHash() {
+    static const QString hash = hashPassword(QStringLiteral("no one's password"));
+    return hash;
+}
+
+std::optional<HttpResponse> AuthService::admit(const RecordedRequest &req, const QString &path) {
+    if (!m_rateLimits.enabled || req.method != "POST") return std::nullopt;
+    const bool limited = (path == "/token" && queryValue(req, "grant_type") == "password") || path == "/signup" ||
+                         path == "/recover";
+    if (!limited) return std::nullopt;
+    const json body = parseJsonLimited(req.body);
+    const QString email = body.is_object() ? str(body, "email").trimmed().toLower() : QString();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 since = now - qint64(m_rateLimits.windowSeconds) * 1000;
+    auto recent = [&](const QString &key) -> QList<qint64> & {
+        QList<qint64> &times = m_attempts[key];
+        times.removeIf([since](qint64 t) { return t <= since; });
+        return times;
+    };
+    QList<qint64> &byAddress = recent("address:" + req.remoteAddress);
+    QList<qint64> *byEmail = email.isEmpty() ? nullptr : &recent("email:" + email);
+    if (byAddress.size() >= m_rateLimits.perAddress || (byEmail && byEmail->size() >= m_rateLimits.perEmail))
+        return authError(req, 429, "over_request_rate_limit", "Request rate limit reached");
+    byAddress.append(now);
+    if (byEmail) byEmail->append(now);
+    return std::nullopt;
+}
+
+std::optional<AuthService::HashJob> AuthService::hashJob(const RecordedRequest &req, const QString &path) {
+    if (req.body.trimmed().isEmpty()) return std::nullopt;
+    const json body = parseJsonLimited(req.body);
+    if (body.is_discarded() || !body.is_object()) return std::nullopt;
+    const QString password = str(body, "password");
+    if (req.method == "POST" && path == "/token" && queryValue(req, "grant_type") == "password") {
+        const auto user = userByEmail(str(body, "email"));
+        const QString stored = user && (*user)["password_hash"].is_string()
+                                   ? QString::fromStdString((*user)["password_hash"].get<std::string>())
+                                   : QString();
+        // An unknown address costs what a known one costs.
+        return HashJob([password, stored] {
+            HashResult r;
+            r.storedHash = stored;
+            const bool ok = verifyPassword(password, stored.isEmpty() ? decoyHash() : stored);
+            r.verified = ok && !stored.isEmpty();
+            return r;
+        });
+    }
+    if (req.method == "POST" && path == "/signup") {
+        if (password.size() < kMinPasswordLength) return std::nullopt;
+        return HashJob([password] {
+            HashResult r;
+            r.newHash = hashPassword(password);
+            return r;
+        });
+    }
+    if (req.method == "PUT" && path == "/user" && body.contains("password")) {
+        if (password.size() < kMinPasswordLength) return std::nullopt;
+        // The caller's present hash, for the "same password" answer.
+        QString stored;
+        const QByteArray auth = req.header("authorization");
+        const TokenCheck check = checkAccessToken(auth.mid(7).trimmed());
+        if (check.result == TokenCheck::Ok) {
+            const json row = userRow(QString::fromStdString(check.claims.value("sub", std::string())));
+            if (row.is_object() && row["password_hash"].is_string())
+                stored = QString::fromStdString(row["password_hash"].get<std::string>());
+        }
+        return HashJob([password, stored] {
+            HashResult r;
+            r.storedHash = stored;
+            r.verified = !stored.isEmpty() && verifyPassword(password, stored);
+            r.newHash = hashPassword(password);
+            return r;
+        });
+    }
+    return std::nullopt;
 }
 
 QString AuthService::hashPassword(const QString &password) {
@@ -160,13 +245,14 @@ bool AuthService::verifyPassword(const QString &password, const QString &stored)
     return constantTimeEquals(key, expected);
 }
 
-QString AuthService::createUser(const QString &email, const QString &password, const json &metadata, const QString &id) {
+QString AuthService::createUser(const QString &email, const QString &password, const json &metadata, const QString &id,
+                               const QString &passwordHash) {
     if (userByEmail(email)) throw authErr(422, "user_already_exists", "User already registered");
     const QString uid = id.isEmpty() ? Store::newUuid() : id;
     const QString now = Store::nowText();
     m_store.exec("INSERT INTO _auth_users (id, email, password_hash, user_metadata, app_metadata, email_confirmed_at, "
                  "created_at, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
-                 {uid, email.toLower(), hashPassword(password),
+                 {uid, email.toLower(), passwordHash.isEmpty() ? hashPassword(password) : passwordHash,
                   QString::fromStdString((metadata.is_object() ? metadata : json::object()).dump()),
                   QString(R"({"provider":"email","providers":["email"]})"), now, now, now});
     return uid;
@@ -197,6 +283,10 @@ json AuthService::userJson(const QString &userId) {
     if (!text("confirmation_sent_at").is_null()) user["confirmation_sent_at"] = row["confirmation_sent_at"];
     if (!text("email_confirmed_at").is_null()) user["confirmed_at"] = row["email_confirmed_at"];
     if (!text("recovery_sent_at").is_null()) user["recovery_sent_at"] = row["recovery_sent_at"];
+    if (row.contains("email_change") && row["email_change"].is_string()) {
+        user["new_email"] = row["email_change"];
+        user["email_change_sent_at"] = row["email_change_sent_at"];
+    }
     if (!text("last_sign_in_at").is_null()) user["last_sign_in_at"] = row["last_sign_in_at"];
     user["app_metadata"] = json::parse(row["app_metadata"].get<std::string>(), nullptr, false);
     user["user_metadata"] = json::parse(row["user_metadata"].get<std::string>(), nullptr, false);
@@ -272,10 +362,18 @@ AuthService::TokenCheck AuthService::checkAccessToken(const QByteArray &token) c
     case jwt::Check::BadSignature: check.result = TokenCheck::BadSignature; break;
     case jwt::Check::Expired: check.result = TokenCheck::Expired; break;
     }
+    // A token of a session that was signed out (or of no session) is no longer good.
+    if (check.result == TokenCheck::Ok) {
+        const auto sid = check.claims.find("session_id");
+        if (sid == check.claims.end() || !sid->is_string() ||
+            m_store.query("SELECT id FROM _auth_sessions WHERE id = ?", {QString::fromStdString(sid->get<std::string>())})
+                .isEmpty())
+            check.result = TokenCheck::SessionEnded;
+    }
     return check;
 }
 
-HttpResponse AuthService::handle(const RecordedRequest &req, const QString &path) {
+HttpResponse AuthService::handle(const RecordedRequest &req, const QString &path, const HashResult *hashed) {
     try {
         json body = json::object();
         if (!req.body.trimmed().isEmpty()) {
@@ -285,14 +383,15 @@ HttpResponse AuthService::handle(const RecordedRequest &req, const QString &path
         }
         if (path == "/token" && req.method == "POST") {
             const QString grant = queryValue(req, "grant_type");
-            if (grant == "password") return tokenPassword(body);
+            if (grant == "password") return tokenPassword(body, hashed);
             if (grant == "refresh_token") return tokenRefresh(body);
             if (grant == "pkce") return tokenPkce(body);
             throw authErr(400, "validation_failed", "unsupported_grant_type");
         }
-        if (path == "/signup" && req.method == "POST") return signup(req, body);
+        if (path == "/signup" && req.method == "POST") return signup(req, body, hashed);
+        if (path == "/verify" && req.method == "GET") return verify(req);
         if (path == "/recover" && req.method == "POST") return recover(req, body);
-        if (path == "/user" && (req.method == "GET" || req.method == "PUT")) return user(req, body);
+        if (path == "/user" && (req.method == "GET" || req.method == "PUT")) return user(req, body, hashed);
         if (path == "/logout" && req.method == "POST") return logout(req);
         if (path == "/health" && req.method == "GET")
             return HttpResponse::json(200, {{"version", "kestrin-standin"}, {"name", "GoTrue"},
@@ -307,7 +406,7 @@ HttpResponse AuthService::handle(const RecordedRequest &req, const QString &path
     }
 }
 
-HttpResponse AuthService::tokenPassword(const json &body) {
+HttpResponse AuthService::tokenPassword(const json &body, const HashResult *hashed) {
     const QString email = str(body, "email");
     const QString password = str(body, "password");
     if (!str(body, "phone").isEmpty() && !email.isEmpty())
@@ -315,9 +414,14 @@ HttpResponse AuthService::tokenPassword(const json &body) {
     if (email.isEmpty() && str(body, "phone").isEmpty())
         throw authErr(400, "validation_failed", "missing email or phone");
     const auto user = userByEmail(email);
-    if (!user || (*user)["password_hash"].is_null() ||
-        !verifyPassword(password, QString::fromStdString((*user)["password_hash"].get<std::string>())))
-        throw authErr(400, "invalid_credentials", "Invalid login credentials");
+    const QString stored = user && (*user)["password_hash"].is_string()
+                               ? QString::fromStdString((*user)["password_hash"].get<std::string>())
+                               : QString();
+    // Checked off the event loop when the server could (`hashed`); an unknown
+    // address costs as much as a known one.
+    const bool verified = hashed ? hashed->verified && !stored.isEmpty() && hashed->storedHash == stored
+                                 : verifyPassword(password, stored.isEmpty() ? decoyHash() : stored) && !stored.isEmpty();
+    if (!user || !verified) throw authErr(400, "invalid_credentials", "Invalid login credentials");
     if ((*user)["email_confirmed_at"].is_null()) throw authErr(400, "email_not_confirmed", "Email not confirmed");
     return HttpResponse::json(200, createSession(QString::fromStdString((*user)["id"].get<std::string>()), "password"));
 }
@@ -410,7 +514,7 @@ HttpResponse AuthService::tokenPkce(const json &body) {
     return HttpResponse::json(200, createSession(userId, flow["type"].get<std::string>() == "recovery" ? "otp" : "email/signup"));
 }
 
-HttpResponse AuthService::signup(const RecordedRequest &req, const json &body) {
+HttpResponse AuthService::signup(const RecordedRequest &req, const json &body, const HashResult *hashed) {
     const QString email = str(body, "email").trimmed();
     const QString password = str(body, "password");
     if (email.isEmpty()) throw authErr(400, "validation_failed", "To signup, please provide your email");
@@ -431,7 +535,7 @@ HttpResponse AuthService::signup(const RecordedRequest &req, const json &body) {
         fake.erase("last_sign_in_at");
         return HttpResponse::json(200, fake);
     }
-    const QString userId = createUser(email, password, metadata);
+    const QString userId = createUser(email, password, metadata, {}, hashed ? hashed->newHash : QString());
     if (m_autoConfirm) return HttpResponse::json(200, createSession(userId, "password"));
     m_store.exec("UPDATE _auth_users SET email_confirmed_at = NULL, confirmation_sent_at = ? WHERE id = ?",
                  {Store::nowText(), userId});
@@ -461,6 +565,10 @@ json AuthService::requireSession(const RecordedRequest &req) {
     const TokenCheck check = checkAccessToken(auth.mid(7).trimmed());
     if (check.result == TokenCheck::Expired)
         throw authErr(403, "bad_jwt", "invalid JWT: unable to parse or verify signature, token has invalid claims: token is expired");
+    if (check.result == TokenCheck::SessionEnded && check.claims.contains("session_id"))
+        throw authErr(403, "session_not_found", "Session from session_id claim in JWT does not exist");
+    if (check.result == TokenCheck::SessionEnded)
+        throw authErr(403, "bad_jwt", "invalid JWT: unable to parse or verify signature, token has invalid claims");
     if (check.result != TokenCheck::Ok)
         throw authErr(403, "bad_jwt", "invalid JWT: unable to parse or verify signature, signature is invalid");
     if (!check.claims.contains("sub") || !check.claims.contains("session_id"))
@@ -471,7 +579,7 @@ json AuthService::requireSession(const RecordedRequest &req) {
     return check.claims;
 }
 
-HttpResponse AuthService::user(const RecordedRequest &req, const json &body) {
+HttpResponse AuthService::user(const RecordedRequest &req, const json &body, const HashResult *hashed) {
     const json claims = requireSession(req);
     const QString userId = QString::fromStdString(claims["sub"].get<std::string>());
     const json row = userRow(userId);
@@ -484,11 +592,14 @@ HttpResponse AuthService::user(const RecordedRequest &req, const json &body) {
             if (password.size() < kMinPasswordLength)
                 throw authErr(422, "weak_password", QString("Password should be at least %1 characters.").arg(kMinPasswordLength),
                               json{{"weak_password", {{"reasons", json::array({"length"})}}}});
-            if (!row["password_hash"].is_null() &&
-                verifyPassword(password, QString::fromStdString(row["password_hash"].get<std::string>())))
-                throw authErr(422, "same_password", "New password should be different from the old password.");
+            const QString stored = row["password_hash"].is_string()
+                                       ? QString::fromStdString(row["password_hash"].get<std::string>())
+                                       : QString();
+            const bool same = hashed && hashed->storedHash == stored ? hashed->verified
+                                                                     : !stored.isEmpty() && verifyPassword(password, stored);
+            if (same) throw authErr(422, "same_password", "New password should be different from the old password.");
             m_store.exec("UPDATE _auth_users SET password_hash = ?, updated_at = ? WHERE id = ?",
-                         {hashPassword(password), now, userId});
+                         {hashed && !hashed->newHash.isEmpty() ? hashed->newHash : hashPassword(password), now, userId});
         }
         if (body.contains("data") && body["data"].is_object()) {
             json meta = json::parse(row["user_metadata"].get<std::string>(), nullptr, false);
@@ -506,8 +617,47 @@ HttpResponse AuthService::user(const RecordedRequest &req, const json &body) {
             const auto other = userByEmail(email);
             if (other && (*other)["id"].get<std::string>() != userId.toStdString())
                 throw authErr(422, "email_exists", "A user with this email address has already been registered");
-            m_store.exec("UPDATE _auth_users SET email = ?, updated_at = ? WHERE id = ?", {email.toLower(), now, userId});
+            // The new address is only taken once its owner follows the link
+            // sent to it; until then the account keeps its old one.
+            if (email.compare(QString::fromStdString(row["email"].is_string() ? row["email"].get<std::string>() : ""),
+                              Qt::CaseInsensitive) != 0) {
+                const QString token = randomToken(24);
+                m_store.exec("UPDATE _auth_users SET email_change = ?, email_change_token = ?, email_change_sent_at = ?, "
+                             "updated_at = ? WHERE id = ?",
+                             {email.toLower(), tokenDigest(token), now, now, userId});
+                QString link = m_issuer + "/verify?token=" + token + "&type=email_change";
+                if (!redirectTo(req).isEmpty())
+                    link += "&redirect_to=" + QString::fromLatin1(QUrl::toPercentEncoding(redirectTo(req)));
+                m_sentEmails.append(SentEmail{email.toLower(), "email_change", token, redirectTo(req), link});
+                qInfo("auth: confirm the change of e-mail address to %s at %s", qPrintable(email.toLower()), qPrintable(link));
+            }
         }
+    }
+    return HttpResponse::json(200, userJson(userId));
+}
+
+// The link of an e-mail change: takes the new address (if still free).
+HttpResponse AuthService::verify(const RecordedRequest &req) {
+    const QString token = queryValue(req, "token");
+    if (queryValue(req, "type") != "email_change" || token.isEmpty())
+        throw authErr(403, "otp_expired", "Email link is invalid or has expired");
+    const auto rows = m_store.query("SELECT id, email_change FROM _auth_users WHERE email_change_token = ?", {tokenDigest(token)});
+    if (rows.isEmpty() || !rows.first()["email_change"].is_string())
+        throw authErr(403, "otp_expired", "Email link is invalid or has expired");
+    const QString userId = QString::fromStdString(rows.first()["id"].get<std::string>());
+    const QString email = QString::fromStdString(rows.first()["email_change"].get<std::string>());
+    if (const auto other = userByEmail(email); other && (*other)["id"].get<std::string>() != userId.toStdString())
+        throw authErr(422, "email_exists", "A user with this email address has already been registered");
+    const QString now = Store::nowText();
+    m_store.exec("UPDATE _auth_users SET email = ?, email_change = NULL, email_change_token = NULL, "
+                 "email_change_sent_at = NULL, updated_at = ? WHERE id = ?",
+                 {email, now, userId});
+    const QString to = redirectTo(req);
+    if (!to.isEmpty()) {
+        HttpResponse r;
+        r.status = 303;
+        r.setHeader("Location", (to + "#message=" + QUrl::toPercentEncoding("Email address changed")).toUtf8());
+        return r;
     }
     return HttpResponse::json(200, userJson(userId));
 }

@@ -161,6 +161,7 @@ bool HttpConnection::tryParse() {
         return false;
     }
     RecordedRequest req;
+    req.remoteAddress = m_socket->peerAddress().toString();
     if (!parseHead(m_buffer.left(end), req)) {
         refuse(400, "the request could not be read");
         return false;

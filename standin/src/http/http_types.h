@@ -20,6 +20,7 @@ struct RecordedRequest {
     QString query;                              // raw, still percent-encoded, without '?'
     QMap<QByteArray, QByteArray> headers;       // lower-case names; repeated headers joined with ", "
     QByteArray body;
+    QString remoteAddress;                      // the peer's address
     QByteArray header(const QByteArray &lowerName) const { return headers.value(lowerName); }
 };
 
@@ -58,6 +59,8 @@ struct StandinContext {
     Store &store;
     std::optional<QString> userId;   // from the bearer token, if valid
     QString role;                    // "anon" or "authenticated"
+    // A function may answer raw bytes of its own type (a stored picture) here.
+    std::optional<HttpResponse> rawAnswer = std::nullopt;
 };
 
 } // namespace kestrin::standin

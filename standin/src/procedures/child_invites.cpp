@@ -1,5 +1,5 @@
 // generate_invite_code(): a new parents' invite code, answered as text. Only
-// a signed-in administrator of a school may ask; the caller stores the code
+// a signed-in administrator of a school may ask (XXXX-XXXX); the caller stores the code
 // in child_invite_codes itself (the table's rights decide for which child).
 // The code is unique among the stored codes.
 
@@ -7,7 +7,6 @@
 
 #include "standin_server.h"
 
-#include <QRandomGenerator>
 
 namespace kestrin::standin {
 
@@ -22,14 +21,12 @@ static json generateInviteCode(StandinContext &ctx, const json &) {
                                    {*ctx.userId});
     if (roles.isEmpty())
         throw StandinError{403, "42501", QStringLiteral("Only school administrators can create invite codes")};
-    // Eight letters and digits without the ones that read alike (0/O, 1/I/L).
-    static const char kAlphabet[] = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
+    // XXXX-XXXX, unique however it is written.
     QString code;
     do {
-        code.clear();
-        for (int i = 0; i < 8; ++i)
-            code += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(int(sizeof kAlphabet - 1))]);
-    } while (!store.query("SELECT id FROM child_invite_codes WHERE code = ?", {code}).isEmpty());
+        code = Store::newInviteCode();
+    } while (!store.query("SELECT id FROM child_invite_codes WHERE invite_code_key(code) = ?", {Store::inviteCodeKey(code)})
+                  .isEmpty());
     return json(code.toStdString());
 }
 

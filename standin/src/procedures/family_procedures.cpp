@@ -15,7 +15,6 @@
 #include "rights/row_rights.h"
 #include "standin_server.h"
 
-#include <QRandomGenerator>
 
 namespace kestrin::standin {
 
@@ -37,14 +36,11 @@ QString text(const json &row, const char *key) {
     return it != row.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
-// Eight letters and digits that cannot be mistaken for one another.
+// A family code (XXXX-XXXX) unique however it is written.
 QString newFamilyCode(Store &store) {
-    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
     for (;;) {
-        QString code;
-        for (int i = 0; i < 8; ++i)
-            code += QLatin1Char(alphabet[QRandomGenerator::global()->bounded(int(sizeof alphabet) - 1)]);
-        if (store.query("SELECT id FROM families WHERE invite_code = ?", {code}).isEmpty())
+        const QString code = Store::newInviteCode();
+        if (store.query("SELECT id FROM families WHERE invite_code_key(invite_code) = ?", {Store::inviteCodeKey(code)}).isEmpty())
             return code;
     }
 }

@@ -47,18 +47,23 @@ QStringList schoolsOf(Store &store, const QString &userId) {
 }
 
 // Whether a stored key belongs to what the caller may see: a photo or an
-// announcement of their schools, a picture under one of their schools'
-// folders, their own or a visible person's avatar, a visible child's avatar.
-// The store runs for the caller when this is asked.
+// announcement of their schools that names it, when it lies in that school's
+// own folder (a row cannot lend another school's picture); their own or a
+// visible person's avatar, a visible child's avatar. The store runs for the
+// caller when this is asked.
 bool keyVisible(Store &store, const QString &key) {
     static const QRegularExpression userAvatar(QStringLiteral("^avatars/user/([0-9a-fA-F-]{36})\\.jpg$"));
     static const QRegularExpression childAvatar(QStringLiteral("^avatars/child/([0-9a-fA-F-]{36})\\.jpg$"));
-    static const QRegularExpression schoolFolder(QStringLiteral("^photos/([0-9a-fA-F-]{36})/[^/]+$"));
-    auto visible = [&store](const QString &table, const QString &where, const QVariantList &params) {
+    auto visible = [&store, &key](const QString &table, const QString &where, const QVariantList &params,
+                                  bool inSchoolFolder = false) {
         const Table *t = store.table(table);
         if (!t) return false;
-        for (const auto &row : store.query(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, where), params))
+        for (const auto &row : store.query(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, where), params)) {
+            if (inSchoolFolder && (!row["school_id"].is_string() ||
+                                   !rights::storageKeyOfSchool(key, QString::fromStdString(row["school_id"].get<std::string>()))))
+                continue;
             if (rights::mayRead(store, table, row)) return true;
+        }
         return false;
     };
     if (const auto m = userAvatar.match(key); m.hasMatch())
@@ -66,11 +71,9 @@ bool keyVisible(Store &store, const QString &key) {
                visible(QStringLiteral("user_profiles"), QStringLiteral("id = ?"), {m.captured(1).toLower()});
     if (const auto m = childAvatar.match(key); m.hasMatch())
         return visible(QStringLiteral("children"), QStringLiteral("id = ?"), {m.captured(1).toLower()});
-    if (const auto m = schoolFolder.match(key); m.hasMatch() && rights::staffSchools(store).contains(m.captured(1).toLower()))
-        return true;
-    return visible(QStringLiteral("photos"), QStringLiteral("r2_key = ?"), {key}) ||
+    return visible(QStringLiteral("photos"), QStringLiteral("r2_key = ?"), {key}, true) ||
            visible(QStringLiteral("announcements"),
-                   QStringLiteral("EXISTS (SELECT 1 FROM json_each(photo_keys) k WHERE k.value = ?)"), {key});
+                   QStringLiteral("EXISTS (SELECT 1 FROM json_each(photo_keys) k WHERE k.value = ?)"), {key}, true);
 }
 
 bool storeObject(Store &store, const QString &key, const QString &contentType, const QString &base64) {
@@ -114,23 +117,29 @@ void registerPhotosFunction(StandinServer &server) {
             if (expires < QDateTime::currentSecsSinceEpoch() || sig.isEmpty() ||
                 sig != signature(secret, key, expires))
                 return {403, json{{"error", "invalid or expired signature"}}};
-            const auto rows = store.query("SELECT data_base64 FROM storage_objects WHERE key = ?", {key});
+            const auto rows = store.query("SELECT content_type, data_base64 FROM storage_objects WHERE key = ?", {key});
             if (rows.isEmpty())
                 return {404, json{{"error", "object not found"}}};
-            // A text reply is sent as is: the picture's bytes.
-            const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(rows[0]["data_base64"].get<std::string>()));
-            return {200, json(bytes.toStdString())};
+            // The picture's bytes with its own type, whatever the request accepts.
+            HttpResponse picture;
+            picture.status = 200;
+            picture.setHeader("Content-Type", rows[0]["content_type"].is_string()
+                                                  ? QByteArray::fromStdString(rows[0]["content_type"].get<std::string>())
+                                                  : QByteArray("application/octet-stream"));
+            picture.setHeader("Cache-Control", "private, max-age=3600");
+            picture.body = QByteArray::fromBase64(QByteArray::fromStdString(rows[0]["data_base64"].get<std::string>()));
+            ctx.rawAnswer = picture;
+            return {200, nullptr};
         }
         if (req.method != "POST" || !body.is_object())
             return {400, failure("expected a JSON object")};
 
-        // The caller: the access token in the body.
-        json claims;
+        // The caller: the access token in the body, of a session that is still signed in.
         const QByteArray token = QByteArray::fromStdString(text(body, "user_token").toStdString());
-        if (token.isEmpty() ||
-            jwt::verify(token, secret, QDateTime::currentSecsSinceEpoch(), &claims) != jwt::Check::Ok)
+        const std::optional<QString> caller = token.isEmpty() ? std::nullopt : self->userOfToken(token);
+        if (!caller)
             return {401, failure("invalid user token")};
-        const QString userId = QString::fromStdString(claims.value("sub", std::string()));
+        const QString userId = *caller;
         const QString action = text(body, "action");
 
         if (action == "url" || action == "avatar_url") {
@@ -159,11 +168,20 @@ void registerPhotosFunction(StandinServer &server) {
                                     {QString::fromStdString(child.get<std::string>()), schoolId})
                             .isEmpty())
                         return {403, failure("child is not of this school")};
-            QString ext = text(body, "file_ext").toLower();
-            if (ext.isEmpty() || ext.contains('/') || ext.contains('.') || ext.size() > 8)
+            // The class, when given, is one of the school's.
+            if (body.contains("class_id") && !body["class_id"].is_null() &&
+                (!body["class_id"].is_string() ||
+                 store.query("SELECT id FROM classes WHERE id = ? AND school_id = ?",
+                             {QString::fromStdString(body["class_id"].get<std::string>()).toLower(), schoolId.toLower()})
+                     .isEmpty()))
+                return {403, failure("class is not of this school")};
+            // The extension becomes part of the key and its URL: letters and digits only.
+            static const QRegularExpression extension(QStringLiteral("^[a-z0-9]{1,8}$"));
+            const QString ext = text(body, "file_ext").toLower();
+            if (!extension.match(ext).hasMatch())
                 return {400, failure("invalid file extension")};
             const QString photoId = Store::newUuid();
-            const QString key = QStringLiteral("photos/%1/%2.%3").arg(schoolId, photoId, ext);
+            const QString key = QStringLiteral("photos/%1/%2.%3").arg(schoolId.toLower(), photoId, ext);
             const QString contentType = text(body, "content_type").isEmpty() ? "image/jpeg" : text(body, "content_type");
             // The picture, its row and its tags are stored together or not at all.
             store.begin();

@@ -1,5 +1,8 @@
 // redeem_staff_invite_code(p_code): gives the signed-in caller the role of an
-// open staff invite code of a school and marks the code used. It acts for the
+// open staff invite code of a school and marks the code used. Codes compare
+// by their letters and digits in upper case (XXXX-XXXX, xxxxxxxx and stored
+// codes of either form are one code); only the staff roles a code may grant
+// (headmaster, teacher, temp_teacher, admin) are ever given. It acts for the
 // backend, beyond the caller's own rights: it is the only way anyone gains a
 // membership (user_roles and staff_invite_codes refuse the caller otherwise). Answers
 // {"success": true, "school_id", "role"} or {"success": false, "error"}.
@@ -10,7 +13,6 @@
 #include "standin_server.h"
 
 #include <QDateTime>
-#include <QRandomGenerator>
 #include <QUuid>
 
 namespace kestrin::standin {
@@ -19,22 +21,30 @@ using json = nlohmann::ordered_json;
 
 static json refusal(const char *text) { return json{{"success", false}, {"error", text}}; }
 
+// The roles a staff invite code can give.
+static const QStringList kGrantableRoles{QStringLiteral("headmaster"), QStringLiteral("teacher"),
+                                         QStringLiteral("temp_teacher"), QStringLiteral("admin")};
+
 static json redeemStaffInviteCode(StandinContext &ctx, const json &args) {
     if (!ctx.userId)
         return refusal("You must be signed in to redeem an invite code");
     const auto codeIt = args.find("p_code");
     if (codeIt == args.end() || !codeIt->is_string())
         return refusal("Invalid invite code");
-    const QString code = QString::fromStdString(codeIt->get<std::string>()).trimmed().toUpper();
+    const QString code = Store::inviteCodeKey(QString::fromStdString(codeIt->get<std::string>()));
+    if (code.isEmpty())
+        return refusal("Invalid invite code");
 
     Store &store = ctx.store;
     const auto rows = store.query(
         "SELECT id, school_id, role, class_id, invited_email, expires_at FROM staff_invite_codes "
-        "WHERE upper(code) = ? AND is_used = 0",
+        "WHERE invite_code_key(code) = ? AND is_used = 0",
         {code});
     if (rows.empty())
         return refusal("Invalid or expired invite code");
     const json &invite = rows.front();
+    if (!invite["role"].is_string() || !kGrantableRoles.contains(QString::fromStdString(invite["role"].get<std::string>())))
+        return refusal("Invalid invite code");
     if (invite["expires_at"].is_string()) {
         const QDateTime expires =
             QDateTime::fromString(QString::fromStdString(invite["expires_at"].get<std::string>()), Qt::ISODateWithMs);
@@ -84,8 +94,8 @@ static std::optional<QString> textArg(const json &args, const char *name) {
 
 // generate_staff_invite_code(p_school_id, p_role, p_class_id?, p_invited_email?):
 // an administrator of the school makes an open code for a staff role (never
-// super_admin or parent), for one of the school's classes when given; it is
-// valid for 7 days. Answers the code as text.
+// super_admin or parent; admin only a super_admin), for one of the school's
+// classes when given; it is valid for 7 days. Answers the code (XXXX-XXXX) as text.
 static json generateStaffInviteCode(StandinContext &ctx, const json &args) {
     Store &store = ctx.store;
     if (!ctx.userId)
@@ -96,21 +106,18 @@ static json generateStaffInviteCode(StandinContext &ctx, const json &args) {
     const std::optional<QString> email = textArg(args, "p_invited_email");
     if (!rights::hasRole(store, schoolId, {QStringLiteral("super_admin"), QStringLiteral("admin"), QStringLiteral("headmaster")}))
         throw StandinError{403, "42501", QStringLiteral("Only school administrators can create staff invite codes")};
-    static const QStringList kRoles{QStringLiteral("teacher"), QStringLiteral("temp_teacher"),
-                                    QStringLiteral("headmaster"), QStringLiteral("admin")};
-    if (!kRoles.contains(role))
+    if (!kGrantableRoles.contains(role))
         throw StandinError{400, "22023", QStringLiteral("Invalid role for a staff invite: %1").arg(role)};
+    if (role == QLatin1String("admin") && !rights::hasRole(store, schoolId, {QStringLiteral("super_admin")}))
+        throw StandinError{403, "42501", QStringLiteral("Only the school's owner can invite an administrator")};
     if (classId && store.query("SELECT id FROM classes WHERE id = ? AND school_id = ?", {*classId, schoolId}).isEmpty())
         throw StandinError{400, "23503", QStringLiteral("The class is not one of the school's classes")};
 
-    // Eight letters and digits without the ones that read alike (0/O, 1/I/L).
-    static const char kAlphabet[] = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
     QString code;
     do {
-        code.clear();
-        for (int i = 0; i < 8; ++i)
-            code += QLatin1Char(kAlphabet[QRandomGenerator::global()->bounded(int(sizeof kAlphabet - 1))]);
-    } while (!store.query("SELECT id FROM staff_invite_codes WHERE code = ?", {code}).isEmpty());
+        code = Store::newInviteCode();
+    } while (!store.query("SELECT id FROM staff_invite_codes WHERE invite_code_key(code) = ?", {Store::inviteCodeKey(code)})
+                  .isEmpty());
 
     const QString expires =
         QDateTime::currentDateTimeUtc().addDays(7).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz+00:00"));
@@ -141,7 +148,9 @@ static std::pair<int, json> sendStaffInvite(StandinContext &ctx, const json &bod
     const QString code = text("invite_code");
     if (to.isEmpty() || !to.contains(QLatin1Char('@')) || code.isEmpty())
         return {400, json{{"error", "to_email and invite_code are required"}}};
-    const auto invites = store.query("SELECT school_id, role FROM staff_invite_codes WHERE code = ? AND is_used = 0", {code});
+    const auto invites = store.query(
+        "SELECT school_id, role FROM staff_invite_codes WHERE invite_code_key(code) = ? AND is_used = 0",
+        {Store::inviteCodeKey(code)});
     if (invites.isEmpty())
         return {404, json{{"error", "Invite code not found"}}};
     const QString schoolId = QString::fromStdString(invites.front()["school_id"].get<std::string>());

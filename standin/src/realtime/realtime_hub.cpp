@@ -71,6 +71,30 @@ RealtimeHub::RealtimeHub(Store &store, TokenCheck tokenCheck, QObject *parent)
         }
     });
     connect(&m_store, &Store::changed, this, &RealtimeHub::onChange);
+    m_expiryTimer = new QTimer(this);
+    m_expiryTimer->setInterval(1000);
+    connect(m_expiryTimer, &QTimer::timeout, this, &RealtimeHub::closeExpiredChannels);
+    m_expiryTimer->start();
+}
+
+void RealtimeHub::closeExpiredChannels() {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    for (Client &client : m_clients) {
+        QStringList expired;
+        for (const Channel &channel : client.channels)
+            if (channel.expiresAt > 0 && channel.expiresAt <= now) expired << channel.topic;
+        for (const QString &topic : expired) {
+            const Channel channel = client.channels.take(topic);
+            send(client, topic, "system",
+                 json{{"extension", "system"},
+                      {"status", "error"},
+                      {"message", QString("Token has expired %1 seconds ago").arg(now - channel.expiresAt).toStdString()},
+                      {"channel", topic.mid(9).toStdString()}},
+                 nullptr);
+            send(client, topic, "phx_close", json::object(),
+                 channel.joinRef.isEmpty() ? json() : json(channel.joinRef.toStdString()));
+        }
+    }
 }
 
 void RealtimeHub::accept(QTcpSocket *socket) {
@@ -203,9 +227,17 @@ void RealtimeHub::handleFrame(QWebSocket *socket, const QString &text) {
         Channel channel;
         channel.topic = topic;
         channel.joinRef = joinRef.isEmpty() ? ref : joinRef;
+        if (!client.channels.contains(topic) && client.channels.size() >= m_maxChannels) {
+            reply(client, topic, ref, joinRef, "error", json{{"reason", "ChannelRateLimitReached: Too many channels"}});
+            return;
+        }
         const QString token = s(payload, "access_token");
         try {
-            channel.userId = token.isEmpty() ? QString() : m_tokenCheck(token);
+            if (!token.isEmpty()) {
+                const TokenInfo info = m_tokenCheck(token);
+                channel.userId = info.userId;
+                channel.expiresAt = info.expiresAt;
+            }
         } catch (const QString &reason) {
             QTimer::singleShot(5, this, [this, socket, topic, ref, joinRef, reason] {
                 auto c = m_clients.find(socket);
@@ -274,7 +306,9 @@ void RealtimeHub::handleFrame(QWebSocket *socket, const QString &text) {
         const QString token = s(payload, "access_token");
         if (token.isEmpty() || token.startsWith("sb_")) return;
         try {
-            ch->userId = m_tokenCheck(token);
+            const TokenInfo info = m_tokenCheck(token);
+            ch->userId = info.userId;
+            ch->expiresAt = info.expiresAt;
         } catch (const QString &reason) {
             const QString jr = ch->joinRef;
             client.channels.erase(ch);
@@ -301,6 +335,8 @@ void RealtimeHub::handleFrame(QWebSocket *socket, const QString &text) {
 void RealtimeHub::onChange(const RowChange &change) {
     const Table *table = m_store.table(change.table);
     if (!table) return;
+    // No change reaches a channel whose token has run out.
+    closeExpiredChannels();
     json columns = json::array();
     for (const Column &c : table->columns)
         columns.push_back(json{{"name", c.name.toStdString()}, {"type", c.pgTypeName().toStdString()}});

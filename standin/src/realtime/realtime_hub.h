@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -19,15 +20,22 @@ namespace kestrin::standin {
 class RealtimeHub : public QObject {
     Q_OBJECT
 public:
-    // tokenCheck: answers the user id of a valid access token, an empty
-    // string for the publishable key or an "sb_" key, or throws a text reason.
-    using TokenCheck = std::function<QString(const QString &token)>;
+    // tokenCheck: answers the user of a valid access token and when it
+    // expires (seconds since the epoch), an empty user for the publishable
+    // key or an "sb_" key, or throws a text reason.
+    struct TokenInfo {
+        QString userId;
+        qint64 expiresAt = 0;   // 0: never
+    };
+    using TokenCheck = std::function<TokenInfo(const QString &token)>;
 
     RealtimeHub(Store &store, TokenCheck tokenCheck, QObject *parent = nullptr);
 
     void accept(QTcpSocket *socket);
     void dropAll();
     int connectionCount() const { return int(m_clients.size()); }
+    // How many channels one socket may join (default 100); a join past it is refused.
+    void setMaxChannelsPerSocket(int n) { m_maxChannels = n; }
 
     struct Filter {
         QString column, op, value;
@@ -50,6 +58,7 @@ private:
         QString joinRef;
         QList<Binding> bindings;
         QString userId;
+        qint64 expiresAt = 0;   // of the channel's token; 0: never
     };
     struct Client {
         QPointer<QWebSocket> socket;
@@ -60,6 +69,8 @@ private:
     void onMessage(QWebSocket *socket, const QString &text);
     void handleFrame(QWebSocket *socket, const QString &text);
     void onChange(const RowChange &change);
+    // Closes the channels whose token has expired, with the hosted server's message.
+    void closeExpiredChannels();
     void send(Client &client, const QString &topic, const QString &event, const nlohmann::ordered_json &payload,
               const nlohmann::ordered_json &ref, const nlohmann::ordered_json &joinRef = nullptr);
     void reply(Client &client, const QString &topic, const QString &ref, const QString &joinRef, const QString &status,
@@ -69,6 +80,8 @@ private:
     TokenCheck m_tokenCheck;
     QWebSocketServer m_server;
     QHash<QWebSocket *, Client> m_clients;
+    int m_maxChannels = 100;
+    QTimer *m_expiryTimer = nullptr;
 };
 
 } // namespace kestrin::standin

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 using json = nlohmann::ordered_json;
@@ -418,6 +420,7 @@ QString Shaper::orderSql(const Table &table, const QList<OrderTerm> &order, QLis
 
 QList<json> Shaper::fetch(const Table &table, const QString &path, const QString &extraWhere,
                           const QList<json> &extraParams, bool withOrder, FetchMode mode) {
+    if (m_store.deadlinePassed()) throw Store::statementTimeout();
     const LevelParams level = m_q.levels.value(path);
     QList<json> params = extraParams;
     QList<Condition> ignored;
@@ -438,11 +441,20 @@ QList<json> Shaper::fetch(const Table &table, const QString &path, const QString
         sql += " LIMIT ? OFFSET ?";
         params << json(level.limit.value_or(-1)) << json(level.offset.value_or(0));
     }
+    QList<json> rows;
     try {
-        return m_store.select(sql, params, &table);
+        rows = m_store.select(sql, params, &table);
     } catch (const SqlError &e) {
+        if (e.code == SQLITE_INTERRUPT) throw Store::statementTimeout();
         throw err(400, "XX000", QString::fromUtf8(e.what()));
     }
+    m_rows += mode == FetchMode::Count ? 1 : rows.size();
+    if (m_maxRows > 0 && m_rows > m_maxRows) {
+        StandinError e = Store::statementTimeout();
+        e.details = QString("The request produces more than %1 rows across its embedded resources").arg(m_maxRows).toStdString();
+        throw e;
+    }
+    return rows;
 }
 
 // How an embed's rows are read. `rel(count)` (an item list of the one word
@@ -606,6 +618,9 @@ HttpResponse RestHandler::handle(const RecordedRequest &req, const QString &path
         caller.role = ctx.role.isEmpty() || ctx.role == "anon" ? QStringLiteral("authenticated") : ctx.role;
     }
     CallerScope scope(m_store, caller);
+    // The request's statements share its time limit.
+    DeadlineScope deadline(m_store, m_budget.statementTimeoutMs > 0 ? QDeadlineTimer(m_budget.statementTimeoutMs)
+                                                                    : QDeadlineTimer(QDeadlineTimer::Forever));
     try {
         const QByteArray profile = req.method == "GET" || req.method == "HEAD" ? req.header("accept-profile")
                                                                                 : req.header("content-profile");
@@ -643,7 +658,7 @@ void checkLevels(const ParsedQuery &q, const QStringList &visited) {
 HttpResponse RestHandler::read(const RecordedRequest &req, const Table &table, bool head) {
     const ParsedQuery q = parseQuery(req.query);
     const Prefer prefer = parsePrefer(req);
-    Shaper shaper(m_store, q);
+    Shaper shaper(m_store, q, m_budget.maxRows);
     QList<json> rows = shaper.shape(table, shaper.fetch(table, "", {}, {}), q.select, "");
     checkLevels(q, shaper.visitedPaths());
     const LevelParams top = q.levels.value("");
@@ -682,7 +697,7 @@ HttpResponse RestHandler::writeAnswer(const RecordedRequest &req, const Table &t
     HttpResponse resp;
     if (prefer.returnMode == "representation") {
         // Re-read written rows through the select list, keeping their order.
-        Shaper shaper(m_store, q);
+        Shaper shaper(m_store, q, m_budget.maxRows);
         QList<json> shaped = shaper.shape(table, written, q.select, "");
         checkLevels(q, shaper.visitedPaths());
         if (single) {
@@ -756,6 +771,7 @@ HttpResponse RestHandler::insert(const RecordedRequest &req, const Table &table)
             QStringList names, marks;
             QList<json> params;
             json given = json::object();
+            QHash<QString, json> stored;
             for (const QString &c : cols) {
                 const std::string key = c.toStdString();
                 if (!o.contains(key) && (prefer.missingDefault || q.columns.isEmpty())) continue;
@@ -764,8 +780,16 @@ HttpResponse RestHandler::insert(const RecordedRequest &req, const Table &table)
                 names << quoteIdent(col->name);
                 marks << "?";
                 params << m_store.toStorage(*col, v);
+                stored.insert(col->name, params.last());
                 given[key] = v;
             }
+            // As the hosted database does: the new row must pass the insert
+            // policy before the statement runs (an upsert too, before its
+            // conflict is looked at), so a refused row answers 42501 and never
+            // tells whether a key or code exists.
+            if (!insertCheck.isEmpty() &&
+                !rights::proposedMeets(m_store, table, m_store.proposedRow(table, stored), insertCheck))
+                throw rights::violation(m_store, table);
             QString sql = names.isEmpty()
                               ? QString("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(table.name))
                               : QString("INSERT INTO %1 (%2) VALUES (%3)").arg(quoteIdent(table.name), names.join(", "), marks.join(", "));
@@ -822,8 +846,12 @@ HttpResponse RestHandler::insert(const RecordedRequest &req, const Table &table)
                 throw m_store.translate(e, &table, given);
             }
             if (rows.isEmpty()) continue; // skipped duplicate
-            const json &row = rows.first();
             const qint64 rowid = rowids.value(0, -1);
+            // The row as stored, with what the table's triggers filled in.
+            rows = m_store.select(QString("SELECT rowid AS __rowid, * FROM %1 WHERE rowid = ?").arg(quoteIdent(table.name)),
+                                  {json(rowid)}, &table);
+            if (rows.isEmpty()) continue;
+            const json &row = rows.first();
             if (!rights::rowMeets(m_store, table, rowid, old.is_null() ? insertCheck : updateCheck) ||
                 (returned && !rights::rowMeets(m_store, table, rowid, readable)))
                 throw rights::violation(m_store, table);
@@ -984,6 +1012,9 @@ HttpResponse RestHandler::rpc(const RecordedRequest &req, const QString &name, S
     } catch (const SqlError &e) {
         m_store.rollback();
         throw m_store.translate(e, nullptr);
+    } catch (const std::bad_alloc &) {
+        m_store.rollback();
+        throw Store::statementTimeout();
     } catch (const std::exception &e) {
         m_store.rollback();
         throw err(500, "XX000", QString::fromUtf8(e.what()));

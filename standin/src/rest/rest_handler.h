@@ -15,6 +15,15 @@ using RpcHandler = std::function<nlohmann::ordered_json(StandinContext &ctx, con
 
 namespace rest {
 
+// What one request may cost: the rows it produces, counted across all its
+// embeds (0: no limit), and the time its statements may take (0: no limit).
+// Past either, the request is cancelled as the hosted database cancels a
+// statement at its timeout: 500, code 57014.
+struct RequestBudget {
+    qint64 maxRows = 5000;
+    int statementTimeoutMs = 8000;
+};
+
 class RestHandler {
 public:
     explicit RestHandler(Store &store) : m_store(store) {}
@@ -29,6 +38,8 @@ public:
         m_rpcParameters.insert(name, parameters);
     }
     bool hasRpc(const QString &name) const { return m_rpcs.contains(name); }
+    void setBudget(const RequestBudget &budget) { m_budget = budget; }
+    RequestBudget budget() const { return m_budget; }
 
     // path: the part after /rest/v1
     HttpResponse handle(const RecordedRequest &req, const QString &path, StandinContext &ctx);
@@ -49,6 +60,7 @@ private:
     Store &m_store;
     QHash<QString, RpcHandler> m_rpcs;
     QHash<QString, QStringList> m_rpcParameters;
+    RequestBudget m_budget;
 };
 
 // Shapes rows of a table by a select list (embeds resolved through the
@@ -57,7 +69,7 @@ struct Relationship;
 
 class Shaper {
 public:
-    Shaper(Store &store, const ParsedQuery &q) : m_store(store), m_q(q) {}
+    Shaper(Store &store, const ParsedQuery &q, qint64 maxRows = 0) : m_store(store), m_q(q), m_maxRows(maxRows) {}
     // Rows of `table` matching the level's filters plus an extra condition.
     // All: every matching row; Paged: with the level's limit and offset in
     // SQL; Count: one row {"count": n}.
@@ -86,6 +98,8 @@ private:
     Store &m_store;
     const ParsedQuery &m_q;
     QStringList m_visited;
+    qint64 m_maxRows = 0;   // rows this request may produce across its embeds (0: any number)
+    qint64 m_rows = 0;
 };
 
 struct Relationship {

@@ -2,6 +2,8 @@
 
 #include "store.h"
 
+#include <QRegularExpression>
+
 #include <sqlite3.h>
 
 using json = nlohmann::ordered_json;
@@ -94,9 +96,31 @@ void sqlRoleTest(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
     sqlite3_result_int(ctx, 0);
 }
 
+// storage_key_of_school(key, school): the key names one picture directly in
+// the school's own folder, photos/<school id>/<name>, the name of letters,
+// digits, '.', '_' and '-' (no further folders, no query or fragment).
+void sqlStorageKeyOfSchool(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+    if (argc != 2 || sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_int(ctx, 0);
+        return;
+    }
+    const QString key = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
+    const bool ok = storageKeyOfSchool(key, textArg(argv[1]));
+    sqlite3_result_int(ctx, ok ? 1 : 0);
+}
+
 } // namespace
 
+bool storageKeyOfSchool(const QString &key, const QString &schoolId) {
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]{0,127}$"));
+    const QString folder = QStringLiteral("photos/") + schoolId.toLower() + QLatin1Char('/');
+    return !schoolId.isEmpty() && key.size() > folder.size() &&
+           key.left(folder.size()).compare(folder, Qt::CaseInsensitive) == 0 && name.match(key.mid(folder.size())).hasMatch();
+}
+
 void installFunctions(sqlite3 *db, Store *store) {
+    sqlite3_create_function_v2(db, "storage_key_of_school", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               sqlStorageKeyOfSchool, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "auth_uid", 0, SQLITE_UTF8, store, sqlAuthUid, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "auth_role", 0, SQLITE_UTF8, store, sqlAuthRole, nullptr, nullptr, nullptr);
     sqlite3_create_function_v2(db, "is_member", 1, SQLITE_UTF8, store, sqlRoleTest<Test::Member>, nullptr, nullptr, nullptr);
@@ -142,6 +166,21 @@ bool recordMeets(Store &store, const Table &table, const json &record, const QSt
     } catch (const SqlError &) {
         return false;
     }
+}
+
+bool proposedMeets(Store &store, const Table &table, const QHash<QString, json> &stored, const QString &condition) {
+    if (condition.isEmpty()) return true;
+    QStringList names, marks;
+    QList<json> params;
+    for (const Column &c : table.columns) {
+        names << quoted(c.name);
+        marks << "?";
+        params << stored.value(c.name, json());
+    }
+    if (names.isEmpty()) return false;
+    const QString sql = QString("WITH t(%1) AS (VALUES (%2)) SELECT 1 AS ok FROM t WHERE (%3)")
+                            .arg(names.join(", "), marks.join(", "), condition);
+    return !store.select(sql, params).isEmpty();
 }
 
 bool mayRead(Store &store, const QString &tableName, const json &record) {

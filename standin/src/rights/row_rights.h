@@ -8,9 +8,11 @@
 //   is_member(school)            the caller holds an active role of any kind there
 //   is_staff(school)             … an active staff role (any role but parent)
 //   has_role(school, r1, r2, …)  … an active role among r1, r2, …
+//   storage_key_of_school(key, school)  the key lies in the school's folder photos/<school>/
 
 #include "rights/row_policy.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -59,6 +61,12 @@ QString checkFor(const Store &store, const Table &table, Command command);
 bool rowMeets(Store &store, const Table &table, qint64 rowid, const QString &condition);
 // Whether a row given as JSON (the backend's form) meets `condition`.
 bool recordMeets(Store &store, const Table &table, const nlohmann::ordered_json &record, const QString &condition);
+// Whether a row about to be written, given as storage values by column name
+// (Store::proposedRow), meets `condition`.
+bool proposedMeets(Store &store, const Table &table, const QHash<QString, nlohmann::ordered_json> &stored,
+                   const QString &condition);
+// Whether a storage key names a picture in a school's own folder: photos/<school id>/<name>.
+bool storageKeyOfSchool(const QString &key, const QString &schoolId);
 // Whether the current caller may read that row.
 bool mayRead(Store &store, const QString &table, const nlohmann::ordered_json &record);
 

@@ -367,7 +367,7 @@ private slots:
         QFETCH(int, faultStatus);
         QFETCH(QByteArray, faultBody);
         QFETCH(int, delayMs);
-        const QString url = signedUrl("photos/demo/garden.png");
+        const QString url = signedUrl("photos/5c4f2a10-0000-4000-8000-000000000001/garden.png");
         m_photos.server->clearRequests();
         QObject *view = avatar({{"avatarUrl", url}, {"initials", "TM"}, {"radius", 44}, {"editable", true},
                                 {"uploadType", "user"}, {"targetId", targetId}});

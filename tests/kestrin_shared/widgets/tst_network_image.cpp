@@ -89,7 +89,7 @@ private slots:
     // its key, so a second address of the key downloads nothing.
     void twoSignedAddressesOfOneKeyDownloadOnce() {
 #if KESTRIN_HAVE_STANDIN
-        const QString key = "photos/demo/garden.png";
+        const QString key = "photos/5c4f2a10-0000-4000-8000-000000000001/garden.png";
         const QUrl first = signedUrl(key);
         QUrl second = first;
         QTRY_VERIFY_WITH_TIMEOUT((second = signedUrl(key)) != first, 3000);  // the expiry moves each second
@@ -122,7 +122,7 @@ private slots:
         m_photos.server->injectFault("GET", kObjectPath, slow);
         QList<QObject *> views;
         for (int i = 0; i < 3; ++i) {
-            views << networkImage({{"storageKey", "photos/demo/sandpit.png"}, {"width", 80}, {"height", 80}});
+            views << networkImage({{"storageKey", "photos/5c4f2a10-0000-4000-8000-000000000001/sandpit.png"}, {"width", 80}, {"height", 80}});
             QVERIFY(views.last());
         }
         for (QObject *view : views)
@@ -143,13 +143,13 @@ private slots:
         QTest::addColumn<int>("status");       // NetworkImageLoader::Status at the end
         QTest::addColumn<int>("posts");
 
-        QTest::newRow("photo key") << "photos/demo/painting.png" << false << 0 << false << int(NetworkImageLoader::Ready) << 1;
+        QTest::newRow("photo key") << "photos/5c4f2a10-0000-4000-8000-000000000001/painting.png" << false << 0 << false << int(NetworkImageLoader::Ready) << 1;
         QTest::newRow("avatar key") << "avatars/child/5c4f2a10-0000-4000-8000-0000000000d1.jpg" << true << 0 << false
                                     << int(NetworkImageLoader::Ready) << 1;
-        QTest::newRow("unknown key") << "photos/demo/nothing.png" << false << 0 << false << int(NetworkImageLoader::Broken) << 1;
-        QTest::newRow("function error") << "photos/demo/painting.png" << false << 500 << false
+        QTest::newRow("unknown key") << "photos/5c4f2a10-0000-4000-8000-000000000001/nothing.png" << false << 0 << false << int(NetworkImageLoader::Broken) << 1;
+        QTest::newRow("function error") << "photos/5c4f2a10-0000-4000-8000-000000000001/painting.png" << false << 500 << false
                                         << int(NetworkImageLoader::Broken) << 1;
-        QTest::newRow("malformed reply") << "photos/demo/painting.png" << false << 200 << true
+        QTest::newRow("malformed reply") << "photos/5c4f2a10-0000-4000-8000-000000000001/painting.png" << false << 200 << true
                                          << int(NetworkImageLoader::Broken) << 1;
         QTest::newRow("no key") << "" << false << 0 << false << int(NetworkImageLoader::Empty) << 0;
     }
@@ -214,7 +214,7 @@ private slots:
         kestrin::standin::Fault slowDownload;
         slowDownload.delayMs = 300;
         m_photos.server->injectFault("GET", kObjectPath, slowDownload);
-        QObject *view = networkImage({{"storageKey", "photos/demo/garden.png"}, {"width", 80}, {"height", 80}});
+        QObject *view = networkImage({{"storageKey", "photos/5c4f2a10-0000-4000-8000-000000000001/garden.png"}, {"width", 80}, {"height", 80}});
         QVERIFY(view);
         QCOMPARE(loader(view)->status(), NetworkImageLoader::Signing);
         QVERIFY(loader(view)->loading());
@@ -231,7 +231,7 @@ private slots:
     // A view that keeps its spinner on failure, as the gallery's tiles do.
     void brokenCanKeepTheSpinner() {
 #if KESTRIN_HAVE_STANDIN
-        QObject *view = networkImage({{"storageKey", "photos/demo/none.png"}, {"showBroken", false}});
+        QObject *view = networkImage({{"storageKey", "photos/5c4f2a10-0000-4000-8000-000000000001/none.png"}, {"showBroken", false}});
         QVERIFY(view);
         QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Broken);
         QVERIFY(child<QQuickItem>(view, "networkImageSpinner")->isVisible());
@@ -242,7 +242,7 @@ private slots:
     // A web address is shown as it is: no signing, kept under the address.
     void webAddressNeedsNoSigning() {
 #if KESTRIN_HAVE_STANDIN
-        const QUrl url = signedUrl("photos/demo/painting.png");
+        const QUrl url = signedUrl("photos/5c4f2a10-0000-4000-8000-000000000001/painting.png");
         m_photos.server->clearRequests();
         QObject *view = networkImage({{"storageKey", url.toString()}, {"circle", true}, {"width", 40}, {"height", 40}});
         QVERIFY(view);

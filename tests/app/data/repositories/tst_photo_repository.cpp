@@ -106,16 +106,16 @@ private slots:
     void requestHeadersAndUserToken() {
 #if KESTRIN_HAVE_STANDIN
         signOut();
-        QVERIFY(!await(m_repo->getSignedUrl("photos/demo/garden.png")));
+        QVERIFY(!await(m_repo->getSignedUrl("photos/5c4f2a10-0000-4000-8000-000000000001/garden.png")));
         auto r = functionRequests().last();
         QCOMPARE(r.method, QByteArray("POST"));
         QCOMPARE(r.headers.value("authorization"), "Bearer " + m_server->publishableKey().toUtf8());
         QCOMPARE(r.headers.value("apikey"), m_server->publishableKey().toUtf8());
         QCOMPARE(r.headers.value("content-type"), QByteArray("application/json"));
-        JSON_COMPARE(lastFunctionBody(), json({{"action", "url"}, {"key", "photos/demo/garden.png"}, {"user_token", ""}}));
+        JSON_COMPARE(lastFunctionBody(), json({{"action", "url"}, {"key", "photos/5c4f2a10-0000-4000-8000-000000000001/garden.png"}, {"user_token", ""}}));
 
         signIn();
-        const auto url = await(m_repo->getSignedUrl("photos/demo/garden.png"));
+        const auto url = await(m_repo->getSignedUrl("photos/5c4f2a10-0000-4000-8000-000000000001/garden.png"));
         QVERIFY(url);
         r = functionRequests().last();
         // The user travels in the body only: the bearer stays the publishable key.

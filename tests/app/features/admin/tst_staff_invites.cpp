@@ -28,8 +28,8 @@ const QString kThandiRole = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000b2
 
 struct Admin {
     AuthFixture f;
-    Admin() {
-        await(f.container->notifier(authNotifierProvider).signInWithEmail(kHeadmaster, f.server.demoPassword()));
+    explicit Admin(const QString &email = kHeadmaster) {
+        await(f.container->notifier(authNotifierProvider).signInWithEmail(email, f.server.demoPassword()));
         f.server.clearRequests();
     }
     template<class VM>
@@ -122,7 +122,8 @@ private slots:
         QFETCH(QString, role);
         QFETCH(QString, classId);
         QFETCH(QString, email);
-        Admin a;
+        // Administrators are invited by the school's owner only.
+        Admin a(role == QLatin1String("admin") ? QStringLiteral("owner@demo.kestrin.test") : kHeadmaster);
         auto vm = a.make<InviteCodesViewModel>();
         QVERIFY(a.loaded(*vm));
         vm->chooseRole(role);

@@ -4,6 +4,8 @@
 #include "auth_fixture.h"
 
 #include "core/router/app_router.h"
+#include "features/admin/staff_management.h"
+#include "features/admin/staff_repository.h"
 #include "features/auth/auth_view_models.h"
 
 #include <QSignalSpy>
@@ -373,6 +375,41 @@ private slots:
                 }
             }
         }
+    }
+
+    // A code made on the staff invite screen's repository, typed in as the
+    // sign-up screen's formatter shows it, signs a new teacher up.
+    void aCodeMadeInTheAppSignsANewTeacherUp() {
+        AuthFixture f;
+        f.container->read(authStreamSyncProvider);
+        settle(f);
+        auto admin = f.makeClient();
+        f.signIn(kHeadmaster, admin.get());
+        StaffRepository staff(*admin, f.cache, [] { return QDateTime::currentDateTime(); });
+        const QString code = await(staff.generateInviteCode(
+            staff::inviteParameters(QString::fromLatin1(StandinServer::kDemoSchoolId), QStringLiteral("teacher"),
+                                    QString::fromLatin1(StandinServer::kDemoClassId), QString())));
+        QCOMPARE(code.size(), 9);
+        QCOMPARE(code.at(4), QLatin1Char('-'));
+
+        SignUpViewModel vm;
+        vm.attachTo(*f.container);
+        // Typed in lower case without the dash; the field shows XXXX-XXXX.
+        QString typed;
+        for (const QChar c : code.toLower().remove(QLatin1Char('-')))
+            typed = vm.formatInviteCode(typed + c);
+        QCOMPARE(typed, code);
+        vm.setFields(typed, QStringLiteral("Nomvula"), QStringLiteral("Zulu"), QStringLiteral("nomvula@demo.kestrin.test"),
+                     QStringLiteral("a good password"));
+        f.server.clearRequests();
+        await(vm.submit());
+        QCOMPARE(vm.errorMessage(), QString());
+        const auto rpc = f.requests("/rest/v1/rpc/redeem_staff_invite_code");
+        QCOMPARE(rpc.size(), 1);
+        QCOMPARE(bodyOf(rpc[0]), (json{{"p_code", code.toStdString()}}));
+        const auto state = f.container->read(authNotifierProvider);
+        QVERIFY(heldUser(state));
+        QCOMPARE((*heldUser(state))->role(), std::optional<KestrinRole>(KestrinRole::Teacher));
     }
 
     void splashWaitsForTheSettledState() {
