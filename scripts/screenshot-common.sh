@@ -18,7 +18,8 @@ PORT=$(free_port)
 PASSWORD=kestrin-demo-2024
 # STANDIN_DB (optional): keep the stand-in's data in that file, so that a
 # script can change the demo school before its pictures.
-"$BIN/kestrin_standin_server" --port "$PORT" --demo --demo-password "$PASSWORD" ${STANDIN_DB:+--db "$STANDIN_DB"} >/dev/null &
+# Every picture signs in afresh: the sign-in rate limit stays off here.
+"$BIN/kestrin_standin_server" --port "$PORT" --demo --no-rate-limit --demo-password "$PASSWORD" ${STANDIN_DB:+--db "$STANDIN_DB"} >/dev/null &
 STANDIN_PID=$!
 CLEANUP_PIDS="$STANDIN_PID"
 trap 'kill $CLEANUP_PIDS 2>/dev/null || true' EXIT
