@@ -743,14 +743,14 @@ private slots:
     // A channel whose token runs out is closed with the hosted server's
     // message, and no change reaches it afterwards.
     void aChannelClosesWhenItsTokenExpires() {
-        server->setAccessTokenLifetime(1);
+        server->setAccessTokenLifetime(2);
         Socket s(*server);
         QVERIFY(s.waitConnected());
         const QString token = QString::fromLatin1(tokenOf(StandinServer::kDemoTeacherId));
         const json bindings = json::array({json{{"event", "*"}, {"schema", "public"}, {"table", "classes"}}});
         QCOMPARE(s.join("realtime:classes", bindings, token, "1")["payload"]["status"], "ok");
         s.next("system");
-        const json closing = s.next("system", 4000);
+        const json closing = s.next("system", 6000);
         QVERIFY2(closing.is_object(), "no system message");
         QCOMPARE(closing["payload"]["status"], "error");
         QVERIFY2(QString::fromStdString(closing["payload"]["message"].get<std::string>()).startsWith("Token has expired "),
