@@ -53,6 +53,34 @@ void prepareTemporaryDirectory(const std::function<std::optional<QString>()> &pr
     done = true;
 }
 
+bool hasColumn(sql::Connection &c, const QString &table, const QString &column) {
+    bool found = false;
+    c.forEachRow({QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"), {table, column}},
+                 [&found](const std::vector<sql::SqlValue> &) { found = true; });
+    return found;
+}
+
+// Operations queued before their owners were kept: an incident is its
+// reporter's; the rest belong to the user whose school roles were read last
+// (the one signed in on this machine then). What neither names stays without
+// an owner and replays under whoever signs in, as it always did.
+void attributeQueuedOperations(sql::Connection &c) {
+    c.executeScript(QStringLiteral(
+        "UPDATE \"pending_operations\" SET \"user_id\" = json_extract(\"payload_json\", '$.reported_by') "
+        "WHERE \"user_id\" IS NULL AND \"entity\" = 'incident' AND json_valid(\"payload_json\") "
+        "AND json_type(\"payload_json\", '$.reported_by') = 'text';"));
+    bool hasCache = false;
+    c.forEachRow({QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'entity_cache'"), {}},
+                 [&hasCache](const std::vector<sql::SqlValue> &) { hasCache = true; });
+    if (!hasCache)
+        return;
+    c.executeScript(QStringLiteral(
+        "UPDATE \"pending_operations\" SET \"user_id\" = (SELECT \"scope_key\" FROM \"entity_cache\" "
+        "WHERE \"entity_type\" = 'user_roles' AND \"scope_key\" IS NOT NULL LIMIT 1) "
+        "WHERE \"user_id\" IS NULL AND (SELECT count(DISTINCT \"scope_key\") FROM \"entity_cache\" "
+        "WHERE \"entity_type\" = 'user_roles') = 1;"));
+}
+
 // Brings the file to the current schema version. The steps and the version
 // write run in one transaction: an interrupted upgrade leaves the file at its
 // old version and shape, and the next opening upgrades it again.
@@ -99,6 +127,13 @@ void migrate(sql::Connection &c, const std::function<void(const QString &)> &aft
             if (from >= 2 && from <= 4) {
                 c.executeScript(milk.addColumnStatement(QStringLiteral("milk_source")));
                 finished("v5");
+            }
+            // A later version's file keeps its shape, but the outbox needs its owners.
+            if (from < 6 || (from > AppDatabase::kSchemaVersion && !hasColumn(c, QStringLiteral("pending_operations"),
+                                                                              QStringLiteral("user_id")))) {
+                c.executeScript(outbox.addColumnStatement(QStringLiteral("user_id")));
+                attributeQueuedOperations(c);
+                finished("v6");
             }
         }
         c.setUserVersion(AppDatabase::kSchemaVersion);
@@ -249,6 +284,7 @@ struct AppDatabase::Backend {
 };
 
 AppDatabase::AppDatabase() : AppDatabase(Options{}) {}
+
 
 AppDatabase::AppDatabase(Options options)
     : m_backend(std::make_shared<Backend>()), m_link(std::make_shared<Link>()), m_relay(new QObject) {
