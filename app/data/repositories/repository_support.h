@@ -116,12 +116,16 @@ struct CacheList {
 template<class Record>
 QCoro::Task<QList<Record>> readListOnline(PostgrestBuilder query, std::shared_ptr<EntityCacheService> cache,
                                           CacheList where, LogCategory category) {
+    const std::optional<QString> reader = cache->owner();
     auto call = query.execute();
     const Json answer = co_await call;
     std::vector<Json> rows = rowsOf(answer);
     QList<Record> records = buildAll<Record>(rows);
-    auto keep = writeThrough(cache, where.kind, std::move(rows), where.scope, category);
-    co_await keep;
+    // Rows read for one user are never kept for the next one.
+    if (cache->owner() == reader) {
+        auto keep = writeThrough(cache, where.kind, std::move(rows), where.scope, category);
+        co_await keep;
+    }
     co_return records;
 }
 
@@ -150,11 +154,14 @@ QCoro::Task<Fetched<QList<Record>>> readListThrough(PostgrestBuilder query, std:
 template<class Record>
 QCoro::Task<Record> readOneOnline(PostgrestBuilder query, std::shared_ptr<EntityCacheService> cache, QString kind,
                                   QString id, LogCategory category) {
+    const std::optional<QString> reader = cache->owner();
     auto call = query.execute();
     const Json row = co_await call;
     Record record = Record::fromMap(row);
-    auto keep = writeThroughOne(cache, kind, id, row, std::nullopt, category);
-    co_await keep;
+    if (cache->owner() == reader) {
+        auto keep = writeThroughOne(cache, kind, id, row, std::nullopt, category);
+        co_await keep;
+    }
     co_return record;
 }
 
