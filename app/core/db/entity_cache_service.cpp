@@ -225,6 +225,32 @@ QCoro::Task<void> EntityCacheService::writeRows(QString logicalKind, std::vector
     co_await pending;
 }
 
+bool EntityCacheService::addPut(sql::Batch &batch, const QString &kind, const QString &rowId, const Json &map,
+                                const std::optional<QString> &scopeKey) const {
+    if (!map.is_object())
+        throw std::invalid_argument("only JSON objects are cached");
+    const std::optional<QString> stored = storedKind(kind);
+    if (!stored)
+        return false;
+    EntityCacheCompanion row;
+    row.entityType = *stored;
+    row.rowId = rowId;
+    row.payloadJson = QString::fromStdString(map.dump());
+    row.scopeKey = scopeKey;
+    row.updatedAt = m_now();
+    batch.insertOrUpdate(m_db->entityCache(), std::move(row));
+    return true;
+}
+
+bool EntityCacheService::addRemove(sql::Batch &batch, const QString &kind, const QString &rowId) const {
+    const std::optional<QString> stored = storedKind(kind);
+    if (!stored)
+        return false;
+    const auto &t = m_db->entityCache();
+    batch.deleteWhere(t, t.entityType.equals(*stored) && t.rowId.equals(rowId));
+    return true;
+}
+
 QCoro::Task<void> EntityCacheService::clear(QString logicalKind) {
     const std::optional<QString> stored = storedKind(logicalKind);
     if (!stored)

@@ -68,6 +68,15 @@ public:
     QCoro::Task<void> replaceKind(QString kind, std::vector<Json> items, IdOf idOf,
                                   std::optional<QString> scopeKey = std::nullopt);
 
+    // Adds the write of one row (as put) to `batch`, so that it commits with
+    // other statements; answers false (and adds nothing) while nobody is
+    // signed in. The batch must run on this service's database.
+    bool addPut(sql::Batch &batch, const QString &kind, const QString &rowId, const Json &map,
+                const std::optional<QString> &scopeKey = std::nullopt) const;
+    // Adds the removal of one row to `batch` (nothing while nobody is signed in).
+    bool addRemove(sql::Batch &batch, const QString &kind, const QString &rowId) const;
+    const std::shared_ptr<AppDatabase> &database() const { return m_db; }
+
     // The id of a backend row: its "id" value as text.
     static QString idOfRow(const Json &row);
 

@@ -64,6 +64,25 @@ QCoro::Task<void> OutboxService::enqueueWith(sql::Batch local, QString entity, Q
     qCDebug(lcOutbox).noquote() << QStringLiteral("[Outbox] enqueued %1/%2 rowId=%3").arg(entity, operation, rowId);
 }
 
+void OutboxService::addEnqueue(sql::Batch &batch, const QString &entity, const QString &operation,
+                               const QString &rowId, const std::optional<Json> &payload) const {
+    PendingOperationsCompanion rest;
+    rest.createdAt = now();
+    if (payload)
+        rest.payloadJson = QString::fromStdString(payload->dump());
+    if (const std::optional<QString> owner = ownerForNewOperation())
+        rest.userId = *owner;
+    batch.insert(m_db->pendingOperations(), PendingOperationsCompanion::insert(entity, operation, rowId, std::move(rest)));
+}
+
+QCoro::Task<qint64> OutboxService::removeOperationsOf(QString entity, QString rowId) {
+    const auto &ops = m_db->pendingOperations();
+    auto pending = m_db->deleteWhere(ops, ops.entity.equals(entity) && ops.rowId.equals(rowId) &&
+                                              ops.deadLettered.equals(false));
+    const qint64 removed = co_await pending;
+    co_return removed;
+}
+
 QCoro::Task<void> OutboxService::markFailed(qint64 id, QString error, qint64 attemptCount) {
     const auto &ops = m_db->pendingOperations();
     const qint64 attempts = attemptCount + 1;

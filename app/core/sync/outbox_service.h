@@ -67,6 +67,13 @@ public:
     // write): either both are kept or neither is.
     QCoro::Task<void> enqueueWith(sql::Batch local, QString entity, QString operation, QString rowId,
                                   std::optional<Json> payload = std::nullopt);
+    // Adds an operation to `batch` (to commit with other statements; the
+    // batch must run on this service's database). Throws NoOwnerError like enqueue.
+    void addEnqueue(sql::Batch &batch, const QString &entity, const QString &operation, const QString &rowId,
+                    const std::optional<Json> &payload = std::nullopt) const;
+    // Removes the waiting operations of a row (its write reached the backend
+    // some other way): answers how many.
+    QCoro::Task<qint64> removeOperationsOf(QString entity, QString rowId);
     // A replay that the backend refused (or that could not be dispatched):
     // attempt_count becomes attemptCount + 1 (attemptCount as read for the
     // replay), the error and time are kept, and the fifth refusal
