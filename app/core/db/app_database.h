@@ -279,9 +279,25 @@ public:
         std::function<void(const QString &part)> afterMigrationPart;
     };
 
+    // What became of the writes still queued in a damaged file that was
+    // moved aside: how many were queued again in the fresh file, how many
+    // could not be read, and whether more may have been lost unseen (the
+    // file ended before its queue did, or could not be read at all).
+    struct SalvageReport {
+        QString movedTo;
+        int recovered = 0;
+        int unreadable = 0;
+        bool unknownLost = false;
+        bool lostAny() const { return unreadable > 0 || unknownLost; }
+        bool operator==(const SalvageReport &) const = default;
+    };
+
     AppDatabase();
     explicit AppDatabase(Options options);
 
+    // Set once the opening found the file damaged and moved it aside (none
+    // before the first statement has opened the file, and for a sound file).
+    std::optional<SalvageReport> salvageReport() const;
     ~AppDatabase() override;
 
     // The per-user application data folder ($KESTRIN_DATA_DIR when set).

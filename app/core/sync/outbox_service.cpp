@@ -496,4 +496,17 @@ const StreamProvider<DeadLetters> outboxDeadLettersProvider(
         });
     });
 
+const FutureProvider<int> unreadableQueuedChangesProvider(
+    "unreadableQueuedChangesProvider", [](Ref ref) -> QCoro::Task<int> {
+        std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+        // Any statement opens the store (and moves a damaged one aside) first.
+        const auto &ops = db->pendingOperations();
+        auto opening = db->count(ops, ops.deadLettered.equals(false));
+        co_await opening;
+        const std::optional<AppDatabase::SalvageReport> report = db->salvageReport();
+        if (!report || !report->lostAny())
+            co_return 0;
+        co_return report->unknownLost ? -1 : report->unreadable;
+    });
+
 } // namespace kestrin

@@ -152,6 +152,11 @@ extern const StreamProvider<int> outboxPendingCountProvider;
 // user (their owner) to sign in; read again like the pending count.
 extern const StreamProvider<int> outboxAwaitingOwnerCountProvider;
 
+// The queued changes that a damaged local store, moved aside when it was
+// opened, did not yield: their number, -1 when an unknown number may be lost,
+// 0 when none (or the store was sound). Known once the store has opened.
+extern const FutureProvider<int> unreadableQueuedChangesProvider;
+
 // Queueing a write while nobody is signed in: nobody could replay it.
 class NoOwnerError : public std::runtime_error {
 public:

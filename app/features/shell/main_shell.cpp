@@ -183,6 +183,10 @@ void MainShellViewModel::attached() {
         m_pending = next.valueOr(0);
         rebuildBanner();
     });
+    follow(unreadableQueuedChangesProvider, [this](const AsyncValue<int> &next) {
+        m_unreadable = next.valueOr(0);
+        rebuildBanner();
+    });
     follow(outboxAwaitingOwnerCountProvider, [this](const AsyncValue<int> &next) {
         m_awaitingOwner = next.valueOr(0);
         rebuildBanner();
