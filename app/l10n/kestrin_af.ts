@@ -3619,6 +3619,24 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
         <source>Tap to dismiss</source>
         <translation>Tik om toe te maak</translation>
     </message>
+    <message numerus="yes">
+        <source>%n queued change(s) could not be read from the damaged local store</source>
+        <translation>
+            <numerusform>%n verandering in wagry kon nie uit die beskadigde plaaslike stoor gelees word nie</numerusform>
+            <numerusform>%n veranderinge in wagry kon nie uit die beskadigde plaaslike stoor gelees word nie</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Changes still queued in the damaged local store could not be read</source>
+        <translation>Veranderinge wat nog in die beskadigde plaaslike stoor in wagry was, kon nie gelees word nie</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s) wait for the person who made them to sign in</source>
+        <translation>
+            <numerusform>%n verandering wag totdat die persoon wat dit gemaak het, inteken</numerusform>
+            <numerusform>%n veranderinge wag totdat die persoon wat dit gemaak het, inteken</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>ManageChildren</name>

@@ -217,6 +217,20 @@ An invoice will be created for every active enrolled child.</numerusform>
             <numerusform>%n changes could not be saved: %1</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n queued change(s) could not be read from the damaged local store</source>
+        <translation>
+            <numerusform>%n queued change could not be read from the damaged local store</numerusform>
+            <numerusform>%n queued changes could not be read from the damaged local store</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n change(s) wait for the person who made them to sign in</source>
+        <translation>
+            <numerusform>%n change waits for the person who made it to sign in</numerusform>
+            <numerusform>%n changes wait for the person who made them to sign in</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>ManageChildren</name>

@@ -101,7 +101,9 @@ CREATE TABLE fees (
     created_by            uuid,
     created_at            timestamptz NOT NULL DEFAULT (now()),
     CONSTRAINT fees_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id),
-    CONSTRAINT fees_template_id_fkey FOREIGN KEY (template_id) REFERENCES fee_templates(id) ON DELETE SET NULL
+    CONSTRAINT fees_template_id_fkey FOREIGN KEY (template_id) REFERENCES fee_templates(id) ON DELETE SET NULL,
+    -- A month is billed once per template, however often (or wherever) it is generated.
+    CONSTRAINT fees_school_id_template_id_billing_period_start_key UNIQUE (school_id, template_id, billing_period_start)
 );
 
 -- Invoices (generation, payments, cancelling) are super_admin's and admin's.
@@ -124,7 +126,9 @@ CREATE TABLE fee_assignments (
     CONSTRAINT fee_assignments_status_check
         CHECK (status IN ('pending', 'paid', 'partial', 'overdue', 'cancelled')),
     CONSTRAINT fee_assignments_fee_id_fkey FOREIGN KEY (fee_id) REFERENCES fees(id) ON DELETE CASCADE,
-    CONSTRAINT fee_assignments_child_id_fkey FOREIGN KEY (child_id) REFERENCES children(id)
+    CONSTRAINT fee_assignments_child_id_fkey FOREIGN KEY (child_id) REFERENCES children(id),
+    -- A child is charged a fee once.
+    CONSTRAINT fee_assignments_fee_id_child_id_key UNIQUE (fee_id, child_id)
 );
 
 ALTER TABLE fee_assignments ENABLE ROW LEVEL SECURITY;

@@ -228,6 +228,15 @@ void StandinServer::answer(HttpConnection *conn, const RecordedRequest &req, std
             m_held.append(QPointer<HttpConnection>(conn)); // open until the client gives up or the fault is cleared
             return;
         }
+        if (fault->loseAnswer) {
+            // The write is made; its answer is lost on the way back.
+            try {
+                route(req);
+            } catch (const std::exception &) {
+            }
+            conn->drop();
+            return;
+        }
         if (fault->malformedJson) {
             HttpResponse r;
             r.status = fault->status > 0 ? fault->status : 200;

@@ -40,6 +40,7 @@ struct Fault {
     QByteArray contentType;
     QList<std::pair<QByteArray, QByteArray>> headers;
     bool noAnswer = false;        // take the request and never answer it
+    bool loseAnswer = false;      // carry the request out, then close without the answer
 };
 
 using FunctionHandler = std::function<std::pair<int, nlohmann::ordered_json>(

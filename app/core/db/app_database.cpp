@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -51,6 +52,34 @@ void prepareTemporaryDirectory(const std::function<std::optional<QString>()> &pr
     if (dir && !dir->isEmpty())
         sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(*dir).toUtf8().constData());
     done = true;
+}
+
+bool hasColumn(sql::Connection &c, const QString &table, const QString &column) {
+    bool found = false;
+    c.forEachRow({QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ?"), {table, column}},
+                 [&found](const std::vector<sql::SqlValue> &) { found = true; });
+    return found;
+}
+
+// Operations queued before their owners were kept: an incident is its
+// reporter's; the rest belong to the user whose school roles were read last
+// (the one signed in on this machine then). What neither names stays without
+// an owner and replays under whoever signs in, as it always did.
+void attributeQueuedOperations(sql::Connection &c) {
+    c.executeScript(QStringLiteral(
+        "UPDATE \"pending_operations\" SET \"user_id\" = json_extract(\"payload_json\", '$.reported_by') "
+        "WHERE \"user_id\" IS NULL AND \"entity\" = 'incident' AND json_valid(\"payload_json\") "
+        "AND json_type(\"payload_json\", '$.reported_by') = 'text';"));
+    bool hasCache = false;
+    c.forEachRow({QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'entity_cache'"), {}},
+                 [&hasCache](const std::vector<sql::SqlValue> &) { hasCache = true; });
+    if (!hasCache)
+        return;
+    c.executeScript(QStringLiteral(
+        "UPDATE \"pending_operations\" SET \"user_id\" = (SELECT \"scope_key\" FROM \"entity_cache\" "
+        "WHERE \"entity_type\" = 'user_roles' AND \"scope_key\" IS NOT NULL LIMIT 1) "
+        "WHERE \"user_id\" IS NULL AND (SELECT count(DISTINCT \"scope_key\") FROM \"entity_cache\" "
+        "WHERE \"entity_type\" = 'user_roles') = 1;"));
 }
 
 // Brings the file to the current schema version. The steps and the version
@@ -99,6 +128,13 @@ void migrate(sql::Connection &c, const std::function<void(const QString &)> &aft
             if (from >= 2 && from <= 4) {
                 c.executeScript(milk.addColumnStatement(QStringLiteral("milk_source")));
                 finished("v5");
+            }
+            // A later version's file keeps its shape, but the outbox needs its owners.
+            if (from < 6 || (from > AppDatabase::kSchemaVersion && !hasColumn(c, QStringLiteral("pending_operations"),
+                                                                              QStringLiteral("user_id")))) {
+                c.executeScript(outbox.addColumnStatement(QStringLiteral("user_id")));
+                attributeQueuedOperations(c);
+                finished("v6");
             }
         }
         c.setUserVersion(AppDatabase::kSchemaVersion);
@@ -174,6 +210,103 @@ std::optional<QString> moveAside(const QString &path) {
     return target;
 }
 
+// The operations still queued in a damaged file, read row by row as far as
+// the file yields them, copied into the fresh file's outbox in their order.
+AppDatabase::SalvageReport salvageQueued(const QString &damagedPath, sql::Connection &fresh) {
+    AppDatabase::SalvageReport report;
+    if (!QFileInfo(damagedPath).isFile())
+        return report; // a folder in the file's place held no queue
+    sqlite3 *old = nullptr;
+    const QByteArray uri = QUrl::fromLocalFile(damagedPath).toString(QUrl::FullyEncoded).toUtf8() + "?mode=ro";
+    if (sqlite3_open_v2(uri.constData(), &old, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        sqlite3_close(old);
+        report.unknownLost = true;
+        return report;
+    }
+    auto prepare = [old](const char *text) {
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_prepare_v2(old, text, -1, &stmt, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            return static_cast<sqlite3_stmt *>(nullptr);
+        }
+        return stmt;
+    };
+    // The ids first: a damaged page may end the walk before its end.
+    std::vector<qint64> ids;
+    if (sqlite3_stmt *stmt = prepare("SELECT \"id\" FROM \"pending_operations\" ORDER BY \"id\"")) {
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            ids.push_back(sqlite3_column_int64(stmt, 0));
+        if (rc != SQLITE_DONE)
+            report.unknownLost = true;
+        sqlite3_finalize(stmt);
+    } else {
+        report.unknownLost = true;
+    }
+    // Files of every version: without owners the column reads NULL.
+    sqlite3_stmt *row = prepare("SELECT \"created_at\", \"entity\", \"operation\", \"row_id\", \"payload_json\", "
+                                "\"attempt_count\", \"last_error\", \"last_attempt_at\", \"dead_lettered\", \"user_id\" "
+                                "FROM \"pending_operations\" WHERE \"id\" = ?");
+    if (!row)
+        row = prepare("SELECT \"created_at\", \"entity\", \"operation\", \"row_id\", \"payload_json\", "
+                      "\"attempt_count\", \"last_error\", \"last_attempt_at\", \"dead_lettered\", NULL "
+                      "FROM \"pending_operations\" WHERE \"id\" = ?");
+    if (!row) {
+        report.unreadable = int(ids.size());
+        report.unknownLost = report.unknownLost || ids.empty();
+        sqlite3_close(old);
+        return report;
+    }
+    std::vector<std::vector<sql::SqlValue>> rows;
+    for (const qint64 id : ids) {
+        sqlite3_reset(row);
+        sqlite3_bind_int64(row, 1, id);
+        if (sqlite3_step(row) != SQLITE_ROW) {
+            ++report.unreadable;
+            continue;
+        }
+        std::vector<sql::SqlValue> cells;
+        bool whole = true;
+        for (int i = 0; i < 10; ++i) {
+            switch (sqlite3_column_type(row, i)) {
+            case SQLITE_INTEGER:
+                cells.emplace_back(qint64(sqlite3_column_int64(row, i)));
+                break;
+            case SQLITE_NULL:
+                cells.emplace_back(std::monostate{});
+                break;
+            case SQLITE_TEXT:
+                cells.emplace_back(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(row, i)),
+                                                     sqlite3_column_bytes(row, i)));
+                break;
+            default: // no column of the outbox holds a number with a fraction or bytes
+                cells.emplace_back(std::monostate{});
+                whole = false;
+            }
+        }
+        // The columns the outbox cannot do without.
+        for (int required : {0, 1, 2, 3, 5, 8})
+            whole = whole && !sql::isNull(cells.at(size_t(required)));
+        if (!whole) {
+            ++report.unreadable;
+            continue;
+        }
+        rows.push_back(std::move(cells));
+    }
+    sqlite3_finalize(row);
+    sqlite3_close(old);
+    sql::inTransaction(fresh, [&] {
+        for (auto &cells : rows)
+            fresh.run({QStringLiteral("INSERT INTO \"pending_operations\" (\"created_at\", \"entity\", \"operation\", "
+                                      "\"row_id\", \"payload_json\", \"attempt_count\", \"last_error\", "
+                                      "\"last_attempt_at\", \"dead_lettered\", \"user_id\") "
+                                      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                       cells});
+    });
+    report.recovered = int(rows.size());
+    return report;
+}
+
 } // namespace
 
 namespace sql {
@@ -217,6 +350,8 @@ struct AppDatabase::Backend {
     Options options;
     std::unique_ptr<sql::Connection> connection;
     bool closed = false;
+    std::mutex salvageMutex;
+    std::optional<SalvageReport> salvage; // set when a damaged file was moved aside
 
     void ensureOpen() {
         if (connection)
@@ -243,12 +378,36 @@ struct AppDatabase::Backend {
                 throw;
             qCWarning(lcDatabase).noquote()
                 << QStringLiteral("[AppDatabase] damaged database moved to %1: %2").arg(*aside, QString::fromUtf8(e.what()));
+            connection = openSound(path, ownFolder, options.afterMigrationPart);
+            // The writes still queued in it are not given up: what the file
+            // yields is queued again here, what it does not is reported.
+            SalvageReport report;
+            try {
+                report = salvageQueued(*aside, *connection);
+            } catch (const sql::DatabaseError &salvageError) {
+                report = SalvageReport{};
+                report.unknownLost = true;
+                qCWarning(lcDatabase).noquote() << QStringLiteral("[AppDatabase] queued operations not recovered: ") +
+                                                       QString::fromUtf8(salvageError.what());
+            }
+            report.movedTo = *aside;
+            qCWarning(lcDatabase).noquote()
+                << QStringLiteral("[AppDatabase] %1 queued operations recovered, %2 unreadable%3")
+                       .arg(report.recovered)
+                       .arg(report.unreadable)
+                       .arg(report.unknownLost ? QStringLiteral(", more may be lost") : QString());
+            std::lock_guard lock(salvageMutex);
+            salvage = report;
         }
-        connection = openSound(path, ownFolder, options.afterMigrationPart);
     }
 };
 
 AppDatabase::AppDatabase() : AppDatabase(Options{}) {}
+
+std::optional<AppDatabase::SalvageReport> AppDatabase::salvageReport() const {
+    std::lock_guard lock(m_backend->salvageMutex);
+    return m_backend->salvage;
+}
 
 AppDatabase::AppDatabase(Options options)
     : m_backend(std::make_shared<Backend>()), m_link(std::make_shared<Link>()), m_relay(new QObject) {

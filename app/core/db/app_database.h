@@ -1,6 +1,6 @@
 #pragma once
 
-// The local SQLite store: eight tables, schema version 5, one background
+// The local SQLite store: eight tables, schema version 6, one background
 // worker thread that runs every statement in the order it was issued.
 //
 // The file is opened lazily: the first statement starts the opening (the
@@ -263,7 +263,7 @@ extern const char *const kPendingLogIdExpression;
 class AppDatabase : public QObject {
     Q_OBJECT
 public:
-    static constexpr int kSchemaVersion = 5;
+    static constexpr int kSchemaVersion = 6;
     static const QString kFileName; // "kestrin_staff.sqlite"
 
     struct Options {
@@ -275,12 +275,29 @@ public:
         // default: defaultTemporaryDirectory(). No answer leaves SQLite's choice.
         std::function<std::optional<QString>()> temporaryDirectory;
         // Called on the worker after each finished part of a migration, with
-        // its name ("create", "v2", "v3", "v4", "v5"); throwing ends the opening.
+        // its name ("create", "v2", "v3", "v4", "v5", "v6"); throwing ends the opening.
         std::function<void(const QString &part)> afterMigrationPart;
+    };
+
+    // What became of the writes still queued in a damaged file that was
+    // moved aside: how many were queued again in the fresh file, how many
+    // could not be read, and whether more may have been lost unseen (the
+    // file ended before its queue did, or could not be read at all).
+    struct SalvageReport {
+        QString movedTo;
+        int recovered = 0;
+        int unreadable = 0;
+        bool unknownLost = false;
+        bool lostAny() const { return unreadable > 0 || unknownLost; }
+        bool operator==(const SalvageReport &) const = default;
     };
 
     AppDatabase();
     explicit AppDatabase(Options options);
+
+    // Set once the opening found the file damaged and moved it aside (none
+    // before the first statement has opened the file, and for a sound file).
+    std::optional<SalvageReport> salvageReport() const;
     ~AppDatabase() override;
 
     // The per-user application data folder ($KESTRIN_DATA_DIR when set).

@@ -1,12 +1,16 @@
 #include "entity_cache_service.h"
 
+#include "core/backend/backend_client_provider.h"
+
 #include <QDebug>
 
 namespace kestrin {
 
 const Provider<std::shared_ptr<EntityCacheService>> entityCacheServiceProvider(
-    "entityCacheServiceProvider",
-    [](Ref ref) { return std::make_shared<EntityCacheService>(ref.watch(appDatabaseProvider)); });
+    "entityCacheServiceProvider", [](Ref ref) {
+        return std::make_shared<EntityCacheService>(ref.watch(appDatabaseProvider), EntityCacheService::Clock{},
+                                                    sessionUserOf(backendClientIfAny(ref)));
+    });
 
 namespace {
 
@@ -43,8 +47,31 @@ void logFailures(const QString &kind, const Decoded &decoded) {
 
 } // namespace
 
-EntityCacheService::EntityCacheService(std::shared_ptr<AppDatabase> db, Clock now)
-    : m_db(std::move(db)), m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })) {}
+EntityCacheService::EntityCacheService(std::shared_ptr<AppDatabase> db, Clock now, Owner owner)
+    : m_db(std::move(db)), m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })),
+      m_owner(std::move(owner)) {}
+
+std::optional<QString> EntityCacheService::owner() const {
+    if (!m_owner)
+        return std::nullopt;
+    std::optional<QString> user = m_owner();
+    if (user && user->isEmpty())
+        user.reset();
+    return user;
+}
+
+QString EntityCacheService::ownedKind(const QString &kind, const QString &user) {
+    return kind + QLatin1Char('@') + user;
+}
+
+std::optional<QString> EntityCacheService::storedKind(const QString &kind) const {
+    if (!m_owner)
+        return kind;
+    const std::optional<QString> user = owner();
+    if (!user)
+        return std::nullopt;
+    return ownedKind(kind, *user);
+}
 
 QString EntityCacheService::idOfRow(const Json &row) {
     const auto it = row.find("id");
@@ -62,7 +89,11 @@ QString EntityCacheService::listKey(const QString &kind, const std::optional<QSt
 // The statements, the JSON encoding and the decoding run on the database's
 // worker; the UI thread only hands the work over and takes the answer.
 
-QCoro::Task<std::optional<EntityCacheService::Json>> EntityCacheService::get(QString kind, QString rowId) {
+QCoro::Task<std::optional<EntityCacheService::Json>> EntityCacheService::get(QString logicalKind, QString rowId) {
+    const std::optional<QString> stored = storedKind(logicalKind);
+    if (!stored)
+        co_return std::nullopt;
+    const QString kind = *stored;
     m_readLists.insert(listKey(kind, std::nullopt, true));
     auto db = m_db;
     const EntityCacheTable *t = &db->entityCache();
@@ -77,7 +108,7 @@ QCoro::Task<std::optional<EntityCacheService::Json>> EntityCacheService::get(QSt
     };
     auto pending = db->onWorker<Decoded>(std::move(work));
     Decoded decoded = co_await pending;
-    logFailures(kind, decoded);
+    logFailures(logicalKind, decoded);
     std::optional<Json> out;
     if (!decoded.objects.empty())
         out.emplace(std::move(decoded.objects.front()));
@@ -91,9 +122,13 @@ QCoro::Task<void> EntityCacheService::put(QString kind, QString rowId, Json map,
     co_await write;
 }
 
-QCoro::Task<std::vector<EntityCacheService::Json>> EntityCacheService::list(QString kind,
+QCoro::Task<std::vector<EntityCacheService::Json>> EntityCacheService::list(QString logicalKind,
                                                                             std::optional<QString> scopeKey,
                                                                             std::optional<int> limit) {
+    const std::optional<QString> stored = storedKind(logicalKind);
+    if (!stored)
+        co_return std::vector<Json>{};
+    const QString kind = *stored;
     m_readLists.insert(scopeKey ? listKey(kind, scopeKey) : listKey(kind, std::nullopt, true));
     auto db = m_db;
     const EntityCacheTable *t = &db->entityCache();
@@ -115,7 +150,7 @@ QCoro::Task<std::vector<EntityCacheService::Json>> EntityCacheService::list(QStr
     };
     auto pending = db->onWorker<Decoded>(std::move(work));
     Decoded decoded = co_await pending;
-    logFailures(kind, decoded);
+    logFailures(logicalKind, decoded);
     co_return std::move(decoded.objects);
 }
 
@@ -143,11 +178,16 @@ QCoro::Task<void> EntityCacheService::replaceKind(QString kind, std::vector<Json
     co_await write;
 }
 
-QCoro::Task<void> EntityCacheService::writeRows(QString kind, std::vector<Json> items, QStringList ids,
+QCoro::Task<void> EntityCacheService::writeRows(QString logicalKind, std::vector<Json> items, QStringList ids,
                                                 std::optional<QString> scopeKey, bool clearKindFirst) {
     for (const auto &item : items)
         if (!item.is_object())
             throw std::invalid_argument("only JSON objects are cached");
+    // Nobody signed in: nothing is kept for nobody.
+    const std::optional<QString> stored = storedKind(logicalKind);
+    if (!stored)
+        co_return;
+    const QString kind = *stored;
     auto db = m_db;
     const EntityCacheTable *t = &db->entityCache();
     const QDateTime now = m_now();
@@ -185,10 +225,39 @@ QCoro::Task<void> EntityCacheService::writeRows(QString kind, std::vector<Json> 
     co_await pending;
 }
 
-QCoro::Task<void> EntityCacheService::clear(QString kind) {
+bool EntityCacheService::addPut(sql::Batch &batch, const QString &kind, const QString &rowId, const Json &map,
+                                const std::optional<QString> &scopeKey) const {
+    if (!map.is_object())
+        throw std::invalid_argument("only JSON objects are cached");
+    const std::optional<QString> stored = storedKind(kind);
+    if (!stored)
+        return false;
+    EntityCacheCompanion row;
+    row.entityType = *stored;
+    row.rowId = rowId;
+    row.payloadJson = QString::fromStdString(map.dump());
+    row.scopeKey = scopeKey;
+    row.updatedAt = m_now();
+    batch.insertOrUpdate(m_db->entityCache(), std::move(row));
+    return true;
+}
+
+bool EntityCacheService::addRemove(sql::Batch &batch, const QString &kind, const QString &rowId) const {
+    const std::optional<QString> stored = storedKind(kind);
+    if (!stored)
+        return false;
+    const auto &t = m_db->entityCache();
+    batch.deleteWhere(t, t.entityType.equals(*stored) && t.rowId.equals(rowId));
+    return true;
+}
+
+QCoro::Task<void> EntityCacheService::clear(QString logicalKind) {
+    const std::optional<QString> stored = storedKind(logicalKind);
+    if (!stored)
+        co_return;
     auto db = m_db;
     const auto &t = db->entityCache();
-    auto pending = db->deleteWhere(t, t.entityType.equals(kind));
+    auto pending = db->deleteWhere(t, t.entityType.equals(*stored));
     co_await pending;
 }
 

@@ -33,8 +33,22 @@ public:
     using IdOf = std::function<QString(const Json &)>;
     using Clock = std::function<QDateTime()>;
 
+    // The id of the user signed in now, or none.
+    using Owner = std::function<std::optional<QString>()>;
+
     // `now` gives the write time of each row (the current local time by default).
-    explicit EntityCacheService(std::shared_ptr<AppDatabase> db, Clock now = {});
+    // With `owner`, the rows are kept per user: each user is answered only
+    // the rows written while they were signed in, a user's rows stay theirs
+    // after they sign out, and while nobody is signed in nothing is answered
+    // or kept. Without it the rows belong to nobody in particular.
+    explicit EntityCacheService(std::shared_ptr<AppDatabase> db, Clock now = {}, Owner owner = {});
+
+    bool keepsOwners() const { return bool(m_owner); }
+    // The user whose rows are read and written now (none without owners, or
+    // while nobody is signed in).
+    std::optional<QString> owner() const;
+    // The kind as stored for `user`: the kind, an "@" and the user id.
+    static QString ownedKind(const QString &kind, const QString &user);
 
     // The stored object, or nothing when there is no row or its payload is not a JSON object.
     QCoro::Task<std::optional<Json>> get(QString kind, QString rowId);
@@ -54,6 +68,15 @@ public:
     QCoro::Task<void> replaceKind(QString kind, std::vector<Json> items, IdOf idOf,
                                   std::optional<QString> scopeKey = std::nullopt);
 
+    // Adds the write of one row (as put) to `batch`, so that it commits with
+    // other statements; answers false (and adds nothing) while nobody is
+    // signed in. The batch must run on this service's database.
+    bool addPut(sql::Batch &batch, const QString &kind, const QString &rowId, const Json &map,
+                const std::optional<QString> &scopeKey = std::nullopt) const;
+    // Adds the removal of one row to `batch` (nothing while nobody is signed in).
+    bool addRemove(sql::Batch &batch, const QString &kind, const QString &rowId) const;
+    const std::shared_ptr<AppDatabase> &database() const { return m_db; }
+
     // The id of a backend row: its "id" value as text.
     static QString idOfRow(const Json &row);
 
@@ -67,11 +90,18 @@ private:
     QCoro::Task<void> writeRows(QString kind, std::vector<Json> items, QStringList ids,
                                 std::optional<QString> scopeKey, bool clearKindFirst = false);
 
+    // The kind as stored for the current user; none: nobody is signed in
+    // (nothing is read or written then).
+    std::optional<QString> storedKind(const QString &kind) const;
+
     std::shared_ptr<AppDatabase> m_db;
     Clock m_now;
+    Owner m_owner;
     QSet<QString> m_readLists;
 };
 
+// The entity cache over the container's database, its rows kept per user of
+// the container's backend client session.
 extern const Provider<std::shared_ptr<EntityCacheService>> entityCacheServiceProvider;
 
 } // namespace kestrin

@@ -232,6 +232,9 @@ struct PendingOperation {
     std::optional<QString> lastError;
     std::optional<QDateTime> lastAttemptAt;
     bool deadLettered = false;
+    // The signed-in user who made the write; it replays only under that
+    // user's session. NULL for operations queued before owners were kept.
+    std::optional<QString> userId;
 };
 
 struct PendingOperationsCompanion {
@@ -245,6 +248,7 @@ struct PendingOperationsCompanion {
     Value<QString> lastError;
     Value<QDateTime> lastAttemptAt;
     Value<bool> deadLettered;
+    Value<QString> userId;
 
     static PendingOperationsCompanion insert(QString entity, QString operation, QString rowId,
                                              PendingOperationsCompanion rest = {});
@@ -488,7 +492,8 @@ struct RowSchema<PendingOperation> {
         RowField<R, std::optional<QString>>{col::nullable(col::text("last_error", "lastError")), &R::lastError},
         RowField<R, std::optional<QDateTime>>{col::nullable(col::dateTime("last_attempt_at", "lastAttemptAt")),
                                               &R::lastAttemptAt},
-        RowField<R, bool>{col::withDefault(col::boolean("dead_lettered", "deadLettered"), "0"), &R::deadLettered});
+        RowField<R, bool>{col::withDefault(col::boolean("dead_lettered", "deadLettered"), "0"), &R::deadLettered},
+        RowField<R, std::optional<QString>>{col::nullable(col::text("user_id", "userId")), &R::userId});
 };
 
 template<>
@@ -503,7 +508,8 @@ struct CompanionSchema<PendingOperationsCompanion> {
         CompanionField<C, qint64>{"attempt_count", &C::attemptCount},
         CompanionField<C, QString>{"last_error", &C::lastError},
         CompanionField<C, QDateTime>{"last_attempt_at", &C::lastAttemptAt},
-        CompanionField<C, bool>{"dead_lettered", &C::deadLettered});
+        CompanionField<C, bool>{"dead_lettered", &C::deadLettered},
+        CompanionField<C, QString>{"user_id", &C::userId});
 };
 
 } // namespace kestrin::sql
@@ -621,6 +627,7 @@ public:
     const sql::Column<QString> lastError = column<7>();
     const sql::Column<QDateTime> lastAttemptAt = column<8>();
     const sql::Column<bool> deadLettered = column<9>();
+    const sql::Column<QString> userId = column<10>();
 };
 
 } // namespace kestrin

@@ -1,5 +1,6 @@
 #include "outbox_service.h"
 
+#include "core/backend/backend_client_provider.h"
 #include "core/logging.h"
 #include "data/models/row_reader.h"
 
@@ -11,8 +12,28 @@ namespace kestrin {
 
 using Json = nlohmann::ordered_json;
 
-OutboxService::OutboxService(std::shared_ptr<AppDatabase> db, std::shared_ptr<const Clock> clock)
-    : m_db(std::move(db)), m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>()) {}
+OutboxService::OutboxService(std::shared_ptr<AppDatabase> db, std::shared_ptr<const Clock> clock,
+                             CurrentUser currentUser)
+    : m_db(std::move(db)), m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>()),
+      m_currentUser(std::move(currentUser)) {}
+
+std::optional<QString> OutboxService::currentOwner() const {
+    if (!m_currentUser)
+        return std::nullopt;
+    std::optional<QString> user = m_currentUser();
+    if (user && user->isEmpty())
+        user.reset();
+    return user;
+}
+
+std::optional<QString> OutboxService::ownerForNewOperation() const {
+    if (!m_currentUser)
+        return std::nullopt;
+    const std::optional<QString> owner = currentOwner();
+    if (!owner)
+        throw NoOwnerError();
+    return owner;
+}
 
 QCoro::Task<qint64> OutboxService::enqueue(QString entity, QString operation, QString rowId,
                                            std::optional<Json> payload) {
@@ -20,6 +41,8 @@ QCoro::Task<qint64> OutboxService::enqueue(QString entity, QString operation, QS
     rest.createdAt = now();
     if (payload)
         rest.payloadJson = QString::fromStdString(payload->dump());
+    if (const std::optional<QString> owner = ownerForNewOperation())
+        rest.userId = *owner;
     const auto &ops = m_db->pendingOperations();
     auto pending = m_db->insert(ops, PendingOperationsCompanion::insert(entity, operation, rowId, std::move(rest)));
     const qint64 id = co_await pending;
@@ -33,10 +56,31 @@ QCoro::Task<void> OutboxService::enqueueWith(sql::Batch local, QString entity, Q
     rest.createdAt = now();
     if (payload)
         rest.payloadJson = QString::fromStdString(payload->dump());
+    if (const std::optional<QString> owner = ownerForNewOperation())
+        rest.userId = *owner;
     local.insert(m_db->pendingOperations(), PendingOperationsCompanion::insert(entity, operation, rowId, std::move(rest)));
     auto pending = m_db->batch(std::move(local));
     co_await pending;
     qCDebug(lcOutbox).noquote() << QStringLiteral("[Outbox] enqueued %1/%2 rowId=%3").arg(entity, operation, rowId);
+}
+
+void OutboxService::addEnqueue(sql::Batch &batch, const QString &entity, const QString &operation,
+                               const QString &rowId, const std::optional<Json> &payload) const {
+    PendingOperationsCompanion rest;
+    rest.createdAt = now();
+    if (payload)
+        rest.payloadJson = QString::fromStdString(payload->dump());
+    if (const std::optional<QString> owner = ownerForNewOperation())
+        rest.userId = *owner;
+    batch.insert(m_db->pendingOperations(), PendingOperationsCompanion::insert(entity, operation, rowId, std::move(rest)));
+}
+
+QCoro::Task<qint64> OutboxService::removeOperationsOf(QString entity, QString rowId) {
+    const auto &ops = m_db->pendingOperations();
+    auto pending = m_db->deleteWhere(ops, ops.entity.equals(entity) && ops.rowId.equals(rowId) &&
+                                              ops.deadLettered.equals(false));
+    const qint64 removed = co_await pending;
+    co_return removed;
 }
 
 QCoro::Task<void> OutboxService::markFailed(qint64 id, QString error, qint64 attemptCount) {
@@ -67,35 +111,90 @@ QCoro::Task<void> OutboxService::markSuccess(qint64 id) {
 }
 
 namespace {
-// The head of the queue: read through the index on (dead_lettered), whose
-// entries end with the row id, so it costs the same at any queue length.
-sql::Query headQuery(const PendingOperationsTable &ops) {
+
+// Whose operations a drain may replay now.
+struct Replayer {
+    bool ownersKept = false;
+    std::optional<QString> user; // the signed-in user; none: nobody
+};
+
+// The head of the queue for the replayer: read through the index on
+// (dead_lettered), whose entries end with the row id.
+sql::Query headQuery(const PendingOperationsTable &ops, const Replayer &who) {
     sql::Query query;
     query.where = ops.deadLettered.equals(false);
+    if (who.ownersKept)
+        query.where = *query.where && (who.user ? (ops.userId.isNull() || ops.userId.equals(*who.user))
+                                                : ops.userId.isNull());
     query.orderBy = {ops.id.asc()};
     query.limit = 1;
     return query;
 }
+
+// Whether an earlier operation of another user on the same row or care log
+// still waits: then `head` waits too, so that the row's writes reach the
+// backend in the order they were made.
+bool waitsForAnotherUser(sql::Connection &c, const PendingOperation &head, const Replayer &who) {
+    if (!who.ownersKept)
+        return false;
+    std::optional<QString> logId;
+    if (head.entity == QLatin1String("daily_log"))
+        logId = head.rowId;
+    else if (const std::optional<Json> payload = row::objectFromText(head.payloadJson)) {
+        const auto it = payload->find("daily_log_id");
+        if (it != payload->end() && it->is_string())
+            logId = QString::fromStdString(it->get<std::string>());
+    }
+    QString text = QStringLiteral("SELECT 1 FROM \"pending_operations\" WHERE \"id\" < ? AND +\"dead_lettered\" = 0 "
+                                  "AND \"user_id\" IS NOT NULL");
+    std::vector<sql::SqlValue> args{sql::SqlTraits<qint64>::toSql(head.id)};
+    if (who.user) {
+        text += QStringLiteral(" AND \"user_id\" <> ?");
+        args.push_back(sql::SqlTraits<QString>::toSql(*who.user));
+    }
+    text += QStringLiteral(" AND ((\"entity\" = ? AND \"row_id\" = ?)");
+    args.push_back(sql::SqlTraits<QString>::toSql(head.entity));
+    args.push_back(sql::SqlTraits<QString>::toSql(head.rowId));
+    if (logId && !logId->isEmpty()) {
+        text += QStringLiteral(" OR (\"entity\" = 'daily_log' AND \"row_id\" = ?) OR %1 = ?")
+                    .arg(QLatin1String(sql::kPendingLogIdExpression));
+        args.push_back(sql::SqlTraits<QString>::toSql(*logId));
+        args.push_back(sql::SqlTraits<QString>::toSql(*logId));
+    }
+    text += QStringLiteral(") LIMIT 1");
+    bool found = false;
+    c.forEachRow({text, std::move(args)}, [&found](const std::vector<sql::SqlValue> &) { found = true; });
+    return found;
+}
+
+std::optional<PendingOperation> readHead(sql::Connection &c, const PendingOperationsTable &ops, const Replayer &who) {
+    std::vector<PendingOperation> rows = sql::selectRows(c, ops, headQuery(ops, who));
+    if (rows.empty() || waitsForAnotherUser(c, rows.front(), who))
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
 } // namespace
 
 QCoro::Task<std::optional<PendingOperation>> OutboxService::nextPending() {
-    const auto &ops = m_db->pendingOperations();
-    auto pending = m_db->selectSingleOrNull(ops, headQuery(ops));
+    const PendingOperationsTable *ops = &m_db->pendingOperations();
+    const Replayer who{keepsOwners(), currentOwner()};
+    std::function<std::optional<PendingOperation>(sql::Connection &)> work = [ops, who](sql::Connection &c) {
+        return readHead(c, *ops, who);
+    };
+    auto pending = m_db->onWorker(std::move(work));
     std::optional<PendingOperation> next = co_await pending;
     co_return next;
 }
 
 QCoro::Task<std::optional<PendingOperation>> OutboxService::markSuccessThenNext(qint64 id) {
     const PendingOperationsTable *ops = &m_db->pendingOperations();
-    std::function<std::optional<PendingOperation>(sql::Connection &)> work = [ops, id](sql::Connection &c) {
+    const Replayer who{keepsOwners(), currentOwner()};
+    std::function<std::optional<PendingOperation>(sql::Connection &)> work = [ops, id, who](sql::Connection &c) {
         // Committed on its own (durably) before the next operation is read,
         // so a replay the backend took is never sent again after a crash.
         c.run(sql::buildDelete(*ops, ops->id.equals(id)));
-        std::vector<PendingOperation> rows = sql::selectRows(c, *ops, headQuery(*ops));
-        std::optional<PendingOperation> next;
-        if (!rows.empty())
-            next.emplace(std::move(rows.front()));
-        return next;
+        return readHead(c, *ops, who);
     };
     auto pending = m_db->onWorker(std::move(work), {ops->actualTableName()});
     std::optional<PendingOperation> next = co_await pending;
@@ -222,7 +321,8 @@ const Provider<std::shared_ptr<OutboxService>> outboxServiceProvider(
     "outboxServiceProvider",
     [](Ref ref) {
         return std::make_shared<OutboxService>(ref.watch(appDatabaseProvider),
-                                               std::shared_ptr<const Clock>(ref.watch(clockProvider)));
+                                               std::shared_ptr<const Clock>(ref.watch(clockProvider)),
+                                               sessionUserOf(backendClientIfAny(ref)));
     });
 
 namespace {
@@ -240,6 +340,17 @@ public:
     ThrottledOutboxRead(std::shared_ptr<AppDatabase> db, Read read, StreamSink<T> sink)
         : m_db(std::move(db)), m_read(std::move(read)), m_sink(std::move(sink)) {
         m_timer.setSingleShot(true);
+    }
+
+    // Reads again whenever `source` signs a user in or out.
+    void followAuth(SupabaseClient *client) {
+        if (!client)
+            return;
+        std::weak_ptr<ThrottledOutboxRead> weak = this->shared_from_this();
+        QObject::connect(&client->auth(), &AuthClient::authStateChanged, this, [weak](const AuthState &) {
+            if (auto self = weak.lock())
+                self->request();
+        });
     }
 
     void start() {
@@ -316,28 +427,62 @@ template<class T>
 void followOutbox(Ref ref, StreamSink<T> sink, typename ThrottledOutboxRead<T>::Read read) {
     auto follow = std::make_shared<ThrottledOutboxRead<T>>(ref.watch(appDatabaseProvider), std::move(read),
                                                            std::move(sink));
+    follow->followAuth(backendClientIfAny(ref));
     follow->start();
     ref.onDispose([follow] { follow->stop(); });
 }
 
 } // namespace
 
+namespace {
+// The operations (not dead-lettered) that replay under the signed-in user
+// (`own`), or that wait for another user (not `own`).
+QCoro::Task<int> countOwned(AppDatabase &db, std::shared_ptr<OutboxService> outbox, bool own) {
+    const auto &ops = db.pendingOperations();
+    sql::Expr where = ops.deadLettered.equals(false);
+    if (!outbox->keepsOwners()) {
+        if (!own)
+            co_return 0;
+    } else {
+        const std::optional<QString> user = outbox->currentOwner();
+        if (own)
+            where = where && (user ? (ops.userId.isNull() || ops.userId.equals(*user)) : ops.userId.isNull());
+        else
+            where = where && (user ? (ops.userId.isNotNull() && ops.userId.notEquals(*user)) : ops.userId.isNotNull());
+    }
+    auto read = db.count(ops, where);
+    const qint64 count = co_await read;
+    co_return int(count);
+}
+} // namespace
+
 const StreamProvider<int> outboxPendingCountProvider(
     "outboxPendingCountProvider", [](Ref ref, StreamSink<int> sink) {
-        followOutbox<int>(ref, std::move(sink), [](AppDatabase &db) -> QCoro::Task<int> {
-            const auto &ops = db.pendingOperations();
-            auto read = db.count(ops, ops.deadLettered.equals(false));
-            const qint64 count = co_await read;
-            co_return int(count);
-        });
+        std::shared_ptr<OutboxService> outbox = ref.watch(outboxServiceProvider);
+        followOutbox<int>(ref, std::move(sink),
+                          [outbox](AppDatabase &db) { return countOwned(db, outbox, true); });
+    });
+
+const StreamProvider<int> outboxAwaitingOwnerCountProvider(
+    "outboxAwaitingOwnerCountProvider", [](Ref ref, StreamSink<int> sink) {
+        std::shared_ptr<OutboxService> outbox = ref.watch(outboxServiceProvider);
+        followOutbox<int>(ref, std::move(sink),
+                          [outbox](AppDatabase &db) { return countOwned(db, outbox, false); });
     });
 
 const StreamProvider<DeadLetters> outboxDeadLettersProvider(
     "outboxDeadLettersProvider", [](Ref ref, StreamSink<DeadLetters> sink) {
-        followOutbox<DeadLetters>(ref, std::move(sink), [](AppDatabase &db) -> QCoro::Task<DeadLetters> {
+        std::shared_ptr<OutboxService> outbox = ref.watch(outboxServiceProvider);
+        followOutbox<DeadLetters>(ref, std::move(sink), [outbox](AppDatabase &db) -> QCoro::Task<DeadLetters> {
             const auto &ops = db.pendingOperations();
             sql::Query query;
             query.where = ops.deadLettered.equals(true);
+            // Each user is told of their own refused changes only.
+            if (outbox->keepsOwners()) {
+                const std::optional<QString> user = outbox->currentOwner();
+                query.where = *query.where &&
+                    (user ? (ops.userId.isNull() || ops.userId.equals(*user)) : ops.userId.isNull());
+            }
             query.orderBy = {ops.id.desc()};
             auto read = db.select(ops, std::move(query));
             const std::vector<PendingOperation> rows = co_await read;
@@ -349,6 +494,19 @@ const StreamProvider<DeadLetters> outboxDeadLettersProvider(
             }
             co_return letters;
         });
+    });
+
+const FutureProvider<int> unreadableQueuedChangesProvider(
+    "unreadableQueuedChangesProvider", [](Ref ref) -> QCoro::Task<int> {
+        std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+        // Any statement opens the store (and moves a damaged one aside) first.
+        const auto &ops = db->pendingOperations();
+        auto opening = db->count(ops, ops.deadLettered.equals(false));
+        co_await opening;
+        const std::optional<AppDatabase::SalvageReport> report = db->salvageReport();
+        if (!report || !report->lostAny())
+            co_return 0;
+        co_return report->unknownLost ? -1 : report->unreadable;
     });
 
 } // namespace kestrin

@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace kestrin {
 
@@ -41,8 +42,21 @@ public:
     // counted attempts.
     static constexpr int kMaxAttempts = 5;
 
+    // The id of the user signed in now, or none.
+    using CurrentUser = std::function<std::optional<QString>()>;
+
     // `clock` gives the times kept with each operation (the system's when none).
-    explicit OutboxService(std::shared_ptr<AppDatabase> db, std::shared_ptr<const Clock> clock = nullptr);
+    // With `currentUser`, every operation records the user who queued it and
+    // replays only while that user is signed in (operations without an owner,
+    // queued before owners were kept, replay under anyone); queueing while
+    // nobody is signed in fails. Without it, operations have no owner.
+    explicit OutboxService(std::shared_ptr<AppDatabase> db, std::shared_ptr<const Clock> clock = nullptr,
+                           CurrentUser currentUser = {});
+
+    // Whether operations are kept with their owners.
+    bool keepsOwners() const { return bool(m_currentUser); }
+    // The owner given to an operation queued now (none when owners are not kept).
+    std::optional<QString> currentOwner() const;
 
     const std::shared_ptr<AppDatabase> &database() const { return m_db; }
 
@@ -53,6 +67,13 @@ public:
     // write): either both are kept or neither is.
     QCoro::Task<void> enqueueWith(sql::Batch local, QString entity, QString operation, QString rowId,
                                   std::optional<Json> payload = std::nullopt);
+    // Adds an operation to `batch` (to commit with other statements; the
+    // batch must run on this service's database). Throws NoOwnerError like enqueue.
+    void addEnqueue(sql::Batch &batch, const QString &entity, const QString &operation, const QString &rowId,
+                    const std::optional<Json> &payload = std::nullopt) const;
+    // Removes the waiting operations of a row (its write reached the backend
+    // some other way): answers how many.
+    QCoro::Task<qint64> removeOperationsOf(QString entity, QString rowId);
     // A replay that the backend refused (or that could not be dispatched):
     // attempt_count becomes attemptCount + 1 (attemptCount as read for the
     // replay), the error and time are kept, and the fifth refusal
@@ -64,8 +85,10 @@ public:
     // A replayed operation: removed.
     QCoro::Task<void> markSuccess(qint64 id);
 
-    // The next operation to replay: not dead-lettered, in the order of
-    // queueing (the rising id, never the clock).
+    // The next operation to replay: not dead-lettered, the signed-in user's
+    // own (or without an owner), in the order of queueing (the rising id,
+    // never the clock). None when that operation must wait behind an earlier
+    // one of another user on the same row or care log.
     QCoro::Task<std::optional<PendingOperation>> nextPending();
     // markSuccess(id), then nextPending(), in one step of the database
     // worker. The removal is committed before the next operation is read.
@@ -101,14 +124,18 @@ public:
 
 private:
     QDateTime now() const { return m_clock->now(); }
+    // The owner for a new operation; throws when owners are kept and nobody is signed in.
+    std::optional<QString> ownerForNewOperation() const;
 
     std::shared_ptr<AppDatabase> m_db;
     std::shared_ptr<const Clock> m_clock;
+    CurrentUser m_currentUser;
     std::function<void()> m_drainRequest;
     QHash<QString, QString> m_movedLogs; // local id → backend id
 };
 
-// The outbox service over the container's database.
+// The outbox service over the container's database; operations belong to the
+// user of the container's backend client session.
 extern const Provider<std::shared_ptr<OutboxService>> outboxServiceProvider;
 
 // How often at most the two values below are read again while the outbox
@@ -116,9 +143,25 @@ extern const Provider<std::shared_ptr<OutboxService>> outboxServiceProvider;
 // a few values a second). The last change is always followed by a read.
 inline constexpr int kOutboxWatchIntervalMs = 250;
 
-// The number of operations that are not dead-lettered, again after the
-// changes of the outbox (at most every kOutboxWatchIntervalMs).
+// The number of operations that are not dead-lettered and replay under the
+// signed-in user (theirs, or without an owner), again after the changes of
+// the outbox (at most every kOutboxWatchIntervalMs) and after a sign-in or
+// sign-out.
 extern const StreamProvider<int> outboxPendingCountProvider;
+// The number of operations that are not dead-lettered and wait for another
+// user (their owner) to sign in; read again like the pending count.
+extern const StreamProvider<int> outboxAwaitingOwnerCountProvider;
+
+// The queued changes that a damaged local store, moved aside when it was
+// opened, did not yield: their number, -1 when an unknown number may be lost,
+// 0 when none (or the store was sound). Known once the store has opened.
+extern const FutureProvider<int> unreadableQueuedChangesProvider;
+
+// Queueing a write while nobody is signed in: nobody could replay it.
+class NoOwnerError : public std::runtime_error {
+public:
+    NoOwnerError() : std::runtime_error("Nobody is signed in: the change cannot be kept for sending") {}
+};
 
 // Operations the backend refused for good (dead-lettered): they stay in the
 // store; the user is told how many, and the backend's reason of the latest

@@ -32,9 +32,30 @@ ReplayFailureKind classifyReplayFailure(int status, const QString &code, bool ba
     return ReplayFailureKind::refused;
 }
 
+bool answerProvesRow(const Json &answer, const QString &rowId, bool emptyListProves) {
+    const std::string id = rowId.toStdString();
+    auto names = [&id](const Json &row) {
+        if (!row.is_object())
+            return false;
+        const auto it = row.find("id");
+        return it != row.end() && it->is_string() && it->get<std::string>() == id;
+    };
+    if (answer.is_array()) {
+        if (answer.empty())
+            return emptyListProves;
+        for (const Json &row : answer)
+            if (!names(row))
+                return false;
+        return true;
+    }
+    return names(answer);
+}
+
 ReplayFailureKind classifyReplayFailure(const std::exception_ptr &error, bool insert) {
     try {
         std::rethrow_exception(error);
+    } catch (const UnprovenReplayError &) {
+        return ReplayFailureKind::unreachable;
     } catch (const NetworkException &) {
         return ReplayFailureKind::unreachable;
     } catch (const BackendException &e) {
@@ -71,6 +92,13 @@ const QHash<QString, QString> &nestedTables() {
 
 QString backendTableOf(const QString &entity) {
     return nestedTables().value(entity, QStringLiteral("incidents"));
+}
+
+// A write's answer must name the row; anything else did not come from the
+// backend taking it (a portal's 200 {}, a cache's empty page).
+void requireProof(const Json &answer, const QString &rowId, bool emptyListProves = false) {
+    if (!answerProvesRow(answer, rowId, emptyListProves))
+        throw UnprovenReplayError("the answer does not name the written row " + rowId.toStdString());
 }
 
 Json decodePayload(const std::optional<QString> &text) {
@@ -296,8 +324,10 @@ QCoro::Task<bool> SyncWorker::syncDailyLog(PendingOperation op, Json payload, Re
     auto call =
         m_client->from(QStringLiteral("daily_logs")).upsert(payload, QStringLiteral("child_id,log_date")).select(QStringLiteral("id")).single().execute();
     const Json row = co_await call;
-    if (row.is_object() && row.contains("id") && row["id"].is_string())
-        out.backendLogId = QString::fromStdString(row["id"].get<std::string>());
+    // The log has no id of ours to check: the answer must name the backend's.
+    if (!row.is_object() || !row.contains("id") || !row["id"].is_string() || row["id"].get<std::string>().empty())
+        throw UnprovenReplayError("the answer does not name the written care log");
+    out.backendLogId = QString::fromStdString(row["id"].get<std::string>());
     qCDebug(lcSync).noquote() << QStringLiteral("[Sync] daily_log upsert ok (opId=%1)").arg(op.id);
     co_return true;
 }
@@ -307,22 +337,32 @@ QCoro::Task<bool> SyncWorker::syncIncident(PendingOperation op, Json payload) {
         qCDebug(lcSync).noquote() << QStringLiteral("[Sync] unsupported incident op: ") + op.operation;
         co_return false;
     }
-    auto call = m_client->from(QStringLiteral("incidents")).insert(payload).execute();
-    co_await call;
+    auto call = m_client->from(QStringLiteral("incidents")).insert(payload).select(QStringLiteral("id")).execute();
+    const Json answer = co_await call;
+    requireProof(answer, op.rowId);
     qCDebug(lcSync).noquote() << QStringLiteral("[Sync] incident insert ok (opId=%1)").arg(op.id);
     co_return true;
 }
 
 QCoro::Task<bool> SyncWorker::syncNestedEntry(PendingOperation op, Json payload, QString table) {
+    const QString id = QStringLiteral("id");
     if (op.operation == QLatin1String("insert")) {
-        auto call = m_client->from(table).insert(payload).execute();
-        co_await call;
+        auto call = m_client->from(table).insert(payload).select(id).execute();
+        const Json answer = co_await call;
+        requireProof(answer, op.rowId);
     } else if (op.operation == QLatin1String("update")) {
-        auto call = m_client->from(table).update(payload).eq(QStringLiteral("id"), op.rowId).execute();
-        co_await call;
+        auto call = m_client->from(table).update(payload).eq(id, op.rowId).select(id).execute();
+        const Json answer = co_await call;
+        // No row to change (gone, or out of the user's reach) is the backend's refusal.
+        if (answer.is_array() && answer.empty()) {
+            qCDebug(lcSync).noquote() << QStringLiteral("[Sync] %1 update found no row (opId=%2)").arg(table).arg(op.id);
+            co_return false;
+        }
+        requireProof(answer, op.rowId);
     } else if (op.operation == QLatin1String("delete")) {
-        auto call = m_client->from(table).remove().eq(QStringLiteral("id"), op.rowId).execute();
-        co_await call;
+        auto call = m_client->from(table).remove().eq(id, op.rowId).select(id).execute();
+        const Json answer = co_await call;
+        requireProof(answer, op.rowId, /*emptyListProves=*/true);
     } else {
         qCDebug(lcSync).noquote() << QStringLiteral("[Sync] unsupported %1 op: %2").arg(table, op.operation);
         co_return false;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Replays the outbox against the backend, one operation at a time, oldest
-// first. A drain starts when the worker starts, on every connectivity report
+// first, each under the session of the user who queued it (see OutboxService). A drain starts when the worker starts, on every connectivity report
 // that brings wifi, mobile or ethernet, and when the sync banner is tapped;
 // there is no timer. One drain runs at a time.
 //
@@ -17,8 +17,9 @@
 //    refusal dead-letters the operation;
 //  - not reached: no answer, a timeout, 408, 429 or 5xx, and every answer
 //    that is not the backend's own (an HTML page, a redirect, a 2xx whose
-//    body does not decode, a proxy's error page). The error is kept, the
-//    attempt is not counted.
+//    body does not decode, a proxy's error page), and a 2xx that does not
+//    name the written row (every write asks for its row back). The error is
+//    kept, the attempt is not counted.
 // A 401 (an expired or rejected token) refreshes the session and tries once
 // more; it is never counted, so a drain without a usable session waits.
 // Anything but done stops the drain; later operations wait for the next one.
@@ -38,6 +39,7 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace kestrin {
 
@@ -48,6 +50,19 @@ enum class ReplayFailureKind {
     duplicate,    // an insert whose row is already there: it reached the backend
     refused,      // counted; the fifth one dead-letters the operation
 };
+
+// A replay whose answer does not prove that the backend wrote the row (it
+// must name the row's id): something else answered, so it counts as not reached.
+class UnprovenReplayError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Whether an answer to a write that asked for its rows back proves that the
+// backend holds the row `rowId`: a list holding that row (by its "id"), or,
+// for a single-row answer, that row. A delete's empty list proves it too (the
+// row is gone).
+bool answerProvesRow(const nlohmann::ordered_json &answer, const QString &rowId, bool emptyListProves = false);
 
 // Whether an error answer is the backend's own: its JSON error object (with a
 // message or a code), not a page or text from something in between.

@@ -659,19 +659,45 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
             fee["billing_period_start"] = toJson(startText);
             fee["billing_period_end"] = toJson(endText);
             fee["created_by"] = toJson(sessionUserId());
-            auto insertFee = m_client.from("fees").insert(fee).select("*").single();
+            // The backend keeps one fee per school, template and month: a fee
+            // another run made meanwhile (another machine, or a run whose
+            // answer was lost) is taken as it is.
+            auto insertFee = m_client.from("fees")
+                                 .upsert(fee, QStringLiteral("school_id,template_id,billing_period_start"), true)
+                                 .select("id");
             auto insertCall = insertFee.execute();
-            const Json feeRow = co_await insertCall;
-            feeId = requireText(feeRow, "id");
+            const Json insertAnswer = co_await insertCall;
+            const std::vector<Json> inserted = repo::rowsOf(insertAnswer);
+            if (!inserted.empty()) {
+                feeId = requireText(inserted.front(), "id");
+            } else {
+                auto takenQuery = m_client.from("fees")
+                                      .select("id")
+                                      .eq("school_id", schoolId)
+                                      .eq("template_id", feeTemplate.id)
+                                      .eq("billing_period_start", startText)
+                                      .limit(1);
+                auto takenCall = takenQuery.execute();
+                const Json takenAnswer = co_await takenCall;
+                const std::vector<Json> taken = repo::rowsOf(takenAnswer);
+                if (taken.empty())
+                    throw std::runtime_error("The month's fee was neither made nor found");
+                feeId = requireText(taken.front(), "id");
+            }
         }
 
         const auto lineRows = planInvoiceLines(feeId, feeTemplate, ranked, rules.value);
         if (lineRows.empty())
             continue;
-        auto insertLines = m_client.from("fee_assignments").insert(Json(lineRows));
+        // One line per fee and child: lines another run made stay as they
+        // are, and only the lines made here are counted.
+        auto insertLines = m_client.from("fee_assignments")
+                               .upsert(Json(lineRows), QStringLiteral("fee_id,child_id"), true)
+                               .select("id");
         auto linesCall = insertLines.execute();
-        co_await linesCall;
-        count += int(lineRows.size());
+        const Json madeAnswer = co_await linesCall;
+        const std::vector<Json> made = repo::rowsOf(madeAnswer);
+        count += int(made.size());
     }
     co_return count;
 }

@@ -3,6 +3,7 @@
 #include "core/backend/backend_client_provider.h"
 #include "core/db/sql_value.h"
 #include "core/logging.h"
+#include "core/sync/sync_worker.h"
 #include "data/repositories/repository_support.h"
 #include "support/clock.h"
 
@@ -57,7 +58,17 @@ Json IncidentsRepository::incidentRow(const QString &id, const NewIncident &i) {
     return m;
 }
 
-QCoro::Task<void> IncidentsRepository::cacheIncident(Json r) {
+Json IncidentsRepository::involvedRow(const QString &id, const QString &incidentId, const NewIncidentChild &child) {
+    Json m = Json::object();
+    m["id"] = id.toStdString();
+    m["incident_id"] = incidentId.toStdString();
+    m["child_id"] = child.childId.toStdString();
+    m["role"] = "involved";
+    m["parent_message"] = row::toJson(child.parentMessage);
+    return m;
+}
+
+IncidentsCacheCompanion IncidentsRepository::localRow(const Json &r) const {
     IncidentsCacheCompanion c;
     c.id = row::requireText(r, "id");
     c.childId = row::requireText(r, "child_id");
@@ -72,10 +83,14 @@ QCoro::Task<void> IncidentsRepository::cacheIncident(Json r) {
     c.witnessedBy = row::optText(r, "witnessed_by");
     c.reportedBy = row::requireText(r, "reported_by");
     c.updatedAt = m_now();
-    co_await m_db->insertOrUpdate(m_db->incidentsCache(), std::move(c));
+    return c;
 }
 
 namespace {
+
+const QString kIncidentEntity = QStringLiteral("incident");
+const QString kInvolvedEntity = QStringLiteral("incident_child");
+const QString kInsert = QStringLiteral("insert");
 
 QCoro::Task<Json> insertIncident(SupabaseClient *client, Json row) {
     auto query = client->from(kTable);
@@ -84,49 +99,173 @@ QCoro::Task<Json> insertIncident(SupabaseClient *client, Json row) {
     co_return stored;
 }
 
+QCoro::Task<Json> insertInvolved(SupabaseClient *client, Json rows) {
+    auto query = client->from(QStringLiteral("incident_children"));
+    query.insert(rows).select(QStringLiteral("id"));
+    const Json stored = co_await query.execute();
+    co_return stored;
+}
+
+// Whether every row of `rows` is named in the answer.
+bool answerNamesAll(const Json &answer, const std::vector<Json> &rows) {
+    if (!answer.is_array())
+        return false;
+    for (const Json &r : rows) {
+        const bool found = std::any_of(answer.begin(), answer.end(), [&r](const Json &a) {
+            return a.is_object() && a.contains("id") && a["id"] == r["id"];
+        });
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+// A local store that cannot be written here is logged: the backend holds the write.
+QCoro::Task<void> tolerateLocalFailure(QCoro::Task<void> work, QString line) {
+    std::exception_ptr failure;
+    try {
+        co_await work;
+    } catch (const sql::DatabaseError &) {
+        failure = std::current_exception();
+    } catch (const sql::DatabaseClosedError &) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        repo::logFailure(lcIncidents, line, failure);
+}
+
+QCoro::Task<void> removeQueued(std::shared_ptr<OutboxService> outbox, QString entity, QStringList rowIds) {
+    for (const QString &rowId : rowIds) {
+        auto removing = outbox->removeOperationsOf(entity, rowId);
+        co_await removing;
+    }
+}
+
+QCoro::Task<void> keepStoredCopies(std::shared_ptr<EntityCacheService> cache, QStringList kinds, QString id,
+                                   Json stored) {
+    for (const QString &kind : kinds) {
+        auto keeping = cache->put(kind, id, stored);
+        co_await keeping;
+    }
+}
+
 } // namespace
 
 QCoro::Task<Incident> IncidentsRepository::createIncident(NewIncident incident) {
     const QString id = m_uuid();
     const Json row = incidentRow(id, incident);
+    std::vector<Json> involved;
+    for (const NewIncidentChild &c : incident.involved)
+        involved.push_back(involvedRow(m_uuid(), id, c));
     const QString admin = adminKind(incident.schoolId);
     const QString child = childKind(incident.childId);
 
-    // Kept locally before any network traffic, so the lists that answer from
-    // these kinds show the report at once. A failure here reaches the caller.
-    auto keepIncident = cacheIncident(row);
-    co_await keepIncident;
-    auto keepAdmin = m_cache->put(admin, id, row);
-    co_await keepAdmin;
-    auto keepChild = m_cache->put(child, id, row);
-    co_await keepChild;
-
-    std::function<QCoro::Task<Json>()> send = [client = &m_client, row]() { return insertIncident(client, row); };
-    auto sending = repo::sendOrQueue<Json>(m_outbox, {QStringLiteral("incident"), QStringLiteral("insert"), id, row},
-                                           std::move(send),
-                                           {lcIncidents, QStringLiteral("[Incident] create offline → outbox: ")});
-    const std::optional<Json> stored = co_await sending;
-    if (!stored)
-        co_return Incident{id};
-
-    const Incident created = Incident::fromMap(*stored);
-    // The backend holds the report from here on: a local copy that cannot be
-    // refreshed is no reason to queue it again (an insert that could only
-    // fail on its own id). The copies stay as written above.
-    std::exception_ptr localFailure;
-    try {
-        auto refreshAdmin = m_cache->put(admin, id, *stored);
-        co_await refreshAdmin;
-        auto refreshChild = m_cache->put(child, id, *stored);
-        co_await refreshChild;
-    } catch (const sql::DatabaseError &) {
-        localFailure = std::current_exception();
-    } catch (const sql::DatabaseClosedError &) {
-        localFailure = std::current_exception();
+    // Saved before any network traffic, all or nothing: the local copy, the
+    // copies the incident lists answer from, and the queued writes. From
+    // here the report is either sent or waits in the outbox. A failure here
+    // reaches the caller and nothing is sent.
+    const bool cacheHere = m_cache->database() == m_db;
+    sql::Batch saved;
+    saved.insertOrUpdate(m_db->incidentsCache(), localRow(row));
+    if (cacheHere) {
+        m_cache->addPut(saved, admin, id, row);
+        m_cache->addPut(saved, child, id, row);
     }
-    if (localFailure)
-        repo::logFailure(lcIncidents, QStringLiteral("[Incident] create saved, local refresh failed: "), localFailure);
-    co_return created;
+    m_outbox->addEnqueue(saved, kIncidentEntity, kInsert, id, row);
+    for (const Json &r : involved)
+        m_outbox->addEnqueue(saved, kInvolvedEntity, kInsert, QString::fromStdString(r["id"].get<std::string>()), r);
+    auto saving = m_db->batch(std::move(saved));
+    co_await saving;
+    if (!cacheHere) {
+        // A cache in a store of its own: written after the report is safe.
+        auto keepAdmin = m_cache->put(admin, id, row);
+        co_await keepAdmin;
+        auto keepChild = m_cache->put(child, id, row);
+        co_await keepChild;
+    }
+
+    std::optional<Json> stored;
+    std::exception_ptr failure;
+    try {
+        auto sending = insertIncident(&m_client, row);
+        Json answer = co_await sending;
+        if (!answerProvesRow(answer, id))
+            throw UnprovenReplayError("the answer does not name the new incident");
+        stored = std::move(answer);
+    } catch (const BackendException &) {
+        failure = std::current_exception();
+    } catch (const UnprovenReplayError &) {
+        failure = std::current_exception();
+    }
+
+    if (failure) {
+        const ReplayFailureKind kind = classifyReplayFailure(failure, true);
+        if (kind == ReplayFailureKind::refused) {
+            // The backend will never take it: the report is not kept as saved.
+            sql::Batch undo;
+            undo.deleteWhere(m_db->incidentsCache(), m_db->incidentsCache().id.equals(id));
+            m_cache->addRemove(undo, admin, id);
+            m_cache->addRemove(undo, child, id);
+            const auto &ops = m_db->pendingOperations();
+            undo.deleteWhere(ops, ops.entity.equals(kIncidentEntity) && ops.rowId.equals(id));
+            for (const Json &r : involved)
+                undo.deleteWhere(ops, ops.entity.equals(kInvolvedEntity) &&
+                                          ops.rowId.equals(QString::fromStdString(r["id"].get<std::string>())));
+            auto undoing = m_db->batch(std::move(undo));
+            co_await undoing;
+            std::rethrow_exception(failure);
+        }
+        if (kind != ReplayFailureKind::duplicate) {
+            repo::logFailure(lcIncidents, QStringLiteral("[Incident] create offline → outbox: "), failure);
+            co_return Incident{id};
+        }
+        // A duplicate id: an earlier send of this very report reached the backend.
+    }
+
+    // The backend holds the report: its queued insert goes, and the local
+    // copies take the stored row. A local store that cannot be written now
+    // only leaves the insert queued (its replay counts as done then).
+    const QString line = QStringLiteral("[Incident] create saved, local refresh failed: ");
+    auto removing = tolerateLocalFailure(removeQueued(m_outbox, kIncidentEntity, {id}), line);
+    co_await removing;
+    if (stored) {
+        auto refreshing = tolerateLocalFailure(keepStoredCopies(m_cache, {admin, child}, id, *stored), line);
+        co_await refreshing;
+    }
+    if (!involved.empty()) {
+        auto sendingInvolved = sendInvolved(std::move(involved));
+        co_await sendingInvolved;
+    }
+    co_return stored ? Incident::fromMap(*stored) : Incident{id};
+}
+
+QCoro::Task<void> IncidentsRepository::sendInvolved(std::vector<Json> rows) {
+    std::exception_ptr failure;
+    try {
+        Json all = Json::array();
+        for (const Json &r : rows)
+            all.push_back(r);
+        auto sending = insertInvolved(&m_client, std::move(all));
+        const Json answer = co_await sending;
+        if (!answerNamesAll(answer, rows))
+            throw UnprovenReplayError("the answer does not name the involved children");
+    } catch (const BackendException &) {
+        failure = std::current_exception();
+    } catch (const UnprovenReplayError &) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Left queued: the sync worker sends them (and counts a refusal) in order.
+        repo::logFailure(lcIncidents, QStringLiteral("[Incident] incident_children offline → outbox: "), failure);
+        m_outbox->requestDrain();
+        co_return;
+    }
+    QStringList ids;
+    for (const Json &r : rows)
+        ids << QString::fromStdString(r["id"].get<std::string>());
+    auto removing = tolerateLocalFailure(removeQueued(m_outbox, kInvolvedEntity, ids),
+                                         QStringLiteral("[Incident] involved children saved, local refresh failed: "));
+    co_await removing;
 }
 
 QCoro::Task<QList<Incident>> IncidentsRepository::getIncidents(QString schoolId) {

@@ -24,6 +24,12 @@
 
 namespace kestrin {
 
+// A child involved in an incident besides the one it happened to.
+struct NewIncidentChild {
+    QString childId;
+    std::optional<QString> parentMessage;
+};
+
 struct NewIncident {
     QString childId;
     QString schoolId;
@@ -36,6 +42,8 @@ struct NewIncident {
     bool firstAidGiven = false;
     std::optional<QString> witnessedBy;
     QString reportedBy;
+    // One incident_children row each (role "involved").
+    QList<NewIncidentChild> involved;
 };
 
 class IncidentsRepository {
@@ -47,8 +55,12 @@ public:
                         std::shared_ptr<EntityCacheService> cache, UuidGenerator uuid = {}, Clock now = {});
 
     // Answers the new incident (its id made here) whether or not the backend
-    // was reached; the report is kept locally first and queued when the
-    // insert cannot be made.
+    // was reached. The report's local copies and its queued writes (the
+    // incident and one incident_children row per involved child) are written
+    // in one transaction before anything is sent; each write the backend
+    // proves it took leaves the queue. A definite refusal of the backend
+    // takes the copies and the queued writes back out and reaches the
+    // caller; when the backend cannot be reached they stay queued.
     QCoro::Task<Incident> createIncident(NewIncident incident);
     // The 50 latest by occurrence; offline the 50 most recently cached of the school.
     QCoro::Task<QList<Incident>> getIncidents(QString schoolId);
@@ -69,6 +81,8 @@ public:
 
     // The twelve-key incidents row (also the outbox payload).
     static Json incidentRow(const QString &id, const NewIncident &incident);
+    // An incident_children row (also the outbox payload).
+    static Json involvedRow(const QString &id, const QString &incidentId, const NewIncidentChild &child);
     static QString adminKind(const QString &schoolId);  // "incidents_admin_<school>"
     static QString childKind(const QString &childId);   // "child_incidents_<child>"
     static const QString kSelect;                       // "*, children(first_name, last_name)"
@@ -76,7 +90,10 @@ public:
     static constexpr int kAdminLimit = 200;
 
 private:
-    QCoro::Task<void> cacheIncident(Json row);
+    IncidentsCacheCompanion localRow(const Json &row) const;
+    // The involved rows after the incident reached the backend: sent, and out
+    // of the queue when the backend proves it took them; else left queued.
+    QCoro::Task<void> sendInvolved(std::vector<Json> rows);
 
     SupabaseClient &m_client;
     std::shared_ptr<AppDatabase> m_db;

@@ -6,6 +6,7 @@
 #include "support/clock.h"
 
 #include <QSet>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -289,14 +290,34 @@ QCoro::Task<QList<Message>> MessageRepository::fetchMessages(QString threadId) {
     co_return fetched.value;
 }
 
-QCoro::Task<Message> MessageRepository::sendMessage(QString body, QString senderId, QString threadId) {
+QCoro::Task<Message> MessageRepository::sendMessage(QString body, QString senderId, QString threadId,
+                                                   std::optional<QString> messageId) {
+    // The message carries its own id, so that a send repeated (by the network
+    // layer after a lost answer, or by the user) stores it once.
+    const QString id = messageId && !messageId->isEmpty() ? *messageId : QUuid::createUuid().toString(QUuid::WithoutBraces);
     Json row = Json::object();
+    row["id"] = id.toStdString();
     row["thread_id"] = threadId.toStdString();
     row["sender_id"] = senderId.toStdString();
     row["body"] = body.toStdString();
-    auto query = m_client.from(QStringLiteral("messages"));
-    query.insert(row).select(kMessageSelect).single();
-    const Json stored = co_await query.execute();
+    Json stored;
+    bool alreadyStored = false;
+    try {
+        auto query = m_client.from(QStringLiteral("messages"));
+        query.insert(row).select(kMessageSelect).single();
+        auto sending = query.execute();
+        stored = co_await sending;
+    } catch (const PostgrestException &e) {
+        if (e.code() != QLatin1String("23505"))
+            throw;
+        alreadyStored = true; // an earlier send of this message reached the backend
+    }
+    if (alreadyStored) {
+        auto query = m_client.from(QStringLiteral("messages"));
+        query.select(kMessageSelect).eq("id", id).single();
+        auto reading = query.execute();
+        stored = co_await reading;
+    }
     const QStringList sender{row::requireText(stored, "sender_id")};
     const QHash<QString, QString> names = co_await resolveNames(sender);
     co_return Message::fromRow(stored, names);
@@ -340,6 +361,7 @@ QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::op
     }
 
     Json first = Json::object();
+    first["id"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
     first["thread_id"] = threadId.toStdString();
     first["sender_id"] = senderId.toStdString();
     first["body"] = body.toStdString();

@@ -34,7 +34,11 @@ public:
                                                    std::optional<QString> classId = std::nullopt);
     // The thread's newest 500 messages, oldest first, with sender names.
     QCoro::Task<QList<Message>> fetchMessages(QString threadId);
-    QCoro::Task<Message> sendMessage(QString body, QString senderId, QString threadId);
+    // Sends a message under `messageId` (a new version-4 UUID when none): the
+    // same id sent again (a retry after a lost answer) stores no second
+    // message and answers the stored one.
+    QCoro::Task<Message> sendMessage(QString body, QString senderId, QString threadId,
+                                     std::optional<QString> messageId = std::nullopt);
     QCoro::Task<MessageThread> createThread(QString body, std::optional<QString> childId, QString schoolId,
                                             QString senderId, QString subject);
     // Marks the messages of others that are still unread as read now (UTC).

@@ -1,6 +1,7 @@
 #include "data/repositories/repository_support.h"
 
 #include "core/db/sql_value.h"
+#include "core/sync/sync_worker.h"
 #include "state/async_value.h"
 
 #include <QDebug>
@@ -50,6 +51,10 @@ QCoro::Task<void> replaceRows(std::shared_ptr<EntityCacheService> cache, QString
 }
 
 } // namespace
+
+bool refusedByBackend(const std::exception_ptr &error, bool insert) {
+    return error && classifyReplayFailure(error, insert) == ReplayFailureKind::refused;
+}
 
 QCoro::Task<void> keepLocalCopy(std::shared_ptr<OutboxService> outbox, sql::Batch local, LogCategory category) {
     if (local.isEmpty())

@@ -116,12 +116,16 @@ struct CacheList {
 template<class Record>
 QCoro::Task<QList<Record>> readListOnline(PostgrestBuilder query, std::shared_ptr<EntityCacheService> cache,
                                           CacheList where, LogCategory category) {
+    const std::optional<QString> reader = cache->owner();
     auto call = query.execute();
     const Json answer = co_await call;
     std::vector<Json> rows = rowsOf(answer);
     QList<Record> records = buildAll<Record>(rows);
-    auto keep = writeThrough(cache, where.kind, std::move(rows), where.scope, category);
-    co_await keep;
+    // Rows read for one user are never kept for the next one.
+    if (cache->owner() == reader) {
+        auto keep = writeThrough(cache, where.kind, std::move(rows), where.scope, category);
+        co_await keep;
+    }
     co_return records;
 }
 
@@ -150,11 +154,14 @@ QCoro::Task<Fetched<QList<Record>>> readListThrough(PostgrestBuilder query, std:
 template<class Record>
 QCoro::Task<Record> readOneOnline(PostgrestBuilder query, std::shared_ptr<EntityCacheService> cache, QString kind,
                                   QString id, LogCategory category) {
+    const std::optional<QString> reader = cache->owner();
     auto call = query.execute();
     const Json row = co_await call;
     Record record = Record::fromMap(row);
-    auto keep = writeThroughOne(cache, kind, id, row, std::nullopt, category);
-    co_await keep;
+    if (cache->owner() == reader) {
+        auto keep = writeThroughOne(cache, kind, id, row, std::nullopt, category);
+        co_await keep;
+    }
     co_return record;
 }
 
@@ -197,6 +204,12 @@ struct PendingWrite {
     bool localOnSuccess = true;
 };
 
+// Whether a failed write was refused by the backend itself for good (its own
+// JSON error with a 4xx other than an expired session, a time-out or a rate
+// limit); an insert whose row is already there (a duplicate key) is no
+// refusal: the row reached the backend before.
+bool refusedByBackend(const std::exception_ptr &error, bool insert);
+
 // Writes the local copy of a write the backend has taken. A local store that
 // cannot take it is logged: the backend holds the write.
 QCoro::Task<void> keepLocalCopy(std::shared_ptr<OutboxService> outbox, sql::Batch local, LogCategory category);
@@ -211,9 +224,14 @@ QCoro::Task<void> askForDrainWhenQueued(std::shared_ptr<OutboxService> outbox);
 //    copy) without trying the backend, and a drain is asked for.
 //  - Else `send` writes to the backend and answers its row; the local copy
 //    follows, and a drain is asked for when the outbox holds anything.
-//  - On a backend failure the line is logged, the local copy and the queued
-//    write are kept in one transaction, and nothing is answered (the caller
-//    answers from its local copy).
+//  - When the backend cannot be reached (no answer, a time-out, a server
+//    failure, an answer that is not the backend's own, an expired session)
+//    the line is logged, the local copy and the queued write are kept in one
+//    transaction, and nothing is answered (the caller answers from its local
+//    copy).
+//  - A definite refusal of the backend (its own JSON error with a 4xx:
+//    rights, a constraint, validation) reaches the caller: nothing is kept
+//    or queued, since a replay would only be refused again.
 // Other errors of `send` reach the caller and nothing is queued.
 template<class T>
 QCoro::Task<std::optional<T>> sendOrQueue(std::shared_ptr<OutboxService> outbox, PendingWrite write,
@@ -248,6 +266,8 @@ QCoro::Task<std::optional<T>> sendOrQueue(std::shared_ptr<OutboxService> outbox,
         // Only the backend's failures are queued; any other error goes on to the caller.
         failure = std::current_exception();
     }
+    if (refusedByBackend(failure, write.operation == QLatin1String("insert")))
+        std::rethrow_exception(failure);
     logFailure(fallback.category, fallback.line, failure);
     auto queue = outbox->enqueueWith(std::move(local), write.entity, write.operation, write.rowId, std::move(payload));
     co_await queue;

@@ -104,6 +104,7 @@ QCoro::Task<std::optional<Incident>> IncidentsNotifier::create(IncidentReport re
     incident.firstAidGiven = report.firstAidGiven;
     incident.witnessedBy = report.witnessedBy;
     incident.reportedBy = user->authUser.id();
+    incident.involved = report.involved;
     const std::shared_ptr<IncidentsRepository> repo = owner.read(incidentsRepositoryProvider);
     auto creating = repo->createIncident(incident);
     const Incident created = co_await creating;

@@ -2,6 +2,7 @@
 
 #include "data/models/announcement.h"
 #include "data/models/incident.h"
+#include "data/repositories/incidents_repository.h"
 #include "state/provider.h"
 
 #include <QCoroTask>
@@ -39,6 +40,7 @@ struct IncidentReport {
     QDateTime occurredAt; // local time
     QString severity;
     std::optional<QString> witnessedBy;
+    QList<NewIncidentChild> involved; // the other children involved
 };
 
 // The incidents of the signed-in user's first school, newest first, with the

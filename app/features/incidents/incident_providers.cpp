@@ -84,8 +84,7 @@ QCoro::Task<void> recordInvolvedChildren(SupabaseClient *client, std::shared_ptr
     outbox->requestDrain();
 }
 
-QCoro::Task<std::optional<QString>> fileIncidentReport(ProviderContainer *c, IncidentDraft draft,
-                                                       std::function<QString()> newId) {
+QCoro::Task<std::optional<QString>> fileIncidentReport(ProviderContainer *c, IncidentDraft draft) {
     auto userTask = c->future(currentUserProvider);
     const MaybeUser user = co_await userTask;
     if (!firstSchoolOf(user))
@@ -102,20 +101,13 @@ QCoro::Task<std::optional<QString>> fileIncidentReport(ProviderContainer *c, Inc
     report.bodyLocation = bodyLocationText(draft.bodyLocations);
     report.firstAidGiven = draft.firstAidGiven;
     report.witnessedBy = optionalText(draft.witnessedBy);
+    // The involved children are saved and queued with the incident, in one step.
+    for (const InvolvedChild &i : draft.involved)
+        report.involved << NewIncidentChild{i.childId, optionalText(i.parentMessage)};
     auto creating = c->notifier(incidentsNotifierProvider).create(report);
     const std::optional<Incident> created = co_await creating;
     if (!created)
         co_return std::nullopt;
-
-    if (!draft.involved.isEmpty()) {
-        QList<InvolvedEntry> entries;
-        for (const InvolvedChild &i : draft.involved)
-            entries << InvolvedEntry{i.childId, i.parentMessage};
-        std::vector<Json> rows = involvedRows(created->id, entries, newId ? newId : std::function<QString()>(newUuidV4));
-        auto recording = recordInvolvedChildren(c->read(supabaseClientProvider), c->read(outboxServiceProvider),
-                                                created->id, std::move(rows));
-        co_await recording;
-    }
     c->invalidate(adminIncidentsListProvider);
     c->invalidate(childIncidentsListProvider);
     co_return created->id;

@@ -40,13 +40,12 @@ struct IncidentDraft {
     QList<InvolvedChild> involved;
 };
 
-// Files the report: the incident (offline-first), then one incident_children
-// row per involved child, queued in the outbox when the backend cannot take
-// them; then every incident list reloads. Answers the incident's id, or none
-// when nobody with a school role is signed in (nothing is written then).
-// `newId` makes the ids of the involved rows (version-4 UUIDs by default).
-QCoro::Task<std::optional<QString>> fileIncidentReport(ProviderContainer *container, IncidentDraft draft,
-                                                       std::function<QString()> newId = {});
+// Files the report: the incident and one incident_children row per involved
+// child, saved and queued together before they are sent (see
+// IncidentsRepository::createIncident); then every incident list reloads.
+// Answers the incident's id, or none when nobody with a school role is signed
+// in (nothing is written then). A refusal of the backend reaches the caller.
+QCoro::Task<std::optional<QString>> fileIncidentReport(ProviderContainer *container, IncidentDraft draft);
 
 // Inserts the involved rows in one request; when the backend cannot take
 // them, or the incident itself still waits in the outbox, queues one insert

@@ -1,5 +1,7 @@
 #include "message_providers.h"
 
+#include <algorithm>
+
 #include "message_rules.h"
 
 #include "core/backend/backend_client_provider.h"
@@ -78,7 +80,7 @@ void MessageThreadsNotifier::addThread(const MessageThread &thread) {
 
 QCoro::Task<QList<Message>> ThreadMessagesNotifier::build() { return loadMessages(ref(), m_threadId); }
 
-QCoro::Task<std::optional<Message>> ThreadMessagesNotifier::sendMessage(QString body) {
+QCoro::Task<std::optional<Message>> ThreadMessagesNotifier::sendMessage(QString body, std::optional<QString> messageId) {
     const Ref owner = ref();
     auto userTask = owner.future(currentUserProvider);
     const MaybeUser user = co_await userTask;
@@ -87,11 +89,12 @@ QCoro::Task<std::optional<Message>> ThreadMessagesNotifier::sendMessage(QString 
     if (!isThreadId(m_threadId))
         throw InvalidThreadIdError("not a thread id");
     const std::shared_ptr<MessageRepository> repo = owner.read(messageRepositoryProvider);
-    auto sending = repo->sendMessage(body, user->authUser.id(), m_threadId);
+    auto sending = repo->sendMessage(body, user->authUser.id(), m_threadId, messageId);
     const Message sent = co_await sending;
     // A reload that started meanwhile (or a held error) is left alone: the
-    // reload's answer replaces the list.
-    if (owner.mounted() && state().isData()) {
+    // reload's answer replaces the list. A message already shown is not added twice.
+    if (owner.mounted() && state().isData() &&
+        std::none_of(state().value().begin(), state().value().end(), [&sent](const Message &m) { return m.id == sent.id; })) {
         QList<Message> next = state().value();
         next << sent;
         setState(AsyncValue<QList<Message>>::data(std::move(next), state().isFromCache()));

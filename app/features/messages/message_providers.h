@@ -40,7 +40,8 @@ public:
     // Sends `body` (as given) as the signed-in user and appends the stored
     // message to a held list. Answers it; none without a user. Failures of
     // the backend reach the caller and change nothing.
-    QCoro::Task<std::optional<Message>> sendMessage(QString body);
+    // `messageId`: the id of the message (a retry sends the same one again).
+    QCoro::Task<std::optional<Message>> sendMessage(QString body, std::optional<QString> messageId = std::nullopt);
     // Marks the messages of others that are unread as read, at the backend
     // and then in a held list. Failures reach the caller and change nothing.
     QCoro::Task<void> markRead();

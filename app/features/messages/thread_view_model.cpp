@@ -1,5 +1,7 @@
 #include "thread_view_model.h"
 
+#include <QUuid>
+
 #include "message_rules.h"
 
 #include "core/backend/backend_client_provider.h"
@@ -149,6 +151,13 @@ void ThreadViewModel::showRows() {
         emit countChanged();
 }
 
+UnsentMessage messageIdForSend(const std::optional<UnsentMessage> &unsent, const QString &body,
+                               const std::function<QString()> &newId) {
+    if (unsent && unsent->body == body)
+        return *unsent;
+    return UnsentMessage{newId(), body};
+}
+
 void ThreadViewModel::setSending(bool on) {
     if (on == m_sending)
         return;
@@ -161,16 +170,22 @@ void ThreadViewModel::send() {
     if (body.isEmpty() || m_sending || !m_valid || !container())
         return;
     const QString typed = m_draft;
+    // A message sent again after a failure keeps its id: if the first send
+    // did reach the backend, it is stored once.
+    m_unsent = messageIdForSend(m_unsent, body, [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
+    const QString id = m_unsent->id;
     setSending(true);
     setDraft(QString());
     run(
-        container()->notifier(threadMessagesProvider(m_threadId)).sendMessage(body),
+        container()->notifier(threadMessagesProvider(m_threadId)).sendMessage(body, id),
         [this, typed](std::optional<Message> stored) {
             setSending(false);
-            if (stored)
+            if (stored) {
+                m_unsent.reset();
                 emit sent();
-            else
+            } else {
                 setDraft(restoredDraft(typed, m_draft)); // nobody signed in: nothing went out
+            }
         },
         [this, typed](std::exception_ptr error) {
             setSending(false);

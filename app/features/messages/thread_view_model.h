@@ -14,7 +14,9 @@
 #include <QPointer>
 #include <QQmlEngine>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestrin {
 
@@ -33,6 +35,17 @@ struct MessageRow {
 // the local date `today`, in the active language ("af" or "en").
 QList<MessageRow> messageRows(const QList<Message> &messages, const QString &userId, const QDate &today,
                               const QString &language);
+
+// A message whose send has not been confirmed: its id and body.
+struct UnsentMessage {
+    QString id;
+    QString body;
+    bool operator==(const UnsentMessage &) const = default;
+};
+// The message to send `body` as: the unconfirmed one again when its body is
+// the same (a retry keeps the id), else a new one with `newId()`.
+UnsentMessage messageIdForSend(const std::optional<UnsentMessage> &unsent, const QString &body,
+                               const std::function<QString()> &newId);
 
 class ThreadViewModel : public ViewModel {
     Q_OBJECT
@@ -106,6 +119,7 @@ private:
     std::optional<QString> m_userId;
     QString m_language = QStringLiteral("en");
     bool m_sending = false;
+    std::optional<UnsentMessage> m_unsent; // the last message not confirmed sent
     QString m_draft;
     AsyncState m_state;
     std::unique_ptr<MessageChanges> m_changes;

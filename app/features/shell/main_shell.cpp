@@ -82,21 +82,40 @@ ShellLayout shellLayoutFor(qreal width) {
     return ShellLayout::BottomBar;
 }
 
-SyncBannerState syncBannerState(int pendingCount, bool online, int failedCount, const QString &failedReason) {
+SyncBannerState syncBannerState(int pendingCount, bool online, int failedCount, const QString &failedReason,
+                                int awaitingOwnerCount, int unreadableCount) {
     SyncBannerState s;
+    // Notices the user can see off (refused changes, changes lost with a
+    // damaged store), then those that last while their cause does.
+    QStringList seenOff;
     if (failedCount > 0)
-        s.notice = failedReason.trimmed().isEmpty()
-            ? QCoreApplication::translate("MainShell", "%n change(s) could not be saved", nullptr, failedCount)
-            : QCoreApplication::translate("MainShell", "%n change(s) could not be saved: %1", nullptr, failedCount)
-                  .arg(failedReason.trimmed());
+        seenOff << (failedReason.trimmed().isEmpty()
+                        ? QCoreApplication::translate("MainShell", "%n change(s) could not be saved", nullptr, failedCount)
+                        : QCoreApplication::translate("MainShell", "%n change(s) could not be saved: %1", nullptr,
+                                                      failedCount)
+                              .arg(failedReason.trimmed()));
+    if (unreadableCount > 0)
+        seenOff << QCoreApplication::translate("MainShell",
+                                               "%n queued change(s) could not be read from the damaged local store",
+                                               nullptr, unreadableCount);
+    else if (unreadableCount < 0)
+        seenOff << QCoreApplication::translate("MainShell",
+                                               "Changes still queued in the damaged local store could not be read");
+    QStringList notices = seenOff;
+    if (awaitingOwnerCount > 0)
+        notices << QCoreApplication::translate("MainShell", "%n change(s) wait for the person who made them to sign in",
+                                               nullptr, awaitingOwnerCount);
+    s.notice = notices.join(QLatin1Char('\n'));
     if (online && pendingCount <= 0) {
-        if (s.notice.isEmpty())
+        if (notices.isEmpty())
             return s;
         s.visible = true;
-        s.message = s.notice;
-        s.notice.clear();
-        s.trailing = QCoreApplication::translate("MainShell", "Tap to dismiss");
-        s.dismissable = true;
+        s.message = notices.takeFirst();
+        s.notice = notices.join(QLatin1Char('\n'));
+        if (!seenOff.isEmpty()) {
+            s.trailing = QCoreApplication::translate("MainShell", "Tap to dismiss");
+            s.dismissable = true;
+        }
         return s;
     }
     s.visible = true;
@@ -164,6 +183,14 @@ void MainShellViewModel::attached() {
         m_pending = next.valueOr(0);
         rebuildBanner();
     });
+    follow(unreadableQueuedChangesProvider, [this](const AsyncValue<int> &next) {
+        m_unreadable = next.valueOr(0);
+        rebuildBanner();
+    });
+    follow(outboxAwaitingOwnerCountProvider, [this](const AsyncValue<int> &next) {
+        m_awaitingOwner = next.valueOr(0);
+        rebuildBanner();
+    });
     follow(outboxDeadLettersProvider, [this](const AsyncValue<DeadLetters> &next) {
         m_deadLetters = next.valueOr(DeadLetters{});
         rebuildBanner();
@@ -195,7 +222,8 @@ void MainShellViewModel::rebuildDestinations() {
 void MainShellViewModel::rebuildBanner() {
     const bool unseen = m_deadLetters.latestId > m_dismissedDeadLetter;
     SyncBannerState next = syncBannerState(m_pending, m_online, unseen ? m_deadLetters.count : 0,
-                                           m_deadLetters.latestReason);
+                                           m_deadLetters.latestReason, m_awaitingOwner,
+                                           m_unreadableSeenOff ? 0 : m_unreadable);
     // The banner repaints only when what it shows changes (the count is read
     // a few times a second at most while a drain runs).
     if (next == m_banner)
@@ -232,6 +260,7 @@ void MainShellViewModel::select(int index) {
 void MainShellViewModel::tapBanner() {
     if (m_banner.dismissable) {
         m_dismissedDeadLetter = m_deadLetters.latestId;
+        m_unreadableSeenOff = m_unreadable != 0;
         rebuildBanner();
         return;
     }

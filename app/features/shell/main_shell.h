@@ -63,8 +63,12 @@ struct SyncBannerState {
     bool operator==(const SyncBannerState &) const = default;
 };
 // The texts are in the language of the installed translator.
+// `awaitingOwnerCount`: changes queued by another user, waiting for them to
+// sign in; `unreadableCount`: queued changes a damaged local store did not
+// yield (-1: an unknown number).
 SyncBannerState syncBannerState(int pendingCount, bool online, int failedCount = 0,
-                                const QString &failedReason = {});
+                                const QString &failedReason = {}, int awaitingOwnerCount = 0,
+                                int unreadableCount = 0);
 
 class MainShellViewModel : public kestrin::ViewModel {
     Q_OBJECT
@@ -124,6 +128,9 @@ private:
     std::optional<KestrinRole> m_role;
     SchoolModules m_modules = SchoolModules::defaults();
     int m_pending = 0;
+    int m_awaitingOwner = 0;
+    int m_unreadable = 0;           // queued changes a damaged store did not yield (-1: unknown)
+    bool m_unreadableSeenOff = false;
     DeadLetters m_deadLetters;
     qint64 m_dismissedDeadLetter = 0; // the newest refused change the user has seen off
     bool m_online = true;

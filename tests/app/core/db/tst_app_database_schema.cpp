@@ -108,7 +108,8 @@ const std::vector<std::pair<QString, std::vector<ColumnInfo>>> &expectedSchema()
           {"attempt_count", "INTEGER", true, QString("0"), 0},
           {"last_error", "TEXT", false, none, 0},
           {"last_attempt_at", "INTEGER", false, none, 0},
-          {"dead_lettered", "INTEGER", true, QString("0"), 0}}},
+          {"dead_lettered", "INTEGER", true, QString("0"), 0},
+          {"user_id", "TEXT", false, none, 0}}},
     };
     return schema;
 }
@@ -194,6 +195,8 @@ void makeFixture(const QString &path, int version) {
         f.exec(R"(ALTER TABLE "milk_entries_cache" ADD COLUMN "milk_source" TEXT NOT NULL DEFAULT 'unspecified';)");
         f.exec(R"(UPDATE daily_logs_cache SET payload_json = '{"log_date":"2026-03-02"}';)");
     }
+    if (version >= 6)
+        f.exec(R"(ALTER TABLE "pending_operations" ADD COLUMN "user_id" TEXT NULL;)");
     if (version >= 7)
         f.exec(R"(CREATE TABLE "future_notes" ("id" TEXT NOT NULL);)");
     f.exec(QStringLiteral("PRAGMA user_version = %1;").arg(version));
@@ -206,6 +209,11 @@ std::vector<QVariantList> rowsOf(RawDb &f, const QString &table, const QString &
 const QString kDailyLogColumns = QStringLiteral(
     "id, child_id, school_id, class_id, log_date, is_present, absence_reason, arrival_time, arrival_mood, "
     "departure_time, notes, meals_json, updated_at");
+
+// The outbox's columns before operations kept their owners.
+const QString kOutboxColumns = QStringLiteral(
+    "id, created_at, entity, operation, row_id, payload_json, attempt_count, last_error, last_attempt_at, "
+    "dead_lettered");
 
 AppDatabase::Options optionsFor(const QString &path) {
     AppDatabase::Options o;
@@ -230,7 +238,7 @@ private slots:
             testing::await(db.close());
         }
         RawDb f(path);
-        QCOMPARE(f.userVersion(), 5);
+        QCOMPARE(f.userVersion(), 6);
         QCOMPARE(f.tables(), expectedTables());
         for (const auto &[table, columns] : expectedSchema()) {
             const auto info = f.rows(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
@@ -353,7 +361,8 @@ private slots:
         QTest::newRow("version 2") << 2 << true;
         QTest::newRow("version 3") << 3 << true;
         QTest::newRow("version 4") << 4 << true;
-        QTest::newRow("version 5") << 5 << false;
+        QTest::newRow("version 5") << 5 << true;
+        QTest::newRow("version 6") << 6 << false;
         QTest::newRow("version 7") << 7 << true;
     }
     void upgradesEarlierVersions() {
@@ -366,7 +375,7 @@ private slots:
             RawDb f(path);
             logsBefore = rowsOf(f, "daily_logs_cache", kDailyLogColumns);
             incidentsBefore = rowsOf(f, "incidents_cache", "*");
-            outboxBefore = rowsOf(f, "pending_operations", "*");
+            outboxBefore = rowsOf(f, "pending_operations", kOutboxColumns);
             if (version >= 2)
                 milkBefore = rowsOf(f, "milk_entries_cache", "id, child_id, daily_log_id, entry_time, milk_type, "
                                                              "amount_ml, notes, updated_at");
@@ -389,7 +398,7 @@ private slots:
         QCOMPARE(logs[0].isPresent, std::optional<bool>(true));
 
         RawDb f(path);
-        QCOMPARE(f.userVersion(), 5);
+        QCOMPARE(f.userVersion(), 6);
         // Every file gets the lookups' indexes; they are no schema change.
         QCOMPARE(sorted(ownIndexes(f)), sorted(expectedIndexes()));
         if (!written) {
@@ -397,7 +406,7 @@ private slots:
             QCOMPARE(parts.load(), 0);
             QCOMPARE(sorted(f.tables()), sorted(expectedTables()));
             QCOMPARE(rowsOf(f, "daily_logs_cache", kDailyLogColumns), logsBefore);
-            QCOMPARE(rowsOf(f, "pending_operations", "*"), outboxBefore);
+            QCOMPARE(rowsOf(f, "pending_operations", kOutboxColumns), outboxBefore);
             QCOMPARE(rowsOf(f, "entity_cache", "*"), entitiesBefore);
             QVERIFY(testing::fileBytes(path) != bytesBefore);
             return;
@@ -418,7 +427,7 @@ private slots:
         // Old rows keep their values; added columns read NULL / the default.
         QCOMPARE(rowsOf(f, "daily_logs_cache", kDailyLogColumns), logsBefore);
         QCOMPARE(rowsOf(f, "incidents_cache", "*"), incidentsBefore);
-        QCOMPARE(rowsOf(f, "pending_operations", "*"), outboxBefore);
+        QCOMPARE(rowsOf(f, "pending_operations", kOutboxColumns), outboxBefore);
         if (version < 4)
             QVERIFY(!f.scalar("SELECT payload_json FROM daily_logs_cache").isValid());
         if (version >= 2)
@@ -436,6 +445,45 @@ private slots:
         }
         if (version == 3)
             QCOMPARE(sorted(f.tables()), sorted(expectedTables())); // gains no table
+    }
+
+    // Operations queued before owners were kept: an incident goes to its
+    // reporter, the rest to the one user whose school roles are cached; with
+    // roles of two users cached, the rest keep no owner.
+    void upgradeGivesQueuedOperationsTheirOwners_data() {
+        QTest::addColumn<QStringList>("roleOwners");
+        QTest::addColumn<QVariant>("logOwner");
+        QTest::newRow("one user's roles") << QStringList{"user-7"} << QVariant(QStringLiteral("user-7"));
+        QTest::newRow("two users' roles") << QStringList{"user-7", "user-8"} << QVariant();
+        QTest::newRow("no roles") << QStringList{} << QVariant();
+    }
+    void upgradeGivesQueuedOperationsTheirOwners() {
+        QFETCH(QStringList, roleOwners);
+        QFETCH(QVariant, logOwner);
+        const QString path = m_dir.filePath(QStringLiteral("owners_%1.sqlite").arg(QTest::currentDataTag()));
+        makeFixture(path, 5);
+        {
+            RawDb f(path);
+            f.exec(R"(INSERT INTO pending_operations (created_at, entity, operation, row_id, payload_json)
+                VALUES (1772400300, 'incident', 'insert', 'inc-2', '{"id":"inc-2","reported_by":"user-3"}'),
+                       (1772400301, 'incident', 'insert', 'inc-3', 'not json');)");
+            int n = 0;
+            for (const QString &owner : roleOwners)
+                f.exec(QStringLiteral("INSERT INTO entity_cache VALUES ('user_roles', 'role-%1', '{}', '%2', 1);")
+                           .arg(++n)
+                           .arg(owner));
+        }
+        {
+            AppDatabase db(optionsFor(path));
+            testing::await(db.count(db.pendingOperations()));
+            testing::await(db.close());
+        }
+        RawDb f(path);
+        const auto owners = f.rows("SELECT row_id, user_id FROM pending_operations ORDER BY id");
+        QCOMPARE(owners.size(), size_t(3));
+        QCOMPARE(owners[0].at(1), logOwner);                       // the care log
+        QCOMPARE(owners[1].at(1), QVariant(QStringLiteral("user-3"))); // the reporter
+        QCOMPARE(owners[2].at(1), logOwner);                       // an unreadable incident: like the rest
     }
 
     void interruptedUpgradeLeavesTheOldVersionAndUpgradesNextTime() {
@@ -468,7 +516,7 @@ private slots:
         QCOMPARE(testing::await(db.count(db.pendingOperations())), 1);
         testing::await(db.close());
         RawDb f(path);
-        QCOMPARE(f.userVersion(), 5);
+        QCOMPARE(f.userVersion(), 6);
         QCOMPARE(sorted(f.tables()), sorted(expectedTables()));
     }
 

@@ -261,21 +261,31 @@ private slots:
         QTest::addColumn<QString>("backend");
         QTest::addColumn<bool>("answered");
         QTest::addColumn<bool>("queued");
-        QTest::addColumn<bool>("fails");
-        QTest::newRow("insert, backend reachable") << "insert" << "up" << true << false << false;
-        QTest::newRow("insert, backend unreachable") << "insert" << "unreachable" << false << true << false;
-        QTest::newRow("insert, server error") << "insert" << "503" << false << true << false;
+        QTest::addColumn<QString>("fails"); // the error that reaches the caller; empty: none
+        QTest::newRow("insert, backend reachable") << "insert" << "up" << true << false << "";
+        QTest::newRow("insert, backend unreachable") << "insert" << "unreachable" << false << true << "";
+        QTest::newRow("insert, server error") << "insert" << "503" << false << true << "";
         QTest::newRow("insert answered with a row that does not build")
-            << "insert" << "bad row" << false << false << true;
-        QTest::newRow("delete, backend reachable") << "delete" << "up" << true << false << false;
-        QTest::newRow("delete, backend unreachable") << "delete" << "unreachable" << false << true << false;
+            << "insert" << "bad row" << false << false << "format";
+        QTest::newRow("insert refused by the backend's rights") << "insert" << "403 rights" << false << false
+                                                                << "refused";
+        QTest::newRow("insert refused by a constraint") << "insert" << "409 constraint" << false << false
+                                                        << "refused";
+        QTest::newRow("insert refused by validation") << "insert" << "400 validation" << false << false
+                                                      << "refused";
+        QTest::newRow("insert behind a proxy's 403 page") << "insert" << "403 page" << false << true << "";
+        QTest::newRow("insert with an expired session") << "insert" << "401" << false << true << "";
+        QTest::newRow("delete, backend reachable") << "delete" << "up" << true << false << "";
+        QTest::newRow("delete, backend unreachable") << "delete" << "unreachable" << false << true << "";
+        QTest::newRow("delete refused by the backend's rights") << "delete" << "403 rights" << false << false
+                                                                << "refused";
     }
     void sendOrQueue() {
         QFETCH(QString, operation);
         QFETCH(QString, backend);
         QFETCH(bool, answered);
         QFETCH(bool, queued);
-        QFETCH(bool, fails);
+        QFETCH(QString, fails);
         DataFixture f;
         auto outbox = std::make_shared<OutboxService>(f.db);
         const QString id = QStringLiteral("00000000-0000-4000-8000-0000000000aa");
@@ -291,6 +301,25 @@ private slots:
                                  Fault{.status = 503, .body = R"({"message":"service unavailable","code":"PGRST000"})"});
         else if (backend == "bad row")
             f.server.injectFault("POST", "/rest/v1/sleep_entries", Fault{.status = 201, .body = R"({"id":"n"})"});
+        else if (backend == "403 rights")
+            f.server.injectFault("", "/rest/v1/sleep_entries",
+                                 Fault{.status = 403, .body = R"({"code":"42501","details":null,"hint":null,)"
+                                                              R"("message":"new row violates row-level security policy"})"});
+        else if (backend == "409 constraint")
+            f.server.injectFault("POST", "/rest/v1/sleep_entries",
+                                 Fault{.status = 409, .body = R"({"code":"23503","details":null,"hint":null,)"
+                                                              R"("message":"violates foreign key constraint"})"});
+        else if (backend == "400 validation")
+            f.server.injectFault("POST", "/rest/v1/sleep_entries",
+                                 Fault{.status = 400, .body = R"({"code":"22P02","details":null,"hint":null,)"
+                                                              R"("message":"invalid input syntax for type uuid"})"});
+        else if (backend == "403 page")
+            f.server.injectFault("POST", "/rest/v1/sleep_entries",
+                                 Fault{.status = 403, .body = "<html><body>Blocked by the proxy</body></html>",
+                                       .contentType = "text/html"});
+        else if (backend == "401")
+            f.server.injectFault("POST", "/rest/v1/sleep_entries",
+                                 Fault{.status = 401, .body = R"({"code":"PGRST303","message":"JWT expired"})"});
 
         const Json payload = insert ? napPayload(id) : Json(nullptr);
         SupabaseClient *client = f.client.get();
@@ -300,8 +329,12 @@ private slots:
         const repo::PendingWrite write{QStringLiteral("sleep_entry"), operation, id, payload};
         LogCapture log;
         std::optional<SleepEntry> answer;
-        if (fails) {
+        if (fails == "format") {
             QVERIFY_THROWS_EXCEPTION(RecordFormatError,
+                                     run(repo::sendOrQueue<SleepEntry>(outbox, write, send, fallback(kQueueLine))));
+        } else if (fails == "refused") {
+            // Shown to the user as an error; a replay would only be refused again.
+            QVERIFY_THROWS_EXCEPTION(PostgrestException,
                                      run(repo::sendOrQueue<SleepEntry>(outbox, write, send, fallback(kQueueLine))));
         } else {
             answer = run(repo::sendOrQueue<SleepEntry>(outbox, write, send, fallback(kQueueLine)));
@@ -326,7 +359,7 @@ private slots:
         const int stored = f.count("SELECT count(*) AS n FROM sleep_entries WHERE id = ?", {id});
         if (backend == "up")
             QCOMPARE(stored, insert ? 1 : 0);
-        else if (backend == "unreachable" || backend == "503")
+        else if (backend != "bad row")
             QCOMPARE(stored, insert ? 0 : 1);
         if (backend == "up" && insert)
             QVERIFY(Json::parse(f.requestsTo("sleep_entries", "POST").last().body.toStdString()) == payload);

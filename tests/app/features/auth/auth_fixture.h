@@ -4,6 +4,7 @@
 // store in a temporary folder, and a provider container over both.
 
 #include "../../core/backend/standin_fixture.h"
+#include "core/backend/backend_client_provider.h"
 #include "core/db/app_database.h"
 #include "core/db/entity_cache_service.h"
 #include "features/auth/auth_providers.h"
@@ -33,7 +34,9 @@ public:
         kestrin::AppDatabase::Options options;
         options.filePath = dir.filePath(QStringLiteral("local.sqlite"));
         db = std::make_shared<kestrin::AppDatabase>(options);
-        cache = std::make_shared<kestrin::EntityCacheService>(db);
+        // The cache as the app keeps it: the rows of the user signed in on `client`.
+        cache = std::make_shared<kestrin::EntityCacheService>(db, kestrin::EntityCacheService::Clock{},
+                                                              kestrin::sessionUserOf(client.get()));
         std::vector<kestrin::Override> overrides{
             kestrin::supabaseClientProvider.overrideWithValue(client.get()),
             kestrin::appDatabaseProvider.overrideWithValue(db),

@@ -4,6 +4,7 @@
 // colours; and the teacher's reports, online and offline, in the history.
 #include "../../core/sync/sync_fixture.h"
 
+#include "core/backend/backend_client_provider.h"
 #include "core/db/entity_cache_service.h"
 #include "core/sync/sync_worker.h"
 #include "data/repositories/incidents_repository.h"
@@ -50,7 +51,7 @@ QStringList idsOf(const QList<Json> &rows) {
 }
 
 QStringList cachedIds(SyncFixture &f, const QString &childId) {
-    EntityCacheService cache(f.db);
+    EntityCacheService cache(f.db, EntityCacheService::Clock{}, sessionUserOf(f.client.get()));
     QStringList ids;
     for (const Json &r : await(cache.list(IncidentsRepository::childKind(childId))))
         ids << str(r["id"]);
