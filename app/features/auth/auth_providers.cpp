@@ -178,6 +178,13 @@ QCoro::Task<void> AuthNotifier::signUpWithInvite(QString email, QString firstNam
         settle(user);
 }
 
+namespace {
+// The sign-in service's refusal of a sign-up for an address that has an account.
+bool isAlreadyRegistered(const AuthException &e) {
+    return e.code() == QLatin1String("user_already_exists") || e.code() == QLatin1String("email_exists");
+}
+} // namespace
+
 QCoro::Task<MaybeUser> AuthNotifier::runSignUp(std::shared_ptr<AuthRepository> repo, QString email, QString firstName,
                                                QString inviteCode, QString lastName, QString password) {
     SupabaseClient &client = repo->client();
@@ -186,18 +193,36 @@ QCoro::Task<MaybeUser> AuthNotifier::runSignUp(std::shared_ptr<AuthRepository> r
 
     Json metadata = Json::object();
     metadata["full_name"] = fullName.toStdString();
-    const AuthResponse signedUp = co_await auth.signUp(email, password, metadata);
-    if (!signedUp.user)
-        throw SignUpError("Could not create account");
-    const QString newUserId = signedUp.user->id();
-    if (!signedUp.session)
+    // An address that already has an account: the person may be coming back
+    // after a refused code. The password they typed opens their own account,
+    // and the code is redeemed for it; a wrong password fails like a sign-in.
+    bool registered = false;
+    AuthResponse signedUp;
+    try {
+        signedUp = co_await auth.signUp(email, password, metadata);
+    } catch (const AuthException &e) {
+        if (!isAlreadyRegistered(e))
+            throw;
+        registered = true;
+    }
+    if (registered) {
         co_await auth.signInWithPassword(email, password);
+    } else {
+        if (!signedUp.user)
+            throw SignUpError("Could not create account");
+        // Without a session the address may already have had an account (the
+        // service then answers a stand-in user): signing in with the password
+        // typed opens the account the address belongs to.
+        if (!signedUp.session)
+            co_await auth.signInWithPassword(email, password);
+    }
 
     const std::optional<AuthUser> current = auth.currentUser();
-    if (!current || current->id() != newUserId) {
+    if (!current) {
         co_await auth.signOut();
         throw SignUpError("This email address is already registered. Please sign in instead.");
     }
+    const QString newUserId = current->id();
 
     Json profile = Json::object();
     profile["id"] = newUserId.toStdString();

@@ -319,9 +319,18 @@ private slots:
                                                  << "Could not create account" << false;
         QTest::newRow("no session, sign-in refused") << "confirm" << "new.staff@demo.kestrin.test" << "SUNB-2025"
                                                      << "Email not confirmed" << false;
-        QTest::newRow("address already registered") << "confirm" << "waiting@demo.kestrin.test" << "SUNB-2025"
-                                                     << "This email address is already registered. Please sign in instead."
-                                                     << false;
+        // An address with an account (a code refused earlier left it waiting):
+        // the password typed opens it and the code is redeemed for it, whether
+        // the service refuses the sign-up or answers a stand-in user.
+        QTest::newRow("registered, refused sign-up, own password") << "" << "waiting@demo.kestrin.test" << "SUNB-2025"
+                                                                   << "" << true;
+        QTest::newRow("registered, stand-in user, own password") << "confirm" << "waiting@demo.kestrin.test"
+                                                                 << "SUNB-2025" << "" << true;
+        QTest::newRow("registered, wrong password") << "wrong password" << "waiting@demo.kestrin.test" << "SUNB-2025"
+                                                    << "Invalid login credentials" << false;
+        QTest::newRow("registered, stand-in user, wrong password")
+            << "confirm, wrong password" << "waiting@demo.kestrin.test" << "SUNB-2025" << "Invalid login credentials"
+            << false;
         QTest::newRow("code refused with a reason") << "" << "new.staff@demo.kestrin.test" << "ABCD-EFGH"
                                                     << "Invalid or expired invite code" << false;
         QTest::newRow("code refused without a reason") << "bare refusal" << "new.staff@demo.kestrin.test"
@@ -339,8 +348,9 @@ private slots:
         settle(f);
         if (setup == "no user")
             f.server.injectFault("POST", "/auth/v1/signup", {200, "{}"});
-        if (setup == "confirm")
+        if (setup.startsWith("confirm"))
             f.server.setAutoConfirm(false);
+        const bool wrongPassword = setup.endsWith("wrong password");
         if (setup == "bare refusal")
             f.server.registerRpc(QStringLiteral("redeem_staff_invite_code"),
                                  [](kestrin::standin::StandinContext &, const json &) { return json{{"success", false}}; });
@@ -348,21 +358,22 @@ private slots:
         SignUpViewModel vm;
         vm.attachTo(*f.container);
         vm.setFields(code, QStringLiteral(" Lindiwe "), QStringLiteral(" Dube "), email,
-                     email.startsWith("waiting") ? f.server.demoPassword() : QStringLiteral("a good password"));
+                     email.startsWith("waiting") && !wrongPassword ? f.server.demoPassword()
+                                                                   : QStringLiteral("a good password"));
         f.server.clearRequests();
         await(vm.submit());
         QVERIFY(!vm.busy());
         QCOMPARE(vm.errorMessage(), message);
         const auto state = f.container->read(authNotifierProvider);
         QCOMPARE(bool(heldUser(state)), signedIn);
-        QCOMPARE(f.client->auth().currentSession().has_value(), signedIn || setup == "confirm" ? signedIn : false);
+        QCOMPARE(f.client->auth().currentSession().has_value(), signedIn);
 
         if (signedIn) {
             const AppUser &user = **heldUser(state);
             QCOMPARE(user.fullName, QStringLiteral("Lindiwe Dube"));
             QCOMPARE(user.role(), std::optional<KestrinRole>(KestrinRole::Teacher));
             const auto signup = f.requests("/auth/v1/signup");
-            QCOMPARE(bodyOf(signup[0])["email"], "new.staff@demo.kestrin.test");
+            QCOMPARE(bodyOf(signup[0])["email"], email.trimmed().toStdString());
             QCOMPARE(bodyOf(signup[0])["data"], (json{{"full_name", "Lindiwe Dube"}}));
             const auto rpc = f.requests("/rest/v1/rpc/redeem_staff_invite_code");
             QCOMPARE(rpc.size(), 1);
