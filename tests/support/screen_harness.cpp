@@ -23,6 +23,7 @@
 #include <QQmlEngine>
 #include <QRegularExpression>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace kestrin::test {
 
@@ -384,6 +385,36 @@ QQuickItem *ScreenHarness::waitFor(const QString &objectName, int timeoutMs) {
         },
         timeoutMs);
     return found && found->isVisible() ? found : nullptr;
+}
+
+QQuickItem *ScreenHarness::scrollTo(const QString &objectName, int notches) {
+    const auto shown = [&]() -> QQuickItem * {
+        for (QQuickItem *item : findAll(objectName)) {
+            if (!item->isVisible())
+                continue;
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            if (QRectF(QPointF(0, 0), m_window->size()).contains(centre))
+                return item;
+        }
+        return nullptr;
+    };
+    for (int notch = 0; notch < notches; ++notch) {
+        if (QQuickItem *item = shown())
+            return item;
+        QQuickItem *page = currentPage();
+        if (!page)
+            return nullptr;
+        const QPointF at = page->mapToScene(QPointF(page->width() / 2, page->height() / 2));
+        QWheelEvent event(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // A flickable reads the pace of the turns from the events' times.
+        static quint64 clock = 1000;
+        clock += 40;
+        event.setTimestamp(clock);
+        QCoreApplication::sendEvent(m_window.get(), &event);
+        settle(40);
+    }
+    return shown();
 }
 
 QQuickItem *ScreenHarness::currentPage() const {

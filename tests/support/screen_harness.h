@@ -102,6 +102,10 @@ public:
     QList<QQuickItem *> findAll(const QString &objectName) const;
     // Waits until a visible item of that name is there; null on time-out.
     QQuickItem *waitFor(const QString &objectName, int timeoutMs = 5000);
+    // Turns the mouse wheel over the page on top (down, a notch at a time)
+    // until a visible item of that name shows in the window; null when none
+    // came after `notches` turns.
+    QQuickItem *scrollTo(const QString &objectName, int notches = 30);
     // The topmost page shown (of the root stack, or of the shown shell branch).
     QQuickItem *currentPage() const;
 
