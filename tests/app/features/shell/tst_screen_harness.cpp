@@ -1,8 +1,8 @@
 // The screen harness itself: the teacher signs in by typing into the login
-// screen and lands in the shell on the dashboard; a wrong password keeps
-// the login screen with its error; items are found by name in pages,
-// delegates and popups; back leaves a pushed screen; a warning off the
-// allow-list is caught and fails the test that leaves it.
+// screen and lands in the shell on the dashboard; the language, look and
+// size asked for are the app's; a wrong password keeps the login screen;
+// back leaves a pushed screen; offline shows the shell's banner; a warning
+// off the allow-list is caught.
 #include "screen_harness.h"
 
 #include "core/router/router.h"
@@ -27,7 +27,6 @@ private slots:
         QVERIFY(h.waitFor(QStringLiteral("attendanceRing")));
         QCOMPARE(h.currentPage(), h.find(QStringLiteral("dashboardScreen")));
         QVERIFY(h.showsText(QStringLiteral("Today's Attendance")));
-        // The sign-in went over the wire once, with the typed email.
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 
@@ -67,6 +66,17 @@ private slots:
         QVERIFY(h.go(QStringLiteral("/profile")));
         QVERIFY(h.waitFor(QStringLiteral("profileList")));
         QVERIFY(!h.go(QStringLiteral("/no/such/place")));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+    // Offline as the reachability monitor tells it: the shell's banner says
+    // so, and goes when the network comes back.
+    void offlineAndBack() {
+        ScreenHarness h({.online = false});
+        QVERIFY(h.signInQuickly(DemoUser::Teacher));
+        QVERIFY(h.waitFor(QStringLiteral("syncPendingBanner")));
+        h.setOnline(true);
+        QTRY_VERIFY(!h.find(QStringLiteral("syncPendingBanner"))->isVisible());
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 
