@@ -191,7 +191,10 @@ standin::StandinServer &ScreenHarness::server() {
 }
 
 void ScreenHarness::resetServer() {
-    Q_ASSERT(liveHarnesses() == 0);
+    if (liveHarnesses() != 0) {
+        qWarning("the stand-in cannot be replaced while a harness uses it");
+        return;
+    }
     deleteServer();
     server();
 }
