@@ -1,0 +1,99 @@
+// A person whose invite code was refused is not locked out: the account the
+// first sign-up made waits for a school, and signing up again with the same
+// address, the same password and a code the headmaster generated in the app
+// opens that account, redeems the code and brings the person into the shell;
+// the staff list then shows them.
+#include "screen_harness.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+using namespace kestrin;
+using namespace kestrin::test;
+
+namespace {
+const QString kEmail = QStringLiteral("thandi.mokoena@demo.kestrin.test");
+const QString kPassword = QStringLiteral("a long enough password");
+
+// Fills the sign-up form as a person types it and sends it.
+bool signUp(ScreenHarness &h, const QString &code) {
+    if (!h.click(QStringLiteral("signUpButton")) || !h.waitFor(QStringLiteral("signUpScreen")))
+        return false;
+    h.settle(300);
+    return h.typeInto(QStringLiteral("inviteCodeField"), code) &&
+           h.typeInto(QStringLiteral("firstNameField"), QStringLiteral("Thandi")) &&
+           h.typeInto(QStringLiteral("surnameField"), QStringLiteral("Mokoena")) &&
+           h.typeInto(QStringLiteral("emailField"), kEmail) && h.typeInto(QStringLiteral("passwordField"), kPassword) &&
+           h.click(QStringLiteral("createAccountButton"));
+}
+} // namespace
+
+class TestSignUpAgain : public QObject {
+    Q_OBJECT
+
+private slots:
+    void refusedCodeThenAGoodOne() {
+        ScreenHarness h;
+
+        // The headmaster generates a teacher's code in the staff screen.
+        QVERIFY(h.signInQuickly(DemoUser::Headmaster));
+        QVERIFY(h.push(QStringLiteral("/admin/staff")));
+        QVERIFY(h.waitFor(QStringLiteral("generateInviteButton")));
+        if (QQuickItem *teacher = h.find(QStringLiteral("inviteRole_teacher")))
+            QVERIFY(h.click(teacher));
+        QVERIFY(h.click(QStringLiteral("generateInviteButton")));
+        QQuickItem *shown = h.waitFor(QStringLiteral("dialogInviteCode"), 10000);
+        QVERIFY(shown);
+        QTRY_VERIFY(!shown->property("text").toString().isEmpty());
+        const QString code = shown->property("text").toString();
+        QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z0-9]{4}-[A-Z0-9]{4}$")).match(code).hasMatch(), qPrintable(code));
+        h.key(Qt::Key_Escape);
+        h.settle(300);
+        QVERIFY(h.signOut());
+        QVERIFY(h.waitFor(QStringLiteral("loginScreen")));
+
+        // A mistyped code: the account is made, the code refused, the person signed out.
+        QVERIFY(signUp(h, QStringLiteral("WRNG1234")));
+        QTRY_VERIFY_WITH_TIMEOUT(h.showsText(QStringLiteral("Invalid or expired invite code")), 10000);
+        QVERIFY(!h.client().auth().currentSession());
+        QCOMPARE(h.server().store().query("SELECT id FROM _auth_users WHERE email = ?", {kEmail}).size(), 1);
+
+        // Signing in with it: held on the waiting screen; then signed out.
+        QVERIFY(h.click(QStringLiteral("backButton")));
+        QVERIFY(h.waitFor(QStringLiteral("loginScreen")));
+        h.settle(300);
+        QVERIFY(h.typeInto(QStringLiteral("emailField"), kEmail));
+        QVERIFY(h.typeInto(QStringLiteral("passwordField"), kPassword));
+        QVERIFY(h.click(QStringLiteral("signInButton")));
+        QVERIFY(h.waitFor(QStringLiteral("waitingScreen"), 10000));
+        QVERIFY(h.click(QStringLiteral("signOutButton")));
+        QVERIFY(h.waitFor(QStringLiteral("loginScreen"), 10000));
+        h.settle(300);
+
+        // Signing up again with the same address and password and the good code.
+        h.clearRequests();
+        QVERIFY(signUp(h, code));
+        QVERIFY(h.waitFor(QStringLiteral("dashboardScreen"), 15000));
+        QCOMPARE(h.location(), QStringLiteral("/home"));
+        const auto redeemed = h.requestsUnder(QStringLiteral("/rest/v1/rpc/redeem_staff_invite_code"));
+        QCOMPARE(redeemed.size(), 1);
+        QVERIFY(QString::fromUtf8(redeemed.first().body).contains(code));
+        const auto roles = h.server().store().query(
+            "SELECT r.role FROM user_roles r JOIN _auth_users u ON u.id = r.user_id WHERE u.email = ?",
+            {kEmail});
+        QCOMPARE(roles.size(), 1);
+        QCOMPARE(roles.first().begin()->get<std::string>(), std::string("teacher"));
+
+        // The staff list shows the new teacher.
+        QVERIFY(h.signOut());
+        QVERIFY(h.signInQuickly(DemoUser::Headmaster));
+        QVERIFY(h.push(QStringLiteral("/admin/staff")));
+        QVERIFY(h.waitFor(QStringLiteral("currentStaffTab")));
+        QVERIFY(h.click(QStringLiteral("currentStaffTab")));
+        QTRY_VERIFY_WITH_TIMEOUT(h.showsText(QStringLiteral("Thandi Mokoena")), 10000);
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestSignUpAgain)
+#include "tst_sign_up_again.moc"
