@@ -1,7 +1,7 @@
 #include "outbox_service.h"
 
+#include "core/db/stored_json.h"
 #include "core/logging.h"
-#include "data/models/row_reader.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -120,8 +120,8 @@ QCoro::Task<void> OutboxService::remapDailyLogId(QString localId, QString backen
         if (local) {
             // The local row holds the writes made on this machine, so its
             // values win over what was cached from the backend before.
-            Json merged = row::objectFromText(known ? known->payloadJson : std::nullopt).value_or(Json::object());
-            const std::optional<Json> localPayload = row::objectFromText(local->payloadJson);
+            Json merged = objectFromText(known ? known->payloadJson : std::nullopt).value_or(Json::object());
+            const std::optional<Json> localPayload = objectFromText(local->payloadJson);
             if (localPayload)
                 for (auto it = localPayload->begin(); it != localPayload->end(); ++it)
                     merged[it.key()] = it.value();

@@ -1,6 +1,6 @@
 // The rights table, row by row: which roles may do what, asked the one way
 // every screen asks.
-#include "core/support/rights.h"
+#include "data/models/rights.h"
 
 #include <QTest>
 
