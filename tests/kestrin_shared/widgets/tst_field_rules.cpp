@@ -203,7 +203,7 @@ private slots:
         for (const DropdownItem &i : out)
             labels << i.label;
         QCOMPARE(labels, (QStringList{"15", "2", "x"}));
-        QVERIFY(sameChoice(out.at(1).value, 2));
+        QVERIFY(kestrin::sameChoice(out.at(1).value, 2));
 
         QStandardItemModel labelsOnly;
         labelsOnly.setItemRoleNames({{Qt::UserRole + 2, "label"}});
@@ -252,6 +252,7 @@ private slots:
         // The class list arrives after the stored class: the choices' own
         // model changes, and the dropdown follows it.
         ChoiceListModel classes;
+        model.setUnknownLabel(QString());
         model.setValue(QStringLiteral("c2"));
         model.setSource(&classes);
         QCOMPARE(model.count(), 1);
