@@ -621,7 +621,8 @@ done
 mkdir -p "$OUT"
 OUT=$(cd "$OUT" && pwd)
 for run in "${selected[@]}"; do
-  # Each feature in a shell of its own: its stand-in and files go with it.
-  ( "$run" )
+  # Each feature in a shell of its own: its stand-in and files go with it;
+  # one that fails leaves the others to run.
+  ( "$run" ) || echo "$run stopped early; its pictures may be missing"
 done
 echo "pictures in $OUT"
