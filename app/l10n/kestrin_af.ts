@@ -36,14 +36,6 @@
         <translation>Geslag</translation>
     </message>
     <message>
-        <source>Male</source>
-        <translation>Manlik</translation>
-    </message>
-    <message>
-        <source>Female</source>
-        <translation>Vroulik</translation>
-    </message>
-    <message>
         <source>CLASS</source>
         <translation>CLASS</translation>
     </message>

@@ -1,7 +1,9 @@
-// Layers point one way: features use core and data, never the other way.
-// Nothing under app/core or app/data includes a feature's header, and no QML
+// Layers point one way: features use data and core, data uses core, never
+// the other way. Nothing under app/core or app/data includes a feature's
+// header, nothing under app/core includes a header of app/data, and no QML
 // file of core imports a feature's module; what core needs of a feature
-// reaches it through a registration (app/app_composition.cpp).
+// reaches it through a registration (app/app_composition.cpp), what it needs
+// of the data layer as a parameter.
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
@@ -37,19 +39,26 @@ private:
         return out;
     }
 
-private slots:
-    void noFeatureIncludes_data() {
-        QTest::addColumn<QString>("folder");
-        QTest::newRow("core") << "app/core";
-        QTest::newRow("data") << "app/data";
+    // An include of a header under one of `layers` (with or without "app/",
+    // also reached through "../").
+    static QRegularExpression includeOf(const QStringList &layers) {
+        return QRegularExpression(QStringLiteral("^#\\s*include\\s*[\"<](\\.\\./)*(app/)?(%1)/").arg(layers.join('|')));
     }
-    void noFeatureIncludes() {
+
+private slots:
+    void noIncludeFromAbove_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("above");
+        QTest::newRow("core") << "app/core" << QStringList{"data", "features"};
+        QTest::newRow("data") << "app/data" << QStringList{"features"};
+    }
+    void noIncludeFromAbove() {
         QFETCH(QString, folder);
-        static const QRegularExpression include(QStringLiteral("^#\\s*include\\s*[\"<](\\.\\./)*(app/)?features/"));
+        QFETCH(QStringList, above);
         int files = 0;
-        const QStringList lines = offendingLines(folder, {"*.h", "*.cpp"}, include, &files);
+        const QStringList lines = offendingLines(folder, {"*.h", "*.cpp"}, includeOf(above), &files);
         QVERIFY2(files > 5, "no sources found");
-        QVERIFY2(lines.isEmpty(), qPrintable("includes of a feature:\n" + lines.join('\n')));
+        QVERIFY2(lines.isEmpty(), qPrintable("includes of a layer above " + folder + ":\n" + lines.join('\n')));
     }
 
     void coreQmlImportsNoFeature() {
@@ -62,11 +71,16 @@ private slots:
 
     // The check itself catches an include.
     void patternCatchesIncludes() {
-        static const QRegularExpression include(QStringLiteral("^#\\s*include\\s*[\"<](\\.\\./)*(app/)?features/"));
+        const QRegularExpression include = includeOf({"data", "features"});
         QVERIFY(include.match(QStringLiteral("#include \"features/auth/auth_providers.h\"")).hasMatch());
         QVERIFY(include.match(QStringLiteral("#include \"../../features/shell/main_shell.h\"")).hasMatch());
         QVERIFY(include.match(QStringLiteral("#  include <features/x.h>")).hasMatch());
+        QVERIFY(include.match(QStringLiteral("#include \"data/models/row_reader.h\"")).hasMatch());
+        QVERIFY(include.match(QStringLiteral("#include \"app/data/models/app_user.h\"")).hasMatch());
+        QVERIFY(include.match(QStringLiteral("#include \"../data/repositories/repository_support.h\"")).hasMatch());
         QVERIFY(!include.match(QStringLiteral("#include \"core/router/route.h\"")).hasMatch());
+        QVERIFY(!include.match(QStringLiteral("#include \"database.h\"")).hasMatch());
+        QVERIFY(!includeOf({"features"}).match(QStringLiteral("#include \"data/models/child.h\"")).hasMatch());
     }
 };
 

@@ -1,8 +1,8 @@
 #include "outbox_service.h"
 
 #include "core/backend/backend_client_provider.h"
+#include "core/db/stored_json.h"
 #include "core/logging.h"
-#include "data/models/row_reader.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -140,7 +140,7 @@ bool waitsForAnotherUser(sql::Connection &c, const PendingOperation &head, const
     std::optional<QString> logId;
     if (head.entity == QLatin1String("daily_log"))
         logId = head.rowId;
-    else if (const std::optional<Json> payload = row::objectFromText(head.payloadJson)) {
+    else if (const std::optional<Json> payload = objectFromText(head.payloadJson)) {
         const auto it = payload->find("daily_log_id");
         if (it != payload->end() && it->is_string())
             logId = QString::fromStdString(it->get<std::string>());
@@ -219,8 +219,8 @@ QCoro::Task<void> OutboxService::remapDailyLogId(QString localId, QString backen
         if (local) {
             // The local row holds the writes made on this machine, so its
             // values win over what was cached from the backend before.
-            Json merged = row::objectFromText(known ? known->payloadJson : std::nullopt).value_or(Json::object());
-            const std::optional<Json> localPayload = row::objectFromText(local->payloadJson);
+            Json merged = objectFromText(known ? known->payloadJson : std::nullopt).value_or(Json::object());
+            const std::optional<Json> localPayload = objectFromText(local->payloadJson);
             if (localPayload)
                 for (auto it = localPayload->begin(); it != localPayload->end(); ++it)
                     merged[it.key()] = it.value();

@@ -253,15 +253,6 @@ QStringList optTextArray(const Json &row, const char *key) {
     return out;
 }
 
-std::optional<Json> objectFromText(const std::optional<QString> &text) {
-    if (!text)
-        return std::nullopt;
-    Json parsed = Json::parse(text->toStdString(), nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object())
-        return std::nullopt;
-    return parsed;
-}
-
 QString dayText(const QDate &date) {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }

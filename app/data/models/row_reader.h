@@ -7,6 +7,8 @@
 // missing, null or of another type, or a date text that does not parse,
 // throws RecordFormatError and no record is built.
 
+#include "core/db/stored_json.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -90,7 +92,7 @@ QString utcTimestamp(const QDateTime &moment);
 
 // A JSON object kept as text (a cached payload); none when there is no text
 // or it is not a JSON object.
-std::optional<Json> objectFromText(const std::optional<QString> &text);
+using kestrin::objectFromText;
 
 QString toQString(const Json &text);
 Json toJson(const QString &text);

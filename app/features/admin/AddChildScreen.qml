@@ -136,7 +136,7 @@ KestrinScaffold {
                 objectName: "genderField"
                 Layout.fillWidth: true
                 label: qsTr("Gender")
-                items: [{ value: "Male", label: qsTr("Male") }, { value: "Female", label: qsTr("Female") }]
+                model: vm.genderChoices
                 value: vm.gender
                 errorText: vm.genderError
                 onActivated: value => vm.gender = value
@@ -162,7 +162,7 @@ KestrinScaffold {
                 Layout.fillWidth: true
                 visible: vm.classesLoaded
                 label: qsTr("Class")
-                items: vm.classChoices
+                model: vm.classChoices
                 value: vm.classId
                 errorText: vm.classError
                 onActivated: value => vm.classId = value

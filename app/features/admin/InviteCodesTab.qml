@@ -80,7 +80,7 @@ Item {
                 visible: vm.showsClass && !vm.classesLoading && !vm.classesFailed
                 label: qsTr("Assign to class (optional)")
                 iconName: "class"
-                items: vm.classChoices
+                model: vm.classChoices
                 value: vm.classId
                 onActivated: value => vm.chooseClass(value)
             }

@@ -75,7 +75,7 @@ Item {
         Label {
             objectName: "noFamilies"
             Layout.fillWidth: true
-            visible: !vm.createMode && vm.families.hasData && vm.familyChoices.length === 0
+            visible: !vm.createMode && vm.families.hasData && vm.familyChoices.count === 0
             wrapMode: Text.Wrap
             text: qsTr("No families exist yet. Create one first.")
             font: KestrinTheme.text.bodyMedium.font
@@ -84,9 +84,9 @@ Item {
         KestrinDropdownField {
             objectName: "familyField"
             Layout.fillWidth: true
-            visible: !vm.createMode && vm.families.hasData && vm.familyChoices.length > 0
+            visible: !vm.createMode && vm.families.hasData && vm.familyChoices.count > 0
             label: qsTr("Select existing family")
-            items: vm.familyChoices
+            model: vm.familyChoices
             value: vm.selectedFamily
             onActivated: value => vm.selectedFamily = value
         }

@@ -104,7 +104,7 @@ Item {
             Layout.fillWidth: true
             visible: vm.showsClass && !vm.classesLoading && !vm.classesFailed
             iconName: "class"
-            items: vm.classChoices
+            model: vm.classChoices
             value: vm.classId
             onActivated: value => vm.chooseClass(value)
         }

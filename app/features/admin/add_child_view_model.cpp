@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QVariantMap>
 
 namespace kestrin {
 
@@ -80,6 +79,12 @@ QString dobFieldText(const QDate &date) {
 // ---------------------------------------------------------------------------
 // The form.
 
+AddChildViewModel::AddChildViewModel(QObject *parent) : ViewModel(parent) {
+    connect(&m_child, &ChildFormState::formChanged, this, &AddChildViewModel::formChanged);
+    connect(&m_child, &ChildFormState::errorsChanged, this, &AddChildViewModel::errorsChanged);
+    connect(&m_child, &ChildFormState::classesChanged, this, &AddChildViewModel::classesChanged);
+}
+
 void AddChildViewModel::setRequestedClassId(const QString &id) {
     if (m_requestTaken || id == m_requested)
         return;
@@ -95,19 +100,15 @@ void AddChildViewModel::attached() {
             next = *classes;
         const bool loading = state.isLoading() && !state.hasValue();
         const QString error = !next && state.hasError() ? state.errorText() : QString();
-        if (next == m_classes && loading == m_classesLoading && error == m_classesError)
+        const bool firstList = next && !m_child.classesLoaded();
+        if (!m_child.setClasses(std::move(next), loading, error))
             return;
-        const bool firstList = next && !m_classes;
-        m_classes = std::move(next);
-        m_classesLoading = loading;
-        m_classesError = error;
         // The route's class counts only when it is one of the school's.
-        if (firstList && !m_form.classId)
-            m_form.classId = preselectedClass(m_requested, m_classes);
-        else if (m_form.classId && m_classes && !preselectedClass(*m_form.classId, m_classes))
-            m_form.classId.reset();
-        emit classesChanged();
-        emit formChanged();
+        const std::optional<QString> chosen = form().classId;
+        if (firstList && !chosen)
+            m_child.setClassId(preselectedClass(m_requested, m_child.classes()));
+        else if (chosen && m_child.classesLoaded() && !m_child.listsClass(*chosen))
+            m_child.setClassId(std::optional<QString>());
     });
 }
 
@@ -119,22 +120,6 @@ QDate AddChildViewModel::pickerFirstDate() const { return now().addDays(-3650).d
 QDate AddChildViewModel::pickerLastDate() const { return now().date(); }
 QDate AddChildViewModel::pickerInitialDate() const { return now().addDays(-1095).date(); }
 
-void AddChildViewModel::setGender(const QString &v) {
-    change(m_form.gender, v.isEmpty() ? std::nullopt : std::optional<QString>(v));
-}
-
-void AddChildViewModel::setClassId(const QString &v) {
-    change(m_form.classId, v.isEmpty() ? std::nullopt : std::optional<QString>(v));
-}
-
-QVariantList AddChildViewModel::classChoices() const {
-    QVariantList out;
-    if (m_classes)
-        for (const SchoolClass &c : *m_classes)
-            out << QVariantMap{{QStringLiteral("value"), c.id}, {QStringLiteral("label"), c.name}};
-    return out;
-}
-
 void AddChildViewModel::setSubmitting(bool on) {
     if (on == m_submitting)
         return;
@@ -142,19 +127,12 @@ void AddChildViewModel::setSubmitting(bool on) {
     emit submittingChanged();
 }
 
-void AddChildViewModel::setErrors(const ChildEditErrors &errors) {
-    if (errors == m_errors)
-        return;
-    m_errors = errors;
-    emit errorsChanged();
-}
-
 QCoro::Task<void> AddChildViewModel::submitNow() {
     ProviderContainer *c = container();
     if (!c || m_submitting)
         co_return;
-    const AddChildCheck check = checkAddChild(m_form, m_classes.has_value());
-    setErrors(check.errors);
+    const AddChildCheck check = checkAddChild(form(), m_child.classesLoaded());
+    m_child.setErrors(check.errors);
     if (!check.errors.ok())
         co_return;
     if (!check.snack.isEmpty()) {
@@ -163,8 +141,8 @@ QCoro::Task<void> AddChildViewModel::submitNow() {
     }
     QPointer<AddChildViewModel> self(this);
     setSubmitting(true);
-    const ChildEditForm form = m_form;
-    const std::optional<Child> stored = m_child;
+    const ChildEditForm form = this->form();
+    const std::optional<Child> stored = m_created;
     std::optional<QString> failure;
     std::optional<Child> child;
     try {
@@ -178,7 +156,7 @@ QCoro::Task<void> AddChildViewModel::submitNow() {
                 child = co_await create;
                 // From here on the form edits this child: a retry never makes another.
                 if (self)
-                    m_child = child;
+                    m_created = child;
             } else {
                 auto update = repository->updateChild(stored->id, childUpdate(form));
                 child = co_await update;
@@ -203,7 +181,7 @@ QCoro::Task<void> AddChildViewModel::submitNow() {
 }
 
 void AddChildViewModel::linkSheetOpened(SheetRequest *request) {
-    const QString name = m_child ? m_child->fullName() : QString();
+    const QString name = m_created ? m_created->fullName() : QString();
     if (!request) {
         fireAndForget(finishAfterLink(noAnswer(), name));
         return;
@@ -231,16 +209,12 @@ QString LinkFamilyViewModel::introText() const {
 
 void LinkFamilyViewModel::attached() {
     bindAsync(billingFamiliesProvider, &m_state, [this](const QList<billing::Family> &families) {
-        m_families = families;
+        QList<Choice> choices;
+        for (const billing::Family &f : families)
+            choices.append({f.id, f.displayName});
+        m_familyChoices.setChoices(choices);
         emit familiesChanged();
     });
-}
-
-QVariantList LinkFamilyViewModel::familyChoices() const {
-    QVariantList out;
-    for (const billing::Family &f : m_families)
-        out << QVariantMap{{QStringLiteral("value"), f.id}, {QStringLiteral("label"), f.displayName}};
-    return out;
 }
 
 void LinkFamilyViewModel::setSelectedFamily(const QString &id) {

@@ -11,7 +11,9 @@
 #include "data/models/billing_records.h"
 #include "data/models/school_class.h"
 #include "data/repositories/children_repository.h"
+#include "features/children/child_form_state.h"
 #include "features/children/child_profile.h"
+#include "viewmodel/choice_list_model.h"
 #include "viewmodel/view_model.h"
 #include "widgets/sheet_request.h"
 
@@ -19,7 +21,6 @@
 #include <QDate>
 #include <QObject>
 #include <QQmlEngine>
-#include <QVariantList>
 
 #include <optional>
 
@@ -70,7 +71,8 @@ class AddChildViewModel : public ViewModel {
     Q_PROPERTY(bool classesLoading READ classesLoading NOTIFY classesChanged)
     Q_PROPERTY(bool classesLoaded READ classesLoaded NOTIFY classesChanged)
     Q_PROPERTY(QString classesError READ classesError NOTIFY classesChanged)
-    Q_PROPERTY(QVariantList classChoices READ classChoices NOTIFY classesChanged)
+    Q_PROPERTY(kestrin::ChoiceListModel *classChoices READ classChoices CONSTANT)
+    Q_PROPERTY(kestrin::ChoiceListModel *genderChoices READ genderChoices CONSTANT)
     Q_PROPERTY(QString firstNameError READ firstNameError NOTIFY errorsChanged)
     Q_PROPERTY(QString lastNameError READ lastNameError NOTIFY errorsChanged)
     Q_PROPERTY(QString genderError READ genderError NOTIFY errorsChanged)
@@ -79,42 +81,43 @@ class AddChildViewModel : public ViewModel {
     Q_PROPERTY(QString createdChildId READ createdChildId NOTIFY submittingChanged)
 
 public:
-    using ViewModel::ViewModel;
+    explicit AddChildViewModel(QObject *parent = nullptr);
 
     QString requestedClassId() const { return m_requested; }
     void setRequestedClassId(const QString &id);
-    QString firstName() const { return m_form.firstName; }
-    void setFirstName(const QString &v) { change(m_form.firstName, v); }
-    QString lastName() const { return m_form.lastName; }
-    void setLastName(const QString &v) { change(m_form.lastName, v); }
-    QDate dateOfBirth() const { return m_form.dateOfBirth; }
-    void setDateOfBirth(const QDate &v) { change(m_form.dateOfBirth, v); }
-    QString dateOfBirthText() const { return dobFieldText(m_form.dateOfBirth); }
+    QString firstName() const { return form().firstName; }
+    void setFirstName(const QString &v) { m_child.setFirstName(v); }
+    QString lastName() const { return form().lastName; }
+    void setLastName(const QString &v) { m_child.setLastName(v); }
+    QDate dateOfBirth() const { return form().dateOfBirth; }
+    void setDateOfBirth(const QDate &v) { m_child.setDateOfBirth(v); }
+    QString dateOfBirthText() const { return dobFieldText(form().dateOfBirth); }
     QDate pickerFirstDate() const;
     QDate pickerLastDate() const;
     // Always three years back, also when a date was picked before.
     QDate pickerInitialDate() const;
-    QString gender() const { return m_form.gender.value_or(QString()); }
-    void setGender(const QString &v);
-    QString classId() const { return m_form.classId.value_or(QString()); }
-    void setClassId(const QString &v);
-    bool photoConsent() const { return m_form.photoConsent; }
-    void setPhotoConsent(bool v) { change(m_form.photoConsent, v); }
-    QString medicalNotes() const { return m_form.medicalNotes; }
-    void setMedicalNotes(const QString &v) { change(m_form.medicalNotes, v); }
-    QString dietaryNotes() const { return m_form.dietaryNotes; }
-    void setDietaryNotes(const QString &v) { change(m_form.dietaryNotes, v); }
-    bool classesLoading() const { return m_classesLoading; }
-    bool classesLoaded() const { return m_classes.has_value(); }
-    QString classesError() const { return m_classesError; }
-    QVariantList classChoices() const;
-    QString firstNameError() const { return m_errors.firstName; }
-    QString lastNameError() const { return m_errors.lastName; }
-    QString genderError() const { return m_errors.gender; }
-    QString classError() const { return m_errors.classId; }
+    QString gender() const { return m_child.gender(); }
+    void setGender(const QString &v) { m_child.setGender(v); }
+    QString classId() const { return m_child.classId(); }
+    void setClassId(const QString &v) { m_child.setClassId(v); }
+    bool photoConsent() const { return form().photoConsent; }
+    void setPhotoConsent(bool v) { m_child.setPhotoConsent(v); }
+    QString medicalNotes() const { return form().medicalNotes; }
+    void setMedicalNotes(const QString &v) { m_child.setMedicalNotes(v); }
+    QString dietaryNotes() const { return form().dietaryNotes; }
+    void setDietaryNotes(const QString &v) { m_child.setDietaryNotes(v); }
+    bool classesLoading() const { return m_child.classesLoading(); }
+    bool classesLoaded() const { return m_child.classesLoaded(); }
+    QString classesError() const { return m_child.classesError(); }
+    ChoiceListModel *classChoices() { return m_child.classChoices(); }
+    ChoiceListModel *genderChoices() { return m_child.genderChoices(); }
+    QString firstNameError() const { return m_child.errors().firstName; }
+    QString lastNameError() const { return m_child.errors().lastName; }
+    QString genderError() const { return m_child.errors().gender; }
+    QString classError() const { return m_child.errors().classId; }
     bool submitting() const { return m_submitting; }
-    QString createdChildId() const { return m_child ? m_child->id : QString(); }
-    const ChildEditForm &form() const { return m_form; }
+    QString createdChildId() const { return m_created ? m_created->id : QString(); }
+    const ChildEditForm &form() const { return m_child.form(); }
 
     // Checks the form and stores the child (or, once stored, its changes);
     // then asks the screen for the link sheet through linkRequested().
@@ -137,26 +140,14 @@ protected:
     void attached() override;
 
 private:
-    template<class T>
-    void change(T &field, const T &value) {
-        if (field == value)
-            return;
-        field = value;
-        emit formChanged();
-    }
     void setSubmitting(bool on);
-    void setErrors(const ChildEditErrors &errors);
     QDateTime now() const;
 
     QString m_requested;
     bool m_requestTaken = false;
-    ChildEditForm m_form;
-    std::optional<QList<SchoolClass>> m_classes;
-    bool m_classesLoading = true;
-    QString m_classesError;
-    ChildEditErrors m_errors;
+    ChildFormState m_child;
     bool m_submitting = false;
-    std::optional<Child> m_child;
+    std::optional<Child> m_created;
 };
 
 class LinkFamilyViewModel : public ViewModel {
@@ -166,7 +157,7 @@ class LinkFamilyViewModel : public ViewModel {
     Q_PROPERTY(QString childName MEMBER m_childName NOTIFY childChanged)
     Q_PROPERTY(QString introText READ introText NOTIFY childChanged)
     Q_PROPERTY(kestrin::AsyncState *families READ families CONSTANT)
-    Q_PROPERTY(QVariantList familyChoices READ familyChoices NOTIFY familiesChanged)
+    Q_PROPERTY(kestrin::ChoiceListModel *familyChoices READ familyChoices CONSTANT)
     Q_PROPERTY(QString selectedFamily READ selectedFamily WRITE setSelectedFamily NOTIFY formChanged)
     Q_PROPERTY(bool createMode READ createMode WRITE setCreateMode NOTIFY formChanged)
     Q_PROPERTY(QString familyName READ familyName WRITE setFamilyName NOTIFY formChanged)
@@ -178,7 +169,7 @@ public:
 
     QString introText() const;
     AsyncState *families() { return &m_state; }
-    QVariantList familyChoices() const;
+    ChoiceListModel *familyChoices() { return &m_familyChoices; }
     QString selectedFamily() const { return m_selected; }
     void setSelectedFamily(const QString &id);
     bool createMode() const { return m_createMode; }
@@ -213,7 +204,7 @@ private:
     QString m_childId;
     QString m_childName;
     AsyncState m_state;
-    QList<billing::Family> m_families;
+    ChoiceListModel m_familyChoices;
     QString m_selected;
     bool m_createMode = false;
     QString m_name;

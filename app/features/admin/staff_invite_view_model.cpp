@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QVariantMap>
 
 namespace kestrin {
 
@@ -23,12 +22,10 @@ const AppUser *userOf(const AsyncValue<MaybeUser> &state) {
 }
 
 // "No specific class" (value "") and the school's classes, in their order.
-QVariantList classChoicesOf(const QList<SchoolClass> &classes) {
-    QVariantList out;
-    out << QVariantMap{{QStringLiteral("value"), QString()},
-                       {QStringLiteral("label"), QCoreApplication::translate("StaffManagement", "No specific class")}};
+QList<Choice> classChoicesOf(const QList<SchoolClass> &classes) {
+    QList<Choice> out{{QString(), QCoreApplication::translate("StaffManagement", "No specific class")}};
     for (const SchoolClass &c : classes)
-        out << QVariantMap{{QStringLiteral("value"), c.id}, {QStringLiteral("label"), c.name}};
+        out.append({c.id, c.name});
     return out;
 }
 
@@ -66,7 +63,7 @@ InviteCodesViewModel::InviteCodesViewModel(QObject *parent) : ViewModel(parent) 
 void InviteCodesViewModel::attached() {
     follow(schoolClassesProvider, [this](const AsyncValue<QList<SchoolClass>> &state) {
         if (const auto *classes = state.valueOrNull())
-            m_classChoices = classChoicesOf(*classes);
+            m_classChoices.setChoices(classChoicesOf(*classes));
         m_classesLoading = !state.hasValue() && !state.hasError();
         m_classesFailed = !state.hasValue() && state.hasError();
         emit classesChanged();
@@ -234,7 +231,7 @@ void StaffEditViewModel::attached() {
     emit formChanged();
     follow(schoolClassesProvider, [this](const AsyncValue<QList<SchoolClass>> &state) {
         if (const auto *classes = state.valueOrNull())
-            m_classChoices = classChoicesOf(*classes);
+            m_classChoices.setChoices(classChoicesOf(*classes));
         m_classesLoading = !state.hasValue() && !state.hasError();
         m_classesFailed = !state.hasValue() && state.hasError();
         emit classesChanged();

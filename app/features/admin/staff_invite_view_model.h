@@ -5,13 +5,13 @@
 // edit sheet.
 
 #include "staff_management.h"
+#include "viewmodel/choice_list_model.h"
 #include "viewmodel/view_model.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QQmlEngine>
 #include <QString>
-#include <QVariantList>
 
 #include <optional>
 
@@ -65,7 +65,7 @@ class InviteCodesViewModel : public kestrin::ViewModel {
     Q_PROPERTY(QString role READ role NOTIFY formChanged)
     Q_PROPERTY(QString classId READ classId NOTIFY formChanged)
     Q_PROPERTY(bool showsClass READ showsClass NOTIFY formChanged)
-    Q_PROPERTY(QVariantList classChoices READ classChoices NOTIFY classesChanged)
+    Q_PROPERTY(kestrin::ChoiceListModel *classChoices READ classChoices CONSTANT)
     Q_PROPERTY(bool classesLoading READ classesLoading NOTIFY classesChanged)
     Q_PROPERTY(bool classesFailed READ classesFailed NOTIFY classesChanged)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
@@ -79,7 +79,7 @@ public:
     QString role() const { return m_role; }
     QString classId() const { return m_classId.value_or(QString()); }
     bool showsClass() const { return staff::isClassRole(m_role); }
-    QVariantList classChoices() const { return m_classChoices; }
+    ChoiceListModel *classChoices() { return &m_classChoices; }
     bool classesLoading() const { return m_classesLoading; }
     bool classesFailed() const { return m_classesFailed; }
     QString email() const { return m_email; }
@@ -134,7 +134,7 @@ private:
                                         &RoleChoice::value};
     QString m_role = QStringLiteral("teacher");
     std::optional<QString> m_classId;
-    QVariantList m_classChoices;
+    ChoiceListModel m_classChoices;
     bool m_classesLoading = true;
     bool m_classesFailed = false;
     QString m_email;
@@ -195,7 +195,7 @@ class StaffEditViewModel : public kestrin::ViewModel {
     Q_PROPERTY(QString role READ role NOTIFY formChanged)
     Q_PROPERTY(QString classId READ classId NOTIFY formChanged)
     Q_PROPERTY(bool showsClass READ showsClass NOTIFY formChanged)
-    Q_PROPERTY(QVariantList classChoices READ classChoices NOTIFY classesChanged)
+    Q_PROPERTY(kestrin::ChoiceListModel *classChoices READ classChoices CONSTANT)
     Q_PROPERTY(bool classesLoading READ classesLoading NOTIFY classesChanged)
     Q_PROPERTY(bool classesFailed READ classesFailed NOTIFY classesChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -206,7 +206,7 @@ public:
     QString role() const { return m_role; }
     QString classId() const { return m_classId.value_or(QString()); }
     bool showsClass() const { return staff::isClassRole(m_role); }
-    QVariantList classChoices() const { return m_classChoices; }
+    ChoiceListModel *classChoices() { return &m_classChoices; }
     bool classesLoading() const { return m_classesLoading; }
     bool classesFailed() const { return m_classesFailed; }
     bool busy() const { return m_busy; }
@@ -246,7 +246,7 @@ private:
                                         &RoleChoice::value};
     QString m_role;
     std::optional<QString> m_classId;
-    QVariantList m_classChoices;
+    ChoiceListModel m_classChoices;
     bool m_classesLoading = true;
     bool m_classesFailed = false;
     bool m_busy = false;

@@ -241,7 +241,7 @@ KestrinScaffold {
                 visible: vm.showClassPicker && !vm.classesLoading && vm.classesError === ""
                 Layout.fillWidth: true
                 placeholderText: qsTr("Class")
-                items: vm.classChoices
+                model: vm.classChoices
                 value: vm.selectedClassId
                 errorText: vm.classError
                 onActivated: value => vm.selectedClassId = value

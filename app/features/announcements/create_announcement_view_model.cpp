@@ -66,7 +66,10 @@ void CreateAnnouncementViewModel::attached() {
     });
     follow(schoolClassesProvider, [this](const AsyncValue<QList<SchoolClass>> &state) {
         if (const auto *classes = state.valueOrNull()) {
-            m_classes = *classes;
+            QList<Choice> choices;
+            for (const SchoolClass &c : *classes)
+                choices.append({c.id, c.name});
+            m_classChoices.setChoices(choices);
             m_classesState = ClassListState::Ready;
             m_classesError.clear();
         } else if (state.hasError()) {
@@ -93,13 +96,6 @@ void CreateAnnouncementViewModel::setSelectedClassId(const QString &id) {
         return;
     m_selected = next;
     emit formChanged();
-}
-
-QVariantList CreateAnnouncementViewModel::classChoices() const {
-    QVariantList out;
-    for (const SchoolClass &c : m_classes)
-        out << QVariantMap{{QStringLiteral("value"), c.id}, {QStringLiteral("label"), c.name}};
-    return out;
 }
 
 void CreateAnnouncementViewModel::addPhotos(const QVariantList &files) {

@@ -7,6 +7,7 @@
 #include "announcement_rules.h"
 
 #include "data/models/school_class.h"
+#include "viewmodel/choice_list_model.h"
 #include "viewmodel/view_model.h"
 
 #include <QQmlEngine>
@@ -49,7 +50,7 @@ class CreateAnnouncementViewModel : public ViewModel {
     Q_PROPERTY(bool showClassPicker READ showClassPicker NOTIFY formChanged)
     Q_PROPERTY(bool classesLoading READ classesLoading NOTIFY classesChanged)
     Q_PROPERTY(QString classesError READ classesError NOTIFY classesChanged)
-    Q_PROPERTY(QVariantList classChoices READ classChoices NOTIFY classesChanged)
+    Q_PROPERTY(kestrin::ChoiceListModel *classChoices READ classChoices CONSTANT)
     Q_PROPERTY(QString titleError READ titleError NOTIFY errorsChanged)
     Q_PROPERTY(QString messageError READ messageError NOTIFY errorsChanged)
     Q_PROPERTY(QString classError READ classError NOTIFY errorsChanged)
@@ -70,7 +71,7 @@ public:
     bool showClassPicker() const { return kestrin::showsClassPicker(m_role, classLocked(), m_schoolWide); }
     bool classesLoading() const { return m_classesState == ClassListState::Loading; }
     QString classesError() const { return m_classesError; }
-    QVariantList classChoices() const;
+    ChoiceListModel *classChoices() { return &m_classChoices; }
     QString titleError() const { return m_titleError; }
     QString messageError() const { return m_messageError; }
     QString classError() const { return m_classError; }
@@ -114,7 +115,7 @@ private:
     QStringList m_photos;
     ClassListState m_classesState = ClassListState::Loading;
     QString m_classesError;
-    QList<SchoolClass> m_classes;
+    ChoiceListModel m_classChoices;
     QString m_titleError;
     QString m_messageError;
     QString m_classError;

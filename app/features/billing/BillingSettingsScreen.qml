@@ -154,7 +154,7 @@ KestrinScaffold {
                     KestrinDropdownField {
                         objectName: "dueDayField"
                         width: 120
-                        items: vm.dueDayChoices
+                        model: vm.dueDayChoices
                         value: vm.dueDay
                         onActivated: value => vm.dueDay = (value === undefined || value === null) ? 7 : value
                     }
@@ -166,7 +166,7 @@ KestrinScaffold {
                     KestrinDropdownField {
                         objectName: "graceField"
                         width: 160
-                        items: vm.graceChoices
+                        model: vm.graceChoices
                         value: vm.graceDays
                         onActivated: value => vm.graceDays = (value === undefined || value === null) ? 3 : value
                     }
@@ -217,7 +217,7 @@ KestrinScaffold {
                         KestrinDropdownField {
                             objectName: "percent_" + rule.rankKey
                             Layout.preferredWidth: 170
-                            items: vm.discountChoices
+                            model: vm.discountChoices
                             value: rule.percent
                             onActivated: value => vm.setDiscount(rule.index, value)
                         }

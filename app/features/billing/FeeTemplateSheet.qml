@@ -90,7 +90,7 @@ Item {
                 label: qsTr("Class (optional)")
                 helperText: qsTr("Leave empty for all classes")
                 iconName: "class"
-                items: vm.classChoices
+                model: vm.classChoices
                 value: vm.classId
                 onActivated: value => vm.classId = (value === undefined || value === null) ? "" : value
             }

@@ -25,14 +25,20 @@ QList<LadderRow> ladderRows(const QList<SiblingDiscountRuleInput> &rows) {
 
 namespace {
 
-QVariantList choicesOf(const QList<int> &values, const std::function<QString(int)> &label) {
-    QVariantList out;
+QList<Choice> choicesOf(const QList<int> &values, const std::function<QString(int)> &label) {
+    QList<Choice> out;
     for (int v : values)
-        out << QVariantMap{{QStringLiteral("value"), v}, {QStringLiteral("label"), label(v)}};
+        out.append({v, label(v)});
     return out;
 }
 
 } // namespace
+
+BillingSettingsViewModel::BillingSettingsViewModel(QObject *parent) : ViewModel(parent) {
+    m_dueDayChoices.setChoices(choicesOf(billing::dueDayChoices(), [](int d) { return QString::number(d); }));
+    m_graceChoices.setChoices(choicesOf(gracePeriodChoices(), gracePeriodLabel));
+    m_discountChoices.setChoices(choicesOf(billing::discountChoices(), [](int p) { return discountLabel(p); }));
+}
 
 void BillingSettingsViewModel::attached() {
     // The signed-in user, read when saving.
@@ -77,15 +83,6 @@ void BillingSettingsViewModel::setAccountNumber(const QString &t) { setField(m_f
 void BillingSettingsViewModel::setBranchCode(const QString &t) { setField(m_form.branchCode, t); }
 void BillingSettingsViewModel::setPrefix(const QString &t) { setField(m_form.prefix, t); }
 
-QVariantList BillingSettingsViewModel::dueDayChoices() const {
-    return choicesOf(billing::dueDayChoices(), [](int d) { return QString::number(d); });
-}
-QVariantList BillingSettingsViewModel::graceChoices() const {
-    return choicesOf(gracePeriodChoices(), gracePeriodLabel);
-}
-QVariantList BillingSettingsViewModel::discountChoices() const {
-    return choicesOf(billing::discountChoices(), [](int p) { return discountLabel(p); });
-}
 QColor BillingSettingsViewModel::accent() const { return colours::kGreen; }
 QColor BillingSettingsViewModel::removeColour() const { return colours::kRed; }
 

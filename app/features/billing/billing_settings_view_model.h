@@ -8,12 +8,12 @@
 #include "data/repositories/billing_repository.h"
 #include "fee_structure_decisions.h"
 #include "viewmodel/async_state.h"
+#include "viewmodel/choice_list_model.h"
 #include "viewmodel/record_list_model.h"
 #include "viewmodel/view_model.h"
 
 #include <QCoroTask>
 #include <QQmlEngine>
-#include <QVariantList>
 
 namespace kestrin {
 
@@ -40,16 +40,16 @@ class BillingSettingsViewModel : public ViewModel {
     Q_PROPERTY(QString accountNumber READ accountNumber WRITE setAccountNumber NOTIFY formChanged)
     Q_PROPERTY(QString branchCode READ branchCode WRITE setBranchCode NOTIFY formChanged)
     Q_PROPERTY(QString prefix READ prefix WRITE setPrefix NOTIFY formChanged)
-    Q_PROPERTY(QVariantList dueDayChoices READ dueDayChoices CONSTANT)
-    Q_PROPERTY(QVariantList graceChoices READ graceChoices CONSTANT)
-    Q_PROPERTY(QVariantList discountChoices READ discountChoices CONSTANT)
+    Q_PROPERTY(kestrin::ChoiceListModel *dueDayChoices READ dueDayChoices CONSTANT)
+    Q_PROPERTY(kestrin::ChoiceListModel *graceChoices READ graceChoices CONSTANT)
+    Q_PROPERTY(kestrin::ChoiceListModel *discountChoices READ discountChoices CONSTANT)
     Q_PROPERTY(QAbstractItemModel *ladder READ ladder CONSTANT)
     Q_PROPERTY(bool canAddRank READ canAddRank NOTIFY ladderChanged)
     Q_PROPERTY(QColor accent READ accent CONSTANT)
     Q_PROPERTY(QColor removeColour READ removeColour CONSTANT)
 
 public:
-    using ViewModel::ViewModel;
+    explicit BillingSettingsViewModel(QObject *parent = nullptr);
 
     AsyncState *state() { return &m_state; }
     bool saving() const { return m_saving; }
@@ -67,9 +67,9 @@ public:
     void setBranchCode(const QString &t);
     QString prefix() const { return m_form.prefix; }
     void setPrefix(const QString &t);
-    QVariantList dueDayChoices() const;
-    QVariantList graceChoices() const;
-    QVariantList discountChoices() const;
+    ChoiceListModel *dueDayChoices() { return &m_dueDayChoices; }
+    ChoiceListModel *graceChoices() { return &m_graceChoices; }
+    ChoiceListModel *discountChoices() { return &m_discountChoices; }
     QAbstractItemModel *ladder() { return &m_ladderModel; }
     bool canAddRank() const { return billing::mayAddRank(m_ladder); }
     QColor accent() const;
@@ -113,6 +113,9 @@ private:
     bool m_saving = false;
     billing::SettingsForm m_form;
     QList<billing::SiblingDiscountRuleInput> m_ladder;
+    ChoiceListModel m_dueDayChoices;
+    ChoiceListModel m_graceChoices;
+    ChoiceListModel m_discountChoices;
     RecordListModel<LadderRow> m_ladderModel{{{"rankKey", &LadderRow::key},
                                               {"rank", &LadderRow::rank},
                                               {"rankLabel", &LadderRow::label},

@@ -70,19 +70,17 @@ void FeeTemplateSheetViewModel::attached() {
     keepAlive(currentUserProvider);
     follow(schoolClassesProvider, [this](const AsyncValue<QList<SchoolClass>> &state) {
         if (const auto *classes = state.valueOrNull()) {
-            m_classChoices = {QVariantMap{{QStringLiteral("value"), QString::fromLatin1(kAllClasses)},
-                                          {QStringLiteral("label"), templateClassText(FeeTemplate{})}}};
+            QList<Choice> choices{{QString::fromLatin1(kAllClasses), templateClassText(FeeTemplate{})}};
             bool listed = false;
             for (const SchoolClass &c : *classes) {
-                m_classChoices << QVariantMap{{QStringLiteral("value"), c.id}, {QStringLiteral("label"), c.name}};
+                choices.append({c.id, c.name});
                 listed = listed || (m_editing && m_editing->classId == c.id);
             }
             // The class of the template being edited, when the school no
             // longer lists it, stays a choice under its own name.
             if (m_editing && m_editing->classId && !listed)
-                m_classChoices << QVariantMap{{QStringLiteral("value"), *m_editing->classId},
-                                              {QStringLiteral("label"),
-                                               m_editing->className.value_or(*m_editing->classId)}};
+                choices.append({*m_editing->classId, m_editing->className.value_or(*m_editing->classId)});
+            m_classChoices.setChoices(choices);
         }
         m_classesLoading = !state.hasValue() && !state.hasError();
         m_classesError = !state.hasValue() && state.hasError()

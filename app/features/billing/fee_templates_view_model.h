@@ -5,13 +5,13 @@
 
 #include "data/models/billing_records.h"
 #include "viewmodel/async_state.h"
+#include "viewmodel/choice_list_model.h"
 #include "viewmodel/record_list_model.h"
 #include "viewmodel/view_model.h"
 
 #include <QColor>
 #include <QCoroTask>
 #include <QQmlEngine>
-#include <QVariantList>
 
 namespace kestrin {
 
@@ -88,7 +88,7 @@ class FeeTemplateSheetViewModel : public ViewModel {
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY fieldsChanged)
     // The class chosen, or kAllClasses; "" is taken as all classes too.
     Q_PROPERTY(QString classId READ classId WRITE setClassId NOTIFY fieldsChanged)
-    Q_PROPERTY(QVariantList classChoices READ classChoices NOTIFY classesChanged)
+    Q_PROPERTY(kestrin::ChoiceListModel *classChoices READ classChoices CONSTANT)
     Q_PROPERTY(bool classesLoading READ classesLoading NOTIFY classesChanged)
     Q_PROPERTY(QString classesError READ classesError NOTIFY classesChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
@@ -119,7 +119,7 @@ public:
     static constexpr const char *kAllClasses = "all";
     QString classId() const { return m_classId.value_or(QString::fromLatin1(kAllClasses)); }
     void setClassId(const QString &id);
-    QVariantList classChoices() const { return m_classChoices; }
+    ChoiceListModel *classChoices() { return &m_classChoices; }
     bool classesLoading() const { return m_classesLoading; }
     QString classesError() const { return m_classesError; }
     bool busy() const { return m_busy; }
@@ -166,7 +166,7 @@ private:
     bool m_sibling = false;
     bool m_active = true;
     std::optional<QString> m_classId;
-    QVariantList m_classChoices;
+    ChoiceListModel m_classChoices;
     bool m_classesLoading = true;
     QString m_classesError;
     bool m_busy = false;

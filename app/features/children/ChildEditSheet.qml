@@ -128,7 +128,7 @@ Item {
                 objectName: "genderField"
                 Layout.fillWidth: true
                 label: qsTr("Gender")
-                items: [{ value: "Male", label: qsTr("Male") }, { value: "Female", label: qsTr("Female") }]
+                model: vm.genderChoices
                 value: vm.genderShown
                 errorText: vm.genderError
                 onActivated: (value) => vm.gender = value
@@ -145,7 +145,7 @@ Item {
                 Layout.fillWidth: true
                 visible: vm.classesLoaded
                 label: qsTr("Class")
-                items: vm.classChoices
+                model: vm.classChoices
                 value: vm.classShown
                 errorText: vm.classError
                 onActivated: (value) => vm.classId = value

@@ -3,15 +3,13 @@
 #include "features/classes/class_providers.h"
 #include "support/clock.h"
 
-#include <QVariantMap>
-
 namespace kestrin {
 
-namespace {
-
-const QStringList kGenders{QStringLiteral("Male"), QStringLiteral("Female")};
-
-} // namespace
+ChildEditViewModel::ChildEditViewModel(QObject *parent) : ViewModel(parent) {
+    connect(&m_child, &ChildFormState::formChanged, this, &ChildEditViewModel::formChanged);
+    connect(&m_child, &ChildFormState::errorsChanged, this, &ChildEditViewModel::errorsChanged);
+    connect(&m_child, &ChildFormState::classesChanged, this, &ChildEditViewModel::classesChanged);
+}
 
 void ChildEditViewModel::setChildId(const QString &id) {
     if (id == m_childId)
@@ -23,12 +21,9 @@ void ChildEditViewModel::setChildId(const QString &id) {
 }
 
 void ChildEditViewModel::load(const Child &child) {
-    m_form = childEditForm(child);
     m_classIdWhenOpened = child.classId.value_or(QString());
     m_loaded = true;
-    m_errors = {};
-    emit formChanged();
-    emit errorsChanged();
+    m_child.load(childEditForm(child));
     emit childIdChanged();
 }
 
@@ -49,53 +44,24 @@ void ChildEditViewModel::attached() {
         if (const QList<SchoolClass> *classes = state.valueOrNull())
             next = *classes;
         const bool loading = state.isLoading() && !state.hasValue();
-        if (next == m_classes && loading == m_classesLoading)
-            return;
-        m_classes = std::move(next);
-        m_classesLoading = loading;
-        emit classesChanged();
+        m_child.setClasses(std::move(next), loading);
     });
 }
 
-void ChildEditViewModel::setGender(const QString &v) {
-    change(m_form.gender, v.isEmpty() ? std::nullopt : std::optional<QString>(v));
-}
-
-QString ChildEditViewModel::genderShown() const {
-    const QString g = gender();
-    return kGenders.contains(g) ? g : QString();
-}
-
 void ChildEditViewModel::setClassId(const QString &v) {
-    const std::optional<QString> next = v.isEmpty() ? std::nullopt : std::optional<QString>(v);
-    if (next == m_form.classId)
-        return;
-    m_form.classId = next;
-    emit formChanged();
-    emit classesChanged();
+    // The class shown follows the class chosen.
+    if (m_child.setClassId(v))
+        emit classesChanged();
 }
 
 QString ChildEditViewModel::classShown() const {
-    if (!m_classes || !m_form.classId)
-        return {};
-    for (const SchoolClass &c : *m_classes)
-        if (c.id == *m_form.classId)
-            return c.id;
-    return {};
-}
-
-QVariantList ChildEditViewModel::classChoices() const {
-    QVariantList out;
-    if (!m_classes)
-        return out;
-    for (const SchoolClass &c : *m_classes)
-        out << QVariantMap{{QStringLiteral("value"), c.id}, {QStringLiteral("label"), c.name}};
-    return out;
+    const QString id = m_child.classId();
+    return !id.isEmpty() && m_child.listsClass(id) ? id : QString();
 }
 
 BirthDateRange ChildEditViewModel::range() const {
     const QDateTime now = container() ? container()->read(clockProvider)->now() : QDateTime::currentDateTime();
-    return birthDateRange(m_form.dateOfBirth, now);
+    return birthDateRange(form().dateOfBirth, now);
 }
 
 void ChildEditViewModel::setSaving(bool on) {
@@ -110,17 +76,15 @@ void ChildEditViewModel::save() {
         return;
     // A class is asked for when there is one to choose: the list has loaded
     // (a list that cannot be read answers the cached or an empty one).
-    const ChildEditErrors errors = validateChildEdit(m_form, m_classes && !m_classes->isEmpty());
-    if (!(errors == m_errors)) {
-        m_errors = errors;
-        emit errorsChanged();
-    }
+    const auto &classes = m_child.classes();
+    const ChildEditErrors errors = validateChildEdit(form(), classes && !classes->isEmpty());
+    m_child.setErrors(errors);
     if (!errors.ok())
         return;
     setSaving(true);
     auto repo = container()->read(childrenRepositoryProvider);
     run(
-        repo->updateChild(m_childId, childUpdate(m_form)),
+        repo->updateChild(m_childId, childUpdate(form())),
         [this](Child) {
             setSaving(false);
             emit saved(m_classIdWhenOpened);

@@ -3,14 +3,13 @@
 // The child edit sheet: the child's names, date of birth, gender, class,
 // photo consent and notes, checked on save and sent as one update.
 
+#include "child_form_state.h"
 #include "child_profile.h"
 
-#include "data/models/school_class.h"
 #include "viewmodel/view_model.h"
 
 #include <QDate>
 #include <QQmlEngine>
-#include <QVariantList>
 
 namespace kestrin {
 
@@ -34,7 +33,8 @@ class ChildEditViewModel : public ViewModel {
     Q_PROPERTY(QString dietaryNotes READ dietaryNotes WRITE setDietaryNotes NOTIFY formChanged)
     Q_PROPERTY(bool classesLoading READ classesLoading NOTIFY classesChanged)
     Q_PROPERTY(bool classesLoaded READ classesLoaded NOTIFY classesChanged)
-    Q_PROPERTY(QVariantList classChoices READ classChoices NOTIFY classesChanged)
+    Q_PROPERTY(kestrin::ChoiceListModel *classChoices READ classChoices CONSTANT)
+    Q_PROPERTY(kestrin::ChoiceListModel *genderChoices READ genderChoices CONSTANT)
     Q_PROPERTY(QString firstNameError READ firstNameError NOTIFY errorsChanged)
     Q_PROPERTY(QString lastNameError READ lastNameError NOTIFY errorsChanged)
     Q_PROPERTY(QString genderError READ genderError NOTIFY errorsChanged)
@@ -43,45 +43,46 @@ class ChildEditViewModel : public ViewModel {
     Q_PROPERTY(QString classIdWhenOpened READ classIdWhenOpened NOTIFY childIdChanged)
 
 public:
-    using ViewModel::ViewModel;
+    explicit ChildEditViewModel(QObject *parent = nullptr);
 
     QString childId() const { return m_childId; }
     void setChildId(const QString &id);
     // Fills the form from `child` (what the profile shows when the sheet opens).
     void load(const Child &child);
 
-    QString firstName() const { return m_form.firstName; }
-    void setFirstName(const QString &v) { change(m_form.firstName, v); }
-    QString lastName() const { return m_form.lastName; }
-    void setLastName(const QString &v) { change(m_form.lastName, v); }
-    QDate dateOfBirth() const { return m_form.dateOfBirth; }
-    void setDateOfBirth(const QDate &v) { change(m_form.dateOfBirth, v); }
-    QString dateOfBirthText() const { return profileDate(m_form.dateOfBirth); }
+    QString firstName() const { return form().firstName; }
+    void setFirstName(const QString &v) { m_child.setFirstName(v); }
+    QString lastName() const { return form().lastName; }
+    void setLastName(const QString &v) { m_child.setLastName(v); }
+    QDate dateOfBirth() const { return form().dateOfBirth; }
+    void setDateOfBirth(const QDate &v) { m_child.setDateOfBirth(v); }
+    QString dateOfBirthText() const { return profileDate(form().dateOfBirth); }
     QDate pickerFirstDate() const { return range().first; }
     QDate pickerLastDate() const { return range().last; }
     QDate pickerInitialDate() const { return range().initial; }
-    QString gender() const { return m_form.gender.value_or(QString()); }
-    void setGender(const QString &v);
-    QString genderShown() const;
-    QString classId() const { return m_form.classId.value_or(QString()); }
+    QString gender() const { return m_child.gender(); }
+    void setGender(const QString &v) { m_child.setGender(v); }
+    QString genderShown() const { return m_child.genderShown(); }
+    QString classId() const { return m_child.classId(); }
     void setClassId(const QString &v);
     QString classShown() const;
-    bool photoConsent() const { return m_form.photoConsent; }
-    void setPhotoConsent(bool v) { change(m_form.photoConsent, v); }
-    QString medicalNotes() const { return m_form.medicalNotes; }
-    void setMedicalNotes(const QString &v) { change(m_form.medicalNotes, v); }
-    QString dietaryNotes() const { return m_form.dietaryNotes; }
-    void setDietaryNotes(const QString &v) { change(m_form.dietaryNotes, v); }
-    bool classesLoading() const { return m_classesLoading; }
-    bool classesLoaded() const { return m_classes.has_value(); }
-    QVariantList classChoices() const;
-    QString firstNameError() const { return m_errors.firstName; }
-    QString lastNameError() const { return m_errors.lastName; }
-    QString genderError() const { return m_errors.gender; }
-    QString classError() const { return m_errors.classId; }
+    bool photoConsent() const { return form().photoConsent; }
+    void setPhotoConsent(bool v) { m_child.setPhotoConsent(v); }
+    QString medicalNotes() const { return form().medicalNotes; }
+    void setMedicalNotes(const QString &v) { m_child.setMedicalNotes(v); }
+    QString dietaryNotes() const { return form().dietaryNotes; }
+    void setDietaryNotes(const QString &v) { m_child.setDietaryNotes(v); }
+    bool classesLoading() const { return m_child.classesLoading(); }
+    bool classesLoaded() const { return m_child.classesLoaded(); }
+    ChoiceListModel *classChoices() { return m_child.classChoices(); }
+    ChoiceListModel *genderChoices() { return m_child.genderChoices(); }
+    QString firstNameError() const { return m_child.errors().firstName; }
+    QString lastNameError() const { return m_child.errors().lastName; }
+    QString genderError() const { return m_child.errors().gender; }
+    QString classError() const { return m_child.errors().classId; }
     bool saving() const { return m_saving; }
     QString classIdWhenOpened() const { return m_classIdWhenOpened; }
-    const ChildEditForm &form() const { return m_form; }
+    const ChildEditForm &form() const { return m_child.form(); }
 
     // Checks the form; when it holds, sends the update. Ends in saved() or
     // failed(message); nothing is sent while a save runs.
@@ -100,24 +101,14 @@ protected:
     void attached() override;
 
 private:
-    template<class T>
-    void change(T &field, const T &value) {
-        if (field == value)
-            return;
-        field = value;
-        emit formChanged();
-    }
     void fillFromProvider();
     BirthDateRange range() const;
     void setSaving(bool on);
 
     QString m_childId;
     bool m_loaded = false;
-    ChildEditForm m_form;
+    ChildFormState m_child;
     QString m_classIdWhenOpened;
-    std::optional<QList<SchoolClass>> m_classes;
-    bool m_classesLoading = true;
-    ChildEditErrors m_errors;
     bool m_saving = false;
 };
 

@@ -1,6 +1,6 @@
 #include "child_profile.h"
 
-#include "core/support/rights.h"
+#include "data/models/rights.h"
 #include "support/date_format.h"
 
 #include <QCoreApplication>

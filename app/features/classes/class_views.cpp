@@ -1,6 +1,6 @@
 #include "class_views.h"
 
-#include "core/support/rights.h"
+#include "data/models/rights.h"
 #include "support/class_colour.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "family_views.h"
 
-#include "core/support/rights.h"
+#include "data/models/rights.h"
 #include "features/billing/billing_decisions.h"
 
 #include <QCoreApplication>

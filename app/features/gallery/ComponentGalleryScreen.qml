@@ -68,8 +68,11 @@ KestrinScaffold {
                 KestrinDropdownField {
                     width: 280
                     placeholderText: qsTr("Class")
-                    items: [qsTr("Butterflies"), qsTr("Lions")]
-                    value: qsTr("Butterflies")
+                    model: ListModel {
+                        ListElement { value: "butterflies"; label: qsTr("Butterflies") }
+                        ListElement { value: "lions"; label: qsTr("Lions") }
+                    }
+                    value: "butterflies"
                 }
                 KestrinTextArea { width: 280; placeholderText: qsTr("Note for the parents") }
                 KestrinBusyButton { text: qsTr("Save") }

@@ -5,10 +5,10 @@ import QtQuick.Controls.Material
 import Kestrin.Shared
 
 // A dropdown in the look of the filled text field (label, icon, error text
-// under it). `items` are maps {value, label} or plain values shown as their
-// text. A `value` that is none of the items is kept and shown (first in the
-// list, labelled `unknownLabel` or else its own text) instead of being
-// replaced by a choice the user never made.
+// under it). `model` holds the choices: a view model's ChoiceListModel (roles
+// `value` and `label`). A `value` that is none of the choices is kept and
+// shown (first in the list, labelled `unknownLabel` or else its own text)
+// instead of being replaced by a choice the user never made.
 //
 // The field shows `value` and never changes it itself: a choice arrives
 // through `activated(value)`, and the screen sets the value (usually its
@@ -16,18 +16,18 @@ import Kestrin.Shared
 //
 //   KestrinDropdownField {
 //       label: qsTr("Grace Period")
-//       items: vm.graceChoices            // [{value: 0, label: qsTr("None")}, …]
+//       model: vm.graceChoices            // value 0 "None", 1 "1 day", …
 //       value: vm.graceDays
 //       onActivated: (value) => vm.graceDays = value
 //   }
 KestrinFieldFrame {
     id: root
 
-    property var items: []
+    property QtObject model: null
     property var value
     property string unknownLabel
     property string placeholderText
-    // The entries shown (the items, and a kept value first).
+    // The entries shown (the choices, and a kept value first).
     readonly property KestrinDropdownModel entries: entryModel
     readonly property string displayText: entryModel.currentLabel
     readonly property int currentIndex: entryModel.currentIndex
@@ -43,7 +43,7 @@ KestrinFieldFrame {
 
     KestrinDropdownModel {
         id: entryModel
-        items: root.items
+        source: root.model
         value: root.value
         unknownLabel: root.unknownLabel
     }

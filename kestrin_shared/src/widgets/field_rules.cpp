@@ -117,19 +117,20 @@ int dropdownIndex(const QList<DropdownEntry> &entries, const QVariant &value) {
     return -1;
 }
 
-QList<DropdownItem> dropdownItemsFrom(const QVariantList &items) {
+QList<DropdownItem> dropdownItemsFrom(const QAbstractItemModel *model) {
     QList<DropdownItem> out;
-    out.reserve(items.size());
-    for (const QVariant &raw : items) {
-        const QVariant item = plain(raw);
-        if (item.metaType().id() == QMetaType::QVariantMap) {
-            const QVariantMap map = item.toMap();
-            const QVariant value = plain(map.value(QStringLiteral("value")));
-            const QVariant label = map.value(QStringLiteral("label"));
-            out.append({value, label.isValid() && !label.isNull() ? label.toString() : textOf(value)});
-        } else {
-            out.append({item, textOf(item)});
-        }
+    if (!model)
+        return out;
+    const QHash<int, QByteArray> roles = model->roleNames();
+    const int valueRole = roles.key(QByteArrayLiteral("value"), -1);
+    const int labelRole = roles.key(QByteArrayLiteral("label"), -1);
+    const int rows = model->rowCount();
+    out.reserve(rows);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex at = model->index(row, 0);
+        const QVariant label = labelRole >= 0 ? at.data(labelRole) : QVariant();
+        const QVariant value = valueRole >= 0 ? plain(at.data(valueRole)) : plain(label);
+        out.append({value, label.isValid() && !label.isNull() ? label.toString() : textOf(value)});
     }
     return out;
 }
@@ -155,9 +156,28 @@ QHash<int, QByteArray> KestrinDropdownModel::roleNames() const {
     return {{ValueRole, "value"}, {LabelRole, "label"}, {KnownRole, "known"}};
 }
 
-void KestrinDropdownModel::setItems(const QVariantList &items) {
-    m_items = items;
-    emit itemsChanged();
+void KestrinDropdownModel::setSource(QAbstractItemModel *source) {
+    if (source == m_source)
+        return;
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    if (source) {
+        // Any change of the choices shows at once.
+        const auto changed = [this] { rebuild(); };
+        connect(source, &QAbstractItemModel::modelReset, this, changed);
+        connect(source, &QAbstractItemModel::rowsInserted, this, changed);
+        connect(source, &QAbstractItemModel::rowsRemoved, this, changed);
+        connect(source, &QAbstractItemModel::rowsMoved, this, changed);
+        connect(source, &QAbstractItemModel::dataChanged, this, changed);
+        connect(source, &QAbstractItemModel::layoutChanged, this, changed);
+        connect(source, &QObject::destroyed, this, [this] {
+            m_source = nullptr;
+            emit sourceChanged();
+            rebuild();
+        });
+    }
+    emit sourceChanged();
     rebuild();
 }
 
@@ -188,7 +208,7 @@ QVariant KestrinDropdownModel::valueAt(int row) const {
 }
 
 void KestrinDropdownModel::rebuild() {
-    QList<DropdownEntry> entries = dropdownEntries(dropdownItemsFrom(m_items), m_value, m_unknownLabel);
+    QList<DropdownEntry> entries = dropdownEntries(dropdownItemsFrom(m_source), m_value, m_unknownLabel);
     if (entries != m_entries) {
         beginResetModel();
         m_entries = std::move(entries);

@@ -87,16 +87,17 @@ QList<DropdownEntry> dropdownEntries(const QList<DropdownItem> &items, const QVa
 // The entry of `entries` that shows `value`, or -1 when it chooses nothing.
 int dropdownIndex(const QList<DropdownEntry> &entries, const QVariant &value);
 
-// Items as QML hands them over: each a map with "value" and "label" (a
-// missing label shows the value's text) or a plain value shown as its text.
-QList<DropdownItem> dropdownItemsFrom(const QVariantList &items);
+// The items of a list model of choices (a ChoiceListModel, or any model with
+// the roles "value" and "label"): a model without labels shows each value's
+// text, one without values offers its labels as the values.
+QList<DropdownItem> dropdownItemsFrom(const QAbstractItemModel *model);
 
 // The entries of a dropdown field, as a list model with the roles `value`,
-// `label` and `known`, rebuilt whenever its items or its value change.
+// `label` and `known`, rebuilt whenever its choices or its value change.
 class KestrinDropdownModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QVariantList items READ items WRITE setItems NOTIFY itemsChanged)
+    Q_PROPERTY(QAbstractItemModel *source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QVariant value READ value WRITE setValue NOTIFY valueChanged)
     Q_PROPERTY(QString unknownLabel READ unknownLabel WRITE setUnknownLabel NOTIFY unknownLabelChanged)
     Q_PROPERTY(int count READ count NOTIFY entriesChanged)
@@ -112,8 +113,9 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    QVariantList items() const { return m_items; }
-    void setItems(const QVariantList &items);
+    // The choices shown (not owned).
+    QAbstractItemModel *source() const { return m_source; }
+    void setSource(QAbstractItemModel *source);
     QVariant value() const { return m_value; }
     void setValue(const QVariant &value);
     QString unknownLabel() const { return m_unknownLabel; }
@@ -128,7 +130,7 @@ public:
     Q_INVOKABLE QVariant valueAt(int row) const;
 
 signals:
-    void itemsChanged();
+    void sourceChanged();
     void valueChanged();
     void unknownLabelChanged();
     void entriesChanged();
@@ -136,7 +138,7 @@ signals:
 private:
     void rebuild();
 
-    QVariantList m_items;
+    QAbstractItemModel *m_source = nullptr;
     QVariant m_value;
     QString m_unknownLabel;
     QList<DropdownEntry> m_entries;

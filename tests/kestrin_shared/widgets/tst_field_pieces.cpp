@@ -7,6 +7,7 @@
 // keeps its width while busy.
 #include "piece_fixture.h"
 #include "theme/kestrin_theme.h"
+#include "viewmodel/choice_list_model.h"
 #include "widgets/field_rules.h"
 
 #include <QClipboard>
@@ -23,15 +24,18 @@ class TestFieldPieces : public QObject {
 private slots:
     void dropdownKeepsAndShowsAnUnknownValue() {
         PieceFixture f;
+        ChoiceListModel grace;
+        grace.setChoices({{0, QStringLiteral("None")}, {3, QStringLiteral("3 days")}, {7, QStringLiteral("7 days")}});
         QObject *field = f.make(QStringLiteral(
             "KestrinDropdownField {\n"
             "  width: 300\n"
             "  label: 'Grace Period'\n"
-            "  items: [{value: 0, label: 'None'}, {value: 3, label: '3 days'}, {value: 7, label: '7 days'}]\n"
             "  value: 5\n"
             "  unknownLabel: '5 days'\n"
             "}\n"));
         QVERIFY2(field, qPrintable(f.warnings().join('\n')));
+        field->setProperty("model", QVariant::fromValue<QObject *>(&grace));
+        f.env().settle(10);
         auto *shown = child(field, "dropdownText");
         auto *box = child(field, "dropdownBox");
         QVERIFY(shown && box);
@@ -55,14 +59,16 @@ private slots:
         QCOMPARE(box->property("count").toInt(), 3);
         QCOMPARE(box->property("currentIndex").toInt(), 1);
 
-        // A value that arrives before its items: kept, then found among them.
-        field->setProperty("items", QVariantList{});
+        // A value that arrives before its choices: kept, then found among them
+        // when the view model's list fills.
+        ChoiceListModel classes;
+        field->setProperty("model", QVariant::fromValue<QObject *>(&classes));
         field->setProperty("value", QStringLiteral("class-2"));
         field->setProperty("unknownLabel", QString());
         f.env().settle(10);
         QCOMPARE(shown->property("text").toString(), QStringLiteral("class-2"));
-        field->setProperty("items", QVariantList{QVariantMap{{"value", "class-1"}, {"label", "Ducks"}},
-                                                 QVariantMap{{"value", "class-2"}, {"label", "Owls"}}});
+        classes.setChoices({{QStringLiteral("class-1"), QStringLiteral("Ducks")},
+                            {QStringLiteral("class-2"), QStringLiteral("Owls")}});
         f.env().settle(10);
         QCOMPARE(shown->property("text").toString(), QStringLiteral("Owls"));
         QCOMPARE(box->property("count").toInt(), 2);
@@ -72,6 +78,25 @@ private slots:
         f.env().settle(10);
         QCOMPARE(shown->property("text").toString(), QString());
         QCOMPARE(box->property("currentIndex").toInt(), -1);
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
+    }
+
+    // A list written in QML (the component gallery's) serves as well.
+    void dropdownTakesAListModelOfQml() {
+        PieceFixture f;
+        QObject *field = f.make(QStringLiteral(
+            "KestrinDropdownField {\n"
+            "  width: 300\n"
+            "  model: ListModel {\n"
+            "    ListElement { value: 'b'; label: 'Butterflies' }\n"
+            "    ListElement { value: 'l'; label: 'Lions' }\n"
+            "  }\n"
+            "  value: 'l'\n"
+            "}\n"));
+        QVERIFY2(field, qPrintable(f.warnings().join('\n')));
+        f.env().settle(10);
+        QCOMPARE(child(field, "dropdownText")->property("text").toString(), QStringLiteral("Lions"));
+        QCOMPARE(child(field, "dropdownBox")->property("count").toInt(), 2);
         QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 

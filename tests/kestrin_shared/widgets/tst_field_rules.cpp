@@ -1,12 +1,14 @@
 // The rules of the shared form fields: the text field's border and label,
-// the dropdown's entries (a stored value outside the items is kept and
+// the dropdown's entries (a stored value outside the choices is kept and
 // shown), the search field's clear button, and copying to the clipboard.
+#include "viewmodel/choice_list_model.h"
 #include "widgets/field_rules.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QtTest>
 
 using namespace kestrin;
@@ -176,28 +178,44 @@ private slots:
             QVERIFY(entries.at(i).known);
     }
 
-    void itemsFromQml_data() {
-        QTest::addColumn<QVariantList>("items");
-        QTest::addColumn<QVariantList>("values");
-        QTest::addColumn<QStringList>("labels");
-        QTest::newRow("maps") << QVariantList{QVariantMap{{"value", "Male"}, {"label", "Seun"}},
-                                              QVariantMap{{"value", "Female"}, {"label", "Dogter"}}}
-                              << QVariantList{"Male", "Female"} << QStringList{"Seun", "Dogter"};
-        QTest::newRow("plain values") << QVariantList{1, 2.0, "x"} << QVariantList{1, 2.0, "x"}
-                                      << QStringList{"1", "2", "x"};
-        QTest::newRow("a map without a label") << QVariantList{QVariantMap{{"value", 15}}} << QVariantList{15}
-                                               << QStringList{"15"};
-    }
-    void itemsFromQml() {
-        QFETCH(QVariantList, items);
-        QFETCH(QVariantList, values);
-        QFETCH(QStringList, labels);
-        const auto out = dropdownItemsFrom(items);
-        QCOMPARE(out.size(), values.size());
-        for (qsizetype i = 0; i < out.size(); ++i) {
-            QVERIFY(kestrin::sameChoice(out.at(i).value, values.at(i)));
-            QCOMPARE(out.at(i).label, labels.at(i));
+    // The choices as a dropdown reads them from its model: a view model's
+    // choice list, or any list model with the roles "value" and "label".
+    void itemsFromModel() {
+        ChoiceListModel choices;
+        choices.setChoices({{QStringLiteral("Male"), QStringLiteral("Seun")},
+                            {QStringLiteral("Female"), QStringLiteral("Dogter")}});
+        QList<DropdownItem> out = dropdownItemsFrom(&choices);
+        QCOMPARE(out.size(), 2);
+        QCOMPARE(out.at(0).value.toString(), QStringLiteral("Male"));
+        QCOMPARE(out.at(1).label, QStringLiteral("Dogter"));
+
+        // Values without labels show their text; labels without values stand for themselves.
+        QStandardItemModel valuesOnly;
+        valuesOnly.setItemRoleNames({{Qt::UserRole + 1, "value"}});
+        for (const QVariant &v : {QVariant(15), QVariant(2.0), QVariant(QStringLiteral("x"))}) {
+            auto *item = new QStandardItem;
+            item->setData(v, Qt::UserRole + 1);
+            valuesOnly.appendRow(item);
         }
+        out = dropdownItemsFrom(&valuesOnly);
+        QCOMPARE(out.size(), 3);
+        QStringList labels;
+        for (const DropdownItem &i : out)
+            labels << i.label;
+        QCOMPARE(labels, (QStringList{"15", "2", "x"}));
+        QVERIFY(kestrin::sameChoice(out.at(1).value, 2));
+
+        QStandardItemModel labelsOnly;
+        labelsOnly.setItemRoleNames({{Qt::UserRole + 2, "label"}});
+        auto *item = new QStandardItem;
+        item->setData(QStringLiteral("Butterflies"), Qt::UserRole + 2);
+        labelsOnly.appendRow(item);
+        out = dropdownItemsFrom(&labelsOnly);
+        QCOMPARE(out.size(), 1);
+        QCOMPARE(out.at(0).value.toString(), QStringLiteral("Butterflies"));
+        QCOMPARE(out.at(0).label, QStringLiteral("Butterflies"));
+
+        QVERIFY(dropdownItemsFrom(nullptr).isEmpty());
     }
 
     // The model a dropdown field shows: an unknown value is shown and chosen
@@ -206,7 +224,9 @@ private slots:
         KestrinDropdownModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy entries(&model, &KestrinDropdownModel::entriesChanged);
-        model.setItems({QVariantMap{{"value", 0}, {"label", "None"}}, QVariantMap{{"value", 3}, {"label", "3 days"}}});
+        ChoiceListModel grace;
+        grace.setChoices({{0, QStringLiteral("None")}, {3, QStringLiteral("3 days")}});
+        model.setSource(&grace);
         model.setValue(5);
         QCOMPARE(model.count(), 3);
         QCOMPARE(model.currentIndex(), 0);
@@ -229,20 +249,38 @@ private slots:
         QCOMPARE(model.currentIndex(), 0);
         QVERIFY(entries.count() > before);
 
-        // The class list arrives after the stored class.
+        // The class list arrives after the stored class: the choices' own
+        // model changes, and the dropdown follows it.
+        ChoiceListModel classes;
+        model.setUnknownLabel(QString());
         model.setValue(QStringLiteral("c2"));
-        model.setItems({});
+        model.setSource(&classes);
         QCOMPARE(model.count(), 1);
         QCOMPARE(model.currentIndex(), 0);
-        model.setItems({QVariantMap{{"value", "c1"}, {"label", "Ducks"}}, QVariantMap{{"value", "c2"}, {"label", "Owls"}}});
+        classes.setChoices({{QStringLiteral("c1"), QStringLiteral("Ducks")}, {QStringLiteral("c2"), QStringLiteral("Owls")}});
         QCOMPARE(model.count(), 2);
         QCOMPARE(model.currentIndex(), 1);
         QCOMPARE(model.currentLabel(), QStringLiteral("Owls"));
+        // A renamed class shows its new name.
+        classes.setChoices({{QStringLiteral("c1"), QStringLiteral("Ducks")}, {QStringLiteral("c2"), QStringLiteral("Night Owls")}});
+        QCOMPARE(model.currentLabel(), QStringLiteral("Night Owls"));
 
         model.setValue(QVariant());
         QCOMPARE(model.currentIndex(), -1);
         QCOMPARE(model.currentLabel(), QString());
         QCOMPARE(model.valueAt(7), QVariant());
+
+        // Choices that go away leave the dropdown with the kept value only.
+        model.setValue(QStringLiteral("c1"));
+        {
+            ChoiceListModel passing;
+            passing.setChoices({{QStringLiteral("c1"), QStringLiteral("Ducks")}});
+            model.setSource(&passing);
+            QCOMPARE(model.currentLabel(), QStringLiteral("Ducks"));
+        }
+        QCOMPARE(model.source(), nullptr);
+        QCOMPARE(model.count(), 1);
+        QCOMPARE(model.currentLabel(), QStringLiteral("c1"));
     }
 
     void copyPutsTheTextOnTheClipboard() {

@@ -162,7 +162,7 @@ private slots:
         mine.attachTo(*a.f.container);
         QVERIFY(waitUntil([&] { return mine.classesLoaded(); }));
         QCOMPARE(mine.classId(), kButterflies);
-        QCOMPARE(mine.classChoices().size(), 2);
+        QCOMPARE(mine.classChoices()->count(), 2);
 
         AddChildViewModel other;
         other.setRequestedClassId(QStringLiteral("5c4f2a10-0000-4000-8000-0000000000ee"));
@@ -256,7 +256,7 @@ private slots:
         sheet.setProperty("childId", QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1"));
         sheet.attachTo(*a.f.container);
         QVERIFY(waitUntil([&] { return sheet.families()->hasData(); }));
-        QVERIFY(sheet.familyChoices().size() >= 2);
+        QVERIFY(sheet.familyChoices()->count() >= 2);
         QVERIFY(!sheet.canLink());
         QSignalSpy linked(&sheet, &LinkFamilyViewModel::linked);
         await(sheet.linkToExistingNow()); // nothing chosen: nothing sent

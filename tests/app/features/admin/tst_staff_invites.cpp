@@ -227,10 +227,10 @@ private slots:
         QVERIFY(vm->showsClass());
         QCOMPARE(vm->classId(), QString());
         QVERIFY(waitUntil([&] { return !vm->classesLoading(); }));
-        const QVariantList choices = vm->classChoices();
-        QCOMPARE(choices.size(), 3);
-        QCOMPARE(choices[0].toMap()["label"].toString(), QStringLiteral("No specific class"));
-        QCOMPARE(choices[0].toMap()["value"].toString(), QString());
+        const ChoiceListModel *choices = vm->classChoices();
+        QCOMPARE(choices->count(), 3);
+        QCOMPARE(choices->labelAt(0), QStringLiteral("No specific class"));
+        QCOMPARE(choices->valueAt(0).toString(), QString());
     }
 
     void revokeNamesTheSchoolAndTheCode() {

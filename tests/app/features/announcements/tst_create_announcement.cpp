@@ -228,7 +228,7 @@ private slots:
         QVERIFY(!vm->schoolWide());
         QVERIFY(!vm->showSchoolWideSwitch());
         QVERIFY(vm->showClassPicker());
-        QCOMPARE(vm->classChoices().size(), 2);
+        QCOMPARE(vm->classChoices()->count(), 2);
         vm->setSchoolWide(true); // not theirs to turn on
         QVERIFY(!vm->schoolWide());
         QSignalSpy done(vm.get(), &CreateAnnouncementViewModel::done);
