@@ -53,6 +53,10 @@ class TestNetworkImage : public QObject {
     void storeObject(const QString &key, const QColor &colour) {
         m_photos.server->store().exec("INSERT OR REPLACE INTO storage_objects (key, content_type, data_base64) VALUES (?, ?, ?)",
                                {key, QStringLiteral("image/png"), pngBase64(QSize(48, 32), colour)});
+        // A picture is signed through the school's photo that shows it.
+        m_photos.server->store().exec("INSERT INTO photos (school_id, r2_key) SELECT ?, ? WHERE NOT EXISTS "
+                                      "(SELECT 1 FROM photos WHERE r2_key = ?)",
+                                      {QString::fromLatin1(testing::StandinServer::kDemoSchoolId), key, key});
     }
     QObject *networkImage(const QVariantMap &props) {
         QObject *item = m_env->create(QUrl("qrc:/Kestrin/Shared/src/widgets/KestrinNetworkImage.qml"), props);

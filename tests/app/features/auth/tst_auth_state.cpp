@@ -406,8 +406,10 @@ private slots:
         SignUpViewModel vm;
         vm.attachTo(*f.container);
         // Typed in lower case without the dash; the field shows XXXX-XXXX.
+        QString keys = code.toLower();
+        keys.remove(QLatin1Char('-'));
         QString typed;
-        for (const QChar c : code.toLower().remove(QLatin1Char('-')))
+        for (const QChar c : keys)
             typed = vm.formatInviteCode(typed + c);
         QCOMPARE(typed, code);
         vm.setFields(typed, QStringLiteral("Nomvula"), QStringLiteral("Zulu"), QStringLiteral("nomvula@demo.kestrin.test"),
