@@ -573,6 +573,26 @@ An invoice will be created for every active enrolled child.</source>
         <source>%1th child</source>
         <translation>%1de kind</translation>
     </message>
+    <message>
+        <source>Nothing was cancelled: this invoice already has payments. Its status is %1.</source>
+        <translation>Niks is gekanselleer nie: hierdie faktuur het reeds betalings. Sy status is %1.</translation>
+    </message>
+    <message>
+        <source>Nothing was cancelled: only a pending invoice can be cancelled, and this one is %1.</source>
+        <translation>Niks is gekanselleer nie: slegs &apos;n hangende faktuur kan gekanselleer word, en hierdie een is %1.</translation>
+    </message>
+    <message>
+        <source>The payment of %1 is recorded, but the invoice&apos;s status could not be updated: %2</source>
+        <translation>Die betaling van %1 is aangeteken, maar die faktuur se status kon nie bygewerk word nie: %2</translation>
+    </message>
+    <message>
+        <source>A payment of %1 is already recorded for this invoice. Nothing was changed.</source>
+        <translation>&apos;n Betaling van %1 is reeds vir hierdie faktuur aangeteken. Niks is verander nie.</translation>
+    </message>
+    <message>
+        <source>This invoice is cancelled. No payment was recorded.</source>
+        <translation>Hierdie faktuur is gekanselleer. Geen betaling is aangeteken nie.</translation>
+    </message>
 </context>
 <context>
     <name>BillingHubScreen</name>

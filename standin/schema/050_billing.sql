@@ -193,3 +193,34 @@ ALTER TABLE sibling_discount_rules ENABLE ROW LEVEL SECURITY;
 CREATE POLICY sibling_discount_rules_read ON sibling_discount_rules FOR SELECT USING (is_staff(school_id));
 CREATE POLICY sibling_discount_rules_manage ON sibling_discount_rules FOR ALL
     USING (has_role(school_id, 'super_admin')) WITH CHECK (has_role(school_id, 'super_admin'));
+
+-- replace_sibling_discount_rules(p_school_id uuid, p_rules jsonb): the
+-- school's ladder becomes exactly p_rules ([{"sibling_rank": 1,
+-- "discount_pct": 0}, …]) in one transaction, so a failure never leaves a
+-- removed rank in force beside the new ones. It runs with the caller's rights
+-- (SECURITY INVOKER): the policies above decide, so only the school's
+-- super_admin may. The stand-in runs it in C++
+-- (src/procedures/billing_procedures.cpp); a deployment installs:
+--
+--   CREATE FUNCTION replace_sibling_discount_rules(p_school_id uuid, p_rules jsonb)
+--   RETURNS void LANGUAGE plpgsql SECURITY INVOKER SET search_path = public AS $$
+--   BEGIN
+--     IF NOT has_role(p_school_id, 'super_admin') THEN
+--       RAISE EXCEPTION 'only the school''s super_admin replaces its sibling discounts'
+--         USING ERRCODE = '42501';
+--     END IF;
+--     IF jsonb_typeof(p_rules) <> 'array' THEN
+--       RAISE EXCEPTION 'p_rules must be an array of rules' USING ERRCODE = '22023';
+--     END IF;
+--     IF EXISTS (SELECT 1 FROM jsonb_array_elements(p_rules) r
+--                WHERE (r->>'sibling_rank')::integer < 1
+--                   OR (r->>'discount_pct')::numeric NOT BETWEEN 0 AND 100) THEN
+--       RAISE EXCEPTION 'a rule''s sibling_rank starts at 1 and its discount_pct lies from 0 to 100'
+--         USING ERRCODE = '22023';
+--     END IF;
+--     DELETE FROM sibling_discount_rules WHERE school_id = p_school_id;
+--     INSERT INTO sibling_discount_rules (school_id, sibling_rank, discount_pct)
+--       SELECT p_school_id, (r->>'sibling_rank')::integer, (r->>'discount_pct')::numeric
+--       FROM jsonb_array_elements(p_rules) r;
+--   END $$;
+--   GRANT EXECUTE ON FUNCTION replace_sibling_discount_rules(uuid, jsonb) TO authenticated;

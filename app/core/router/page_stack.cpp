@@ -32,6 +32,16 @@ void PageStack::push(PageEntry entry) {
     emit changed(static_cast<int>(m_entries.size()) - 1);
 }
 
+bool PageStack::replaceTop(QList<PageEntry> entries) {
+    if (m_entries.size() <= 1)
+        return false;
+    m_entries.removeLast();
+    const int kept = static_cast<int>(m_entries.size());
+    m_entries.append(std::move(entries));
+    emit changed(kept);
+    return true;
+}
+
 bool PageStack::pop() {
     if (m_entries.size() <= 1)
         return false;

@@ -50,6 +50,9 @@ public:
     void setEntries(QList<PageEntry> entries);
     void push(PageEntry entry);
     bool pop();
+    // Puts `entries` in place of the topmost page (false, and nothing changes,
+    // when the stack holds fewer than two pages).
+    bool replaceTop(QList<PageEntry> entries);
 
 signals:
     // The first `kept` pages are unchanged; the rest were replaced.

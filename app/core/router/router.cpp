@@ -348,6 +348,37 @@ void Router::go(const QString &location, const QVariant &extra) { apply(resolve(
 
 void Router::push(const QString &location, const QVariant &extra) { apply(resolve(location, extra), true); }
 
+void Router::replace(const QString &location, const QVariant &extra) {
+    const Resolved r = resolve(location, extra);
+    PageStack *target = nullptr;
+    if (r.match && r.match->shell < 0) {
+        if (m_root->count() > 1)
+            target = m_root;
+    } else if (r.match) {
+        const Match &m = *r.match;
+        ShellNavigation *sh = m_shells[m.shell];
+        const PageEntry *top = m_root->top();
+        const bool shellOnTop = top && top->isShell && top->identity == QStringLiteral("shell:%1").arg(m.shell);
+        if (shellOnTop && m_root->count() == 1 && sh->m_currentIndex == m.branch && sh->m_stacks[m.branch]->count() > 1)
+            target = sh->m_stacks[m.branch];
+    }
+    if (!target) {
+        apply(r, false);
+        return;
+    }
+    const int n = static_cast<int>(r.match->chain.size());
+    QList<PageEntry> pages;
+    try {
+        pages = routePages(r, n - 1, n);
+    } catch (const std::exception &) {
+        // A page that cannot be built shows the error page, as go does.
+        apply(r, false);
+        return;
+    }
+    target->replaceTop(std::move(pages));
+    emitIfMoved();
+}
+
 void Router::pushPage(const QString &module, const QString &type, const QVariantMap &properties) {
     PageEntry e;
     e.key = m_nextKey++;

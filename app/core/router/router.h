@@ -112,6 +112,11 @@ public:
     Q_INVOKABLE void go(const QString &location, const QVariant &extra = {});
     // Puts a location on top of the current one.
     Q_INVOKABLE void push(const QString &location, const QVariant &extra = {});
+    // Puts a location in place of the topmost page, so that the pages under
+    // it stay (Back returns to the one below). When the topmost page is the
+    // only one of its stack, or the location belongs to another stack, the
+    // same as go.
+    Q_INVOKABLE void replace(const QString &location, const QVariant &extra = {});
     // Puts a page (a QML type of a module) on top without a route; the location stays.
     Q_INVOKABLE void pushPage(const QString &module, const QString &type, const QVariantMap &properties = {});
     // Removes the topmost page; false when there is nothing to remove.

@@ -420,7 +420,55 @@ QCoro::Task<void> BillingRepository::updateAssignmentStatus(QString assignmentId
     co_await call;
 }
 
+QCoro::Task<FeeAssignmentStatus> BillingRepository::getAssignmentStatus(QString assignmentId) const {
+    auto query = m_client.from("fee_assignments").select("status").eq("id", assignmentId).single();
+    auto call = query.execute();
+    const Json answer = co_await call;
+    co_return feeAssignmentStatusFromText(requireText(answer, "status"));
+}
+
+QCoro::Task<CancelOutcome> BillingRepository::cancelAssignment(QString assignmentId) const {
+    // A line that took a payment is not cancelled, whatever its status says
+    // (a payment whose status update failed leaves it pending).
+    auto paymentsQuery = m_client.from("payments").select("id").eq("fee_assignment_id", assignmentId).limit(1);
+    auto paymentsCall = paymentsQuery.execute();
+    const Json paymentsAnswer = co_await paymentsCall;
+    if (!repo::rowsOf(paymentsAnswer).empty()) {
+        auto read = getAssignmentStatus(assignmentId);
+        const FeeAssignmentStatus stored = co_await read;
+        co_return CancelOutcome{false, stored, true};
+    }
+    Json values;
+    values["status"] = toJson(storedText(FeeAssignmentStatus::Cancelled));
+    auto update = m_client.from("fee_assignments")
+                      .update(values)
+                      .eq("id", assignmentId)
+                      .eq("status", storedText(FeeAssignmentStatus::Pending))
+                      .select("status");
+    auto updateCall = update.execute();
+    const Json updated = co_await updateCall;
+    if (!repo::rowsOf(updated).empty())
+        co_return CancelOutcome{true, FeeAssignmentStatus::Cancelled, false};
+    auto read = getAssignmentStatus(assignmentId);
+    const FeeAssignmentStatus stored = co_await read;
+    co_return CancelOutcome{false, stored, false};
+}
+
+namespace {
+// Whether a stored payment row is the payment `input` describes.
+bool samePayment(const Json &stored, const PaymentInput &input) {
+    return optText(stored, "fee_assignment_id") == std::optional(input.assignmentId) &&
+           toCents(requireNumber(stored, "amount")) == toCents(input.amount) &&
+           optText(stored, "method") == std::optional(storedText(input.method)) &&
+           optText(stored, "reference") == input.reference;
+}
+} // namespace
+
 QCoro::Task<RecordedPayment> BillingRepository::recordPayment(PaymentInput input) const {
+    auto statusRead = getAssignmentStatus(input.assignmentId);
+    if (co_await statusRead == FeeAssignmentStatus::Cancelled)
+        throw LineCancelledError();
+
     Json row;
     if (input.id)
         row["id"] = toJson(*input.id);
@@ -448,17 +496,45 @@ QCoro::Task<RecordedPayment> BillingRepository::recordPayment(PaymentInput input
         auto stored = m_client.from("payments").select("*").eq("id", *input.id).single();
         auto storedCall = stored.execute();
         const Json storedRow = co_await storedCall;
+        // A retry that changed the payment is not the payment stored.
+        if (!samePayment(storedRow, input))
+            throw PaymentAlreadyRecordedError(Payment::fromMap(storedRow));
         payment = Payment::fromMap(storedRow);
     }
 
-    auto history = getPaymentsForAssignment(input.assignmentId);
-    const QList<Payment> payments = co_await history;
-    QList<double> amounts;
-    for (const auto &p : payments)
-        amounts.append(p.amount);
-    const FeeAssignmentStatus status = statusAfterPayments(amounts, input.finalAmount);
-    auto update = updateAssignmentStatus(input.assignmentId, status);
-    co_await update;
+    FeeAssignmentStatus status = FeeAssignmentStatus::Partial;
+    bool lineCancelled = false;
+    try {
+        auto history = getPaymentsForAssignment(input.assignmentId);
+        const QList<Payment> payments = co_await history;
+        QList<double> amounts;
+        for (const auto &p : payments)
+            amounts.append(p.amount);
+        status = statusAfterPayments(amounts, input.finalAmount);
+        // Never over a cancellation made since the status was read.
+        Json values;
+        values["status"] = toJson(storedText(status));
+        auto update = m_client.from("fee_assignments")
+                          .update(values)
+                          .eq("id", input.assignmentId)
+                          .neq("status", storedText(FeeAssignmentStatus::Cancelled))
+                          .select("status");
+        auto updateCall = update.execute();
+        const Json updated = co_await updateCall;
+        lineCancelled = repo::rowsOf(updated).empty();
+        if (lineCancelled && !alreadyStored) {
+            // The line was cancelled meanwhile: the payment is taken back.
+            auto remove = m_client.from("payments").remove().eq("id", payment->id);
+            auto removeCall = remove.execute();
+            co_await removeCall;
+        }
+    } catch (const BackendException &e) {
+        throw PaymentStatusNotUpdatedError(*payment, e.message());
+    }
+    if (lineCancelled && !alreadyStored)
+        throw LineCancelledError();
+    if (lineCancelled)
+        throw PaymentStatusNotUpdatedError(*payment, QStringLiteral("the invoice line is cancelled"));
     co_return RecordedPayment{*payment, status};
 }
 
@@ -572,14 +648,45 @@ BillingRepository::getSiblingDiscountRules(QString schoolId) const {
 QCoro::Task<void> BillingRepository::upsertSiblingDiscountRules(QList<SiblingDiscountRuleInput> rules,
                                                                 QString schoolId) const {
     QSet<int> ranks;
-    QStringList rankList;
+    Json rows = Json::array();
     for (const auto &rule : rules) {
         if (ranks.contains(rule.rank))
             throw std::invalid_argument(
                 QStringLiteral("Two sibling discount rules have rank %1").arg(rule.rank).toStdString());
         ranks.insert(rule.rank);
-        rankList << QString::number(rule.rank);
+        Json row;
+        row["sibling_rank"] = rule.rank;
+        row["discount_pct"] = rule.discountPct;
+        rows.push_back(std::move(row));
     }
+    // One transaction on the backend: the old ladder or the new one, never a mix.
+    bool missing = false;
+    try {
+        Json args;
+        args["p_school_id"] = toJson(schoolId);
+        args["p_rules"] = std::move(rows);
+        auto call = m_client.rpc(QStringLiteral("replace_sibling_discount_rules"), args);
+        auto run = call.execute();
+        co_await run;
+    } catch (const PostgrestException &e) {
+        if (e.status() != 404 || e.code() != QLatin1String("PGRST202"))
+            throw;
+        missing = true;
+    }
+    if (!missing)
+        co_return;
+    qCWarning(lcBilling).noquote()
+        << "[Billing] upsertSiblingDiscountRules: the backend has no replace_sibling_discount_rules; "
+           "replacing the rules in two requests";
+    auto twoRequests = replaceRulesInTwoRequests(std::move(rules), std::move(schoolId));
+    co_await twoRequests;
+}
+
+QCoro::Task<void> BillingRepository::replaceRulesInTwoRequests(QList<SiblingDiscountRuleInput> rules,
+                                                               QString schoolId) const {
+    QStringList rankList;
+    for (const auto &rule : rules)
+        rankList << QString::number(rule.rank);
     // The new ranks first, written over the stored ones of the same rank:
     // until the last step the school keeps every rule it had or got.
     if (!rules.isEmpty()) {

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 
 namespace kestrin {
 class SupabaseClient;
@@ -83,6 +84,41 @@ struct RecordedPayment {
     FeeAssignmentStatus status = FeeAssignmentStatus::Partial;
 };
 
+// recordPayment refused: the line is cancelled. Nothing was stored.
+class LineCancelledError : public std::runtime_error {
+public:
+    LineCancelledError() : std::runtime_error("the invoice line is cancelled") {}
+};
+
+// recordPayment refused: a payment under the same id is stored already, with
+// another amount, method or reference. Nothing was changed; `stored` is the
+// payment as it is stored.
+class PaymentAlreadyRecordedError : public std::runtime_error {
+public:
+    explicit PaymentAlreadyRecordedError(Payment stored)
+        : std::runtime_error("a payment with this id is already recorded"), stored(std::move(stored)) {}
+    Payment stored;
+};
+
+// recordPayment stored the payment, then failed to bring the line's status
+// up to date (`reason`: the backend's or the network's error).
+class PaymentStatusNotUpdatedError : public std::runtime_error {
+public:
+    PaymentStatusNotUpdatedError(Payment payment, QString reason)
+        : std::runtime_error(reason.toStdString()), payment(std::move(payment)), reason(std::move(reason)) {}
+    Payment payment;
+    QString reason;
+};
+
+// What a cancellation did: `cancelled`, or why not (the line has payments or
+// is no longer pending), with the line's stored status either way.
+struct CancelOutcome {
+    bool cancelled = false;
+    FeeAssignmentStatus status = FeeAssignmentStatus::Pending;
+    bool hasPayments = false;
+    bool operator==(const CancelOutcome &) const = default;
+};
+
 class BillingRepository {
 public:
     // The client must outlive the repository.
@@ -109,10 +145,21 @@ public:
     QCoro::Task<BillingRead<QList<FeeAssignmentWithDetails>>> getOverdueAssignments(QString schoolId) const;
     QCoro::Task<BillingSummary> getBillingSummary(QString schoolId) const;
     QCoro::Task<void> updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status) const;
+    // The line's status as stored now.
+    QCoro::Task<FeeAssignmentStatus> getAssignmentStatus(QString assignmentId) const;
+    // Cancels the line only while it is stored `pending` and has no payment
+    // (the update is conditional on the stored status); otherwise changes
+    // nothing and answers the stored status and why.
+    QCoro::Task<CancelOutcome> cancelAssignment(QString assignmentId) const;
     // Records the payment (to the cent) and marks the line paid or partial.
-    // A payment whose id is already stored (an earlier attempt whose status
-    // update failed) is not stored again: the line's status is brought up to
-    // date and the stored payment answered.
+    // A line stored as cancelled takes no payment (LineCancelledError; a
+    // payment that meets a cancellation made meanwhile is taken back). A
+    // payment whose id is already stored (an earlier attempt whose answer or
+    // status update was lost) is not stored again: with the same amount,
+    // method and reference the line's status is brought up to date and the
+    // stored payment answered; with others nothing is changed
+    // (PaymentAlreadyRecordedError). When the payment was stored and a later
+    // step failed: PaymentStatusNotUpdatedError.
     QCoro::Task<RecordedPayment> recordPayment(PaymentInput input) const;
     QCoro::Task<QList<Payment>> getPaymentsForAssignment(QString assignmentId) const;
 
@@ -127,12 +174,14 @@ public:
     QCoro::Task<BillingSettings> upsertBillingSettings(BillingSettings settings) const;
     // Highest rank first.
     QCoro::Task<BillingRead<QList<SiblingDiscountRule>>> getSiblingDiscountRules(QString schoolId) const;
-    // The school's rules become exactly `rules`: the given ranks are written
-    // over the stored ones first, then the ranks no longer wanted are
-    // deleted, so that a failure at any step never leaves the school without
-    // rules (a failed delete leaves the new ranks beside the old extra ones,
-    // and the error is thrown). Two rules of one rank fail with
-    // std::invalid_argument before anything is sent.
+    // The school's rules become exactly `rules`, in one transaction of the
+    // backend's replace_sibling_discount_rules procedure: a failure leaves the
+    // old ladder whole. A backend without that procedure (404 PGRST202) gets
+    // two requests instead, logged: the given ranks are written over the
+    // stored ones first, then the ranks no longer wanted are deleted (a failed
+    // delete leaves the new ranks beside the old extra ones, and the error is
+    // thrown). Two rules of one rank fail with std::invalid_argument before
+    // anything is sent.
     QCoro::Task<void> upsertSiblingDiscountRules(QList<SiblingDiscountRuleInput> rules, QString schoolId) const;
 
     // --- Invoice generation
@@ -145,6 +194,7 @@ public:
 
 private:
     QCoro::Task<QList<QString>> feeIdsForSchool(QString schoolId) const;
+    QCoro::Task<void> replaceRulesInTwoRequests(QList<SiblingDiscountRuleInput> rules, QString schoolId) const;
     QCoro::Task<QList<SiblingDiscountRule>> readRules(QString schoolId) const;
     QCoro::Task<QList<Family>> readFamilies(QString schoolId) const;
     QCoro::Task<std::optional<QList<Family>>> cachedFamilies(QString schoolId) const;

@@ -265,7 +265,8 @@ KestrinScaffold {
                 visible: vm.hasResult
                 flat: true
                 text: qsTr("View Invoices")
-                onClicked: screen.StackView.view.router.go("/billing/invoices")
+                // In place of this screen: Back returns to what opened it.
+                onClicked: screen.StackView.view.router.replace("/billing/invoices")
             }
         }
     }

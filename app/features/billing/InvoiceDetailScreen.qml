@@ -22,6 +22,7 @@ KestrinScaffold {
         id: vm
         invoiceId: screen.invoiceId
         initial: screen.initial
+        onMessage: text => SnackBar.show(text, { floating: true })
     }
 
     BusyIndicator {

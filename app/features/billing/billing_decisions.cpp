@@ -201,6 +201,17 @@ QString paymentLine(const Payment &payment) {
            + formatUs(payment.paidAt, QStringLiteral("d MMM yyyy, HH:mm"));
 }
 
+QString cancelRefusalText(FeeAssignmentStatus stored, bool hasPayments) {
+    if (hasPayments)
+        return translated(QT_TRANSLATE_NOOP("Billing",
+                                            "Nothing was cancelled: this invoice already has payments. Its status is %1."))
+            .arg(localizedStatus(stored));
+    return translated(QT_TRANSLATE_NOOP("Billing",
+                                        "Nothing was cancelled: only a pending invoice can be cancelled, and this one "
+                                        "is %1."))
+        .arg(localizedStatus(stored));
+}
+
 QString referenceLine(const Payment &payment) {
     if (!payment.reference || payment.reference->isEmpty())
         return {};

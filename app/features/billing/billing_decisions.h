@@ -110,6 +110,10 @@ QString balanceText(const QList<Payment> &payments, double finalAmount);
 
 // "EFT · 7 Mar 2025, 14:05" (local time, English month names).
 QString paymentLine(const Payment &payment);
+
+// Why a cancellation changed nothing: the line already took a payment, or is
+// stored with a status other than pending (`stored`).
+QString cancelRefusalText(FeeAssignmentStatus stored, bool hasPayments);
 // "Ref: <reference>", or empty without one.
 QString referenceLine(const Payment &payment);
 

@@ -1,6 +1,7 @@
 #include "billing_providers.h"
 
 #include "core/sync/reconnect_refresh.h"
+#include "data/repositories/incidents_repository.h"
 #include "features/auth/signed_in_user.h"
 
 namespace kestrin {
@@ -129,6 +130,22 @@ const FutureProvider<BillingRead<BillingSettings>> billingSettingsProvider("bill
 const FutureProvider<BillingRead<QList<SiblingDiscountRule>>>
     siblingDiscountRulesProvider("siblingDiscountRulesProvider", &loadRules, /*autoDispose=*/true);
 
+QString PendingPaymentIds::idFor(const QString &assignmentId) {
+    auto it = m_ids.find(assignmentId);
+    if (it == m_ids.end())
+        it = m_ids.insert(assignmentId, newUuidV4());
+    return *it;
+}
+
+void PendingPaymentIds::release(const QString &assignmentId, const QString &id) {
+    auto it = m_ids.find(assignmentId);
+    if (it != m_ids.end() && *it == id)
+        m_ids.erase(it);
+}
+
+const Provider<std::shared_ptr<PendingPaymentIds>> pendingPaymentIdsProvider(
+    "pendingPaymentIdsProvider", [](Ref) { return std::make_shared<PendingPaymentIds>(); });
+
 // --- What each writer refreshes ---------------------------------------------------
 
 ProviderSet billingHubRefreshSet() { return {&billingSummaryProvider, &overdueAssignmentsProvider}; }
@@ -136,11 +153,11 @@ ProviderSet billingHubRefreshSet() { return {&billingSummaryProvider, &overdueAs
 ProviderSet invoicesRefreshSet(InvoiceFilter shown) { return {&feeAssignmentsProvider(shown)}; }
 
 ProviderSet paymentRecordedSet(const QString &assignmentId) {
-    return {&paymentsForAssignmentProvider(assignmentId), &feeAssignmentsProvider(std::nullopt),
-            &billingSummaryProvider, &overdueAssignmentsProvider};
+    return {&paymentsForAssignmentProvider(assignmentId), &feeAssignmentsProvider, &billingSummaryProvider,
+            &overdueAssignmentsProvider};
 }
 
-ProviderSet invoiceCancelledSet() { return {&feeAssignmentsProvider(std::nullopt), &billingSummaryProvider}; }
+ProviderSet invoiceCancelledSet() { return {&feeAssignmentsProvider, &billingSummaryProvider}; }
 
 ProviderSet invoiceDetailRefreshSet(const QString &assignmentId) {
     return {&paymentsForAssignmentProvider(assignmentId)};
@@ -157,8 +174,8 @@ ProviderSet feeTemplatesChangedSet() { return {&feeTemplatesProvider}; }
 ProviderSet billingSettingsSavedSet() { return {&billingSettingsProvider, &siblingDiscountRulesProvider}; }
 
 void invalidateAll(ProviderContainer &container, const ProviderSet &providers) {
-    for (const ProviderBase *p : providers)
-        container.invalidate(*p);
+    for (const RefreshTarget &target : providers)
+        std::visit([&container](const auto *p) { container.invalidate(*p); }, target);
 }
 
 } // namespace kestrin

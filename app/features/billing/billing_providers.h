@@ -3,9 +3,12 @@
 #include "data/repositories/billing_repository.h"
 #include "state/provider.h"
 
+#include <QHash>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <variant>
 #include <vector>
 
 namespace kestrin {
@@ -50,15 +53,36 @@ extern const FutureProvider<billing::BillingRead<billing::BillingSettings>> bill
 // when it could not be read and is empty for that reason).
 extern const FutureProvider<billing::BillingRead<QList<billing::SiblingDiscountRule>>> siblingDiscountRulesProvider;
 
+// The client id of the payment being recorded against each invoice line, kept
+// until that payment is known recorded: a sheet opened again for the line
+// after a failure sends the payment under the same id, so the backend stores
+// it once however often it is sent.
+class PendingPaymentIds {
+public:
+    // The line's pending id, made (a version-4 UUID) on the first ask.
+    QString idFor(const QString &assignmentId);
+    // The payment sent under `id` is known recorded: the line's next payment gets a new id.
+    void release(const QString &assignmentId, const QString &id);
+
+private:
+    QHash<QString, QString> m_ids;
+};
+// For the life of the container, whatever screen is open.
+extern const Provider<std::shared_ptr<PendingPaymentIds>> pendingPaymentIdsProvider;
+
 // --- What each writer refreshes ---------------------------------------------------
 
-// The providers a writer invalidates, in order.
-using ProviderSet = std::vector<const ProviderBase *>;
+// What a writer invalidates, in order: single providers, or every member of a
+// family.
+using RefreshTarget = std::variant<const ProviderBase *, const FamilyBase *>;
+using ProviderSet = std::vector<RefreshTarget>;
 
 ProviderSet billingHubRefreshSet();                          // pull-to-refresh of the hub
 ProviderSet invoicesRefreshSet(InvoiceFilter shown);         // pull-to-refresh of the invoices
-ProviderSet paymentRecordedSet(const QString &assignmentId); // a payment recorded
-ProviderSet invoiceCancelledSet();                           // an invoice cancelled
+// A payment recorded, or an invoice cancelled: every status member of the
+// invoices may hold the line (a member loaded before its last change too).
+ProviderSet paymentRecordedSet(const QString &assignmentId);
+ProviderSet invoiceCancelledSet();
 ProviderSet invoiceDetailRefreshSet(const QString &assignmentId);
 ProviderSet overdueRefreshSet();
 ProviderSet invoicesGeneratedSet();

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include "core/backend/backend_errors.h"
+#include "core/logging.h"
 
 namespace kestrin {
 
@@ -144,14 +145,35 @@ void InvoiceDetailViewModel::refresh() {
         invalidateAll(*container(), invoiceDetailRefreshSet(m_invoiceId));
 }
 
+void InvoiceDetailViewModel::setStatus(FeeAssignmentStatus status) {
+    if (m_status == status)
+        return;
+    m_status = status;
+    emit statusChanged();
+}
+
 void InvoiceDetailViewModel::paymentRecorded(const QString &status) {
-    const FeeAssignmentStatus next = feeAssignmentStatusFromText(status);
-    if (m_status != next) {
-        m_status = next;
-        emit statusChanged();
-    }
+    if (status.isEmpty())
+        fireAndForget(reloadStatus());
+    else
+        setStatus(feeAssignmentStatusFromText(status));
     if (container() && !m_invoiceId.isEmpty())
         invalidateAll(*container(), paymentRecordedSet(m_invoiceId));
+}
+
+QCoro::Task<void> InvoiceDetailViewModel::reloadStatus() {
+    if (!container() || m_invoiceId.isEmpty())
+        co_return;
+    QPointer<InvoiceDetailViewModel> self(this);
+    const auto repo = container()->read(billingRepositoryProvider);
+    try {
+        auto read = repo->getAssignmentStatus(m_invoiceId);
+        const FeeAssignmentStatus stored = co_await read;
+        if (self)
+            setStatus(stored);
+    } catch (const BackendException &e) {
+        qCDebug(lcBilling).noquote() << "[Billing] the invoice's status could not be read again:" << e.message();
+    }
 }
 
 QCoro::Task<void> InvoiceDetailViewModel::cancelNow() {
@@ -160,15 +182,24 @@ QCoro::Task<void> InvoiceDetailViewModel::cancelNow() {
     QPointer<InvoiceDetailViewModel> self(this);
     ProviderContainer *c = container();
     const auto repo = c->read(billingRepositoryProvider);
+    std::optional<CancelOutcome> outcome;
     try {
-        auto update = repo->updateAssignmentStatus(m_invoiceId, FeeAssignmentStatus::Cancelled);
-        co_await update;
+        auto cancel = repo->cancelAssignment(m_invoiceId);
+        outcome = co_await cancel;
     } catch (const BackendException &) {
-        // A refused cancellation changes nothing and says nothing.
+        // A failed cancellation changes nothing and says nothing.
         co_return;
     }
-    if (self)
+    if (!self)
+        co_return;
+    setStatus(outcome->status);
+    if (outcome->cancelled) {
         invalidateAll(*c, invoiceCancelledSet());
+        co_return;
+    }
+    // What the screen showed was out of date: everything that shows the line loads again.
+    invalidateAll(*c, paymentRecordedSet(m_invoiceId));
+    emit message(cancelRefusalText(outcome->status, outcome->hasPayments));
 }
 
 // --- Recording a payment ----------------------------------------------------------------
@@ -180,7 +211,7 @@ QList<PaymentMethodChip> paymentMethodChips(PaymentMethod selected) {
     return chips;
 }
 
-RecordPaymentViewModel::RecordPaymentViewModel(QObject *parent) : ViewModel(parent), m_clientId(newUuidV4()) {
+RecordPaymentViewModel::RecordPaymentViewModel(QObject *parent) : ViewModel(parent) {
     m_methods.setRecords(paymentMethodChips(m_method));
 }
 
@@ -247,6 +278,8 @@ QCoro::Task<void> RecordPaymentViewModel::submitNow() {
     if (!parsed.value)
         co_return;
     setBusy(true);
+    const auto pending = container()->read(pendingPaymentIdsProvider);
+    m_clientId = pending->idFor(m_invoiceId);
     PaymentInput input;
     input.id = m_clientId;
     input.assignmentId = m_invoiceId;
@@ -259,22 +292,45 @@ QCoro::Task<void> RecordPaymentViewModel::submitNow() {
     const auto repo = container()->read(billingRepositoryProvider);
     std::optional<RecordedPayment> result;
     QString failure;
+    // The sheet's work is over (the screen reads the line again) when the
+    // payment is stored, stored before, or refused for a cancelled line.
+    bool settled = false;
     try {
         auto task = repo->recordPayment(input);
         result = co_await task;
+        pending->release(input.assignmentId, *input.id);
+    } catch (const PaymentStatusNotUpdatedError &e) {
+        // Stored: a retry sends the same id, which stores nothing twice.
+        settled = true;
+        failure = QCoreApplication::translate("Billing",
+                                              "The payment of %1 is recorded, but the invoice's status could not be "
+                                              "updated: %2")
+                      .arg(formatCurrency(e.payment.amount), e.reason);
+    } catch (const PaymentAlreadyRecordedError &e) {
+        pending->release(input.assignmentId, *input.id);
+        settled = true;
+        failure = QCoreApplication::translate("Billing",
+                                              "A payment of %1 is already recorded for this invoice. Nothing was "
+                                              "changed.")
+                      .arg(formatCurrency(e.stored.amount));
+    } catch (const LineCancelledError &) {
+        settled = true;
+        failure = QCoreApplication::translate("Billing", "This invoice is cancelled. No payment was recorded.");
     } catch (const BackendException &e) {
-        failure = e.message();
+        failure = QCoreApplication::translate("Billing", "Error: %1").arg(e.message());
     } catch (const RecordFormatError &e) {
-        failure = QString::fromUtf8(e.what());
+        failure = QCoreApplication::translate("Billing", "Error: %1").arg(QString::fromUtf8(e.what()));
     }
     if (!self)
         co_return;
     setBusy(false);
-    if (!result) {
-        emit message(QCoreApplication::translate("Billing", "Error: %1").arg(failure));
+    if (result) {
+        emit recorded(storedText(result->status));
         co_return;
     }
-    emit recorded(storedText(result->status));
+    emit message(failure);
+    if (settled)
+        emit recorded(QString());
 }
 
 } // namespace kestrin

@@ -110,12 +110,18 @@ public:
     // After the confirmation answered yes.
     Q_INVOKABLE void cancelInvoice() { fireAndForget(cancelNow()); }
     // The record-payment sheet recorded a payment that left the line `status`
-    // (its stored word): the header and buttons follow, and what shows the
-    // line loads again.
+    // (its stored word; empty when the sheet closed without knowing it: the
+    // status is read again): the header and buttons follow, and what shows
+    // the line loads again.
     Q_INVOKABLE void paymentRecorded(const QString &status);
 
-    // Marks the line cancelled; a refusal shows nothing and refreshes nothing.
+    // Cancels the line while it is stored pending without a payment; then the
+    // screen shows it cancelled. Otherwise it shows the stored status and
+    // says why nothing was cancelled. A failed request shows nothing and
+    // refreshes nothing.
     QCoro::Task<void> cancelNow();
+    // Reads the line's stored status again (the header and buttons follow).
+    QCoro::Task<void> reloadStatus();
 
 signals:
     void invoiceChanged();
@@ -127,6 +133,7 @@ protected:
 
 private:
     void bind();
+    void setStatus(billing::FeeAssignmentStatus status);
 
     QString m_invoiceId;
     QVariant m_initial;
@@ -168,7 +175,6 @@ class RecordPaymentViewModel : public ViewModel {
     Q_PROPERTY(QColor selectedColour READ selectedColour CONSTANT)
 
 public:
-    // `newId` makes the payment's id (a version-4 UUID by default).
     explicit RecordPaymentViewModel(QObject *parent = nullptr);
 
     QString invoiceId() const { return m_invoiceId; }
@@ -183,13 +189,19 @@ public:
     QAbstractItemModel *methods() { return &m_methods; }
     bool busy() const { return m_busy; }
     QColor selectedColour() const;
+    // The id the last payment was sent under (the line's pending id, kept
+    // across sheets until the payment is known recorded).
     QString clientId() const { return m_clientId; }
     void setFields(const QString &reference, const QString &notes);
 
     Q_INVOKABLE void selectMethod(const QString &key);
     Q_INVOKABLE void submit() { fireAndForget(submitNow()); }
     // Validates; when valid records the payment (once, however often it is
-    // sent) and emits recorded() with the line's new status, or a message.
+    // sent) and emits recorded() with the line's new status. A payment that
+    // is stored but whose status update failed, a payment already recorded
+    // with other values, and a cancelled line each emit a message and
+    // recorded() with an empty status (the screen reads the line again); any
+    // other failure only a message, and the sheet stays.
     QCoro::Task<void> submitNow();
 
 signals:

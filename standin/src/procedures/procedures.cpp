@@ -14,6 +14,7 @@ void registerStaffInviteProcedures(StandinServer &server);
 void registerDeleteAccountFunction(StandinServer &server);
 void registerFamilyProcedures(StandinServer &server);
 void registerChildInviteProcedures(StandinServer &server);
+void registerBillingProcedures(StandinServer &server);
 
 static const Registration kRegistrations[] = {
     nullptr, // placeholder so the list is never empty
@@ -22,6 +23,7 @@ static const Registration kRegistrations[] = {
     registerDeleteAccountFunction,
     registerFamilyProcedures,
     registerChildInviteProcedures,
+    registerBillingProcedures,
 };
 
 void registerProjectProcedures(StandinServer &server) {

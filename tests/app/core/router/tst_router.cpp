@@ -337,6 +337,43 @@ private slots:
         QVERIFY(r.shell()->isBranchBuilt(1)); // branch stacks outlive the shell page
     }
 
+    // A screen that leads on to another without leaving itself on the stack:
+    // Back from the new page returns to what was under the old one.
+    void replacePutsALocationInPlaceOfTheTopmostPage() {
+        Router r(options("/home"));
+        r.push("/child/c1");
+        r.push("/child/c1/incidents", QStringLiteral("Ada"));
+        QCOMPARE(components(r.stack()), (QStringList{"Shell", "ChildProfile", "ChildIncidents"}));
+        QSignalSpy changes(r.stack(), &PageStack::changed);
+        QSignalSpy moved(&r, &Router::locationChanged);
+        r.replace("/families/f1");
+        QCOMPARE(components(r.stack()), (QStringList{"Shell", "ChildProfile", "FamilyDetail"}));
+        QCOMPARE(changes.size(), 1);
+        QCOMPARE(changes.first().at(0).toInt(), 2);
+        QVERIFY(moved.size() >= 1);
+        QCOMPARE(r.location(), QStringLiteral("/families/f1"));
+        QVERIFY(r.pop());
+        QCOMPARE(r.location(), QStringLiteral("/child/c1"));
+
+        // Within a branch of the shell, the branch's topmost page.
+        r.pop();
+        r.push("/classes/k1");
+        r.replace("/classes/k2");
+        QCOMPARE(components(r.stack()), QStringList{"Shell"});
+        QCOMPARE(components(r.shell()->branchStack(1)), (QStringList{"ClassList", "ClassDetail"}));
+        QCOMPARE(r.location(), QStringLiteral("/classes/k2"));
+        QVERIFY(r.pop());
+        QCOMPARE(r.location(), QStringLiteral("/classes"));
+
+        // The only page of its stack, or another stack: the same as go.
+        r.replace("/classes/k3");
+        QCOMPARE(components(r.shell()->branchStack(1)), (QStringList{"ClassList", "ClassDetail"}));
+        r.go("/login");
+        r.replace("/splash");
+        QCOMPARE(components(r.stack()), QStringList{"Splash"});
+        QVERIFY(!r.canPop());
+    }
+
     void changedSignalTellsHowManyPagesWereKept() {
         Router r(options("/login"));
         QSignalSpy changes(r.stack(), &PageStack::changed);

@@ -11,6 +11,7 @@
 #include "standin_server.h"
 
 #include "data/models/child.h"
+#include "log_capture.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -21,7 +22,7 @@ using namespace kestrin;
 using namespace kestrin::billing;
 using Json = nlohmann::ordered_json;
 using kestrin::standin::StandinServer;
-using testing::await;
+using ::testing::await;
 
 namespace {
 
@@ -342,6 +343,146 @@ private slots:
                  QString("pending"));
     }
 
+    QString statusOf(const QString &line) {
+        return text(rows("SELECT status FROM fee_assignments WHERE id = ?", {line}).first()["status"]);
+    }
+    int paymentsOf(const QString &line) {
+        return int(rows("SELECT id FROM payments WHERE fee_assignment_id = ?", {line}).size());
+    }
+    PaymentInput zaraPayment(double amount, const QString &id = "5c4f2a10-0000-4000-8000-00000000e001") {
+        PaymentInput input;
+        input.id = id;
+        input.amount = amount;
+        input.assignmentId = kZaraTuitionLine;
+        input.finalAmount = 3500;
+        input.method = PaymentMethod::Eft;
+        input.reference = "SUN-NAIDOO";
+        return input;
+    }
+
+    void aCancelledLineTakesNoPayment() {
+        m_server->store().exec("UPDATE fee_assignments SET status = 'cancelled' WHERE id = ?", {kZaraTuitionLine});
+        QVERIFY_THROWS_EXCEPTION(LineCancelledError, await(repo().recordPayment(zaraPayment(3500))));
+        QVERIFY(requests("POST", "payments").isEmpty());
+        QCOMPARE(paymentsOf(kZaraTuitionLine), 0);
+        QCOMPARE(statusOf(kZaraTuitionLine), QString("cancelled"));
+    }
+
+    // A cancellation that lands between the payment's insert and its status
+    // update wins: the payment is taken back and the line stays cancelled.
+    void aPaymentThatMeetsACancellationIsTakenBack() {
+        standin::Fault slow;
+        slow.delayMs = 400;
+        slow.times = 1;
+        m_server->injectFault("PATCH", "/rest/v1/fee_assignments", slow);
+        auto task = repo().recordPayment(zaraPayment(3500));
+        QTRY_VERIFY(!requests("PATCH", "fee_assignments").isEmpty());
+        QCOMPARE(paymentsOf(kZaraTuitionLine), 1);
+        m_server->store().exec("UPDATE fee_assignments SET status = 'cancelled' WHERE id = ?", {kZaraTuitionLine});
+        QVERIFY_THROWS_EXCEPTION(LineCancelledError, await(std::move(task)));
+        QCOMPARE(paymentsOf(kZaraTuitionLine), 0);
+        QCOMPARE(statusOf(kZaraTuitionLine), QString("cancelled"));
+    }
+
+    // The insert went through and the status update did not: the caller is
+    // told the payment is stored; the same payment sent again stores nothing
+    // twice and brings the status up to date.
+    void statusUpdateFailingAfterTheInsert() {
+        fault("PATCH", "fee_assignments");
+        try {
+            await(repo().recordPayment(zaraPayment(3500)));
+            QFAIL("the failed status update was not reported");
+        } catch (const PaymentStatusNotUpdatedError &e) {
+            QCOMPARE(e.payment.amount, 3500.0);
+            QCOMPARE(e.payment.id, *zaraPayment(0).id);
+            QVERIFY(!e.reason.isEmpty());
+        }
+        QCOMPARE(paymentsOf(kZaraTuitionLine), 1);
+        QCOMPARE(statusOf(kZaraTuitionLine), QString("pending"));
+
+        const RecordedPayment again = await(repo().recordPayment(zaraPayment(3500)));
+        QCOMPARE(again.status, FeeAssignmentStatus::Paid);
+        QCOMPARE(again.payment.amount, 3500.0);
+        QCOMPARE(paymentsOf(kZaraTuitionLine), 1);
+        QCOMPARE(statusOf(kZaraTuitionLine), QString("paid"));
+    }
+
+    // Sent again under the same id with other values, a payment is not the
+    // one stored: nothing is written and the stored payment is named.
+    void aRetryWithOtherValuesChangesNothing_data() {
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("reference");
+        QTest::newRow("another amount") << 7000.0 << "eft" << "SUN-NAIDOO";
+        QTest::newRow("another method") << 3500.0 << "cash" << "SUN-NAIDOO";
+        QTest::newRow("another reference") << 3500.0 << "eft" << "SUN-NAIDOO-2";
+        QTest::newRow("no reference") << 3500.0 << "eft" << "";
+    }
+    void aRetryWithOtherValuesChangesNothing() {
+        QFETCH(double, amount);
+        QFETCH(QString, method);
+        QFETCH(QString, reference);
+        // The first attempt's answer is lost after the insert.
+        fault("PATCH", "fee_assignments");
+        QVERIFY_THROWS_EXCEPTION(PaymentStatusNotUpdatedError, await(repo().recordPayment(zaraPayment(3500))));
+        const auto before = rows("SELECT * FROM payments WHERE fee_assignment_id = ?", {kZaraTuitionLine});
+        m_server->clearRequests();
+
+        PaymentInput retry = zaraPayment(amount);
+        retry.method = paymentMethodFromText(method);
+        retry.reference = reference.isEmpty() ? std::nullopt : std::optional(reference);
+        try {
+            await(repo().recordPayment(retry));
+            QFAIL("a changed retry was taken for the stored payment");
+        } catch (const PaymentAlreadyRecordedError &e) {
+            QCOMPARE(e.stored.amount, 3500.0);
+            QCOMPARE(e.stored.method, PaymentMethod::Eft);
+        }
+        QVERIFY(rows("SELECT * FROM payments WHERE fee_assignment_id = ?", {kZaraTuitionLine}) == before);
+        QCOMPARE(statusOf(kZaraTuitionLine), QString("pending"));
+        QVERIFY(requests("PATCH", "fee_assignments").isEmpty());
+        QVERIFY(requests("DELETE", "payments").isEmpty());
+    }
+
+    // Only a line stored pending without a payment is cancelled; the update
+    // itself is conditional on the stored status.
+    void cancellation_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("withPayment");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("pending") << "pending" << false << true << "cancelled";
+        QTest::newRow("pending with a payment whose status update failed") << "pending" << true << false << "pending";
+        QTest::newRow("partly paid") << "partial" << true << false << "partial";
+        QTest::newRow("paid") << "paid" << true << false << "paid";
+        QTest::newRow("overdue") << "overdue" << false << false << "overdue";
+        QTest::newRow("cancelled already") << "cancelled" << false << false << "cancelled";
+    }
+    void cancellation() {
+        QFETCH(QString, stored);
+        QFETCH(bool, withPayment);
+        QFETCH(bool, cancelled);
+        QFETCH(QString, after);
+        m_server->store().exec("UPDATE fee_assignments SET status = ? WHERE id = ?", {stored, kZaraTuitionLine});
+        if (withPayment)
+            m_server->store().exec("INSERT INTO payments (id, fee_assignment_id, amount, method, paid_at, created_at) "
+                                   "VALUES ('5c4f2a10-0000-4000-8000-00000000e009', ?, 1000, 'eft', ?, ?)",
+                                   {kZaraTuitionLine, standin::Store::nowText(), standin::Store::nowText()});
+        const CancelOutcome outcome = await(repo().cancelAssignment(kZaraTuitionLine));
+        QCOMPARE(outcome.cancelled, cancelled);
+        QCOMPARE(storedText(outcome.status), after);
+        QCOMPARE(outcome.hasPayments, withPayment);
+        QCOMPARE(statusOf(kZaraTuitionLine), after);
+        QCOMPARE(paymentsOf(kZaraTuitionLine), withPayment ? 1 : 0);
+        const auto patches = requests("PATCH", "fee_assignments");
+        QCOMPARE(patches.size(), withPayment ? 0 : 1);
+        if (!patches.isEmpty()) {
+            const QUrlQuery q(patches.first().query);
+            QCOMPARE(q.queryItemValue("status"), QString("eq.pending"));
+            QCOMPARE(q.queryItemValue("id"), "eq." + kZaraTuitionLine);
+        }
+    }
+
     // --- Templates and settings ---------------------------------------------------------------
 
     void feeTemplatesWrittenAndReadBack() {
@@ -444,21 +585,125 @@ private slots:
         return out;
     }
 
+    QList<standin::RecordedRequest> replaceCalls() const {
+        QList<standin::RecordedRequest> out;
+        for (const auto &r : m_server->requests())
+            if (r.path == "/rest/v1/rpc/replace_sibling_discount_rules")
+                out << r;
+        return out;
+    }
+    // The backend of an older deployment, without the procedure.
+    void withoutTheProcedure() {
+        standin::Fault missing;
+        missing.status = 404;
+        missing.body = R"({"code":"PGRST202","details":null,"hint":null,)"
+                       R"("message":"Could not find the function public.replace_sibling_discount_rules(p_rules, p_school_id) in the schema cache"})";
+        m_server->injectFault("POST", "/rest/v1/rpc/replace_sibling_discount_rules", missing);
+    }
+
+    // One call of the backend's procedure replaces the ladder.
     void rulesReplaced() {
         QCOMPARE(storedRules(), (QList<QPair<int, double>>{{3, 15}, {2, 10}, {1, 0}}));
         await(repo().upsertSiblingDiscountRules({{0, 1}, {20, 2}}, kSchool));
         QCOMPARE(storedRules(), (QList<QPair<int, double>>{{2, 20}, {1, 0}}));
-        const auto insert = requests("POST", "sibling_discount_rules").last();
-        QCOMPARE(QString::fromUtf8(insert.body),
-                 QString(R"([{"school_id":"%1","sibling_rank":1,"discount_pct":0.0},)"
-                         R"({"school_id":"%1","sibling_rank":2,"discount_pct":20.0}])").arg(kSchool));
+        QCOMPARE(replaceCalls().size(), 1);
+        QCOMPARE(QString::fromUtf8(replaceCalls().first().body),
+                 QString(R"({"p_school_id":"%1","p_rules":[{"sibling_rank":1,"discount_pct":0.0},)"
+                         R"({"sibling_rank":2,"discount_pct":20.0}]})").arg(kSchool));
+        QVERIFY(requests("POST", "sibling_discount_rules").isEmpty());
+        QVERIFY(requests("DELETE", "sibling_discount_rules").isEmpty());
+        // The change is in the school's audit log like any other.
+        QCOMPARE(rows("SELECT id FROM audit_log WHERE table_name = 'sibling_discount_rules' AND action = 'DELETE'").size(), 3);
+        QCOMPARE(rows("SELECT id FROM audit_log WHERE table_name = 'sibling_discount_rules' AND action = 'INSERT'").size(), 2);
         await(repo().upsertSiblingDiscountRules({}, kSchool));
         QVERIFY(storedRules().isEmpty());
     }
 
-    // However the replacement is cut short, the school never stands without
-    // rules: the new ranks are written over the old ones before the ranks no
-    // longer wanted go.
+    // However the replacement fails, the school keeps the old ladder or gets
+    // the new one, never a mix of both.
+    void aFailedReplacementLeavesOneLadder_data() {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<RuleList>("after");
+        QTest::newRow("the call fails") << "call" << RuleList{{3, 15}, {2, 10}, {1, 0}};
+        QTest::newRow("a second request would fail") << "second request" << RuleList{{2, 25}, {1, 5}};
+        QTest::newRow("the backend refuses a rule") << "refused" << RuleList{{3, 15}, {2, 10}, {1, 0}};
+    }
+    void aFailedReplacementLeavesOneLadder() {
+        QFETCH(QString, failure);
+        QFETCH(RuleList, after);
+        QList<SiblingDiscountRuleInput> ladder{{5, 1}, {25, 2}};
+        const bool throws = failure != "second request";
+        if (failure == "call") {
+            fault("POST", "rpc/replace_sibling_discount_rules", -1);
+        } else if (failure == "second request") {
+            fault("DELETE", "sibling_discount_rules", -1);
+            fault("POST", "sibling_discount_rules", -1);
+        } else {
+            ladder = {{5, 1}, {125, 2}};
+        }
+        if (throws)
+            QVERIFY_THROWS_EXCEPTION(BackendException, await(repo().upsertSiblingDiscountRules(ladder, kSchool)));
+        else
+            await(repo().upsertSiblingDiscountRules(ladder, kSchool));
+        m_server->clearFaults();
+        QCOMPARE(storedRules(), after);
+    }
+
+    void onlyTheSchoolsSuperAdminReplacesTheLadder_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<int>("status");
+        QTest::newRow("headmaster") << "headmaster@demo.kestrin.test" << 403;
+        QTest::newRow("teacher") << "teacher@demo.kestrin.test" << 403;
+        QTest::newRow("without a school") << "waiting@demo.kestrin.test" << 403;
+        QTest::newRow("signed out") << "" << 401;
+    }
+    void onlyTheSchoolsSuperAdminReplacesTheLadder() {
+        QFETCH(QString, email);
+        QFETCH(int, status);
+        await(m_client->auth().signOut());
+        if (!email.isEmpty())
+            await(m_client->auth().signInWithPassword(email, m_server->demoPassword()));
+        try {
+            await(repo().upsertSiblingDiscountRules({{50, 1}}, kSchool));
+            QFAIL("the ladder was replaced by someone without the right");
+        } catch (const PostgrestException &e) {
+            QCOMPARE(e.code(), QString("42501"));
+            QCOMPARE(e.status(), status);
+        }
+        QCOMPARE(rows("SELECT id FROM sibling_discount_rules WHERE school_id = ?", {kSchool}).size(), 3);
+    }
+
+    // A backend without the procedure gets the two requests of old, and the
+    // log says so.
+    void withoutTheProcedureTwoRequestsAreSent() {
+        withoutTheProcedure();
+        kestrin::testing::LogCapture log;
+        await(repo().upsertSiblingDiscountRules({{0, 1}, {20, 2}}, kSchool));
+        QCOMPARE(storedRules(), (QList<QPair<int, double>>{{2, 20}, {1, 0}}));
+        QCOMPARE(log.startingWith("[Billing] upsertSiblingDiscountRules: the backend has no replace_sibling_discount_rules").size(), 1);
+        const auto insert = requests("POST", "sibling_discount_rules").last();
+        QCOMPARE(QString::fromUtf8(insert.body),
+                 QString(R"([{"school_id":"%1","sibling_rank":1,"discount_pct":0.0},)"
+                         R"({"school_id":"%1","sibling_rank":2,"discount_pct":20.0}])").arg(kSchool));
+        QCOMPARE(requests("DELETE", "sibling_discount_rules").size(), 1);
+        await(repo().upsertSiblingDiscountRules({}, kSchool));
+        QVERIFY(storedRules().isEmpty());
+    }
+
+    // Other refusals of the procedure are errors, not a reason for two requests.
+    void anotherRefusalIsNoFallback() {
+        standin::Fault refused;
+        refused.status = 404;
+        refused.body = R"({"code":"PGRST205","message":"Could not find the table"})";
+        m_server->injectFault("POST", "/rest/v1/rpc/replace_sibling_discount_rules", refused);
+        QVERIFY_THROWS_EXCEPTION(PostgrestException, await(repo().upsertSiblingDiscountRules({{0, 1}}, kSchool)));
+        QVERIFY(requests("POST", "sibling_discount_rules").isEmpty());
+        QVERIFY(requests("DELETE", "sibling_discount_rules").isEmpty());
+    }
+
+    // Without the procedure, however the two requests are cut short, the
+    // school never stands without rules: the new ranks are written over the
+    // old ones before the ranks no longer wanted go.
     void failedReplacementNeverLeavesNoRules_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<RuleList>("after");
@@ -469,6 +714,7 @@ private slots:
     void failedReplacementNeverLeavesNoRules() {
         QFETCH(QString, failure);
         QFETCH(RuleList, after);
+        withoutTheProcedure();
         if (failure == "upsert")
             fault("POST", "sibling_discount_rules", -1);
         else
@@ -476,6 +722,7 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(BackendException,
                                  await(repo().upsertSiblingDiscountRules({{5, 1}, {25, 2}}, kSchool)));
         m_server->clearFaults();
+        withoutTheProcedure();
         QCOMPARE(storedRules(), after);
         // Tried again once the backend is back, the rules are exactly the new ones.
         await(repo().upsertSiblingDiscountRules({{5, 1}, {25, 2}}, kSchool));
@@ -489,6 +736,7 @@ private slots:
                                  await(repo().upsertSiblingDiscountRules({{5, 1}, {25, 2}, {30, 2}}, kSchool)));
         QVERIFY(requests("POST", "sibling_discount_rules").isEmpty());
         QVERIFY(requests("DELETE", "sibling_discount_rules").isEmpty());
+        QVERIFY(replaceCalls().isEmpty());
         QVERIFY(rows("SELECT id, sibling_rank, discount_pct FROM sibling_discount_rules ORDER BY sibling_rank") == before);
     }
 

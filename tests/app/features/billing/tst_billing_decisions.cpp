@@ -347,6 +347,33 @@ private slots:
 
     // --- Record payment ------------------------------------------------------------------
 
+    // Why a cancellation changed nothing, in the user's language.
+    void cancelRefusal_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("hasPayments");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("en, paid in part") << "en" << "partial" << true
+                                          << "Nothing was cancelled: this invoice already has payments. Its status is Partial.";
+        QTest::newRow("en, no longer pending")
+            << "en" << "cancelled" << false
+            << "Nothing was cancelled: only a pending invoice can be cancelled, and this one is Cancelled.";
+        QTest::newRow("af, paid in part")
+            << "af" << "pending" << true
+            << "Niks is gekanselleer nie: hierdie faktuur het reeds betalings. Sy status is Hangend.";
+        QTest::newRow("af, no longer pending")
+            << "af" << "overdue" << false
+            << "Niks is gekanselleer nie: slegs 'n hangende faktuur kan gekanselleer word, en hierdie een is Agterstallig.";
+    }
+    void cancelRefusal() {
+        QFETCH(QString, language);
+        QFETCH(QString, stored);
+        QFETCH(bool, hasPayments);
+        QFETCH(QString, text);
+        Language l(lookupAppLocalizations(language));
+        QCOMPARE(cancelRefusalText(feeAssignmentStatusFromText(stored), hasPayments), text);
+    }
+
     void amountParser_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("value"); // -1: refused

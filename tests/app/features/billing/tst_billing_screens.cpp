@@ -1,8 +1,10 @@
 // The billing providers and screens against the stand-in: what a user
 // without a school gets, the hub by role with its totals and badges, the
 // invoices by status and search, an invoice paid in two parts and another
-// cancelled, a payment sent again after its status update failed, the
-// overdue accounts with what they still owe, and what each writer refreshes.
+// cancelled, a payment sent again after its status update failed or with
+// another amount, a cancellation that meets a payment and a payment that
+// meets a cancellation, the overdue accounts with what they still owe, and
+// what each writer refreshes.
 #include "../../core/sync/sync_fixture.h"
 
 #include "data/repositories/billing_calculations.h"
@@ -236,36 +238,189 @@ private slots:
         QCOMPARE(f.restCalls().filter("payments").size(), 0);
     }
 
-    // A payment sent again after its status update failed is stored once.
-    void aRetryAfterAFailedStatusUpdateRecordsOnce() {
-        SyncFixture f;
-        f.signInAs(kOwner);
-        auto sheet = makeViewModel<RecordPaymentViewModel>(*f.container);
-        sheet->setInvoiceId(kZaraTuition);
-        sheet->setFinalAmount(3500);
-        QSignalSpy messages(sheet.get(), &ViewModel::message);
-        QSignalSpy recorded(sheet.get(), &RecordPaymentViewModel::recorded);
-        QSignalSpy busy(sheet.get(), &RecordPaymentViewModel::busyChanged);
+    static void failStatusUpdateOnce(SyncFixture &f) {
         standin::Fault fault;
         fault.status = 503;
         fault.times = 1;
         f.server.injectFault("PATCH", "/rest/v1/fee_assignments", fault);
+    }
+    static std::unique_ptr<RecordPaymentViewModel> openSheet(ProviderContainer &c, const QString &line, double total) {
+        auto sheet = makeViewModel<RecordPaymentViewModel>(c);
+        sheet->setInvoiceId(line);
+        sheet->setFinalAmount(total);
+        return sheet;
+    }
 
+    // The status update fails after the insert: the sheet says the payment
+    // is recorded, the screen reads the payments and the status again, and
+    // the payment sent again from a reopened sheet is stored once.
+    void aRetryFromAReopenedSheetRecordsOnce() {
+        SyncFixture f;
+        f.signInAs(kOwner);
+        ProviderContainer &c = *f.container;
+        auto detail = makeViewModel<InvoiceDetailViewModel>(c);
+        detail->setInvoice(lineOf(c, kZaraTuition));
+        QTRY_VERIFY(detail->paymentsState()->hasData());
+        failStatusUpdateOnce(f);
+
+        auto sheet = openSheet(c, kZaraTuition, 3500);
+        QSignalSpy messages(sheet.get(), &ViewModel::message);
+        QSignalSpy recorded(sheet.get(), &RecordPaymentViewModel::recorded);
+        QSignalSpy busy(sheet.get(), &RecordPaymentViewModel::busyChanged);
         sheet->submit();
         QVERIFY(sheet->busy());
         sheet->submit(); // the button is disabled while it runs: nothing more is sent
         QTRY_VERIFY(!sheet->busy());
         QCOMPARE(messages.size(), 1);
-        QVERIFY(messages.first().first().toString().startsWith("Error: "));
-        QCOMPARE(recorded.size(), 0);
-        QCOMPARE(f.backendRows("payments", "fee_assignment_id = ?", {kZaraTuition}).size(), 1);
-        QCOMPARE(statusOf(f, kZaraTuition), QStringLiteral("pending"));
-
-        await(sheet->submitNow());
+        QVERIFY2(messages.first().first().toString().startsWith(
+                     "The payment of " + formatCurrency(3500) + " is recorded, but the invoice's status could not be updated: "),
+                 qPrintable(messages.first().first().toString()));
+        // The sheet closes with no status: the screen reads it again.
         QCOMPARE(recorded.size(), 1);
-        QCOMPARE(recorded.first().first().toString(), QStringLiteral("paid"));
+        QCOMPARE(recorded.first().first().toString(), QString());
+        detail->paymentRecorded(QString());
+        QTRY_COMPARE(detail->paymentCount(), 1);
+        QCOMPARE(detail->statusKey(), QStringLiteral("pending"));
+        QCOMPARE(f.backendRows("payments", "fee_assignment_id = ?", {kZaraTuition}).size(), 1);
+
+        // The user tries again from a new sheet.
+        auto again = openSheet(c, kZaraTuition, 3500);
+        QSignalSpy againRecorded(again.get(), &RecordPaymentViewModel::recorded);
+        await(again->submitNow());
+        QCOMPARE(again->clientId(), sheet->clientId());
+        QCOMPARE(againRecorded.size(), 1);
+        QCOMPARE(againRecorded.first().first().toString(), QStringLiteral("paid"));
+        detail->paymentRecorded(QStringLiteral("paid"));
         QCOMPARE(f.backendRows("payments", "fee_assignment_id = ?", {kZaraTuition}).size(), 1);
         QCOMPARE(statusOf(f, kZaraTuition), QStringLiteral("paid"));
+        QVERIFY(!detail->canRecordPayment() && !detail->canCancel());
+
+        // Known recorded, the line's next payment is a payment of its own.
+        auto next = openSheet(c, kZaraTuition, 3500);
+        next->setAmount("10");
+        await(next->submitNow());
+        QVERIFY(next->clientId() != sheet->clientId());
+        QCOMPARE(f.backendRows("payments", "fee_assignment_id = ?", {kZaraTuition}).size(), 2);
+    }
+
+    // Sent again with another amount, the payment is not taken for the one
+    // stored: the user is told what is recorded, and nothing changes.
+    void aRetryWithAnotherAmountKeepsTheFirst() {
+        SyncFixture f;
+        f.signInAs(kOwner);
+        ProviderContainer &c = *f.container;
+        failStatusUpdateOnce(f);
+        auto sheet = openSheet(c, kZaraTuition, 3500);
+        await(sheet->submitNow());
+        QCOMPARE(f.backendRows("payments", "fee_assignment_id = ?", {kZaraTuition}).size(), 1);
+
+        auto again = openSheet(c, kZaraTuition, 3500);
+        again->setAmount("7000");
+        QSignalSpy messages(again.get(), &ViewModel::message);
+        QSignalSpy recorded(again.get(), &RecordPaymentViewModel::recorded);
+        await(again->submitNow());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(),
+                 "A payment of " + formatCurrency(3500) + " is already recorded for this invoice. Nothing was changed.");
+        QCOMPARE(recorded.size(), 1);
+        QCOMPARE(recorded.first().first().toString(), QString());
+        const auto stored = f.backendRows("payments", "fee_assignment_id = ?", {kZaraTuition});
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first()["amount"].get<double>(), 3500.0);
+        QCOMPARE(statusOf(f, kZaraTuition), QStringLiteral("pending"));
+    }
+
+    // A list that was not refreshed handed over a partly paid line as
+    // pending: the cancellation changes nothing, and the screen shows the
+    // stored status and why.
+    void cancelOnALineThatHasAPayment() {
+        SyncFixture f;
+        f.signInAs(kOwner);
+        ProviderContainer &c = *f.container;
+        const FeeAssignmentWithDetails stale = lineOf(c, kZaraTuition);
+        auto sheet = openSheet(c, kZaraTuition, 3500);
+        sheet->setAmount("1000");
+        await(sheet->submitNow());
+        QCOMPARE(statusOf(f, kZaraTuition), QStringLiteral("partial"));
+
+        auto detail = makeViewModel<InvoiceDetailViewModel>(c);
+        detail->setInvoice(stale);
+        QTRY_VERIFY(detail->canCancel());
+        QSignalSpy messages(detail.get(), &ViewModel::message);
+        await(detail->cancelNow());
+        QCOMPARE(statusOf(f, kZaraTuition), QStringLiteral("partial"));
+        QCOMPARE(f.backendRows("payments", "fee_assignment_id = ?", {kZaraTuition}).size(), 1);
+        QCOMPARE(detail->statusKey(), QStringLiteral("partial"));
+        QCOMPARE(detail->statusLabel(), QStringLiteral("Partial"));
+        QVERIFY(!detail->canCancel());
+        QVERIFY(detail->canRecordPayment());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(),
+                 QStringLiteral("Nothing was cancelled: this invoice already has payments. Its status is Partial."));
+        QTRY_COMPARE(detail->paymentCount(), 1);
+    }
+
+    // Once cancelled, the screen offers neither button, and a sheet that was
+    // still open records nothing.
+    void aPaymentAfterACancellationIsRefused() {
+        SyncFixture f;
+        f.signInAs(kOwner);
+        ProviderContainer &c = *f.container;
+        auto detail = makeViewModel<InvoiceDetailViewModel>(c);
+        detail->setInvoice(lineOf(c, kPieterTuition));
+        QVERIFY(detail->canRecordPayment() && detail->canCancel());
+        auto sheet = openSheet(c, kPieterTuition, detail->finalAmount());
+
+        await(detail->cancelNow());
+        QCOMPARE(statusOf(f, kPieterTuition), QStringLiteral("cancelled"));
+        QCOMPARE(detail->statusKey(), QStringLiteral("cancelled"));
+        QVERIFY(!detail->canRecordPayment() && !detail->canCancel());
+
+        QSignalSpy messages(sheet.get(), &ViewModel::message);
+        QSignalSpy recorded(sheet.get(), &RecordPaymentViewModel::recorded);
+        await(sheet->submitNow());
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(), QStringLiteral("This invoice is cancelled. No payment was recorded."));
+        QCOMPARE(recorded.size(), 1);
+        QCOMPARE(recorded.first().first().toString(), QString());
+        QCOMPARE(statusOf(f, kPieterTuition), QStringLiteral("cancelled"));
+        QVERIFY(f.backendRows("payments", "fee_assignment_id = ?", {kPieterTuition}).isEmpty());
+        detail->paymentRecorded(QString());
+        QTRY_COMPARE(detail->statusKey(), QStringLiteral("cancelled"));
+    }
+
+    // Every status list that holds the line loads again after a payment or a
+    // cancellation, not only the list of all statuses.
+    void everyStatusListFollowsAPaymentAndACancellation() {
+        SyncFixture f;
+        f.signInAs(kOwner);
+        ProviderContainer &c = *f.container;
+        auto ids = [](const QList<FeeAssignmentWithDetails> &lines) {
+            QStringList out;
+            for (const auto &l : lines)
+                out << l.id;
+            return out;
+        };
+        Subscription pending = c.listen(feeAssignmentsProvider(FeeAssignmentStatus::Pending), [](const auto *, const auto &) {});
+        Subscription partial = c.listen(feeAssignmentsProvider(FeeAssignmentStatus::Partial), [](const auto *, const auto &) {});
+        QVERIFY(ids(await(c.future(feeAssignmentsProvider(FeeAssignmentStatus::Pending)))).contains(kZaraTuition));
+        QVERIFY(!ids(await(c.future(feeAssignmentsProvider(FeeAssignmentStatus::Partial)))).contains(kZaraTuition));
+
+        auto detail = makeViewModel<InvoiceDetailViewModel>(c);
+        detail->setInvoice(lineOf(c, kZaraTuition));
+        auto sheet = openSheet(c, kZaraTuition, 3500);
+        sheet->setAmount("500");
+        QSignalSpy recorded(sheet.get(), &RecordPaymentViewModel::recorded);
+        await(sheet->submitNow());
+        detail->paymentRecorded(recorded.first().first().toString());
+        QVERIFY(!ids(await(c.future(feeAssignmentsProvider(FeeAssignmentStatus::Pending)))).contains(kZaraTuition));
+        QVERIFY(ids(await(c.future(feeAssignmentsProvider(FeeAssignmentStatus::Partial)))).contains(kZaraTuition));
+
+        auto other = makeViewModel<InvoiceDetailViewModel>(c);
+        other->setInvoice(lineOf(c, kPieterTuition));
+        QVERIFY(ids(await(c.future(feeAssignmentsProvider(FeeAssignmentStatus::Pending)))).contains(kPieterTuition));
+        await(other->cancelNow());
+        QVERIFY(!ids(await(c.future(feeAssignmentsProvider(FeeAssignmentStatus::Pending)))).contains(kPieterTuition));
     }
 
     void overdueAccountsOweWhatRemains() {
@@ -294,9 +449,10 @@ private slots:
         QCOMPARE(billingHubRefreshSet(), (ProviderSet{&billingSummaryProvider, &overdueAssignmentsProvider}));
         QCOMPARE(invoicesRefreshSet(FeeAssignmentStatus::Paid), ProviderSet{&feeAssignmentsProvider(FeeAssignmentStatus::Paid)});
         QCOMPARE(invoicesRefreshSet(std::nullopt), ProviderSet{&feeAssignmentsProvider(std::nullopt)});
-        QCOMPARE(paymentRecordedSet(id), (ProviderSet{&paymentsForAssignmentProvider(id), &feeAssignmentsProvider(std::nullopt),
+        // Every status member of the invoices, not only the one of all statuses.
+        QCOMPARE(paymentRecordedSet(id), (ProviderSet{&paymentsForAssignmentProvider(id), &feeAssignmentsProvider,
                                                       &billingSummaryProvider, &overdueAssignmentsProvider}));
-        QCOMPARE(invoiceCancelledSet(), (ProviderSet{&feeAssignmentsProvider(std::nullopt), &billingSummaryProvider}));
+        QCOMPARE(invoiceCancelledSet(), (ProviderSet{&feeAssignmentsProvider, &billingSummaryProvider}));
         QCOMPARE(invoiceDetailRefreshSet(id), ProviderSet{&paymentsForAssignmentProvider(id)});
         QCOMPARE(overdueRefreshSet(), ProviderSet{&overdueAssignmentsProvider});
         QCOMPARE(invoicesGeneratedSet(), (ProviderSet{&feeAssignmentsProvider(std::nullopt), &billingSummaryProvider,

@@ -1,0 +1,295 @@
+// The billing screens' main actions as a user meets them, in the window of
+// the real app against the stand-in, with the backend failing where money
+// could be lost or invented: a payment whose status update fails and the
+// same payment sent again from a reopened sheet, the retry with another
+// amount, a cancellation of a line that took a payment meanwhile, a payment
+// against a line cancelled meanwhile, generating a month and going on to the
+// invoices and back to the hub, and saving a fee template and the settings
+// with their discount ladder.
+#include "screen_harness.h"
+
+#include "core/router/router.h"
+
+#include <QtTest>
+
+using namespace kestrin;
+using namespace kestrin::test;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QString kZaraTuition = QStringLiteral("5c4f2a10-0000-4000-8000-000000000403");
+const QString kPieterTuition = QStringLiteral("5c4f2a10-0000-4000-8000-000000000404");
+const QString kSchool = QString::fromLatin1(standin::StandinServer::kDemoSchoolId);
+
+QList<Json> backendRows(const QString &sql, const QVariantList &args = {}) {
+    return ScreenHarness::server().store().query(sql, args);
+}
+
+QString statusOf(const QString &line) {
+    const auto rows = backendRows(QStringLiteral("SELECT status FROM fee_assignments WHERE id = ?"), {line});
+    return rows.isEmpty() ? QString() : QString::fromStdString(rows.first()["status"].get<std::string>());
+}
+
+QList<double> paymentsOf(const QString &line) {
+    QList<double> out;
+    for (const auto &r : backendRows(QStringLiteral("SELECT amount FROM payments WHERE fee_assignment_id = ?"), {line}))
+        out << r["amount"].get<double>();
+    return out;
+}
+
+QString textOf(ScreenHarness &h, const QString &objectName) {
+    QQuickItem *item = h.find(objectName);
+    return item ? item->property("text").toString() : QString();
+}
+
+// The status on the invoice's header.
+QString headerStatus(ScreenHarness &h) { return textOf(h, QStringLiteral("headerStatus")); }
+
+bool shown(ScreenHarness &h, const QString &objectName) {
+    QQuickItem *item = h.find(objectName);
+    return item && item->isVisible();
+}
+
+void failOnce(const QByteArray &method, const QString &path) {
+    standin::Fault fault;
+    fault.status = 503;
+    fault.body = R"({"message":"service unavailable","code":"PGRST000"})";
+    fault.times = 1;
+    ScreenHarness::server().injectFault(method, path, fault);
+}
+
+} // namespace
+
+class TestBillingScreenActions : public QObject {
+    Q_OBJECT
+
+    // Opens an invoice from the invoices list, as the user does.
+    static bool openInvoice(ScreenHarness &h, const QString &id, const QString &search) {
+        if (!h.push(QStringLiteral("/billing/invoices")))
+            return false;
+        return openFromList(h, id, search);
+    }
+    static bool openFromList(ScreenHarness &h, const QString &id, const QString &search) {
+        if (!h.waitFor(QStringLiteral("invoiceSearch")))
+            return false;
+        if (!h.typeInto(QStringLiteral("invoiceSearch"), search) || !h.waitFor(QStringLiteral("invoice_") + id))
+            return false;
+        if (!h.click(QStringLiteral("invoice_") + id) || !h.waitFor(QStringLiteral("invoiceDetailScreen")))
+            return false;
+        h.settle(200);
+        return h.location() == QStringLiteral("/billing/invoices/") + id;
+    }
+
+    // The first click on a page that has just slid in can be taken by the
+    // page's own settling (the search field giving up its focus): tried twice.
+    static bool clickUntil(ScreenHarness &h, const QString &objectName, const QString &shows) {
+        for (int attempt = 0; attempt < 2; ++attempt)
+            if (h.click(objectName) && h.waitFor(shows, 1500))
+                return true;
+        return false;
+    }
+
+    static bool submitPayment(ScreenHarness &h, const QString &amount = {}) {
+        if (!clickUntil(h, QStringLiteral("recordPaymentAction"), QStringLiteral("recordPaymentButton")))
+            return false;
+        h.settle(300);
+        if (!amount.isEmpty() && !h.typeInto(QStringLiteral("amountField"), amount))
+            return false;
+        return h.click(QStringLiteral("recordPaymentButton"));
+    }
+
+    static void checkNoWarnings(ScreenHarness &h) {
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+private slots:
+    void init() { ScreenHarness::resetServer(); }
+
+    // The status update fails after the insert: the sheet says the payment is
+    // recorded, the screen shows it in the history with the stored status,
+    // and the payment sent again from a reopened sheet is stored once.
+    void aPaymentRecordedOnceFromAReopenedSheet() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(openInvoice(h, kZaraTuition, QStringLiteral("zara")));
+        QCOMPARE(headerStatus(h), QStringLiteral("Pending"));
+        failOnce("PATCH", QStringLiteral("/rest/v1/fee_assignments"));
+
+        QVERIFY(submitPayment(h));
+        QTRY_VERIFY(textOf(h, QStringLiteral("snackBarText"))
+                        .startsWith(QStringLiteral("The payment of R3\u00a0500,00 is recorded, but the invoice's status "
+                                                   "could not be updated: ")));
+        QTRY_VERIFY(!shown(h, QStringLiteral("recordPaymentSheet")));
+        QTRY_COMPARE(textOf(h, QStringLiteral("balanceText")), QStringLiteral("Fully paid"));
+        QCOMPARE(paymentsOf(kZaraTuition), QList<double>{3500});
+        QCOMPARE(statusOf(kZaraTuition), QStringLiteral("pending"));
+        QCOMPARE(headerStatus(h), QStringLiteral("Pending"));
+
+        // The user records it again.
+        QVERIFY(submitPayment(h));
+        QTRY_COMPARE(statusOf(kZaraTuition), QStringLiteral("paid"));
+        QTRY_COMPARE(headerStatus(h), QStringLiteral("Paid"));
+        QCOMPARE(paymentsOf(kZaraTuition), QList<double>{3500});
+        QTRY_VERIFY(!shown(h, QStringLiteral("recordPaymentAction")));
+        QVERIFY(!shown(h, QStringLiteral("cancelInvoiceAction")));
+        checkNoWarnings(h);
+    }
+
+    // Sent again with another amount, the payment is not taken for the
+    // stored one: the user is told what is recorded, and nothing changes.
+    void aRetryWithAnotherAmountKeepsTheFirst() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(openInvoice(h, kZaraTuition, QStringLiteral("zara")));
+        failOnce("PATCH", QStringLiteral("/rest/v1/fee_assignments"));
+        QVERIFY(submitPayment(h));
+        QTRY_VERIFY(!shown(h, QStringLiteral("recordPaymentSheet")));
+        QTRY_COMPARE(paymentsOf(kZaraTuition), QList<double>{3500});
+
+        QVERIFY(submitPayment(h, QStringLiteral("7000")));
+        QTRY_COMPARE(textOf(h, QStringLiteral("snackBarText")),
+                     QStringLiteral("A payment of R3\u00a0500,00 is already recorded for this invoice. Nothing was changed."));
+        QTRY_VERIFY(!shown(h, QStringLiteral("recordPaymentSheet")));
+        QCOMPARE(paymentsOf(kZaraTuition), QList<double>{3500});
+        QCOMPARE(statusOf(kZaraTuition), QStringLiteral("pending"));
+        checkNoWarnings(h);
+    }
+
+    // The list handed over the line as pending, but another administrator
+    // recorded a payment meanwhile: nothing is cancelled, and the screen
+    // shows the stored status and why.
+    void cancellingALineThatTookAPayment() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(openInvoice(h, kZaraTuition, QStringLiteral("zara")));
+        QVERIFY(shown(h, QStringLiteral("cancelInvoiceAction")));
+        ScreenHarness::server().store().exec(
+            "INSERT INTO payments (id, fee_assignment_id, amount, method, paid_at, created_at) "
+            "VALUES ('5c4f2a10-0000-4000-8000-00000000e101', ?, 1000, 'cash', ?, ?)",
+            {kZaraTuition, standin::Store::nowText(), standin::Store::nowText()});
+        ScreenHarness::server().store().exec("UPDATE fee_assignments SET status = 'partial' WHERE id = ?", {kZaraTuition});
+
+        QVERIFY(clickUntil(h, QStringLiteral("cancelInvoiceAction"), QStringLiteral("dialogConfirmButton")));
+        QVERIFY(h.click(QStringLiteral("dialogConfirmButton")));
+        QTRY_COMPARE(textOf(h, QStringLiteral("snackBarText")),
+                     QStringLiteral("Nothing was cancelled: this invoice already has payments. Its status is Partial."));
+        QTRY_COMPARE(headerStatus(h), QStringLiteral("Partial"));
+        QVERIFY(!shown(h, QStringLiteral("cancelInvoiceAction")));
+        QVERIFY(shown(h, QStringLiteral("recordPaymentAction")));
+        QTRY_COMPARE(textOf(h, QStringLiteral("balanceText")), QStringLiteral("R2\u00a0500,00 remaining"));
+        QCOMPARE(statusOf(kZaraTuition), QStringLiteral("partial"));
+        QCOMPARE(paymentsOf(kZaraTuition), QList<double>{1000});
+        checkNoWarnings(h);
+    }
+
+    // Cancelled from the screen, the invoice offers neither button; a
+    // payment against a line cancelled elsewhere is refused.
+    void aCancelledInvoiceTakesNoPayment() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(openInvoice(h, kPieterTuition, QStringLiteral("pieter")));
+        QVERIFY(clickUntil(h, QStringLiteral("cancelInvoiceAction"), QStringLiteral("dialogConfirmButton")));
+        QVERIFY(h.click(QStringLiteral("dialogConfirmButton")));
+        QTRY_COMPARE(statusOf(kPieterTuition), QStringLiteral("cancelled"));
+        QTRY_COMPARE(headerStatus(h), QStringLiteral("Cancelled"));
+        QVERIFY(!shown(h, QStringLiteral("recordPaymentAction")));
+        QVERIFY(!shown(h, QStringLiteral("cancelInvoiceAction")));
+
+        // Zara's line is cancelled by someone else while her invoice is open.
+        QVERIFY(h.back() || h.back());
+        QTRY_COMPARE(h.location(), QStringLiteral("/billing/invoices"));
+        QVERIFY(openFromList(h, kZaraTuition, QStringLiteral("zara")));
+        ScreenHarness::server().store().exec("UPDATE fee_assignments SET status = 'cancelled' WHERE id = ?", {kZaraTuition});
+        QVERIFY(submitPayment(h));
+        QTRY_COMPARE(textOf(h, QStringLiteral("snackBarText")),
+                     QStringLiteral("This invoice is cancelled. No payment was recorded."));
+        QTRY_COMPARE(headerStatus(h), QStringLiteral("Cancelled"));
+        QVERIFY(!shown(h, QStringLiteral("recordPaymentAction")));
+        QCOMPARE(statusOf(kZaraTuition), QStringLiteral("cancelled"));
+        QVERIFY(paymentsOf(kZaraTuition).isEmpty());
+        checkNoWarnings(h);
+    }
+
+    // Generating a month, then "View Invoices": the invoices take the
+    // generate screen's place, and Back returns to the hub.
+    void generateThenViewInvoicesThenBackToTheHub() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.push(QStringLiteral("/billing")));
+        QVERIFY(h.waitFor(QStringLiteral("generateAction")));
+        QVERIFY(clickUntil(h, QStringLiteral("generateAction"), QStringLiteral("generateInvoicesScreen")));
+        QTRY_VERIFY(shown(h, QStringLiteral("generateButton")) && h.find(QStringLiteral("generateButton"))->isEnabled());
+        QVERIFY(clickUntil(h, QStringLiteral("generateButton"), QStringLiteral("dialogConfirmButton")));
+        QVERIFY(h.click(QStringLiteral("dialogConfirmButton")));
+        QVERIFY(h.waitFor(QStringLiteral("resultBanner"), 15000));
+        QVERIFY(h.waitFor(QStringLiteral("viewInvoicesButton")));
+
+        QVERIFY(clickUntil(h, QStringLiteral("viewInvoicesButton"), QStringLiteral("invoicesScreen")));
+        h.settle(300);
+        QCOMPARE(h.location(), QStringLiteral("/billing/invoices"));
+        QCOMPARE(h.router()->stack()->count(), 3); // the shell, the hub, the invoices
+        QVERIFY(!h.find(QStringLiteral("generateInvoicesScreen")));
+
+        QVERIFY(h.back() || h.back());
+        QCOMPARE(h.location(), QStringLiteral("/billing"));
+        QVERIFY(h.waitFor(QStringLiteral("billingHubScreen")));
+        QVERIFY(h.back() || h.back());
+        QCOMPARE(h.location(), QStringLiteral("/home"));
+        checkNoWarnings(h);
+    }
+
+    // Saving the settings replaces the ladder in one call; when that call
+    // fails the old ladder stays whole and the user sees the error.
+    void savingTheSettingsReplacesTheLadderWhole() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.push(QStringLiteral("/billing/settings")));
+        QVERIFY(h.waitFor(QStringLiteral("removeRank_3")));
+        QVERIFY(h.click(QStringLiteral("removeRank_3")));
+        QTRY_VERIFY(!h.find(QStringLiteral("removeRank_3")) || !h.find(QStringLiteral("removeRank_3"))->isVisible());
+
+        standin::Fault fault;
+        fault.status = 503;
+        fault.body = R"({"message":"service unavailable","code":"PGRST000"})";
+        fault.times = 1;
+        ScreenHarness::server().injectFault("POST", QStringLiteral("/rest/v1/rpc/replace_sibling_discount_rules"), fault);
+        h.clearRequests();
+        QVERIFY(h.click(QStringLiteral("saveSettingsButton")));
+        QTRY_VERIFY(textOf(h, QStringLiteral("snackBarText")).startsWith(QStringLiteral("Error: ")));
+        QCOMPARE(backendRows(QStringLiteral("SELECT id FROM sibling_discount_rules WHERE school_id = ?"), {kSchool}).size(), 3);
+
+        QTRY_VERIFY(h.find(QStringLiteral("saveSettingsButton"))->isEnabled());
+        QVERIFY(h.click(QStringLiteral("saveSettingsButton")));
+        QTRY_COMPARE(textOf(h, QStringLiteral("snackBarText")), QStringLiteral("Settings saved"));
+        QCOMPARE(backendRows(QStringLiteral("SELECT id FROM sibling_discount_rules WHERE school_id = ?"), {kSchool}).size(), 2);
+        for (const auto &r : h.requestsTo(QStringLiteral("sibling_discount_rules")))
+            QCOMPARE(r.method, QByteArray("GET")); // read again after the save, never written
+
+        QCOMPARE(h.requestsUnder(QStringLiteral("/rest/v1/rpc/replace_sibling_discount_rules")).size(), 2);
+        checkNoWarnings(h);
+    }
+
+    // A new fee template typed into the sheet and saved.
+    void savingAFeeTemplate() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.push(QStringLiteral("/billing/templates")));
+        QVERIFY(h.waitFor(QStringLiteral("addTemplate")));
+        QVERIFY(h.click(QStringLiteral("addTemplate")));
+        QVERIFY(h.waitFor(QStringLiteral("templateNameField")));
+        QVERIFY(h.typeInto(QStringLiteral("templateNameField"), QStringLiteral("Music")));
+        QVERIFY(h.typeInto(QStringLiteral("templateAmountField"), QStringLiteral("450,50")));
+        QVERIFY(h.click(QStringLiteral("category_extra")));
+        QVERIFY(h.click(QStringLiteral("saveTemplateButton")));
+        QTRY_COMPARE(backendRows(QStringLiteral("SELECT id FROM fee_templates WHERE name = 'Music'")).size(), 1);
+        const Json stored = backendRows(QStringLiteral("SELECT * FROM fee_templates WHERE name = 'Music'")).first();
+        QCOMPARE(stored["base_amount"].get<double>(), 450.5);
+        QCOMPARE(QString::fromStdString(stored["category"].get<std::string>()), QStringLiteral("extra"));
+        QTRY_VERIFY(!shown(h, QStringLiteral("feeTemplateSheet")));
+        checkNoWarnings(h);
+    }
+};
+
+QTEST_MAIN(TestBillingScreenActions)
+#include "tst_billing_screen_actions.moc"
