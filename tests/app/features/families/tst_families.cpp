@@ -666,7 +666,13 @@ private slots:
 
         sheet->setForm({"  Declan ", " O'Brien  ", "  ", " 083 111 2222 ", "father", true});
         sheet->save();
+        QVERIFY(sheet->saving()); // from the click, before the user is read
+        sheet->save();            // so a double click adds one record
         QVERIFY(saved.wait(10000));
+        sheet->save(); // and a click on the closing sheet none
+        QTest::qWait(300);
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(bodiesOf(f, "POST", "/rest/v1/parent_records").size(), 1);
         const auto rows = f.server.store().query(
             "SELECT * FROM parent_records WHERE family_id = ? AND full_name = ?", {kObrien, QStringLiteral("Declan O'Brien")});
         QCOMPARE(rows.size(), 1);
