@@ -479,8 +479,13 @@ private slots:
             vm.previousDay();
         QTRY_VERIFY_WITH_TIMEOUT(!vm.markingAll(), 30000);
         QCOMPARE(writes().size(), 12);
-        for (const auto &w : writes())
-            QVERIFY2(w.body.contains(today.toString(Qt::ISODate).toUtf8()), w.body.constData());
+        for (const auto &w : writes()) {
+            nlohmann::ordered_json body = nlohmann::ordered_json::parse(w.body.toStdString(), nullptr, false);
+            if (body.is_array() && !body.empty())
+                body = body[0];
+            QVERIFY2(body.is_object() && body.value("log_date", std::string()) == today.toString(Qt::ISODate).toStdString(),
+                     w.body.constData());
+        }
         QCOMPARE(f.backendRows("daily_logs", "log_date = ? ORDER BY child_id", {earlier}), earlierRows);
         QCOMPARE(f.backendRows("daily_logs", "log_date = ? AND is_present = 1", {today.toString(Qt::ISODate)}).size(), 12);
         QTRY_VERIFY(vm.logsReady());
