@@ -82,8 +82,11 @@ QCoro::Task<std::optional<QString>> CreateFamilyViewModel::submit() {
     const QString name = newFamilyName(m_surname);
     const QString notes = m_notes.trimmed();
     ProviderContainer *c = container();
+    QPointer<CreateFamilyViewModel> self(this);
     auto userTask = c->future(currentUserProvider);
     const MaybeUser user = co_await userTask;
+    if (!self)
+        co_return std::nullopt; // the sheet was closed meanwhile: nothing is made
     const std::optional<QString> school = user ? user->schoolId() : std::nullopt;
     if (!school)
         co_return std::nullopt;

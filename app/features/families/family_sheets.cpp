@@ -105,10 +105,11 @@ QCoro::Task<bool> EditFamilyViewModel::submit() {
     const QString name = m_name.trimmed();
     const QString familyId = m_familyId;
     const auto notes = trimmedOrNull(m_notes);
+    QPointer<EditFamilyViewModel> self(this);
     auto userTask = signedInUser(*c);
     const MaybeUser user = co_await userTask;
-    if (!canManageFamilies(user))
-        co_return false;
+    if (!self || !canManageFamilies(user))
+        co_return false; // closed meanwhile, or no right: nothing is written
     const auto repo = c->read(billingRepositoryProvider);
     auto update = repo->updateFamily(name, familyId, notes);
     co_await update;
@@ -313,10 +314,11 @@ QCoro::Task<bool> ParentFormViewModel::submit() {
     input.phone = trimmedOrNull(m_phone);
     input.relationship = m_relationship;
     input.isEmergencyContact = m_emergency;
+    QPointer<ParentFormViewModel> self(this);
     auto userTask = signedInUser(*c);
     const MaybeUser user = co_await userTask;
-    if (!canManageFamilies(user))
-        co_return false;
+    if (!self || !canManageFamilies(user))
+        co_return false; // closed meanwhile, or no right: nothing is written
     if (edit) {
         SupabaseClient *client = c->read(supabaseClientProvider);
         auto update = client->from(QStringLiteral("parent_records"))

@@ -239,8 +239,11 @@ QCoro::Task<void> WeeklyContentViewModel::submit() {
     const QString classId = m_classId;
     const weekly::Draft draft{m_theme, m_themeDescription, m_notes, m_songs, m_books, m_activities, m_goals, m_chosen};
     const std::optional<WeeklyContent> record = m_record;
+    QPointer<WeeklyContentViewModel> self(this);
     auto userTask = c->future(currentUserProvider);
     const MaybeUser user = co_await userTask;
+    if (!self)
+        co_return; // the planner was closed meanwhile: nothing is written
     WeeklyContentNotifier &notifier = c->notifier(weeklyContentNotifierProvider(classId));
     const std::optional<WeeklyContent> content =
         weekly::contentToSave(draft, classId, notifier.weekOnShow(), record, user);
