@@ -4,129 +4,56 @@
 // count changed through REST while the ring stays, another user brings a new
 // ring that grows again, and every card, banner and action leads where it
 // should.
-#include "item_reach.h"
-#include "../auth/auth_fixture.h"
+#include "screen_harness.h"
+#include "../../core/backend/task_wait.h"
 
-#include "core/desktop/app_startup.h"
+#include "core/backend/supabase_client.h"
 #include "core/router/router.h"
+#include "features/auth/auth_providers.h"
 #include "features/dashboard/attendance_ring.h"
 #include "features/dashboard/dashboard_view_model.h"
-#include "features/shell/kestrin_staff_app.h"
-#include "providers/shared_preferences.h"
-#include "providers/theme_mode_provider.h"
 
-#include <QDir>
 #include <QPointer>
-#include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace kestrin;
-using namespace ::testing;
+using namespace kestrin::test;
+using ::testing::await;
 
 namespace {
-QStringList g_warnings;
-QtMessageHandler g_previous = nullptr;
-void collect(QtMsgType type, const QMessageLogContext &ctx, const QString &msg) {
-    if ((type == QtWarningMsg || type == QtCriticalMsg) && !msg.startsWith(QLatin1String("QUnifiedTimer")))
-        g_warnings << msg;
-    if (g_previous)
-        g_previous(type, ctx, msg);
-}
 
 const QString kSchool = QString::fromLatin1(standin::StandinServer::kDemoSchoolId);
 const QString kButterflies = QString::fromLatin1(standin::StandinServer::kDemoClassId);
+const QString kHeadmaster = demoEmail(DemoUser::Headmaster);
+const QString kTeacher = demoEmail(DemoUser::Teacher);
 
-using kestrin::test::findItem;
-
-bool showsText(QObject *root, const QString &text) {
-    for (QObject *o : root->findChildren<QObject *>()) {
-        const QVariant t = o->property("text");
-        if (t.isValid() && t.toString() == text)
-            return true;
-    }
-    return false;
-}
-
-int count(AuthFixture &f, const QString &sql, const QVariantList &args) {
-    const auto rows = f.server.store().query(sql, args);
+int count(const QString &sql, const QVariantList &args) {
+    const auto rows = ScreenHarness::server().store().query(sql, args);
     return rows.isEmpty() ? 0 : int(rows.first().begin()->get<qint64>());
 }
 
-// The places the dashboard leads to, each a plain page here.
-RouterOptions routes() {
-    RouterOptions o;
-    o.routes.emplace_back(Route::screen(QStringLiteral("/home"), QStringLiteral("Kestrin.Features.Dashboard"),
-                                        QStringLiteral("DashboardScreen")));
-    for (const char *path : {"/messages", "/classes", "/families", "/announcements", "/admin/incidents", "/billing",
-                             "/add-child"})
-        o.routes.emplace_back(Route::screen(QString::fromLatin1(path), QStringLiteral("Kestrin.App"),
-                                            QStringLiteral("HomePlaceholder")));
-    o.initialLocation = QStringLiteral("/home");
-    return o;
-}
-
-// The dashboard at "/home" of a router of its own, in a window, signed in
-// as `email` with the given theme and language.
-struct Harness {
-    QTemporaryDir prefsDir;
-    std::shared_ptr<FilePreferencesStore> prefs = FilePreferencesStore::open(prefsDir.filePath("preferences.json"));
-    std::unique_ptr<AuthFixture> f;
-    std::unique_ptr<QQmlApplicationEngine> engine;
-    std::unique_ptr<KestrinStaffApp> app;
-    std::unique_ptr<Router> router;
-    std::unique_ptr<QObject> win;
-    std::unique_ptr<QObject> view;
-    QQuickWindow *window = nullptr;
+// The app signed in as `email`, at "/home", with the given theme and
+// language, once every figure of the dashboard has arrived.
+struct Dashboard {
+    std::unique_ptr<ScreenHarness> h;
 
     bool open(const QString &email, const QString &theme = QStringLiteral("light"),
               const QString &locale = QStringLiteral("en"), QSize size = QSize(1280, 1400)) {
-        await(prefs->setString(kThemeModeKey, theme));
-        await(prefs->setString(kLocaleKey, locale));
-        f = std::make_unique<AuthFixture>(std::vector<Override>{
-            sharedPreferencesProvider.overrideWithValue(std::shared_ptr<SharedPreferences>(prefs))});
-        await(f->container->notifier(authNotifierProvider).signInWithEmail(email, f->server.demoPassword()));
-        engine = std::make_unique<QQmlApplicationEngine>();
-        app = std::make_unique<KestrinStaffApp>(*f->container, engine.get());
-        KestrinStaffApp::setInstance(app.get());
-        prepareToolkit(engine.get());
-        g_warnings.clear();
-        QQmlComponent frame(engine.get());
-        frame.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport Kestrin.Shared\n"
-                                        "ApplicationWindow { visible: true; color: KestrinTheme.page }"),
-                      QUrl("qrc:/test/Window.qml"));
-        win.reset(frame.create());
-        window = qobject_cast<QQuickWindow *>(win.get());
-        if (!window)
-            return false;
-        window->resize(size);
-        router = std::make_unique<Router>(routes());
-        QQmlComponent stack(engine.get());
-        stack.setData(QByteArrayLiteral("import QtQuick\nimport Kestrin.App\nRouterView {}"), QUrl("qrc:/test/Stack.qml"));
-        view.reset(stack.createWithInitialProperties(
-            {{QStringLiteral("pageStack"), QVariant::fromValue<QObject *>(router->stack())}}));
-        auto *item = qobject_cast<QQuickItem *>(view.get());
-        if (!item) {
-            qWarning().noquote() << stack.errorString();
-            return false;
-        }
-        item->setParentItem(window->contentItem());
-        item->setSize(window->size());
-        return QTest::qWaitForWindowExposed(window) &&
+        h = std::make_unique<ScreenHarness>(
+            ScreenOptions{.language = locale, .dark = theme == QLatin1String("dark"), .size = size});
+        const DemoUser user = email == kHeadmaster ? DemoUser::Headmaster : DemoUser::Teacher;
+        return h->signInQuickly(user) && h->waitFor(QStringLiteral("dashboardScreen")) &&
                QTest::qWaitFor([this] { return vm() && vm()->hasUser() && settled(); }, 10000);
     }
 
-    QQuickItem *screen() const {
-        return view ? view->findChild<QQuickItem *>(QStringLiteral("dashboardScreen")) : nullptr;
-    }
+    QQuickItem *screen() const { return h->find(QStringLiteral("dashboardScreen")); }
     DashboardViewModel *vm() const {
         QQuickItem *s = screen();
         return s ? s->findChild<DashboardViewModel *>() : nullptr;
     }
-    QQuickItem *item(const QString &name) const { return findItem(screen(), name); }
+    QQuickItem *item(const QString &name) const { return h->find(name); }
     AttendanceRing *ring() const { return qobject_cast<AttendanceRing *>(item(QStringLiteral("attendanceRing"))); }
     // Every figure has arrived.
     bool settled() const {
@@ -135,21 +62,7 @@ struct Harness {
                m->noticesState()->status() == AsyncState::Status::Data && m->cards().size() == 3 &&
                (!m->showBilling() || m->cards().at(2).kind == dashboard::StatKind::Overdue);
     }
-    void save(const QString &name) const {
-        const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(QString::fromLocal8Bit(dir));
-        window->grabWindow().save(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(dir), name));
-    }
-
-    ~Harness() {
-        view.reset();
-        win.reset();
-        router.reset();
-        engine.reset();
-        KestrinStaffApp::setInstance(nullptr);
-    }
+    QStringList warnings() const { return h->unexpectedWarnings(); }
 };
 
 } // namespace
@@ -158,8 +71,6 @@ class TestDashboardScreen : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { g_previous = qInstallMessageHandler(collect); }
-
     // The demo school's figures, as the headmaster and as the class teacher.
     void figures_data() {
         QTest::addColumn<QString>("email");
@@ -176,13 +87,12 @@ private slots:
         QFETCH(QString, theme);
         QFETCH(QString, locale);
         const bool headmaster = email == kHeadmaster;
-        Harness h;
+        Dashboard h;
         QVERIFY(h.open(email, theme, locale));
         DashboardViewModel *vm = h.vm();
-        AuthFixture &f = *h.f;
 
         // Who and where.
-        const QString fullName = f.server.store()
+        const QString fullName = ScreenHarness::server().store()
                                      .query("SELECT full_name FROM user_profiles WHERE email = ?", {email})
                                      .first()["full_name"]
                                      .get<std::string>()
@@ -194,12 +104,12 @@ private slots:
 
         // Today's attendance of the school, or of the teacher's class.
         const QString classFilter = headmaster ? QString() : QStringLiteral(" AND class_id = '%1'").arg(kButterflies);
-        const int total = count(f, "SELECT count(*) FROM children WHERE school_id = ? AND is_active = 1" + classFilter,
+        const int total = count("SELECT count(*) FROM children WHERE school_id = ? AND is_active = 1" + classFilter,
                                 {kSchool});
-        const int present = count(f, "SELECT count(*) FROM daily_logs WHERE school_id = ? AND log_date = date('now', "
+        const int present = count("SELECT count(*) FROM daily_logs WHERE school_id = ? AND log_date = date('now', "
                                      "'localtime') AND is_present = 1" + classFilter,
                                   {kSchool});
-        const int logged = count(f, "SELECT count(*) FROM daily_logs WHERE school_id = ? AND log_date = date('now', "
+        const int logged = count("SELECT count(*) FROM daily_logs WHERE school_id = ? AND log_date = date('now', "
                                     "'localtime')" + classFilter,
                                  {kSchool});
         QVERIFY(total > 0 && present > 0);
@@ -214,9 +124,9 @@ private slots:
         // overdue for the headmaster or the class's children for the teacher.
         const QList<dashboard::StatCard> &cards = vm->cards();
         QCOMPARE(cards.at(0).kind, dashboard::StatKind::Messages);
-        const int unread = count(f, "SELECT count(*) FROM messages m JOIN message_threads t ON t.id = m.thread_id "
+        const int unread = count("SELECT count(*) FROM messages m JOIN message_threads t ON t.id = m.thread_id "
                                     "WHERE t.school_id = ? AND m.read_at IS NULL AND m.sender_id <> ?",
-                                 {kSchool, f.client->auth().currentSession()->user.id()});
+                                 {kSchool, h.h->client().auth().currentSession()->user.id()});
         QTRY_COMPARE(vm->cards().at(0).value, QString::number(unread));
         QCOMPARE(cards.at(1).kind, dashboard::StatKind::Incidents);
         if (headmaster) {
@@ -237,30 +147,29 @@ private slots:
         QVERIFY(vm->notices()->rowCount() > 0 && vm->notices()->rowCount() <= 3);
 
         if (locale == QLatin1String("en")) {
-            QVERIFY(showsText(h.screen(), QStringLiteral("Today's Attendance")));
-            QVERIFY(showsText(h.screen(), QStringLiteral("Quick Actions")));
-            QVERIFY(showsText(h.screen(), QStringLiteral("Recent Notices")));
+            QVERIFY(h.h->showsText(h.screen(), QStringLiteral("Today's Attendance")));
+            QVERIFY(h.h->showsText(h.screen(), QStringLiteral("Quick Actions")));
+            QVERIFY(h.h->showsText(h.screen(), QStringLiteral("Recent Notices")));
         }
         QTest::qWait(1300);
-        h.save(QStringLiteral("dashboard_test_%1_%2_%3").arg(headmaster ? "admin" : "teacher", theme, locale));
-        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
+        h.h->saveScreenshot(QStringLiteral("dashboard_test_%1_%2_%3").arg(headmaster ? "admin" : "teacher", theme, locale));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     // A pull reloads the figures: a child marked present through REST shows,
     // on the same ring, at once and without growing again. Another user
     // brings the placeholder and a new ring that grows again.
     void pullReloadsAndANewUserReplaysTheRing() {
-        Harness h;
+        Dashboard h;
         QVERIFY(h.open(kHeadmaster));
         DashboardViewModel *vm = h.vm();
-        AuthFixture &f = *h.f;
         QPointer<AttendanceRing> ring = h.ring();
         QVERIFY(ring);
         QVERIFY(QTest::qWaitFor([&ring] { return !ring->animating(); }, 5000));
         const int present = vm->presentCount();
 
         // A child of the Lions marked present through REST.
-        const QString child = f.server.store()
+        const QString child = ScreenHarness::server().store()
                                   .query("SELECT id FROM children WHERE class_id = ? AND is_active = 1 LIMIT 1",
                                          {QString::fromLatin1(standin::StandinServer::kDemoSecondClassId)})
                                   .first()["id"]
@@ -271,13 +180,13 @@ private slots:
                                    {"class_id", standin::StandinServer::kDemoSecondClassId},
                                    {"log_date", QDate::currentDate().toString(Qt::ISODate).toStdString()},
                                    {"is_present", true}};
-        PostgrestBuilder query = f.client->from(QStringLiteral("daily_logs"));
+        PostgrestBuilder query = h.h->client().from(QStringLiteral("daily_logs"));
         query.insert(row);
         auto insert = query.execute();
         await(std::move(insert));
         QCOMPARE(vm->presentCount(), present); // nothing pushed
 
-        f.server.clearRequests();
+        h.h->clearRequests();
         QQuickItem *pull = nullptr;
         for (QQuickItem *i : h.screen()->findChildren<QQuickItem *>())
             if (QByteArray(i->metaObject()->className()).startsWith("KestrinPullToRefresh"))
@@ -288,17 +197,18 @@ private slots:
         QCOMPARE(h.ring(), ring.data());
         QVERIFY(!ring->animating());
         QCOMPARE(ring->sweeps().present, vm->presentShare());
-        QVERIFY(!f.requests(QStringLiteral("/rest/v1/announcements")).isEmpty());
-        QVERIFY(!f.requests(QStringLiteral("/rest/v1/schools")).isEmpty());
+        QVERIFY(!h.h->requestsTo(QStringLiteral("announcements")).isEmpty());
+        QVERIFY(!h.h->requestsTo(QStringLiteral("schools")).isEmpty());
 
         // The teacher signs in on this machine.
-        await(f.container->notifier(authNotifierProvider).signOut());
-        await(f.container->notifier(authNotifierProvider).signInWithEmail(kTeacher, f.server.demoPassword()));
+        QVERIFY(h.h->signOut());
+        await(h.h->container().notifier(authNotifierProvider).signInWithEmail(kTeacher, ScreenHarness::server().demoPassword()));
         QTRY_VERIFY(h.ring() && h.ring() != ring.data() && h.ring()->isVisible());
         QVERIFY(h.ring()->progress() < 1.0);
-        QTRY_COMPARE(vm->attendanceTotal(),
-                     count(f, "SELECT count(*) FROM children WHERE class_id = ? AND is_active = 1", {kButterflies}));
-        QVERIFY2(g_warnings.isEmpty(), qPrintable(g_warnings.join('\n')));
+        QTRY_VERIFY(h.vm());
+        QTRY_COMPARE(h.vm()->attendanceTotal(),
+                     count("SELECT count(*) FROM children WHERE class_id = ? AND is_active = 1", {kButterflies}));
+        QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
     // Every control that leads somewhere: going to a branch replaces the page,
@@ -327,14 +237,13 @@ private slots:
         QFETCH(QString, control);
         QFETCH(QString, location);
         QFETCH(bool, pushed);
-        Harness h;
+        Dashboard h;
         QVERIFY(h.open(email));
         QQuickItem *item = h.item(control);
         QVERIFY2(item && item->isVisible(), qPrintable(control));
-        QTest::mouseClick(h.window, Qt::LeftButton, {},
-                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
-        QTRY_COMPARE(h.router->location(), location);
-        QCOMPARE(h.router->stack()->count(), pushed ? 2 : 1);
+        QVERIFY(h.h->click(item));
+        QTRY_COMPARE(h.h->location(), location);
+        QCOMPARE(h.h->router()->stack()->count(), pushed ? 2 : 1);
     }
 };
 

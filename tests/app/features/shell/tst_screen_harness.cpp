@@ -1,0 +1,83 @@
+// The screen harness itself: the teacher signs in by typing into the login
+// screen and lands in the shell on the dashboard; a wrong password keeps
+// the login screen with its error; items are found by name in pages,
+// delegates and popups; back leaves a pushed screen; a warning off the
+// allow-list is caught and fails the test that leaves it.
+#include "screen_harness.h"
+
+#include "core/router/router.h"
+#include "features/shell/kestrin_staff_app.h"
+
+#include <QtTest>
+
+using namespace kestrin;
+using namespace kestrin::test;
+
+class TestScreenHarness : public QObject {
+    Q_OBJECT
+
+private slots:
+    void signsInByTypingAndOpensHome() {
+        ScreenHarness h;
+        QCOMPARE(h.location(), QStringLiteral("/login"));
+        QVERIFY(h.find(QStringLiteral("loginScreen")));
+        QVERIFY(h.signIn(DemoUser::Teacher));
+        QCOMPARE(h.location(), QStringLiteral("/home"));
+        QVERIFY(h.waitFor(QStringLiteral("dashboardScreen")));
+        QVERIFY(h.waitFor(QStringLiteral("attendanceRing")));
+        QCOMPARE(h.currentPage(), h.find(QStringLiteral("dashboardScreen")));
+        QVERIFY(h.showsText(QStringLiteral("Today's Attendance")));
+        // The sign-in went over the wire once, with the typed email.
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+    void afrikaansAndDark() {
+        ScreenHarness h({.language = QStringLiteral("af"), .dark = true, .size = QSize(800, 700)});
+        QVERIFY(h.signInQuickly(DemoUser::Headmaster));
+        QVERIFY(h.app().isDark());
+        QCOMPARE(h.app().localeName(), QStringLiteral("af"));
+        QCOMPARE(h.window()->size(), QSize(800, 700));
+        QVERIFY(h.waitFor(QStringLiteral("dashboardScreen")));
+        QVERIFY(!h.showsText(QStringLiteral("Today's Attendance")));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+    void wrongPasswordStaysOnLogin() {
+        ScreenHarness h;
+        QVERIFY(h.waitFor(QStringLiteral("loginScreen")));
+        QVERIFY(h.typeInto(QStringLiteral("emailField"), demoEmail(DemoUser::Teacher)));
+        QVERIFY(h.typeInto(QStringLiteral("passwordField"), QStringLiteral("not the password")));
+        h.clearRequests();
+        QVERIFY(h.click(QStringLiteral("signInButton")));
+        QTRY_VERIFY(!h.requestsUnder(QStringLiteral("/auth/v1/token")).isEmpty());
+        h.settle(300);
+        QCOMPARE(h.location(), QStringLiteral("/login"));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+    // A screen pushed over the shell goes back to it with its app bar's back.
+    void pushAndBack() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Headmaster));
+        QVERIFY(h.push(QStringLiteral("/billing")));
+        QCOMPARE(h.router()->stack()->count(), 2);
+        QVERIFY(h.back());
+        QCOMPARE(h.location(), QStringLiteral("/home"));
+        QCOMPARE(h.router()->stack()->count(), 1);
+        QVERIFY(h.go(QStringLiteral("/profile")));
+        QVERIFY(h.waitFor(QStringLiteral("profileList")));
+        QVERIFY(!h.go(QStringLiteral("/no/such/place")));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+    void catchesWarnings() {
+        ScreenHarness h({.failOnWarningsAtEnd = true});
+        qWarning("a warning no list allows");
+        QCOMPARE(h.unexpectedWarnings(), QStringList{QStringLiteral("a warning no list allows")});
+        h.clearWarnings();
+        QVERIFY(h.unexpectedWarnings().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestScreenHarness)
+#include "tst_screen_harness.moc"

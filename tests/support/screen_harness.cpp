@@ -1,0 +1,593 @@
+#include "screen_harness.h"
+
+#include "../app/core/backend/task_wait.h"
+
+#include "config/kestrin_config.h"
+#include "core/backend/backend_client_provider.h"
+#include "core/backend/secret_store.h"
+#include "core/backend/supabase_client.h"
+#include "core/db/app_database.h"
+#include "core/desktop/app_startup.h"
+#include "core/router/router.h"
+#include "core/sync/reachability.h"
+#include "features/auth/auth_providers.h"
+#include "features/shell/kestrin_staff_app.h"
+#include "providers/shared_preferences.h"
+#include "providers/theme_mode_provider.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QRegularExpression>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace kestrin::test {
+
+namespace {
+
+// Warnings a test may meet that are no fault of the screen it opens. Each
+// entry names why it is here; keep the list short and take an entry off as
+// soon as its cause is mended.
+struct AllowedWarning {
+    QRegularExpression pattern;
+    const char *reason;
+};
+
+const QList<AllowedWarning> &allowList() {
+    static const QList<AllowedWarning> list{
+        // The toolkit's own animation timer, written when a theme animation
+        // ends while the offscreen platform's driver is idle: timing of the
+        // toolkit, not of the app.
+        {QRegularExpression(QStringLiteral("^QUnifiedTimer::stopAnimationDriver")), "toolkit timing"},
+    };
+    return list;
+}
+
+bool allowed(const QString &message) {
+    for (const AllowedWarning &a : allowList())
+        if (a.pattern.match(message).hasMatch())
+            return true;
+    return false;
+}
+
+// Every warning of the process, in order; each harness reads from its mark.
+QMutex s_mutex;
+QStringList s_warnings;
+QtMessageHandler s_previous = nullptr;
+
+void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        QMutexLocker lock(&s_mutex);
+        s_warnings << message;
+    }
+    if (s_previous)
+        s_previous(type, context, message);
+}
+
+void installHandler() {
+    static const bool installed = [] {
+        s_previous = qInstallMessageHandler(recordMessage);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+int warningCount() {
+    QMutexLocker lock(&s_mutex);
+    return int(s_warnings.size());
+}
+
+standin::StandinServer *&serverSlot() {
+    static standin::StandinServer *server = nullptr;
+    return server;
+}
+
+int &liveHarnesses() {
+    static int count = 0;
+    return count;
+}
+
+void deleteServer() {
+    delete serverSlot();
+    serverSlot() = nullptr;
+}
+
+template<class Pred>
+bool waitUntil(Pred pred, int timeoutMs) {
+    return QTest::qWaitFor(pred, timeoutMs);
+}
+
+bool isTextInput(const QQuickItem *item) {
+    return item->inherits("QQuickTextInput") || item->inherits("QQuickTextEdit");
+}
+
+QList<QQuickItem *> itemsUnder(QQuickItem *root) {
+    QList<QQuickItem *> out;
+    if (!root)
+        return out;
+    QList<QQuickItem *> todo{root};
+    while (!todo.isEmpty()) {
+        QQuickItem *item = todo.takeFirst();
+        out << item;
+        todo << item->childItems();
+    }
+    return out;
+}
+
+// No page is sliding in or out: a stack view takes no input while it moves.
+bool stacksStill(QQuickItem *root) {
+    for (QQuickItem *item : itemsUnder(root))
+        if (item->inherits("QQuickStackView") && item->isVisible() && item->property("busy").toBool())
+            return false;
+    return true;
+}
+
+// Scrolls every flickable around the item so that the item's middle shows.
+void bringIntoView(QQuickItem *item) {
+    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        auto *content = p->property("contentItem").value<QQuickItem *>();
+        if (!content)
+            continue;
+        const QRectF inView = item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
+        const qreal height = p->height();
+        if (inView.top() >= 0 && inView.bottom() <= height)
+            continue;
+        const QRectF inContent = item->mapRectToItem(content, QRectF(0, 0, item->width(), item->height()));
+        const qreal originY = p->property("originY").toReal();
+        const qreal contentHeight = p->property("contentHeight").toReal();
+        qreal y = inContent.center().y() - height / 2 + originY;
+        y = std::clamp(y, originY, std::max(originY, originY + contentHeight - height));
+        p->setProperty("contentY", y);
+    }
+}
+
+} // namespace
+
+QString demoEmail(DemoUser user) {
+    switch (user) {
+    case DemoUser::Owner:
+        return QStringLiteral("owner@demo.kestrin.test");
+    case DemoUser::Headmaster:
+        return QStringLiteral("headmaster@demo.kestrin.test");
+    case DemoUser::Teacher:
+        return QStringLiteral("teacher@demo.kestrin.test");
+    case DemoUser::Waiting:
+        return QStringLiteral("waiting@demo.kestrin.test");
+    }
+    return {};
+}
+
+QString demoUserId(DemoUser user) {
+    switch (user) {
+    case DemoUser::Owner:
+        return QString::fromLatin1(standin::StandinServer::kDemoOwnerId);
+    case DemoUser::Headmaster:
+        return QString::fromLatin1(standin::StandinServer::kDemoHeadmasterId);
+    case DemoUser::Teacher:
+        return QString::fromLatin1(standin::StandinServer::kDemoTeacherId);
+    case DemoUser::Waiting:
+        return QString::fromLatin1(standin::StandinServer::kDemoWaitingUserId);
+    }
+    return {};
+}
+
+standin::StandinServer &ScreenHarness::server() {
+    standin::StandinServer *&server = serverSlot();
+    if (!server) {
+        server = new standin::StandinServer;
+        server->seedDemo();
+        if (!server->start())
+            qFatal("the stand-in did not start");
+        static const bool cleanUp = (qAddPostRoutine(&deleteServer), true);
+        Q_UNUSED(cleanUp);
+    }
+    return *server;
+}
+
+void ScreenHarness::resetServer() {
+    Q_ASSERT(liveHarnesses() == 0);
+    deleteServer();
+    server();
+}
+
+ScreenHarness::ScreenHarness(ScreenOptions options) : m_options(std::move(options)) {
+    installHandler();
+    ++liveHarnesses();
+    m_warningMark = warningCount();
+    standin::StandinServer &standin = server();
+
+    // A machine of its own: preferences, local store, secrets, reachability.
+    m_preferences = FilePreferencesStore::open(m_dir.filePath(QStringLiteral("preferences.json")));
+    testing::await(m_preferences->setString(kThemeModeKey, m_options.dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    testing::await(m_preferences->setString(kLocaleKey, m_options.language));
+    AppDatabase::Options db;
+    db.filePath = m_dir.filePath(QStringLiteral("local.sqlite"));
+    m_database = std::make_shared<AppDatabase>(db);
+    m_reachability = std::make_shared<FakeReachabilityMonitor>(m_options.online ? NetworkKinds{NetworkKind::wifi}
+                                                                                : NetworkKinds{});
+
+    SupabaseClientOptions client;
+    client.url = standin.baseUrl().toString();
+    client.publishableKey = standin.publishableKey();
+    client.secretStore = std::make_shared<MemorySecretStore>();
+    client.clientInfo = "kestrin-staff/test; platform=linux; runtime=cpp";
+    client.auth.autoRefreshToken = false;
+    client.requestTimeoutMs = 5000;
+    m_client = std::make_unique<SupabaseClient>(std::move(client));
+    testing::await(m_client->start());
+
+    std::shared_ptr<ReachabilityMonitor> monitor = m_reachability;
+    m_container = std::make_unique<ProviderContainer>(std::vector<Override>{
+        sharedPreferencesProvider.overrideWithValue(std::shared_ptr<SharedPreferences>(m_preferences)),
+        kestrinConfigProvider.overrideWithValue(KestrinConfig{standin.baseUrl().toString(), standin.publishableKey()}),
+        supabaseClientProvider.overrideWithValue(m_client.get()),
+        appDatabaseProvider.overrideWithValue(m_database),
+        reachabilityMonitorProvider.overrideWithValue(monitor),
+    });
+
+    // The root view as start-up mounts it: the root state, then Main.qml.
+    m_engine = std::make_unique<QQmlEngine>();
+    prepareToolkit(m_engine.get());
+    m_app = std::make_unique<KestrinStaffApp>(*m_container, m_engine.get());
+    m_app->setSystemLanguages({QStringLiteral("en")});
+    KestrinStaffApp::setInstance(m_app.get());
+
+    m_window = std::make_unique<QQuickWindow>();
+    m_window->resize(m_options.size);
+    m_window->show();
+    QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Kestrin/App/Main.qml")));
+    QObject *object = component.isReady() ? component.beginCreate(m_engine->rootContext()) : nullptr;
+    m_root = qobject_cast<QQuickItem *>(object);
+    if (!m_root) {
+        delete object;
+        qWarning().noquote() << "the root view did not load:" << component.errorString();
+        return;
+    }
+    m_root->setParentItem(m_window->contentItem());
+    component.completeCreate();
+    QTest::qWaitForWindowExposed(m_window.get());
+    // Keys go to the focused item of the active window.
+    m_window->requestActivate();
+    QTest::qWaitForWindowActive(m_window.get(), 2000);
+    // Signed out, the first location gives way to the login screen.
+    waitForLocation(QStringLiteral("/login"), 10000);
+}
+
+ScreenHarness::~ScreenHarness() {
+    const QStringList unexpected = unexpectedWarnings();
+    // The root view goes before the state it shows, and that before the providers.
+    delete m_root.data();
+    m_window.reset();
+    m_engine.reset();
+    if (KestrinStaffApp::instance() == m_app.get())
+        KestrinStaffApp::setInstance(nullptr);
+    m_app.reset();
+    m_container.reset();
+    m_client.reset();
+    m_database.reset();
+    --liveHarnesses();
+    if (m_options.failOnWarningsAtEnd && !unexpected.isEmpty() && QTest::currentTestFunction() &&
+        !QTest::currentTestFailed()) {
+        const QByteArray message = "warnings off the allow-list:\n" + unexpected.join(u'\n').toUtf8();
+        QTest::qFail(message.constData(), __FILE__, __LINE__);
+    }
+}
+
+// --- Sign-in -------------------------------------------------------------
+
+bool ScreenHarness::signedInShown(DemoUser user, int timeoutMs) {
+    const QString target = user == DemoUser::Waiting ? QStringLiteral("/waiting") : QStringLiteral("/home");
+    const QString screen = user == DemoUser::Waiting ? QStringLiteral("waitingScreen") : QStringLiteral("mainShell");
+    return waitForLocation(target, timeoutMs) && waitFor(screen, timeoutMs);
+}
+
+bool ScreenHarness::signIn(DemoUser user) {
+    if (!waitFor(QStringLiteral("loginScreen"), 10000))
+        return false;
+    settle(100);
+    if (!typeInto(QStringLiteral("emailField"), demoEmail(user)) ||
+        !typeInto(QStringLiteral("passwordField"), server().demoPassword()))
+        return false;
+    if (!click(QStringLiteral("signInButton")))
+        return false;
+    return signedInShown(user, 15000);
+}
+
+bool ScreenHarness::signInQuickly(DemoUser user) {
+    try {
+        testing::await(m_container->notifier(authNotifierProvider).signInWithEmail(demoEmail(user), server().demoPassword()));
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "sign-in failed:" << e.what();
+        return false;
+    }
+    return signedInShown(user, 15000);
+}
+
+bool ScreenHarness::signOut() {
+    try {
+        testing::await(m_container->notifier(authNotifierProvider).signOut());
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "sign-out failed:" << e.what();
+        return false;
+    }
+    return waitForLocation(QStringLiteral("/login"), 10000) && waitFor(QStringLiteral("loginScreen"), 10000);
+}
+
+// --- Navigation ----------------------------------------------------------
+
+Router *ScreenHarness::router() const { return m_app ? m_app->router() : nullptr; }
+
+QString ScreenHarness::location() const {
+    Router *r = router();
+    return r ? r->location() : QString();
+}
+
+bool ScreenHarness::waitForLocation(const QString &location, int timeoutMs) {
+    return waitUntil([&] { return this->location() == location; }, timeoutMs);
+}
+
+bool ScreenHarness::go(const QString &location) { return go(location, QVariant()); }
+
+bool ScreenHarness::push(const QString &location) { return push(location, QVariant()); }
+
+bool ScreenHarness::go(const QString &location, const QVariant &extra) {
+    Router *r = router();
+    if (!r)
+        return false;
+    r->go(location, extra);
+    const bool there = waitForLocation(location, 5000);
+    settle();
+    return there && !r->state().hasError();
+}
+
+bool ScreenHarness::push(const QString &location, const QVariant &extra) {
+    Router *r = router();
+    if (!r)
+        return false;
+    r->push(location, extra);
+    const bool there = waitForLocation(location, 5000);
+    settle();
+    return there && !r->state().hasError();
+}
+
+// --- Items ---------------------------------------------------------------
+
+QList<QQuickItem *> ScreenHarness::findAll(const QString &objectName) const {
+    QList<QQuickItem *> out;
+    if (!m_window)
+        return out;
+    for (QQuickItem *item : itemsUnder(m_window->contentItem()))
+        if (item->objectName() == objectName)
+            out << item;
+    return out;
+}
+
+QQuickItem *ScreenHarness::find(const QString &objectName) const {
+    const QList<QQuickItem *> all = findAll(objectName);
+    for (QQuickItem *item : all)
+        if (item->isVisible())
+            return item;
+    return all.isEmpty() ? nullptr : all.first();
+}
+
+QQuickItem *ScreenHarness::waitFor(const QString &objectName, int timeoutMs) {
+    QQuickItem *found = nullptr;
+    waitUntil(
+        [&] {
+            found = find(objectName);
+            return found && found->isVisible();
+        },
+        timeoutMs);
+    return found && found->isVisible() ? found : nullptr;
+}
+
+QQuickItem *ScreenHarness::scrollTo(const QString &objectName, int notches) {
+    const auto shown = [&]() -> QQuickItem * {
+        for (QQuickItem *item : findAll(objectName)) {
+            if (!item->isVisible())
+                continue;
+            const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            if (QRectF(QPointF(0, 0), m_window->size()).contains(centre))
+                return item;
+        }
+        return nullptr;
+    };
+    for (int notch = 0; notch < notches; ++notch) {
+        if (QQuickItem *item = shown())
+            return item;
+        QQuickItem *page = currentPage();
+        if (!page)
+            return nullptr;
+        const QPointF at = page->mapToScene(QPointF(page->width() / 2, page->height() / 2));
+        QWheelEvent event(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        // A flickable reads the pace of the turns from the events' times.
+        static quint64 clock = 1000;
+        clock += 40;
+        event.setTimestamp(clock);
+        QCoreApplication::sendEvent(m_window.get(), &event);
+        settle(40);
+    }
+    return shown();
+}
+
+QQuickItem *ScreenHarness::currentPage() const {
+    QQuickItem *view = nullptr;
+    for (QQuickItem *item : findAll(QStringLiteral("rootRouterView")))
+        view = item;
+    QQuickItem *top = view ? view->property("currentItem").value<QQuickItem *>() : nullptr;
+    if (top && top->objectName() == QLatin1String("mainShell")) {
+        for (QQuickItem *item : itemsUnder(top))
+            if (item != top && item->inherits("QQuickStackView") && item->isVisible())
+                return item->property("currentItem").value<QQuickItem *>();
+    }
+    return top;
+}
+
+// --- Mouse and keys ------------------------------------------------------
+
+bool ScreenHarness::click(const QString &objectName) {
+    QQuickItem *item = find(objectName);
+    if (!item)
+        qWarning().noquote() << "no item named" << objectName;
+    return click(item);
+}
+
+bool ScreenHarness::click(QQuickItem *item) {
+    if (!item || !item->isVisible() || !item->isEnabled() || item->width() <= 0 || item->height() <= 0)
+        return false;
+    bringIntoView(item);
+    settle(30);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    if (!QRectF(QPointF(0, 0), m_window->size()).contains(centre))
+        return false;
+    QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
+    settle(30);
+    return true;
+}
+
+bool ScreenHarness::typeInto(const QString &objectName, const QString &text) {
+    QQuickItem *item = find(objectName);
+    if (!item)
+        qWarning().noquote() << "no item named" << objectName;
+    return typeInto(item, text);
+}
+
+bool ScreenHarness::typeInto(QQuickItem *item, const QString &text) {
+    if (!item)
+        return false;
+    QQuickItem *input = nullptr;
+    for (QQuickItem *i : itemsUnder(item))
+        if (isTextInput(i) && i->isVisible() && i->isEnabled()) {
+            input = i;
+            break;
+        }
+    if (!input || !click(input))
+        return false;
+    if (!waitUntil([input] { return input->hasActiveFocus(); }, 1000))
+        return false;
+    QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty()) {
+        QTest::keyClick(m_window.get(), Qt::Key_Delete);
+    } else {
+        for (const QChar c : text) {
+            if (c.unicode() < 128 && c.isPrint())
+                QTest::keyClick(m_window.get(), char(c.unicode()));
+            else if (c == u'\n')
+                QTest::keyClick(m_window.get(), Qt::Key_Return);
+            else
+                QTest::sendKeyEvent(QTest::Click, m_window.get(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    settle(30);
+    return input->property("text").toString() == text || input->inherits("QQuickTextEdit");
+}
+
+void ScreenHarness::key(Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QTest::keyClick(m_window.get(), key, modifiers);
+    settle(30);
+}
+
+bool ScreenHarness::back() {
+    QQuickItem *page = currentPage();
+    const QString before = location();
+    const auto moved = [&] { return location() != before || currentPage() != page; };
+    // The app bars' back buttons: the shared scaffold's, and the screens that
+    // draw a header of their own.
+    static const QStringList backButtons{QStringLiteral("scaffoldBack"), QStringLiteral("classBack"),
+                                         QStringLiteral("childBack"), QStringLiteral("comingSoonBack")};
+    for (QQuickItem *item : itemsUnder(page)) {
+        if (backButtons.contains(item->objectName()) && item->isVisible() && click(item))
+            return waitUntil(moved, 3000);
+    }
+    key(Qt::Key_Escape);
+    return waitUntil(moved, 1000);
+}
+
+// --- What shows ----------------------------------------------------------
+
+bool ScreenHarness::showsText(const QString &text) const {
+    return showsText(m_window ? m_window->contentItem() : nullptr, text);
+}
+
+bool ScreenHarness::showsText(QQuickItem *under, const QString &text) const {
+    for (QQuickItem *item : itemsUnder(under)) {
+        if (!item->isVisible())
+            continue;
+        const QVariant shown = item->property("text");
+        if (shown.isValid() && shown.toString() == text)
+            return true;
+    }
+    return false;
+}
+
+// --- Warnings ------------------------------------------------------------
+
+QStringList ScreenHarness::warnings() const {
+    QMutexLocker lock(&s_mutex);
+    return s_warnings.mid(m_warningMark);
+}
+
+QStringList ScreenHarness::unexpectedWarnings() const {
+    QStringList out;
+    for (const QString &w : warnings())
+        if (!allowed(w))
+            out << w;
+    return out;
+}
+
+void ScreenHarness::clearWarnings() { m_warningMark = warningCount(); }
+
+// --- The rest ------------------------------------------------------------
+
+ProviderContainer &ScreenHarness::container() { return *m_container; }
+QQuickWindow *ScreenHarness::window() { return m_window.get(); }
+SupabaseClient &ScreenHarness::client() { return *m_client; }
+KestrinStaffApp &ScreenHarness::app() { return *m_app; }
+FakeReachabilityMonitor &ScreenHarness::reachability() { return *m_reachability; }
+
+void ScreenHarness::setOnline(bool online) {
+    m_reachability->push(online ? NetworkKinds{NetworkKind::wifi} : NetworkKinds{});
+    settle();
+}
+
+QList<standin::RecordedRequest> ScreenHarness::requestsTo(const QString &table) const {
+    const QString path = QStringLiteral("/rest/v1/") + table;
+    QList<standin::RecordedRequest> out;
+    for (const auto &r : server().requests())
+        if (r.path == path)
+            out << r;
+    return out;
+}
+
+QList<standin::RecordedRequest> ScreenHarness::requestsUnder(const QString &prefix) const {
+    QList<standin::RecordedRequest> out;
+    for (const auto &r : server().requests())
+        if (r.path.startsWith(prefix))
+            out << r;
+    return out;
+}
+
+void ScreenHarness::clearRequests() { server().clearRequests(); }
+
+void ScreenHarness::settle(int ms) {
+    QTest::qWait(ms);
+    if (m_window)
+        waitUntil([this] { return stacksStill(m_window->contentItem()); }, 3000);
+}
+
+void ScreenHarness::saveScreenshot(const QString &name) {
+    const QByteArray dir = qgetenv("KESTRIN_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !m_window)
+        return;
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    m_window->grabWindow().save(QStringLiteral("%1/%2.png").arg(QString::fromLocal8Bit(dir), name));
+}
+
+} // namespace kestrin::test
