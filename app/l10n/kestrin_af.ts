@@ -896,10 +896,6 @@ fakture</translation>
         <source>Add to Calendar</source>
         <translation>Voeg by kalender</translation>
     </message>
-    <message>
-        <source>Error: %1</source>
-        <translation>Fout: %1</translation>
-    </message>
 </context>
 <context>
     <name>CalendarEventFormSheet</name>
@@ -2443,6 +2439,10 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     <message>
         <source>Add Parent</source>
         <translation>Voeg ouer by</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Wysig</translation>
     </message>
 </context>
 <context>
@@ -5016,10 +5016,6 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
 <context>
     <name>kestrin::CreateFamilyViewModel</name>
     <message>
-        <source>Error: %1</source>
-        <translation>Fout: %1</translation>
-    </message>
-    <message>
         <source>Enter the family surname</source>
         <translation>Voer die familievan in</translation>
     </message>
@@ -5041,6 +5037,10 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     <message>
         <source>Error: %1</source>
         <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>You do not have permission to change this.</source>
+        <translation>Jy het nie toestemming om dit te verander nie.</translation>
     </message>
 </context>
 <context>
@@ -5210,6 +5210,13 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     <message>
         <source>The update server could not be reached. Try again later.</source>
         <translation>Die opdateringsbediener kon nie bereik word nie. Probeer later weer.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::ViewModel</name>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
     </message>
 </context>
 </TS>

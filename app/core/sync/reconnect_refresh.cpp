@@ -1,5 +1,7 @@
 #include "reconnect_refresh.h"
 
+#include "core/logging.h"
+
 #include <mutex>
 
 namespace kestrin {
@@ -35,13 +37,24 @@ QList<ReconnectRefreshMark> reconnectRefreshMarks() {
     return r.marks;
 }
 
-void invalidateOnReconnect(ProviderContainer &container) {
+int invalidateOnReconnect(ProviderContainer &container) {
+    int failed = 0;
     for (const ReconnectRefreshMark &mark : reconnectRefreshMarks()) {
-        if (mark.provider)
-            container.invalidate(*mark.provider);
-        else
-            container.invalidate(*mark.family);
+        // One mark that fails (its rebuild, or a listener of it, throws)
+        // must not keep the marks after it from reloading.
+        try {
+            if (mark.provider)
+                container.invalidate(*mark.provider);
+            else
+                container.invalidate(*mark.family);
+        } catch (...) {
+            ++failed;
+            qCWarning(lcSync).noquote() << "[Sync] reload after reconnect failed for"
+                                        << QString::fromStdString(mark.name()) << "→"
+                                        << errorMessage(std::current_exception());
+        }
     }
+    return failed;
 }
 
 } // namespace kestrin

@@ -36,6 +36,8 @@ struct ReconnectRefreshMark {
 QList<ReconnectRefreshMark> reconnectRefreshMarks();
 
 // Invalidates every marked provider and family in `container`, in mark order.
-void invalidateOnReconnect(ProviderContainer &container);
+// A mark whose invalidation throws is logged and passed over; answers how
+// many failed.
+int invalidateOnReconnect(ProviderContainer &container);
 
 } // namespace kestrin

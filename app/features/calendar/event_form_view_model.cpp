@@ -168,15 +168,8 @@ void EventFormViewModel::refreshClasses() {
     m_classRows.setRecords(rows);
 }
 
-void EventFormViewModel::setSaving(bool on) {
-    if (on == m_saving)
-        return;
-    m_saving = on;
-    emit savingChanged();
-}
-
 void EventFormViewModel::save() {
-    if (m_saving || !container())
+    if (m_saving.isOn() || !container())
         return;
     switch (calendar::checkEventForm(m_form)) {
     case calendar::SaveCheck::EmptyTitle:
@@ -187,18 +180,15 @@ void EventFormViewModel::save() {
     case calendar::SaveCheck::Ok:
         break;
     }
-    setSaving(true);
-    const std::shared_ptr<CalendarEventsRepository> repo = container()->read(calendarEventsRepositoryProvider);
-    run(
-        writeEvent(repo, calendar::eventToSave(m_form), m_afterSave),
-        [this](const CalendarEvent &) {
-            setSaving(false);
-            emit saved();
+    // Saved, the sheet closes: it stays busy meanwhile, so a click on its
+    // way out writes nothing more.
+    runAction(
+        m_saving,
+        [this] {
+            const std::shared_ptr<CalendarEventsRepository> repo = container()->read(calendarEventsRepositoryProvider);
+            return writeEvent(repo, calendar::eventToSave(m_form), m_afterSave);
         },
-        [this](std::exception_ptr error) {
-            setSaving(false);
-            emit notice(QCoreApplication::translate("CalendarEventForm", "Error: %1").arg(errorMessage(error)));
-        });
+        [this](const CalendarEvent &) { emit saved(); }, AfterSuccess::StayBusy);
 }
 
 } // namespace kestrin

@@ -100,7 +100,7 @@ public:
     bool showClasses() const;
     bool yearly() const { return m_form.yearly; }
     void setYearly(bool on);
-    bool saving() const { return m_saving; }
+    bool saving() const { return m_saving.isOn(); }
     static QColor accent() { return QColor::fromRgba(calendar::kLogColour); }
     const calendar::EventForm &form() const { return m_form; }
 
@@ -127,13 +127,13 @@ private:
     void refreshTypes();
     void refreshScopes();
     void refreshClasses();
-    void setSaving(bool on);
+    void showError(const QString &text) override { emit notice(text); }
 
     calendar::EventForm m_form;
     bool m_isEdit = false;
     QList<SchoolClass> m_schoolClasses;
     std::function<void()> m_afterSave;
-    bool m_saving = false;
+    BusyFlag m_saving{this, &EventFormViewModel::savingChanged};
 
     RecordListModel<EventTypeRow> m_types{{{"value", &EventTypeRow::value},
                                            {"label", &EventTypeRow::label},

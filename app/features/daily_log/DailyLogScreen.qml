@@ -310,11 +310,13 @@ KestrinScaffold {
                                 font: KestrinTheme.text.bodyMedium.font
                                 color: KestrinTheme.adaptive.textSecondary
                             }
-                            KestrinFilledButton {
+                            KestrinBusyButton {
                                 objectName: "allPresent"
                                 visible: vm.isToday
                                 iconName: "done_all"
+                                spinnerReplacesIcon: true
                                 text: qsTr("All present")
+                                busy: vm.markingAll
                                 onClicked: vm.markAllPresent()
                             }
                         }

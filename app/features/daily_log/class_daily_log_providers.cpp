@@ -72,12 +72,22 @@ QCoro::Task<QList<DailyLog>> ClassDailyLogNotifier::build() {
 }
 
 QCoro::Task<QList<DailyLog>> ClassDailyLogNotifier::reload(Ref owner, ClassDay day, quint64 request) {
-    auto read = readWith(owner, day.classId, day.date);
-    QList<DailyLog> logs = co_await read;
-    // The notifier outlives a rebuild of its provider but not its disposal.
-    if (owner.mounted() && request == m_request)
-        m_loaded = day;
-    co_return logs;
+    auto read = settle(readWith(owner, day.classId, day.date));
+    AsyncValue<QList<DailyLog>> answer = co_await read;
+    // The notifier outlives a rebuild of its provider but not its disposal:
+    // a rebuild that was replaced is dropped by the provider itself.
+    if (!owner.mounted())
+        throw BuildOvertaken();
+    // Like a load's, a rebuild's answer becomes the list only while it
+    // answers the latest request: a load asked for since holds the state
+    // (its own answer, or loading until then), whether this read succeeded
+    // or failed.
+    if (request != m_request)
+        throw BuildOvertaken();
+    if (answer.hasError())
+        std::rethrow_exception(answer.error());
+    m_loaded = day;
+    co_return answer.value();
 }
 
 void ClassDailyLogNotifier::forgetUser() {
@@ -86,7 +96,7 @@ void ClassDailyLogNotifier::forgetUser() {
     m_loaded.reset();
     m_userId.reset();
     ++m_request; // a read still under way is not this state's any more
-    setState(AsyncValue<QList<DailyLog>>::data({}));
+    setStateAndNotify(AsyncValue<QList<DailyLog>>::data({}));
 }
 
 QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDate date) {
@@ -108,15 +118,23 @@ QCoro::Task<void> ClassDailyLogNotifier::load(QString classId, QDate date) {
         co_return;
     if (next.hasValue())
         m_loaded = ClassDay{classId, date};
-    setState(std::move(next));
+    // Told also when the list equals the one held (a rebuild may have
+    // answered the same logs before): the screen learns that loaded() now
+    // names its class and day.
+    setStateAndNotify(std::move(next));
 }
 
 QCoro::Task<DailyLog> ClassDailyLogNotifier::markPresent(QString childId, QString schoolId) {
     if (!m_classId || !m_date)
         throw std::logic_error("markPresent needs a loaded class and day");
+    auto mark = markPresent(childId, schoolId, ClassDay{*m_classId, *m_date});
+    co_return co_await mark;
+}
+
+QCoro::Task<DailyLog> ClassDailyLogNotifier::markPresent(QString childId, QString schoolId, ClassDay day) {
     const Ref owner = ref();
     std::shared_ptr<DailyLogRepository> repo = owner.read(dailyLogRepositoryProvider);
-    auto write = repo->markPresent(childId, *m_classId, *m_date, std::nullopt, schoolId);
+    auto write = repo->markPresent(childId, day.classId, day.date, std::nullopt, schoolId);
     DailyLog saved = co_await write;
     if (owner.mounted())
         updateInList(saved);

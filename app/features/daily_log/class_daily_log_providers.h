@@ -35,9 +35,11 @@ public:
     QCoro::Task<QList<DailyLog>> build() override;
 
     // Reads the class's logs of the day through the repository and makes the
-    // answer (or its error) the state. Only the latest load's answer is kept:
-    // the state is loading from the start of a load until its answer, and an
-    // answer overtaken by a later load (or a rebuild) is dropped.
+    // answer (or its error) the state. Only the latest request's answer is
+    // kept, a load's or a rebuild's: the state is loading from the start of a
+    // load until its answer, and an answer overtaken by a later load (or a
+    // rebuild) is dropped. Listeners are told of every answer kept, also one
+    // equal to the list held, since loaded() changes with it.
     QCoro::Task<void> load(QString classId, QDate date);
 
     // Marks the child present (arrived now, no mood) on the class and day of
@@ -45,6 +47,10 @@ public:
     // writing anything when nothing has been loaded yet; the repository's
     // errors reach the caller and leave the list alone.
     QCoro::Task<DailyLog> markPresent(QString childId, QString schoolId);
+    // The same for the given class and day, whatever has been loaded since
+    // ("All present" fixes them when its run starts). The saved log enters
+    // the list only while the list is that class and day's.
+    QCoro::Task<DailyLog> markPresent(QString childId, QString schoolId, ClassDay day);
     // Saves a whole log through the repository and puts the saved log into the list.
     QCoro::Task<DailyLog> upsertLog(DailyLog log);
     // Puts a log that was just saved into the list at once (in the place of

@@ -140,7 +140,7 @@ void DailyLogViewModel::attached() {
         emit dayChanged();
         refreshTiles();
     });
-    follow(classDailyLogNotifierProvider, [this](const AsyncValue<QList<DailyLog>> &) { refreshLogs(); });
+    follow(classDailyLogNotifierProvider, [this](const AsyncValue<QList<DailyLog>> &state) { showLogs(state); });
     bindChildren();
     // After the first frame.
     QTimer::singleShot(0, this, [this] { load(); });
@@ -186,7 +186,15 @@ void DailyLogViewModel::refreshLogs() {
     ProviderContainer *c = container();
     if (!c)
         return;
-    const AsyncValue<QList<DailyLog>> state = c->read(classDailyLogNotifierProvider);
+    showLogs(c->read(classDailyLogNotifierProvider));
+}
+
+// The state handed over by the notifier's listener (or read when the shown
+// day changes); the notifier itself only tells which class and day it answers.
+void DailyLogViewModel::showLogs(const AsyncValue<QList<DailyLog>> &state) {
+    ProviderContainer *c = container();
+    if (!c)
+        return;
     const ClassDailyLogNotifier &n = c->notifier(classDailyLogNotifierProvider);
     const ClassDay shown{m_classId, m_selected.toLocalTime().date()};
     // Only the answer to the load of the shown class and day.
@@ -237,7 +245,9 @@ void DailyLogViewModel::openChild(const QString &childId) {
 }
 
 namespace {
-QCoro::Task<std::optional<int>> markEach(ProviderContainer *c, QStringList children) {
+// Every mark of the run names the class and day it started on: a step to
+// another day meanwhile does not move the rest of the run there.
+QCoro::Task<std::optional<int>> markEach(ProviderContainer *c, QStringList children, ClassDay day) {
     auto userTask = c->future(currentUserProvider);
     const MaybeUser user = co_await userTask;
     if (!user || !user->schoolId())
@@ -245,7 +255,7 @@ QCoro::Task<std::optional<int>> markEach(ProviderContainer *c, QStringList child
     const QString school = *user->schoolId();
     ClassDailyLogNotifier &notifier = c->notifier(classDailyLogNotifierProvider);
     for (const QString &child : children) {
-        auto mark = notifier.markPresent(child, school);
+        auto mark = notifier.markPresent(child, school, day);
         co_await mark;
     }
     co_return int(children.size());
@@ -256,20 +266,19 @@ QCoro::Task<std::optional<int>> DailyLogViewModel::markAllPresentNow() {
     QStringList ids;
     for (const Child &child : m_children)
         ids << child.id;
-    return markEach(container(), ids);
+    return markEach(container(), ids, ClassDay{m_classId, m_selected.toLocalTime().date()});
 }
 
 void DailyLogViewModel::markAllPresent() {
     if (!container())
         return;
-    run(
-        markAllPresentNow(),
+    // One run at a time; a failing mark ends the run (the children after it
+    // are not marked) and is shown.
+    runAction(
+        m_markingAll, [this] { return markAllPresentNow(); },
         [this](const std::optional<int> &marked) {
             if (marked)
                 emit message(markedPresentMessage(*marked));
-        },
-        [](std::exception_ptr) {
-            // The run stopped at the first child that could not be marked; nothing is said.
         });
 }
 

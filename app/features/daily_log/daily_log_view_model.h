@@ -63,6 +63,8 @@ class DailyLogViewModel : public kestrin::ViewModel {
     Q_PROPERTY(int presentCount READ presentCount NOTIFY logsChanged)
     Q_PROPERTY(int absentCount READ absentCount NOTIFY logsChanged)
     Q_PROPERTY(int completeCount READ completeCount NOTIFY logsChanged)
+    // "All present" runs (its button is busy meanwhile).
+    Q_PROPERTY(bool markingAll READ markingAll NOTIFY markingAllChanged)
     Q_PROPERTY(QAbstractItemModel *tiles READ tiles CONSTANT)
     Q_PROPERTY(QAbstractItemModel *sheetRows READ sheetRows CONSTANT)
     Q_PROPERTY(QString sheetName READ sheetName NOTIFY sheetChanged)
@@ -99,6 +101,7 @@ public:
     int presentCount() const { return m_counts.present; }
     int absentCount() const { return m_counts.absent; }
     int completeCount() const { return m_counts.complete; }
+    bool markingAll() const { return m_markingAll; }
     QAbstractItemModel *tiles() { return &m_tiles; }
     QAbstractItemModel *sheetRows() { return &m_sheetRows; }
     QString sheetName() const { return m_sheetName; }
@@ -133,6 +136,7 @@ signals:
     void childrenChanged();
     void logsChanged();
     void sheetChanged();
+    void markingAllChanged();
     void viewOnlyRequested();
     void editorRequested(const QString &childId);
 
@@ -145,6 +149,7 @@ private:
     void changeDate(int delta);
     void load();
     void refreshLogs();
+    void showLogs(const AsyncValue<QList<DailyLog>> &state);
     void refreshTiles();
     void bindChildren();
     void autoOpen();
@@ -168,6 +173,7 @@ private:
     QString m_sheetPhotoUrl;
     QString m_sheetDate;
     std::optional<Subscription> m_childrenSubscription;
+    BusyFlag m_markingAll{this, &DailyLogViewModel::markingAllChanged};
     RecordListModel<DailyLogTile> m_tiles{{{"childId", &DailyLogTile::childId},
                                            {"name", &DailyLogTile::name},
                                            {"initials", &DailyLogTile::initials},

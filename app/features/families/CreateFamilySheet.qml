@@ -23,7 +23,7 @@ Item {
                 root.sheet.finish(true)
             root.created(familyId)
         }
-        onFailed: (message) => SnackBar.show(message)
+        onMessage: (text) => SnackBar.show(text)
     }
 
     ColumnLayout {

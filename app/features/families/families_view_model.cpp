@@ -53,52 +53,47 @@ QString FamiliesViewModel::familyLocation(const QString &familyId) const {
     return QStringLiteral("/families/") + QString::fromLatin1(QUrl::toPercentEncoding(familyId));
 }
 
-void CreateFamilyViewModel::setSaving(bool on) {
-    if (on == m_saving)
-        return;
-    m_saving = on;
-    emit savingChanged();
-}
-
 void CreateFamilyViewModel::save() {
-    if (m_saving || !container())
+    if (!container())
         return;
-    run(submit(), [] {}, [this](std::exception_ptr error) {
-        setSaving(false);
-        emit failed(tr("Error: %1").arg(errorMessage(error)));
-    });
-}
-
-QCoro::Task<void> CreateFamilyViewModel::submit() {
-    QPointer<CreateFamilyViewModel> self(this);
     const QString error = m_surname.trimmed().isEmpty() ? tr("Enter the family surname") : QString();
     if (error != m_surnameError) {
         m_surnameError = error;
         emit errorChanged();
     }
     if (!error.isEmpty())
-        co_return;
-    setSaving(true);
+        return;
+    // Once made, the family's sheet closes: it stays busy meanwhile, so a
+    // click on its way out makes no second family.
+    runAction(
+        m_saving, [this] { return submit(); },
+        [this](const std::optional<QString> &familyId) {
+            if (!familyId) {
+                m_saving.set(false); // no school: nothing was made, nothing is said
+                return;
+            }
+            container()->invalidate(familiesProvider);
+            emit created(*familyId);
+        },
+        AfterSuccess::StayBusy);
+}
+
+QCoro::Task<std::optional<QString>> CreateFamilyViewModel::submit() {
     const QString name = newFamilyName(m_surname);
     const QString notes = m_notes.trimmed();
     ProviderContainer *c = container();
+    QPointer<CreateFamilyViewModel> self(this);
     auto userTask = c->future(currentUserProvider);
     const MaybeUser user = co_await userTask;
     if (!self)
-        co_return;
+        co_return std::nullopt; // the sheet was closed meanwhile: nothing is made
     const std::optional<QString> school = user ? user->schoolId() : std::nullopt;
-    if (!school) {
-        setSaving(false);
-        co_return;
-    }
+    if (!school)
+        co_return std::nullopt;
     const auto repo = c->read(billingRepositoryProvider);
     auto create = repo->createFamily(name, *school, notes.isEmpty() ? std::nullopt : std::optional<QString>(notes));
     const billing::Family family = co_await create;
-    if (!self)
-        co_return;
-    setSaving(false);
-    c->invalidate(familiesProvider);
-    emit created(family.id);
+    co_return family.id;
 }
 
 } // namespace kestrin

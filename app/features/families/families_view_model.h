@@ -85,17 +85,17 @@ class CreateFamilyViewModel : public ViewModel {
 public:
     using ViewModel::ViewModel;
     QString surnameError() const { return m_surnameError; }
-    bool saving() const { return m_saving; }
+    bool saving() const { return m_saving.isOn(); }
     void setFields(const QString &surname, const QString &notes) {
         m_surname = surname;
         m_notes = notes;
         emit formChanged();
     }
 
-    Q_INVOKABLE void save();
     // Checks the surname; when it holds, creates the family in the user's
-    // school. Ends in created(id) or failed(message).
-    QCoro::Task<void> submit();
+    // school (one creation at a time). Ends in created(id), in the message
+    // "Error: …", or, for a user without a school, in nothing.
+    Q_INVOKABLE void save();
 
 signals:
     void formChanged();
@@ -103,14 +103,15 @@ signals:
     void savingChanged();
     // The family was made: the list reloads; the screen opens its page.
     void created(const QString &familyId);
-    void failed(const QString &message);
 
 private:
-    void setSaving(bool on);
+    // The family made in the user's school; none without a school.
+    QCoro::Task<std::optional<QString>> submit();
+
     QString m_surname;
     QString m_notes;
     QString m_surnameError;
-    bool m_saving = false;
+    BusyFlag m_saving{this, &CreateFamilyViewModel::savingChanged};
 };
 
 } // namespace kestrin

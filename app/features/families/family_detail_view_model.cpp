@@ -27,6 +27,14 @@ QCoro::Task<void> unlinkChildFromFamily(ProviderContainer &container, QString ch
     co_await second;
 }
 
+namespace {
+// Whether an update answered with the rows it changed changed any.
+QCoro::Task<bool> changedAnyRow(QCoro::Task<Json> update) {
+    const Json rows = co_await update;
+    co_return rows.is_array() && !rows.empty();
+}
+} // namespace
+
 void FamilyDetailViewModel::setFamilyId(const QString &id) {
     if (id == m_familyId)
         return;
@@ -157,18 +165,28 @@ void FamilyDetailViewModel::saveDebtorCode(const QString &text) {
     const QString code = text.trimmed();
     if (code.isEmpty() || !container())
         return;
-    SupabaseClient *client = container()->read(supabaseClientProvider);
-    Json values = Json::object();
-    values["debtor_code"] = code.toStdString();
-    auto update = client->from(QStringLiteral("families")).update(values).eq(QStringLiteral("id"), m_familyId);
-    run(
-        update.execute(),
-        [this](Json) {
+    // The rights may refuse the change without an error (a row they do not
+    // let this user change is simply not changed): the changed row is asked
+    // back, and without one the dialog stays open with the refusal.
+    runAction(
+        m_savingDebtorCode,
+        [this, code]() -> QCoro::Task<bool> {
+            SupabaseClient *client = container()->read(supabaseClientProvider);
+            Json values = Json::object();
+            values["debtor_code"] = code.toStdString();
+            auto update = client->from(QStringLiteral("families"))
+                              .update(values)
+                              .eq(QStringLiteral("id"), m_familyId)
+                              .select(QStringLiteral("id"));
+            return changedAnyRow(update.execute());
+        },
+        [this](bool changed) {
+            if (!changed) {
+                emit message(tr("You do not have permission to change this."));
+                return;
+            }
             container()->invalidate(familiesProvider);
             emit debtorCodeSaved();
-        },
-        [](std::exception_ptr error) {
-            qCWarning(lcFamilies).noquote() << "[Families] debtor code not saved:" << errorMessage(error);
         });
 }
 

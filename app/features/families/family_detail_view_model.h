@@ -88,6 +88,8 @@ class FamilyDetailViewModel : public ViewModel {
     Q_PROPERTY(QAbstractItemModel *medical READ medical CONSTANT)
     Q_PROPERTY(bool hasMedical READ hasMedical NOTIFY listsChanged)
     Q_PROPERTY(bool medicalAlert READ medicalAlert NOTIFY listsChanged)
+    // The debtor code is being written (the dialog's Save is busy).
+    Q_PROPERTY(bool savingDebtorCode READ savingDebtorCode NOTIFY savingDebtorCodeChanged)
     Q_PROPERTY(QColor alertColour READ alertColour CONSTANT)
     Q_PROPERTY(QColor cautionColour READ cautionColour CONSTANT)
     Q_PROPERTY(QColor accentColour READ accentColour CONSTANT)
@@ -121,6 +123,7 @@ public:
     QAbstractItemModel *medical() { return &m_medical; }
     bool hasMedical() const { return m_medical.rowCount() > 0; }
     bool medicalAlert() const { return m_medicalAlert; }
+    bool savingDebtorCode() const { return m_savingDebtorCode; }
     QColor alertColour() const { return QColor::fromRgba(0xFFE79A9A); }
     QColor cautionColour() const { return QColor::fromRgba(0xFFF5C430); }
     QColor accentColour() const { return QColor::fromRgba(0xFF9DC49C); }
@@ -129,7 +132,9 @@ public:
     Q_INVOKABLE QString childLocation(const QString &childId) const;
     Q_INVOKABLE void copyDebtorCode();
     Q_INVOKABLE void copyFamilyCode();
-    // Writes a new debtor code (blank: nothing happens); the list reloads.
+    // Writes a new debtor code (blank: nothing happens); the list reloads and
+    // the dialog closes. A change the rights refuse (no row changed) says so
+    // and leaves the dialog open.
     Q_INVOKABLE void saveDebtorCode(const QString &text);
     Q_INVOKABLE void regenerateFamilyCode();
     Q_INVOKABLE void unlinkChild(const QString &childId);
@@ -140,7 +145,7 @@ signals:
     void isAdminChanged();
     void listsChanged();
     void debtorCodeSaved();
-    void message(const QString &text);
+    void savingDebtorCodeChanged();
 
 protected:
     void attached() override { bind(); }
@@ -160,6 +165,7 @@ private:
     BillingSplit m_split;
     int m_lineCount = 0;
     bool m_medicalAlert = false;
+    BusyFlag m_savingDebtorCode{this, &FamilyDetailViewModel::savingDebtorCodeChanged};
     AsyncState m_childrenState;
     AsyncState m_parentsState;
     AsyncState m_billingState;

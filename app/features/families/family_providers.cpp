@@ -1,5 +1,7 @@
 #include "family_providers.h"
 
+#include "core/backend/backend_errors.h"
+#include "core/logging.h"
 #include "core/sync/reconnect_refresh.h"
 #include "data/repositories/billing_repository.h"
 #include "features/auth/signed_in_user.h"
@@ -58,10 +60,22 @@ static QCoro::Task<QHash<QString, double>> loadPaidOnPartial(Ref ref, QString fa
     for (const auto &line : lines) {
         if (line.status != billing::FeeAssignmentStatus::Partial)
             continue;
-        auto history = repo->getPaymentsForAssignment(line.id);
-        const QList<billing::Payment> payments = co_await history;
+        // Payments are read from the backend only. When it cannot answer
+        // (offline), the balance falls back to the lines themselves, as the
+        // rest of the page falls back to the cache: a partly paid line then
+        // counts with its whole amount.
+        std::optional<QList<billing::Payment>> payments;
+        try {
+            auto history = repo->getPaymentsForAssignment(line.id);
+            payments = co_await history;
+        } catch (const BackendException &e) {
+            qCDebug(lcFamilies).noquote() << "[Families] payments of a partly paid line offline → whole amount:"
+                                          << e.message();
+        }
+        if (!payments)
+            continue;
         double sum = 0;
-        for (const auto &p : payments)
+        for (const auto &p : *payments)
             sum += p.amount;
         paid.insert(line.id, sum);
     }

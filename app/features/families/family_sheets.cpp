@@ -75,45 +75,45 @@ void EditFamilyViewModel::setFields(const QString &familyId, const QString &name
     emit formChanged();
 }
 
-void EditFamilyViewModel::setSaving(bool on) {
-    if (on == m_saving)
-        return;
-    m_saving = on;
-    emit savingChanged();
-}
-
 void EditFamilyViewModel::save() {
-    if (m_saving || !container())
+    if (m_saving.isOn() || !container())
         return;
-    run(submit(), [] {}, [this](std::exception_ptr error) {
-        setSaving(false);
-        emit failed(errorText(errorMessage(error)));
-    });
-}
-
-QCoro::Task<void> EditFamilyViewModel::submit() {
-    QPointer<EditFamilyViewModel> self(this);
     const QString error = requiredFieldError(m_name);
     if (error != m_nameError) {
         m_nameError = error;
         emit errorChanged();
     }
     if (!error.isEmpty() || m_familyId.isEmpty())
-        co_return;
+        return;
+    // Busy from the click (before the user is read), so a second click
+    // writes nothing; saved, the sheet closes and stays busy on its way out.
+    runAction(
+        m_saving, [this] { return submit(); },
+        [this](bool written) {
+            if (!written) {
+                m_saving.set(false);
+                return;
+            }
+            container()->invalidate(familiesProvider);
+            emit saved();
+        },
+        AfterSuccess::StayBusy);
+}
+
+QCoro::Task<bool> EditFamilyViewModel::submit() {
     ProviderContainer *c = container();
+    const QString name = m_name.trimmed();
+    const QString familyId = m_familyId;
+    const auto notes = trimmedOrNull(m_notes);
+    QPointer<EditFamilyViewModel> self(this);
     auto userTask = signedInUser(*c);
     const MaybeUser user = co_await userTask;
     if (!self || !canManageFamilies(user))
-        co_return;
-    setSaving(true);
+        co_return false; // closed meanwhile, or no right: nothing is written
     const auto repo = c->read(billingRepositoryProvider);
-    auto update = repo->updateFamily(m_name.trimmed(), m_familyId, trimmedOrNull(m_notes));
+    auto update = repo->updateFamily(name, familyId, notes);
     co_await update;
-    if (!self)
-        co_return;
-    setSaving(false);
-    c->invalidate(familiesProvider);
-    emit saved();
+    co_return true;
 }
 
 // --- Link a child
@@ -270,13 +270,6 @@ void ParentFormViewModel::attached() {
             }
 }
 
-void ParentFormViewModel::setSaving(bool on) {
-    if (on == m_saving)
-        return;
-    m_saving = on;
-    emit savingChanged();
-}
-
 bool ParentFormViewModel::validate() {
     const QString first = requiredFieldError(m_firstName);
     const QString last = requiredFieldError(m_lastName);
@@ -289,54 +282,60 @@ bool ParentFormViewModel::validate() {
 }
 
 void ParentFormViewModel::save() {
-    if (m_saving || !container())
+    if (m_saving.isOn() || !container())
         return;
-    run(submit(), [] {}, [this](std::exception_ptr error) {
-        setSaving(false);
-        emit failed(errorText(errorMessage(error)));
-    });
+    if (!validate() || m_familyId.isEmpty())
+        return;
+    // Busy from the click (before the user is read), so a second click adds
+    // no second record; saved, the sheet closes and stays busy on its way out.
+    runAction(
+        m_saving, [this] { return submit(); },
+        [this](bool written) {
+            if (!written) {
+                m_saving.set(false);
+                return;
+            }
+            container()->invalidate(familyParentsProvider(m_familyId));
+            emit saved();
+        },
+        AfterSuccess::StayBusy);
 }
 
-QCoro::Task<void> ParentFormViewModel::submit() {
-    QPointer<ParentFormViewModel> self(this);
-    if (!validate() || m_familyId.isEmpty())
-        co_return;
+QCoro::Task<bool> ParentFormViewModel::submit() {
     ProviderContainer *c = container();
+    const bool edit = editing();
+    const QString parentId = m_parentId;
+    const ParentForm values = form();
+    const bool appLinked = m_appLinked;
+    billing::ParentRecordInput input;
+    input.familyId = m_familyId;
+    input.fullName = joinFullName(m_firstName, m_lastName);
+    input.email = trimmedOrNull(m_email);
+    input.phone = trimmedOrNull(m_phone);
+    input.relationship = m_relationship;
+    input.isEmergencyContact = m_emergency;
+    QPointer<ParentFormViewModel> self(this);
     auto userTask = signedInUser(*c);
     const MaybeUser user = co_await userTask;
     if (!self || !canManageFamilies(user))
-        co_return;
-    setSaving(true);
-    if (editing()) {
+        co_return false; // closed meanwhile, or no right: nothing is written
+    if (edit) {
         SupabaseClient *client = c->read(supabaseClientProvider);
         auto update = client->from(QStringLiteral("parent_records"))
-                          .update(parentUpdateValues(form(), m_appLinked))
-                          .eq(QStringLiteral("id"), m_parentId);
+                          .update(parentUpdateValues(values, appLinked))
+                          .eq(QStringLiteral("id"), parentId);
         auto call = update.execute();
         co_await call;
-    } else {
-        const std::optional<QString> school = user ? user->schoolId() : std::nullopt;
-        if (!school) {
-            setSaving(false);
-            co_return;
-        }
-        billing::ParentRecordInput input;
-        input.schoolId = *school;
-        input.familyId = m_familyId;
-        input.fullName = joinFullName(m_firstName, m_lastName);
-        input.email = trimmedOrNull(m_email);
-        input.phone = trimmedOrNull(m_phone);
-        input.relationship = m_relationship;
-        input.isEmergencyContact = m_emergency;
-        const auto repo = c->read(billingRepositoryProvider);
-        auto create = repo->createParentRecord(input);
-        co_await create;
+        co_return true;
     }
-    if (!self)
-        co_return;
-    setSaving(false);
-    c->invalidate(familyParentsProvider(m_familyId));
-    emit saved();
+    const std::optional<QString> school = user ? user->schoolId() : std::nullopt;
+    if (!school)
+        co_return false;
+    input.schoolId = *school;
+    const auto repo = c->read(billingRepositoryProvider);
+    auto create = repo->createParentRecord(input);
+    co_await create;
+    co_return true;
 }
 
 } // namespace kestrin

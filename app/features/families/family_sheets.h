@@ -54,12 +54,12 @@ class EditFamilyViewModel : public ViewModel {
 public:
     using ViewModel::ViewModel;
     QString nameError() const { return m_nameError; }
-    bool saving() const { return m_saving; }
+    bool saving() const { return m_saving.isOn(); }
     void setFields(const QString &familyId, const QString &name, const QString &notes);
 
+    // Checks the name and writes the family (one write at a time); ends in
+    // saved() or failed().
     Q_INVOKABLE void save();
-    // Checks the name and writes the family; ends in saved() or failed().
-    QCoro::Task<void> submit();
 
 signals:
     void formChanged();
@@ -69,12 +69,14 @@ signals:
     void failed(const QString &message);
 
 private:
-    void setSaving(bool on);
+    void showError(const QString &text) override { emit failed(text); }
+    // Whether the user may change families (the write is done then).
+    QCoro::Task<bool> submit();
     QString m_familyId;
     QString m_name;
     QString m_notes;
     QString m_nameError;
-    bool m_saving = false;
+    BusyFlag m_saving{this, &EditFamilyViewModel::savingChanged};
 };
 
 struct UnlinkedChildRow {
@@ -181,16 +183,16 @@ public:
     QAbstractItemModel *relationships() { return &m_relationships; }
     QString firstNameError() const { return m_firstNameError; }
     QString lastNameError() const { return m_lastNameError; }
-    bool saving() const { return m_saving; }
+    bool saving() const { return m_saving.isOn(); }
     ParentForm form() const { return {m_firstName, m_lastName, m_email, m_phone, m_relationship, m_emergency}; }
     void setForm(const ParentForm &form);
     // Fills the form from a record (the edit sheet's start).
     void startFrom(const billing::ParentRecord &record);
 
+    // Checks both names, then adds or updates the record (one write at a
+    // time); ends in saved() or failed(); without a school role an addition
+    // stops silently.
     Q_INVOKABLE void save();
-    // Checks both names, then adds or updates the record; ends in saved() or
-    // failed(); without a school role an addition stops silently.
-    QCoro::Task<void> submit();
 
 signals:
     void formChanged();
@@ -203,7 +205,9 @@ protected:
     void attached() override;
 
 private:
-    void setSaving(bool on);
+    void showError(const QString &text) override { emit failed(text); }
+    // Whether the record was written (not: no right, or no school).
+    QCoro::Task<bool> submit();
     bool validate();
     QString m_familyId;
     QString m_parentId;
@@ -217,7 +221,7 @@ private:
     bool m_emergency = false;
     QString m_firstNameError;
     QString m_lastNameError;
-    bool m_saving = false;
+    BusyFlag m_saving{this, &ParentFormViewModel::savingChanged};
     RecordListModel<RelationshipChoice> m_relationships{
         {{"value", &RelationshipChoice::value}, {"label", &RelationshipChoice::label}}, &RelationshipChoice::value};
 };

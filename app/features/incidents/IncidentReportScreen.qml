@@ -13,11 +13,13 @@ KestrinScaffold {
     objectName: "incidentReportScreen"
     title: qsTr("Report Incident")
 
-    property string childId
+    // The child to preselect ("/incident/new?childId=…"); none without one
+    // (the router hands an empty value then, which a string cannot take).
+    property var childId
 
     IncidentReportViewModel {
         id: vm
-        childId: screen.childId
+        childId: screen.childId ? String(screen.childId) : ""
         onNotice: (text, floating) => SnackBar.show(text, { floating: floating })
         onSaved: screen.goBack()
     }

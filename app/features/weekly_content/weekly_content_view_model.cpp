@@ -223,45 +223,34 @@ QString WeeklyContentViewModel::pickerEmptyText() const {
     return m_picker.rowCount() == 0 && !m_pickerSearch.isEmpty() ? QStringLiteral("No results") : QString();
 }
 
-void WeeklyContentViewModel::setSaving(bool on) {
-    if (on == m_saving)
+void WeeklyContentViewModel::save() {
+    if (!container() || m_classId.isEmpty() || m_saving.isOn())
         return;
-    m_saving = on;
-    emit savingChanged();
+    // What is typed but not added goes in, as if added.
+    for (const char *list : {"songs", "books", "activities", "goals"})
+        add(QString::fromLatin1(list));
+    // Whatever the save ends with (the backend's refusal, a row that does not
+    // build, no school), the button is enabled again and the error shown.
+    runAction(m_saving, [this] { return submit(); }, [this] { emit message(weekly::savedText()); });
 }
 
 QCoro::Task<void> WeeklyContentViewModel::submit() {
     ProviderContainer *c = container();
-    if (!c || m_classId.isEmpty() || m_saving)
-        co_return;
-    // What is typed but not added goes in, as if added.
-    for (const char *list : {"songs", "books", "activities", "goals"})
-        add(QString::fromLatin1(list));
+    const QString classId = m_classId;
+    const weekly::Draft draft{m_theme, m_themeDescription, m_notes, m_songs, m_books, m_activities, m_goals, m_chosen};
+    const std::optional<WeeklyContent> record = m_record;
     QPointer<WeeklyContentViewModel> self(this);
-    setSaving(true);
-    std::optional<QString> failure;
-    try {
-        auto userTask = c->future(currentUserProvider);
-        const MaybeUser user = co_await userTask;
-        if (!self)
-            co_return;
-        WeeklyContentNotifier &notifier = c->notifier(weeklyContentNotifierProvider(m_classId));
-        weekly::Draft draft{m_theme, m_themeDescription, m_notes, m_songs, m_books, m_activities, m_goals, m_chosen};
-        const std::optional<WeeklyContent> content =
-            weekly::contentToSave(draft, m_classId, notifier.weekOnShow(), m_record, user);
-        if (!content) {
-            failure = weekly::cannotSaveText();
-        } else {
-            auto write = notifier.save(*content);
-            co_await write;
-        }
-    } catch (const BackendException &e) {
-        failure = e.message();
-    }
+    auto userTask = c->future(currentUserProvider);
+    const MaybeUser user = co_await userTask;
     if (!self)
-        co_return;
-    emit message(failure ? weekly::errorText(*failure) : weekly::savedText());
-    setSaving(false);
+        co_return; // the planner was closed meanwhile: nothing is written
+    WeeklyContentNotifier &notifier = c->notifier(weeklyContentNotifierProvider(classId));
+    const std::optional<WeeklyContent> content =
+        weekly::contentToSave(draft, classId, notifier.weekOnShow(), record, user);
+    if (!content)
+        throw std::runtime_error(weekly::cannotSaveText().toStdString());
+    auto write = notifier.save(*content);
+    co_await write;
 }
 
 } // namespace kestrin

@@ -80,7 +80,7 @@ public:
     QString pickerSearch() const { return m_pickerSearch; }
     void setPickerSearch(const QString &text);
     QString pickerEmptyText() const;
-    bool saving() const { return m_saving; }
+    bool saving() const { return m_saving.isOn(); }
     QDate weekStart() const;
 
     Q_INVOKABLE void previousWeek() { changeWeek(-1); }
@@ -94,7 +94,8 @@ public:
     Q_INVOKABLE void remove(const QString &list, int index);
     Q_INVOKABLE void childPicked(const QString &childId);
     Q_INVOKABLE void clearChild();
-    Q_INVOKABLE void save() { fireAndForget(submit()); }
+    // Saves the week on show (one save at a time): "Saved!" or "Error: …".
+    Q_INVOKABLE void save();
     // The accent of a section card ("theme", "songs", …, "notes").
     Q_INVOKABLE QColor sectionAccent(const QString &section) const { return weekly::sectionAccent(section); }
 
@@ -123,7 +124,6 @@ private:
     void loadFrom(const std::optional<WeeklyContent> &record);
     void refreshChild();
     void refreshPicker();
-    void setSaving(bool on);
 
     QString m_classId;
     QDateTime m_selected;
@@ -141,7 +141,7 @@ private:
     QList<Child> m_children;
     AsyncState m_pickerState;
     QString m_pickerSearch;
-    bool m_saving = false;
+    BusyFlag m_saving{this, &WeeklyContentViewModel::savingChanged};
     std::optional<Subscription> m_recordSubscription;
     std::optional<Subscription> m_childrenSubscription;
     RecordListModel<WeeklyPickRow> m_picker{{{"childId", &WeeklyPickRow::id},

@@ -65,20 +65,30 @@ void ElementBase::rebuild() {
     ++m_generation;
     m_dirty = false;
     m_answeredFromCache = false;
-    m_building = true;
-    try {
-        performBuild(Ref(*this));
-    } catch (...) {
+    {
+        // Listeners wait until this build, and the dependants' rebuilds it
+        // starts, are over.
+        struct Depth {
+            ProviderContainer &c;
+            explicit Depth(ProviderContainer &container) : c(container) { c.enterBuild(); }
+            ~Depth() { c.leaveBuild(); }
+        } depth(m_container);
+        m_building = true;
+        try {
+            performBuild(Ref(*this));
+        } catch (...) {
+            m_building = false;
+            m_built = true;
+            m_changedDuringBuild = false;
+            throw;
+        }
         m_building = false;
         m_built = true;
-        m_changedDuringBuild = false;
-        throw;
+        // Dependants rebuild once this build is over, so that they can watch it.
+        if (std::exchange(m_changedDuringBuild, false))
+            didChange();
     }
-    m_building = false;
-    m_built = true;
-    // Dependants rebuild once this build is over, so that they can watch it.
-    if (std::exchange(m_changedDuringBuild, false))
-        didChange();
+    m_container.deliverPending();
 }
 
 void ElementBase::invalidate() {
@@ -201,6 +211,10 @@ void ElementBase::didChange() {
     }
 }
 
+bool ElementBase::buildUnderWay() const { return m_container.isBuilding(); }
+
+void ElementBase::deferNotification() { m_container.deferNotification(*this); }
+
 void ElementBase::settled() {
     auto waiters = std::exchange(m_settleWaiters, {});
     for (auto &w : waiters)
@@ -287,14 +301,49 @@ void ProviderContainer::invalidate(const FamilyBase &family) {
     std::vector<std::shared_ptr<ElementBase *>> handles;
     for (auto *m : members)
         handles.push_back(m->handle());
-    for (auto &h : handles)
-        if (*h)
+    // Every member, also when one of them fails; the first error is rethrown.
+    std::exception_ptr firstError;
+    for (auto &h : handles) {
+        if (!*h)
+            continue;
+        try {
             (*h)->invalidate();
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
 }
 
 void ProviderContainer::removeListener(const ProviderBase *provider, int id) {
     if (auto *el = find(*provider))
         el->removeListenerId(id);
+}
+
+void ProviderContainer::deliverPending() {
+    if (m_buildDepth > 0 || m_delivering)
+        return;
+    m_delivering = true;
+    std::exception_ptr firstError;
+    // In order of the changes; a listener's own changes (and the builds they
+    // start) join the end of the queue.
+    for (std::size_t i = 0; i < m_deferred.size(); ++i) {
+        const std::shared_ptr<ElementBase *> handle = m_deferred[i];
+        if (!*handle)
+            continue;
+        try {
+            (*handle)->deliverDeferred();
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    m_deferred.clear();
+    m_delivering = false;
+    if (firstError)
+        std::rethrow_exception(firstError);
 }
 
 void ProviderContainer::scheduleDisposeCheck(ElementBase &element) {

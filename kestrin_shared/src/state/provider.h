@@ -49,6 +49,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown by an asynchronous build whose answer was overtaken by a state its
+// notifier set since (the answer to a later request): the provider keeps the
+// state it holds, as it does for a build that was replaced.
+class BuildOvertaken : public std::runtime_error {
+public:
+    BuildOvertaken() : std::runtime_error("build overtaken by a later request") {}
+};
+
 class ProviderBase {
 public:
     ProviderBase(std::string name, bool autoDispose, const FamilyBase *family = nullptr)
@@ -145,6 +153,9 @@ public:
     void addListenerId(int id) { m_listenerIds.insert(id); }
     void removeListenerId(int id);
     virtual void removeTypedListener(int id) = 0;
+    // Tells the listeners of a change that happened while a build was under
+    // way (see ProviderContainer::deliverPending).
+    virtual void deliverDeferred() {}
     void disposeNow();
     const std::set<ElementBase *> &dependents() const { return m_dependents; }
     const std::set<ElementBase *> &dependencies() const { return m_dependencies; }
@@ -155,6 +166,10 @@ protected:
     virtual void dropState() = 0;
     // Called by subclasses after their state changed.
     void didChange();
+    // Whether any build of the container is under way, and a note that this
+    // element's listeners are to be told once none is.
+    bool buildUnderWay() const;
+    void deferNotification();
     void settled();
 
 private:
@@ -201,14 +216,19 @@ public:
     }
     const std::optional<S> &current() const { return m_state; }
 
-    void setState(S next) {
+    // `always`: tell listeners and dependants also when the value equals the
+    // one held (a notifier whose other members, read beside its state,
+    // changed with it).
+    void setState(S next, bool always = false) {
         std::optional<S> previous = std::move(m_state);
         m_state.emplace(std::move(next));
         m_error = nullptr;
         if constexpr (std::equality_comparable<S>) {
-            if (previous && *previous == *m_state)
+            if (!always && previous && *previous == *m_state)
                 return;
         }
+        if (always)
+            m_forceNext = true;
         notify(previous ? &*previous : nullptr);
     }
     void setError(std::exception_ptr error) {
@@ -235,8 +255,42 @@ protected:
         m_error = nullptr;
     }
 
+    void deliverDeferred() override {
+        if (!std::exchange(m_deferred, false))
+            return;
+        std::optional<S> previous = std::exchange(m_deferredPrevious, std::nullopt);
+        if (!m_state)
+            return; // failed since: listeners hear of values only
+        if constexpr (std::equality_comparable<S>) {
+            if (!std::exchange(m_forceNext, false) && previous && *previous == *m_state)
+                return; // back where it was before the build
+        }
+        tell(previous ? &*previous : nullptr);
+    }
+
 private:
     void notify(const S *previous) {
+        // Inside a build (this provider's or any other's) no listener runs:
+        // one that read a provider being built would find it half made. The
+        // listeners hear of the change, with the value it ended in, once
+        // every build under way is over.
+        if (this->buildUnderWay()) {
+            if (!m_deferred) {
+                m_deferred = true;
+                if (previous)
+                    m_deferredPrevious.emplace(*previous);
+                this->deferNotification();
+            }
+        } else {
+            m_forceNext = false;
+            tell(previous);
+        }
+        didChange();
+        if (isSettled())
+            settled();
+    }
+
+    void tell(const S *previous) {
         const S next = *m_state;
         // Copy: a listener may remove itself or others.
         auto listeners = m_listeners;
@@ -244,14 +298,14 @@ private:
             if (m_listeners.count(id))
                 l(previous, next);
         }
-        didChange();
-        if (isSettled())
-            settled();
     }
 
     std::optional<S> m_state;
     std::exception_ptr m_error;
     std::map<int, Listener> m_listeners;
+    bool m_forceNext = false;            // the change is told even when the value is equal
+    bool m_deferred = false;             // listeners still to be told of a change made in a build
+    std::optional<S> m_deferredPrevious; // the value before that change (none: there was none)
 };
 
 // A handle to the element that is being built, given to provider bodies and
@@ -367,6 +421,17 @@ public:
     ElementBase &elementForBase(const ProviderBase &provider);
     ElementBase *find(const ProviderBase &provider) const;
     void removeListener(const ProviderBase *provider, int id);
+    // Builds under way: while any is, listeners are not called; the changes
+    // they missed are delivered when the outermost build is over.
+    bool isBuilding() const { return m_buildDepth > 0; }
+    void enterBuild() { ++m_buildDepth; }
+    void leaveBuild() { --m_buildDepth; }
+    void deferNotification(ElementBase &element) { m_deferred.push_back(element.handle()); }
+    // Calls the listeners that missed changes during builds, when no build is
+    // under way (and no delivery already runs further up the stack). A
+    // listener that throws does not keep the others from being told; the
+    // first error is rethrown after all of them.
+    void deliverPending();
     void scheduleDisposeCheck(ElementBase &element);
     void disposeElement(ElementBase &element);
     QObject *context() { return &m_context; }
@@ -379,6 +444,9 @@ private:
     std::shared_ptr<bool> m_alive;
     int m_nextListenerId = 0;
     bool m_disposing = false;
+    int m_buildDepth = 0;
+    bool m_delivering = false;
+    std::vector<std::shared_ptr<ElementBase *>> m_deferred;
 };
 
 // ---------------------------------------------------------------------------
@@ -450,6 +518,12 @@ public:
                 }
             },
             [handle, gen](std::exception_ptr e) {
+                try {
+                    std::rethrow_exception(e);
+                } catch (const BuildOvertaken &) {
+                    return; // a later request's answer is (or will be) the state
+                } catch (...) {
+                }
                 if (*handle && (*handle)->generation() == gen) {
                     auto *self = static_cast<AsyncElement *>(*handle);
                     const auto &prev = self->current();
@@ -617,6 +691,9 @@ public:
 
     const AsyncValue<T> &state() const { return *m_element->current(); }
     void setState(AsyncValue<T> value) { m_element->setState(std::move(value)); }
+    // Sets the state and tells everyone even when it equals the one held:
+    // for a change of what the notifier answers beside its state.
+    void setStateAndNotify(AsyncValue<T> value) { m_element->setState(std::move(value), /*always=*/true); }
     Ref &ref() { return *m_ref; }
     // Awaits the value of the current build (or of the state set since).
     QCoro::Task<T> future();

@@ -118,6 +118,10 @@ void ViewModel::componentComplete() {
         attachContainer(scope->container());
 }
 
+QString ViewModel::actionErrorText(const std::exception_ptr &error) {
+    return tr("Error: %1").arg(errorMessage(error));
+}
+
 void ViewModel::attachTo(ProviderContainer &container) {
     attachContainer(&container);
 }

@@ -33,7 +33,9 @@
 #include <QQmlEngine>
 #include <QQmlParserStatus>
 
+#include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -58,6 +60,39 @@ public:
 
 private:
     ProviderContainer *m_container;
+};
+
+// A view model's "an action runs" flag (saving, sending, creating), the one
+// its screen's busy button shows:
+//
+//     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+//     bool saving() const { return m_saving; }
+//     BusyFlag m_saving{this, &MyViewModel::savingChanged};
+class BusyFlag {
+public:
+    template<class D>
+    BusyFlag(D *owner, void (D::*changed)()) : m_changed([owner, changed] { emit(owner->*changed)(); }) {}
+    BusyFlag(const BusyFlag &) = delete;
+    BusyFlag &operator=(const BusyFlag &) = delete;
+
+    bool isOn() const { return m_on; }
+    operator bool() const { return m_on; }
+    void set(bool on) {
+        if (on == m_on)
+            return;
+        m_on = on;
+        m_changed();
+    }
+
+private:
+    bool m_on = false;
+    std::function<void()> m_changed;
+};
+
+// How a view model's action leaves its busy flag when it succeeded.
+enum class AfterSuccess {
+    Ready,    // off again: the form can be used again
+    StayBusy, // on: the action closed its form, which must not start it again while it goes
 };
 
 class ViewModel : public QObject, public QQmlParserStatus {
@@ -161,7 +196,94 @@ protected:
         whenDoneFor<T>(this, std::move(task), std::move(onValue), std::move(onError));
     }
 
+    // Runs one action that the screen starts and does not wait for (a save,
+    // a send, a create): the way every such action of a view model runs.
+    //  - While `busy` is on the action is refused (answers false): a second
+    //    click, or a second way into the same action, starts nothing.
+    //  - `busy` goes on before `start()` makes the task, so the button is
+    //    disabled before anything is sent.
+    //  - `onValue(value)` (or `onValue()` for a task without a value) gets
+    //    the outcome while the view model exists.
+    //  - Finally, whatever happened: `busy` goes off (on success it stays on
+    //    with AfterSuccess::StayBusy), and any exception, of the task or of
+    //    `onValue`, is shown as "Error: <message>" through showError.
+    template<class Start, class OnValue>
+    bool runAction(BusyFlag &busy, Start start, OnValue onValue, AfterSuccess after = AfterSuccess::Ready) {
+        if (busy.isOn())
+            return false;
+        busy.set(true);
+        using Task = std::invoke_result_t<Start>;
+        using T = typename Task::value_type;
+        QPointer<ViewModel> self(this);
+        auto finish = [self, &busy](std::exception_ptr error, bool succeeded, AfterSuccess after) {
+            if (!self)
+                return;
+            if (!succeeded || after == AfterSuccess::Ready)
+                busy.set(false);
+            if (error)
+                self->showError(actionErrorText(error));
+        };
+        Task task = startTask<Task>(std::move(start));
+        if constexpr (std::is_void_v<T>) {
+            whenDone<void>(
+                std::move(task),
+                [self, onValue = std::move(onValue), finish, after]() mutable {
+                    if (!self)
+                        return;
+                    std::exception_ptr error;
+                    try {
+                        onValue();
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    finish(error, !error, after);
+                },
+                [finish, after](std::exception_ptr e) { finish(e, false, after); });
+        } else {
+            whenDone<T>(
+                std::move(task),
+                [self, onValue = std::move(onValue), finish, after](T value) mutable {
+                    if (!self)
+                        return;
+                    std::exception_ptr error;
+                    try {
+                        onValue(std::move(value));
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    finish(error, !error, after);
+                },
+                [finish, after](std::exception_ptr e) { finish(e, false, after); });
+        }
+        return true;
+    }
+
+    // Shows the failure of an action (the "Error: …" text); by default
+    // through the message signal, the screen's snack bar.
+    virtual void showError(const QString &text) { emit message(text); }
+    // "Error: " followed by the exception's message.
+    static QString actionErrorText(const std::exception_ptr &error);
+
 private:
+    // The task of an action; a start that throws before its first await
+    // becomes a task that fails with that error.
+    template<class Task, class Start>
+    static Task startTask(Start start) {
+        try {
+            return start();
+        } catch (...) {
+            return failedTask<Task>(std::current_exception());
+        }
+    }
+    template<class Task>
+    static Task failedTask(std::exception_ptr error) {
+        std::rethrow_exception(error);
+        if constexpr (std::is_void_v<typename Task::value_type>)
+            co_return;
+        else
+            co_return *static_cast<typename Task::value_type *>(nullptr);
+    }
+
     void attachContainer(ProviderContainer *container);
 
     QPointer<ProviderScope> m_scope;

@@ -33,6 +33,8 @@ Dialog {
     property bool closeOnConfirm: true
     property int inputMethodHints: Qt.ImhNone
     property bool dismissOnOutsideClick: true
+    // A save started by submitted(text) runs: confirming does nothing meanwhile.
+    property bool busy: false
     // What is typed now.
     readonly property string text: field.text
     readonly property SheetRequest request: answer.request
@@ -63,7 +65,7 @@ Dialog {
         close();
     }
     function confirmIfAcceptable() {
-        if (!rule.acceptable)
+        if (!rule.acceptable || busy)
             return;
         if (closeOnConfirm)
             finish(field.text);
@@ -137,7 +139,7 @@ Dialog {
     footer: KestrinDialogActions {
         id: actions
         confirmLabel: dialog.confirmLabel
-        confirmEnabled: rule.acceptable
+        confirmEnabled: rule.acceptable && !dialog.busy
         onCancelClicked: dialog.dismiss()
         onConfirmClicked: dialog.confirmIfAcceptable()
     }

@@ -551,6 +551,89 @@ private slots:
         }
     }
 
+    // A listener is never called inside a build: it gets the state the build
+    // ended in, and reading the provider it listens to (or a dependant being
+    // rebuilt) gives that completed value instead of a circular-build error.
+    void listenersRunAfterTheBuild_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("plain provider") << "plain";
+        QTest::newRow("async notifier, answered at once") << "async now";
+        QTest::newRow("async notifier, answered later") << "async later";
+        QTest::newRow("dependant of the invalidated provider") << "dependant";
+    }
+    void listenersRunAfterTheBuild() {
+        QFETCH(QString, kind);
+        ProviderContainer c;
+        QStringList seen; // what each call was handed and what a read gave then
+        std::vector<Subscription> subs;
+        if (kind == "plain" || kind == "dependant") {
+            int builds = 0;
+            Provider<int> base("base", [&](Ref) { return ++builds * 10; });
+            Provider<int> plusOne("plusOne", [&](Ref ref) { return ref.watch(base) + 1; });
+            const Provider<int> &listened = kind == "plain" ? base : plusOne;
+            subs.push_back(c.listen(listened, [&](const int *, const int &next) {
+                seen << QString("%1/%2").arg(next).arg(c.read(listened));
+            }));
+            c.invalidate(base);
+            QCOMPARE(seen, QStringList{kind == "plain" ? "20/20" : "21/21"});
+            return;
+        }
+        AsyncNotifierProvider<NamesNotifier> names("names", [kind] {
+            auto n = std::make_unique<NamesNotifier>();
+            n->delayed = kind == "async later";
+            return n;
+        });
+        subs.push_back(c.listen(names, [&](const AsyncValue<QStringList> *, const AsyncValue<QStringList> &next) {
+            const AsyncValue<QStringList> now = c.read(names);
+            c.notifier(names); // the notifier is there to be used, too
+            seen << QString("%1 %2 / %3 %4")
+                        .arg(next.isLoading() ? "loading" : "data", next.valueOr({}).join(','),
+                             now.isLoading() ? "loading" : "data", now.valueOr({}).join(','));
+        }));
+        QVERIFY(waitFor([&] { return c.read(names).isData(); }));
+        seen.clear();
+        c.invalidate(names);
+        QVERIFY(waitFor([&] { return c.read(names).isData(); }));
+        if (kind == "async now")
+            QCOMPARE(seen, QStringList{}); // it ended where it was: nothing to tell
+        else
+            QCOMPARE(seen, (QStringList{"loading Ada / loading Ada", "data Ada / data Ada"}));
+    }
+
+    // A listener that throws does not keep the others from hearing of the
+    // change; its error reaches the one who started the build.
+    void aThrowingListenerLeavesTheOthersTold() {
+        int builds = 0;
+        Provider<int> a("a", [&](Ref) { return ++builds; });
+        Provider<int> b("b", [&](Ref ref) { return ref.watch(a) * 2; });
+        ProviderContainer c;
+        QList<int> told;
+        auto throwing = c.listen(a, [&](const int *, const int &) { throw std::runtime_error("listener failed"); });
+        auto other = c.listen(b, [&](const int *, const int &next) { told << next; });
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, c.invalidate(a));
+        QCOMPARE(told, QList<int>{4});
+        throwing.close();
+        c.invalidate(a);
+        QCOMPARE(told, (QList<int>{4, 6}));
+    }
+
+    // An answer overtaken by a later request leaves the state alone; an
+    // equal value set with setStateAndNotify is still told.
+    void overtakenBuildsAndForcedNotifications() {
+        AsyncNotifierProvider<OvertakenNotifier> p("overtaken");
+        ProviderContainer c;
+        int calls = 0;
+        auto sub = c.listen(p, [&](const AsyncValue<int> *, const AsyncValue<int> &) { ++calls; });
+        QVERIFY(waitFor([&] { return !c.read(p).isLoading(); }));
+        QVERIFY(c.read(p).isData());
+        QCOMPARE(c.read(p).value(), 7); // the state set meanwhile, not the build's overtaken answer
+        calls = 0;
+        c.notifier(p).setState(AsyncValue<int>::data(7));
+        QCOMPARE(calls, 0);
+        c.notifier(p).setStateAndNotify(AsyncValue<int>::data(7));
+        QCOMPARE(calls, 1);
+    }
+
     void guardedCompletionSkipsADeletedView() {
         bool called = false;
         auto *view = new QObject;
@@ -574,7 +657,15 @@ public:
     };
 
     struct NamesNotifier : AsyncNotifier<QStringList> {
-        QCoro::Task<QStringList> build() override { co_return QStringList{"Ada"}; }
+        bool delayed = false;
+        QCoro::Task<QStringList> build() override {
+            if (delayed) {
+                QTimer t;
+                t.start(5);
+                co_await t;
+            }
+            co_return QStringList{"Ada"};
+        }
         QCoro::Task<void> add(QString name) {
             const QStringList before = state().value();
             setState(AsyncValue<QStringList>::loading().withPrevious(state()));
@@ -582,6 +673,17 @@ public:
             t.start(5);
             co_await t;
             setState(AsyncValue<QStringList>::data(before + QStringList{name}));
+        }
+    };
+
+    // Its build answers after a state was set by a later request.
+    struct OvertakenNotifier : AsyncNotifier<int> {
+        QCoro::Task<int> build() override {
+            QTimer t;
+            t.start(20);
+            QTimer::singleShot(5, [this] { setState(AsyncValue<int>::data(7)); });
+            co_await t;
+            throw BuildOvertaken();
         }
     };
 

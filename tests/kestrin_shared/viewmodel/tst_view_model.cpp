@@ -10,6 +10,9 @@
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+
+#include <QCoroTimer>
 
 #include <stdexcept>
 
@@ -81,6 +84,49 @@ protected:
 
 private:
     QString m_greeting;
+};
+
+// One action with a busy flag, whose outcome a test chooses: a value after
+// a few milliseconds, an error of the task, or an error of the step that
+// takes the value.
+class ActionViewModel : public ViewModel {
+    Q_OBJECT
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+public:
+    using ViewModel::ViewModel;
+    bool saving() const { return m_saving; }
+    QString outcome = QStringLiteral("value");
+    AfterSuccess after = AfterSuccess::Ready;
+    int started = 0;
+    QStringList done;
+
+    bool save() {
+        return runAction(
+            m_saving, [this] { return work(outcome); },
+            [this](int v) {
+                if (outcome == "onValue throws")
+                    throw std::logic_error("the answer does not fit");
+                done << QString::number(v);
+            },
+            after);
+    }
+
+signals:
+    void savingChanged();
+
+private:
+    QCoro::Task<int> work(QString how) {
+        ++started;
+        QTimer t;
+        t.start(10);
+        co_await t;
+        if (how == "task throws")
+            throw std::runtime_error("backend refused");
+        if (how == "odd exception")
+            throw 42;
+        co_return started;
+    }
+    BusyFlag m_saving{this, &ActionViewModel::savingChanged};
 };
 
 } // namespace
@@ -232,6 +278,53 @@ private slots:
         QCOMPARE(vm->attachments, 1);
         vm.reset();
         c.notifier(counterProvider).set(2); // nobody left to call back
+    }
+
+    // Every action runs the one way: busy from the click, a second click
+    // refused while it runs, and a finally step that clears busy and shows
+    // "Error: …" whatever was thrown; a form that closes on success stays
+    // busy.
+    void actionsEndWithAFinallyStep_data() {
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<bool>("stayBusy");
+        QTest::addColumn<QString>("message"); // empty: none
+        QTest::addColumn<bool>("busyAfter");
+        QTest::newRow("value") << "value" << false << "" << false;
+        QTest::newRow("value, form closes") << "value" << true << "" << true;
+        QTest::newRow("task throws") << "task throws" << false << "Error: backend refused" << false;
+        QTest::newRow("task throws, form stays") << "task throws" << true << "Error: backend refused" << false;
+        QTest::newRow("value step throws") << "onValue throws" << false << "Error: the answer does not fit" << false;
+        QTest::newRow("not a std::exception") << "odd exception" << false << "Error: Unknown error" << false;
+    }
+    void actionsEndWithAFinallyStep() {
+        QFETCH(QString, outcome);
+        QFETCH(bool, stayBusy);
+        QFETCH(QString, message);
+        QFETCH(bool, busyAfter);
+        ActionViewModel vm;
+        vm.outcome = outcome;
+        vm.after = stayBusy ? AfterSuccess::StayBusy : AfterSuccess::Ready;
+        QSignalSpy messages(&vm, &ViewModel::message);
+        QSignalSpy busy(&vm, &ActionViewModel::savingChanged);
+        QVERIFY(vm.save());
+        QVERIFY(vm.saving());
+        QVERIFY(!vm.save()); // the second click, while the first runs
+        QCOMPARE(vm.started, 1);
+        QTRY_VERIFY(!messages.isEmpty() || !vm.done.isEmpty());
+        QTest::qWait(30);
+        QCOMPARE(busy.size(), busyAfter ? 1 : 2);
+        QCOMPARE(vm.saving(), busyAfter);
+        QCOMPARE(vm.started, 1);
+        QCOMPARE(messages.isEmpty() ? QString() : messages.first().first().toString(), message);
+        QCOMPARE(vm.done.size(), outcome == "value" ? 1 : 0);
+    }
+
+    // A view model gone before its action ends is not called back.
+    void anActionOutlivingItsViewModel() {
+        auto vm = std::make_unique<ActionViewModel>();
+        QVERIFY(vm->save());
+        vm.reset();
+        QTest::qWait(40);
     }
 
     void qmlViewModelsTakeTheEngineScopeOrTheirPagesScope() {

@@ -621,8 +621,14 @@ private slots:
         QSignalSpy saved(&form, &EventFormViewModel::saved);
         form.save();
         QVERIFY(form.saving());
+        form.save(); // a second click while it runs
         QTRY_COMPARE(saved.size(), 1);
-        QVERIFY(!form.saving());
+        // Saved, the sheet closes and stays busy on its way out: a click
+        // landing on it then adds no second event.
+        QVERIFY(form.saving());
+        form.save();
+        QTest::qWait(300);
+        QCOMPARE(saved.size(), 1);
         const auto inserts = s.calls("calendar_events", "POST");
         QCOMPARE(inserts.size(), 1);
         QCOMPARE(bodyOf(inserts[0])["title"], json("Camp"));

@@ -218,6 +218,63 @@ private slots:
         QCOMPARE(n.loaded(), std::optional<ClassDay>(ClassDay{kButterflies, yesterday}));
     }
 
+    // A rebuild (a return to online) whose answer comes after a later load
+    // does not become the list: the list and loaded() stay the later load's
+    // day, and the state never holds the rebuild's day meanwhile.
+    void reloadAnsweringAfterALaterLoad() {
+        SyncFixture f;
+        ProviderContainer &c = *f.container;
+        QList<AsyncValue<QList<DailyLog>>> seen;
+        Subscription watching = c.listen(classDailyLogNotifierProvider,
+                                         [&](const auto *, const auto &next) { seen << next; });
+        await(c.future(classDailyLogNotifierProvider));
+        ClassDailyLogNotifier &n = c.notifier(classDailyLogNotifierProvider);
+        const QDate yesterday = lastSchoolDay();
+        const QDate today = QDate::currentDate();
+        await(n.load(kButterflies, yesterday));
+        Fault slow;
+        slow.delayMs = 400;
+        slow.times = 1;
+        f.server.injectFault("GET", "/rest/v1/daily_logs", slow);
+        c.invalidate(classDailyLogNotifierProvider); // reads yesterday again, slowly
+        seen.clear();
+        await(n.load(kButterflies, today));
+        QTest::qWait(700); // the rebuild's answer has come meanwhile
+        const auto state = c.read(classDailyLogNotifierProvider);
+        QVERIFY(state.isData());
+        QCOMPARE(state.value().size(), 2);
+        for (const DailyLog &log : state.value())
+            QCOMPARE(log.logDate, today);
+        QCOMPARE(n.loaded(), std::optional<ClassDay>(ClassDay{kButterflies, today}));
+        for (const auto &s : seen)
+            if (s.isData())
+                for (const DailyLog &log : s.value())
+                    QCOMPARE(log.logDate, today);
+    }
+
+    // A rebuild that fails after a later load has answered leaves that load's list.
+    void failedReloadAfterALaterLoad() {
+        SyncFixture f;
+        ProviderContainer &c = *f.container;
+        Subscription watching = c.listen(classDailyLogNotifierProvider, [](const auto *, const auto &) {});
+        await(c.future(classDailyLogNotifierProvider));
+        ClassDailyLogNotifier &n = c.notifier(classDailyLogNotifierProvider);
+        await(n.load(kButterflies, lastSchoolDay()));
+        Fault bad;
+        bad.delayMs = 300;
+        bad.status = 200;
+        bad.body = R"([{"id":"x","child_id":"c","school_id":"s"}])";
+        bad.times = 1;
+        f.server.injectFault("GET", "/rest/v1/daily_logs", bad);
+        c.invalidate(classDailyLogNotifierProvider);
+        await(n.load(kButterflies, QDate::currentDate()));
+        QTest::qWait(500);
+        const auto state = c.read(classDailyLogNotifierProvider);
+        QVERIFY(state.isData());
+        QVERIFY(!state.hasError());
+        QCOMPARE(state.value().size(), 2);
+    }
+
     // markPresent replaces a child's log in place (arrived now, no mood) and
     // appends a log for a child without one; upsertLog the same.
     void savedLogsEnterTheList() {

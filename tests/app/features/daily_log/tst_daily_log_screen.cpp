@@ -5,7 +5,10 @@
 // its stop at the first failure.
 #include "../../core/sync/sync_fixture.h"
 
+#include "core/sync/reconnect_refresh.h"
+#include "features/announcements/announcement_providers.h"
 #include "features/daily_log/class_daily_log_providers.h"
+#include "features/dashboard/dashboard_providers.h"
 #include "features/daily_log/daily_log_decisions.h"
 #include "features/daily_log/daily_log_view_model.h"
 #include "features/school/school_modules.h"
@@ -369,6 +372,127 @@ private slots:
         QCOMPARE(markedPresentMessage(12), QString("12 children marked present"));
         vm.markAllPresent();
         QTRY_COMPARE(messages.size(), 1);
+        QCOMPARE(messages.first().first().toString(), QString("12 children marked present"));
+    }
+
+    // The reload pass of a return to online with the daily log open: nothing
+    // throws, the log reloads its class and day, and the marks after it
+    // reload too.
+    void reconnectWithTheDailyLogOpen() {
+        SyncFixture f;
+        withPreferences(f);
+        ProviderContainer &c = *f.container;
+        DailyLogViewModel vm;
+        vm.setClassId(kButterflies);
+        vm.attachTo(c);
+        QTRY_VERIFY(vm.logsReady());
+        QTRY_COMPARE(vm.total(), 12);
+        // Marks after the daily log's, watched as a screen would.
+        std::vector<Subscription> subs;
+        subs.push_back(c.listen(announcementsNotifierProvider, [](const auto *, const auto &) {}));
+        subs.push_back(c.listen(dashboardAttendanceProvider, [](const auto *, const auto &) {}));
+        subs.push_back(c.listen(schoolHolidaysProvider, [](const auto *, const auto &) {}));
+        QTRY_VERIFY(c.read(announcementsNotifierProvider).isData() && c.read(dashboardAttendanceProvider).isData() &&
+                    c.read(schoolHolidaysProvider).isData());
+        f.server.clearRequests();
+        int failed = -1;
+        try {
+            failed = invalidateOnReconnect(c);
+        } catch (const std::exception &e) {
+            QFAIL(e.what());
+        }
+        QCOMPARE(failed, 0);
+        QVERIFY(c.read(announcementsNotifierProvider).isLoading());
+        QVERIFY(c.read(dashboardAttendanceProvider).isLoading());
+        QVERIFY(c.read(schoolHolidaysProvider).isLoading());
+        QVERIFY(!vm.logsReady()); // loading again: the placeholder, never another day's list
+        QTRY_VERIFY(vm.logsReady());
+        QCOMPARE(vm.presentCount(), 1);
+        QTRY_VERIFY(c.read(announcementsNotifierProvider).isData());
+        QTRY_VERIFY(c.read(schoolHolidaysProvider).isData());
+        bool reread = false;
+        for (const auto &r : f.server.requests())
+            reread = reread || (r.method == "GET" && r.path == QLatin1String("/rest/v1/daily_logs"));
+        QVERIFY(reread);
+    }
+
+    // A screen opened again while the refresh pass reloads: the rebuild's
+    // answer comes first, the screen's own load of the same day later with
+    // the same logs; the screen shows them (no placeholder left for good).
+    void reopenAfterARefreshPass() {
+        SyncFixture f;
+        withPreferences(f);
+        ProviderContainer &c = *f.container;
+        {
+            DailyLogViewModel first;
+            first.setClassId(kButterflies);
+            first.attachTo(c);
+            QTRY_VERIFY(first.logsReady());
+        }
+        Fault quick;
+        quick.delayMs = 50;
+        quick.times = 1;
+        Fault slow;
+        slow.delayMs = 400;
+        slow.times = 1;
+        f.server.injectFault("GET", "/rest/v1/daily_logs", quick); // the rebuild's
+        f.server.injectFault("GET", "/rest/v1/daily_logs", slow);  // the reopened screen's
+        c.invalidate(classDailyLogNotifierProvider);
+        DailyLogViewModel again;
+        again.setClassId(kButterflies);
+        again.attachTo(c);
+        QTRY_VERIFY_WITH_TIMEOUT(again.logsReady(), 5000);
+        QCOMPARE(again.presentCount(), 1);
+        QCOMPARE(again.absentCount(), 1);
+    }
+
+    // "All present" with slow answers and a step back to the last school day
+    // during the run: every write is today's, the earlier day's rows stay as
+    // they were, and the screen shows the earlier day's own logs.
+    void allPresentKeepsItsDayWhileStepping() {
+        SyncFixture f;
+        withPreferences(f);
+        DailyLogViewModel vm;
+        vm.setClassId(kButterflies);
+        vm.attachTo(*f.container);
+        QTRY_VERIFY(vm.logsReady());
+        QTRY_COMPARE(vm.total(), 12);
+        const QDate today = QDate::currentDate();
+        const QString earlier = lastSchoolDay().toString(Qt::ISODate);
+        const auto earlierRows = f.backendRows("daily_logs", "log_date = ? ORDER BY child_id", {earlier});
+        QSignalSpy messages(&vm, &DailyLogViewModel::message);
+        Fault slow;
+        slow.delayMs = 250;
+        f.server.injectFault("POST", "/rest/v1/daily_logs", slow);
+        f.server.clearRequests();
+        vm.markAllPresent();
+        QVERIFY(vm.markingAll());
+        auto writes = [&] {
+            QList<standin::RecordedRequest> out;
+            for (const auto &r : f.server.requests())
+                if (r.method == "POST" && r.path == QLatin1String("/rest/v1/daily_logs"))
+                    out << r;
+            return out;
+        };
+        QTRY_VERIFY(!writes().isEmpty());
+        while (vm.selectedDate().date() > lastSchoolDay())
+            vm.previousDay();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.markingAll(), 30000);
+        QCOMPARE(writes().size(), 12);
+        for (const auto &w : writes()) {
+            nlohmann::ordered_json body = nlohmann::ordered_json::parse(w.body.toStdString(), nullptr, false);
+            if (body.is_array() && !body.empty())
+                body = body[0];
+            QVERIFY2(body.is_object() && body.value("log_date", std::string()) == today.toString(Qt::ISODate).toStdString(),
+                     w.body.constData());
+        }
+        QCOMPARE(f.backendRows("daily_logs", "log_date = ? ORDER BY child_id", {earlier}), earlierRows);
+        QCOMPARE(f.backendRows("daily_logs", "log_date = ? AND is_present = 1", {today.toString(Qt::ISODate)}).size(), 12);
+        QTRY_VERIFY(vm.logsReady());
+        for (const DailyLog &l : f.container->read(classDailyLogNotifierProvider).value())
+            QCOMPARE(l.logDate, lastSchoolDay());
+        QCOMPARE(vm.presentCount(), 2);
+        QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.first().first().toString(), QString("12 children marked present"));
     }
 };

@@ -316,8 +316,18 @@ private slots:
         QCOMPARE(sheet->surnameError(), QStringLiteral("Enter the family surname"));
         QVERIFY(!sheet->saving());
         sheet->setFields("  Vantrel ", "  Contact mom only ");
+        const int before = int(f.server.store().query("SELECT id FROM families").size());
         sheet->save();
+        QVERIFY(sheet->saving());
+        sheet->save(); // a second click while it runs
         QVERIFY(created.wait(10000));
+        // Made, the sheet closes and stays busy on its way out: a click
+        // landing on it then makes no second family.
+        QVERIFY(sheet->saving());
+        sheet->save();
+        QTest::qWait(300);
+        QCOMPARE(created.size(), 1);
+        QCOMPARE(int(f.server.store().query("SELECT id FROM families").size()), before + 1);
         const QString id = created.first().first().toString();
         const auto rows = f.server.store().query("SELECT display_name, notes FROM families WHERE id = ?", {id});
         QCOMPARE(QString::fromStdString(rows[0]["display_name"].get<std::string>()), QStringLiteral("Vantrel Family"));
@@ -448,6 +458,44 @@ private slots:
         vm->saveDebtorCode(" 1001 ");
         QVERIFY(saved.wait(10000));
         QTRY_COMPARE(vm->debtorCode(), QStringLiteral("1001"));
+    }
+
+    // Offline, the page answers from the cache, the balance too: the
+    // payments of the partly paid invoice cannot be read, so it counts whole.
+    void familyPageOffline() {
+        AuthFixture f;
+        f.signIn(kOwner);
+        auto vm = makeViewModel<FamilyDetailViewModel>(*f.container);
+        vm->setFamilyId(kKhumaloDlamini);
+        QTRY_VERIFY(vm->showsOutstanding());
+        QTRY_COMPARE(vm->lineCount(), 6);
+        f.server.setUnreachable(true);
+        vm->refresh();
+        // R7 630 online; R1 500 more with the partly paid invoice counted whole.
+        QTRY_COMPARE_WITH_TIMEOUT(vm->outstandingText(), randText(9130), 15000);
+        QVERIFY(vm->showsOutstanding());
+        QCOMPARE(vm->lineCount(), 6);
+        QTRY_COMPARE(vm->childCount(), 2);
+    }
+
+    // A teacher's debtor code: the rights change no row, so the dialog stays
+    // open with the refusal and the code stays as it was.
+    void teacherDebtorCodeIsRefused() {
+        AuthFixture f;
+        f.signIn(::testing::kTeacher);
+        auto vm = makeViewModel<FamilyDetailViewModel>(*f.container);
+        vm->setFamilyId(kKhumaloDlamini);
+        QTRY_VERIFY(vm->hasRecord());
+        QSignalSpy saved(vm.get(), &FamilyDetailViewModel::debtorCodeSaved);
+        QSignalSpy message(vm.get(), &FamilyDetailViewModel::message);
+        vm->saveDebtorCode("2002");
+        QVERIFY(vm->savingDebtorCode());
+        QVERIFY(message.wait(10000));
+        QCOMPARE(message.first().first().toString(), QStringLiteral("You do not have permission to change this."));
+        QCOMPARE(saved.size(), 0);
+        QVERIFY(!vm->savingDebtorCode());
+        const auto rows = f.server.store().query("SELECT debtor_code FROM families WHERE id = ?", {kKhumaloDlamini});
+        QCOMPARE(QString::fromStdString(rows[0]["debtor_code"].get<std::string>()), QStringLiteral("DEB-0001"));
     }
 
     // A missing family: the title "Family", no header, the sections still load.
@@ -618,7 +666,13 @@ private slots:
 
         sheet->setForm({"  Declan ", " O'Brien  ", "  ", " 083 111 2222 ", "father", true});
         sheet->save();
+        QVERIFY(sheet->saving()); // from the click, before the user is read
+        sheet->save();            // so a double click adds one record
         QVERIFY(saved.wait(10000));
+        sheet->save(); // and a click on the closing sheet none
+        QTest::qWait(300);
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(bodiesOf(f, "POST", "/rest/v1/parent_records").size(), 1);
         const auto rows = f.server.store().query(
             "SELECT * FROM parent_records WHERE family_id = ? AND full_name = ?", {kObrien, QStringLiteral("Declan O'Brien")});
         QCOMPARE(rows.size(), 1);

@@ -160,6 +160,34 @@ private slots:
         ScreenHarness::server().clearFaults();
     }
 
+    // A save answered with a row that does not build ends all the same: the
+    // error is shown, the button is enabled again, the plan on show stays.
+    void saveAnsweredWithAMalformedRow() {
+        Planner h;
+        QVERIFY(h.open(DemoUser::Teacher));
+        QVERIFY(h.click("nextWeek")); // a week of its own, removed after the test
+        QVERIFY(h.settled());
+        QSignalSpy messages(h.vm, &ViewModel::message);
+        standin::Fault bad;
+        bad.status = 200;
+        bad.body = R"({"id":"w1","week_start":"not a day"})";
+        bad.times = 1;
+        ScreenHarness::server().injectFault("POST", QStringLiteral("/rest/v1/weekly_content"), bad);
+        QVERIFY(h.h->typeInto(QStringLiteral("themeField"), QStringLiteral("Space")));
+        QVERIFY(h.click("saveWeek"));
+        QTRY_COMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().first().toString().startsWith(QStringLiteral("Error: ")),
+                 qPrintable(messages.first().first().toString()));
+        QVERIFY(!h.vm->saving());
+        QCOMPARE(h.find("saveWeek")->property("busy").toBool(), false);
+        // Saved again, it goes through.
+        QVERIFY(h.click("saveWeek"));
+        QTRY_COMPARE(messages.size(), 2);
+        QCOMPARE(messages.last().first().toString(), QStringLiteral("Saved!"));
+        ScreenHarness::server().clearFaults();
+        QVERIFY2(h.h->unexpectedWarnings().isEmpty(), qPrintable(h.h->unexpectedWarnings().join('\n')));
+    }
+
     // A user without a school role has no plan on show and cannot save.
     void cannotSaveWithoutASchool() {
         Planner h;
