@@ -74,6 +74,7 @@ KestrinScaffold {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "headerAmount"
                         Layout.alignment: Qt.AlignHCenter
                         text: vm.amountText
@@ -88,6 +89,7 @@ KestrinScaffold {
                         accent: vm.statusAccent
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignHCenter
                         text: vm.feeName
                         font: KestrinTheme.text.bodyMedium.font
@@ -139,6 +141,7 @@ KestrinScaffold {
                     running: visible
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "paymentsError"
                     Layout.fillWidth: true
                     visible: vm.paymentsState.hasError && !vm.paymentsState.hasData
@@ -188,11 +191,13 @@ KestrinScaffold {
                                 Layout.fillWidth: true
                                 spacing: KestrinTheme.spacing.xs
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: paymentTile.amountText
                                     font: KestrinTheme.text.titleSmall.font
                                     color: vm.discountColour
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: paymentTile.line
                                     elide: Text.ElideRight
@@ -200,6 +205,7 @@ KestrinScaffold {
                                     color: KestrinTheme.adaptive.textSecondary
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     visible: paymentTile.reference !== ""
                                     text: paymentTile.reference
@@ -224,6 +230,7 @@ KestrinScaffold {
                         spacing: KestrinTheme.spacing.s
                         KestrinIcon { name: vm.fullyPaid ? "check_circle" : "pending"; color: vm.balanceColour }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "balanceText"
                             Layout.fillWidth: true
                             text: vm.balanceText

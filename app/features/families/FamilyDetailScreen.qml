@@ -54,6 +54,7 @@ KestrinScaffold {
         Layout.fillWidth: true
         Layout.topMargin: KestrinTheme.spacing.m
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: section.title.toUpperCase()
             font: KestrinTheme.pieces.sectionLabel.font
@@ -83,6 +84,7 @@ KestrinScaffold {
             spacing: KestrinTheme.spacing.s
             KestrinIcon { name: empty.iconName; color: KestrinTheme.adaptive.textMuted }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: empty.text
                 wrapMode: Text.Wrap
@@ -102,6 +104,7 @@ KestrinScaffold {
         color: KestrinTheme.withOpacity(tone, 0.2)
         Label {
             id: badgeLabel
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: badge.text
             font: KestrinTheme.pieces.badge.font
@@ -136,6 +139,7 @@ KestrinScaffold {
                     radius: KestrinTheme.radius.card
                     color: KestrinTheme.withOpacity(vm.accentColour, 0.2)
                     Label {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: vm.initial
                         font: KestrinTheme.text.headlineSmall.font
@@ -145,11 +149,13 @@ KestrinScaffold {
                 ColumnLayout {
                     spacing: KestrinTheme.spacing.xs
                     Label {
+                        textFormat: Text.PlainText
                         text: vm.title
                         font: KestrinTheme.text.titleLarge.font
                         color: KestrinTheme.adaptive.textPrimary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "familyCounts"
                         text: vm.countsLine
                         font: KestrinTheme.text.bodyMedium.font
@@ -255,6 +261,7 @@ KestrinScaffold {
                     spacing: KestrinTheme.spacing.s
                     KestrinIcon { name: "info"; color: vm.cautionColour }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: vm.notes
                         wrapMode: Text.Wrap
@@ -288,6 +295,7 @@ KestrinScaffold {
                         color: KestrinTheme.adaptive.textPrimary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "outstandingAmount"
                         text: vm.outstandingText
                         font: KestrinTheme.text.titleMedium.font
@@ -306,6 +314,7 @@ KestrinScaffold {
             }
             BusyIndicator { Layout.alignment: Qt.AlignHCenter; visible: vm.childrenState.loading; running: visible }
             Label {
+                textFormat: Text.PlainText
                 visible: vm.childrenState.hasError && !vm.childrenState.hasData
                 text: qsTr("Error: %1").arg(vm.childrenState.error)
                 font: KestrinTheme.text.bodyMedium.font
@@ -347,10 +356,10 @@ KestrinScaffold {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 0
-                            Label { Layout.fillWidth: true; text: childTile.fullName; font: KestrinTheme.text.titleSmall.font; color: KestrinTheme.adaptive.textPrimary }
-                            Label { Layout.fillWidth: true; text: childTile.classText; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
+                            Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: childTile.fullName; font: KestrinTheme.text.titleSmall.font; color: KestrinTheme.adaptive.textPrimary }
+                            Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: childTile.classText; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
                         }
-                        Label { text: childTile.ageText; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
+                        Label { textFormat: Text.PlainText; text: childTile.ageText; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
                         ToolButton {
                             objectName: "unlink-" + childTile.childId
                             visible: vm.isAdmin
@@ -376,6 +385,7 @@ KestrinScaffold {
             }
             BusyIndicator { Layout.alignment: Qt.AlignHCenter; visible: vm.parentsState.loading; running: visible }
             Label {
+                textFormat: Text.PlainText
                 visible: vm.parentsState.hasError && !vm.parentsState.hasData
                 text: qsTr("Error: %1").arg(vm.parentsState.error)
                 font: KestrinTheme.text.bodyMedium.font
@@ -421,13 +431,13 @@ KestrinScaffold {
                                 implicitHeight: 40
                                 radius: KestrinTheme.radius.chip
                                 color: KestrinTheme.withOpacity(vm.accentColour, 0.2)
-                                Label { anchors.centerIn: parent; text: parentTile.initial; font: KestrinTheme.text.titleMedium.font; color: vm.accentColour }
+                                Label { textFormat: Text.PlainText; anchors.centerIn: parent; text: parentTile.initial; font: KestrinTheme.text.titleMedium.font; color: vm.accentColour }
                             }
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 0
-                                Label { Layout.fillWidth: true; text: parentTile.fullName; font: KestrinTheme.text.titleSmall.font; color: KestrinTheme.adaptive.textPrimary }
-                                Label { Layout.fillWidth: true; text: parentTile.relationship; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
+                                Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: parentTile.fullName; font: KestrinTheme.text.titleSmall.font; color: KestrinTheme.adaptive.textPrimary }
+                                Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: parentTile.relationship; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
                             }
                             ToolButton {
                                 objectName: "editParent-" + parentTile.parentId
@@ -458,6 +468,7 @@ KestrinScaffold {
                             Badge { visible: parentTile.emergency; text: qsTr("Emergency"); tone: vm.alertColour }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             text: parentTile.appLinked ? qsTr("App linked") : qsTr("Not yet linked to app")
                             font: KestrinTheme.text.labelMedium.font
                             color: parentTile.appLinked ? vm.accentColour : KestrinTheme.adaptive.textMuted
@@ -497,7 +508,7 @@ KestrinScaffold {
                             spacing: KestrinTheme.spacing.s
                             Badge { visible: medicalRow.severityLabel !== ""; text: medicalRow.severityLabel; tone: medicalRow.severe ? vm.alertColour : vm.cautionColour }
                             KestrinIcon { visible: medicalRow.severityLabel === ""; name: "health_and_safety"; color: KestrinTheme.adaptive.textSecondary }
-                            Label { text: medicalRow.text; font: KestrinTheme.text.bodyMedium.font; color: KestrinTheme.adaptive.textPrimary }
+                            Label { textFormat: Text.PlainText; text: medicalRow.text; font: KestrinTheme.text.bodyMedium.font; color: KestrinTheme.adaptive.textPrimary }
                         }
                     }
                 }
@@ -521,12 +532,12 @@ KestrinScaffold {
                     Layout.fillWidth: true
                     spacing: KestrinTheme.spacing.s
                     Rectangle { implicitWidth: 10; implicitHeight: 10; radius: width / 2; color: billingTile.colour }
-                    Label { Layout.fillWidth: true; text: billingTile.text; elide: Text.ElideRight; font: KestrinTheme.text.bodyMedium.font; color: KestrinTheme.adaptive.textPrimary }
-                    Label { text: billingTile.amountText; font: KestrinTheme.text.titleSmall.font; color: billingTile.colour }
+                    Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: billingTile.text; elide: Text.ElideRight; font: KestrinTheme.text.bodyMedium.font; color: KestrinTheme.adaptive.textPrimary }
+                    Label { textFormat: Text.PlainText; text: billingTile.amountText; font: KestrinTheme.text.titleSmall.font; color: billingTile.colour }
                 }
             }
-            Label { visible: vm.moreText !== ""; text: vm.moreText; font: KestrinTheme.text.bodySmall.font; color: vm.alertColour }
-            Label { visible: vm.paidText !== ""; text: vm.paidText; font: KestrinTheme.text.bodySmall.font; color: vm.accentColour }
+            Label { textFormat: Text.PlainText; visible: vm.moreText !== ""; text: vm.moreText; font: KestrinTheme.text.bodySmall.font; color: vm.alertColour }
+            Label { textFormat: Text.PlainText; visible: vm.paidText !== ""; text: vm.paidText; font: KestrinTheme.text.bodySmall.font; color: vm.accentColour }
         }
     }
 

@@ -106,6 +106,7 @@ KestrinScaffold {
                         color: vm.hasChild ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.textSecondary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: vm.childText
                         elide: Text.ElideRight
@@ -131,6 +132,7 @@ KestrinScaffold {
                     spacing: KestrinTheme.spacing.m
                     KestrinIcon { name: "schedule"; color: KestrinTheme.adaptive.textSecondary }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: vm.occurredAtText
                         font: KestrinTheme.text.bodyLarge.font
