@@ -22,7 +22,21 @@ Dialog {
         radius: KestrinTheme.card.radius
     }
 
+    // The feed's title, as written.
+    header: KestrinPlainLabel {
+        objectName: "updateDialogTitle"
+        visible: dialog.title !== ""
+        text: dialog.title
+        elide: Text.ElideRight
+        font: KestrinTheme.text.titleMedium.font
+        color: KestrinTheme.adaptive.textPrimary
+        leftPadding: KestrinTheme.spacing.xl
+        rightPadding: KestrinTheme.spacing.xl
+        topPadding: KestrinTheme.spacing.xl
+    }
+
     Label {
+        textFormat: Text.PlainText
         width: parent.width
         wrapMode: Text.Wrap
         text: UpdateNotice.message

@@ -4,6 +4,7 @@
 #include "platform/platform_registry.h"
 #include "platform/platform_services.h"
 #include "state/async.h"
+#include "support/ui_network_guard.h"
 
 #include <QGuiApplication>
 #include <QQmlComponent>
@@ -25,8 +26,12 @@ void prepareToolkit(QQmlEngine *engine) {
     font.setPixelSize(14);
     font.setWeight(QFont::Medium);
     QGuiApplication::setFont(font);
-    if (engine)
+    if (engine) {
         engine->addImportPath(QStringLiteral("qrc:/"));
+        // Views load nothing from the network: pictures come through the
+        // image loader, and no text or source can make the engine connect.
+        installUiNetworkGuard(engine);
+    }
 }
 
 static BackendInitializer &processBackendInitializer() {

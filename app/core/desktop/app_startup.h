@@ -21,7 +21,8 @@ class PlatformRegistry;
 class ProviderContainer;
 
 // Prepares the UI toolkit for the app: the controls style, the font, the
-// import path of the app's modules. Tests call it too, so both agree.
+// import path of the app's modules, and an engine that refuses every network
+// address a view could be given. Tests call it too, so both agree.
 void prepareToolkit(QQmlEngine *engine);
 
 // Initialises the process-wide backend client (the client registers itself

@@ -27,6 +27,7 @@ Page {
                 onClicked: screen.router.pop()
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.leftMargin: 16
                 text: screen.title

@@ -25,6 +25,7 @@ Page {
             font.bold: true
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "routerErrorText"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter

@@ -41,6 +41,7 @@ Item {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "emptyStateTitle"
             Layout.topMargin: 16
             Layout.fillWidth: true
@@ -53,6 +54,7 @@ Item {
             color: KestrinTheme.adaptive.textPrimary
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "emptyStateSubtitle"
             Layout.topMargin: 6
             Layout.fillWidth: true

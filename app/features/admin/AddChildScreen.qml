@@ -120,6 +120,7 @@ KestrinScaffold {
                             color: KestrinTheme.adaptive.textSecondary
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "dateOfBirthText"
                             Layout.fillWidth: true
                             text: vm.dateOfBirthText !== "" ? vm.dateOfBirthText : qsTr("Tap to select")
@@ -150,6 +151,7 @@ KestrinScaffold {
                 visible: vm.classesLoading
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: vm.classesError !== ""
                 wrapMode: Text.Wrap

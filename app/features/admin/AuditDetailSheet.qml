@@ -48,6 +48,7 @@ Item {
                             accent: root.vm ? root.vm.detailColour : KestrinTheme.chip.accent
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "detailTable"
                             Layout.fillWidth: true
                             text: root.vm ? root.vm.detailTableLabel : ""
@@ -57,6 +58,7 @@ Item {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         visible: root.vm !== null && root.vm.detailTime !== ""
                         text: root.vm ? root.vm.detailTime : ""
                         font: KestrinTheme.text.bodySmall.font
@@ -68,6 +70,7 @@ Item {
                 spacing: KestrinTheme.spacing.s
                 KestrinIcon { name: "person_outline"; color: KestrinTheme.adaptive.textMuted }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "detailActor"
                     Layout.fillWidth: true
                     text: root.vm ? root.vm.detailActor : ""
@@ -83,6 +86,7 @@ Item {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "detailHeading"
                 visible: root.vm !== null && (root.vm.detailSection === "changes" || root.vm.detailSection === "data")
                 text: root.vm ? root.vm.detailHeading : ""
@@ -109,6 +113,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: KestrinTheme.spacing.xs
                     Label {
+                        textFormat: Text.PlainText
                         text: change.field
                         font: KestrinTheme.text.labelMedium.font
                         color: KestrinTheme.adaptive.textSecondary
@@ -143,6 +148,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: KestrinTheme.spacing.m
                     Label {
+                        textFormat: Text.PlainText
                         Layout.preferredWidth: 120
                         Layout.alignment: Qt.AlignTop
                         text: field.label
@@ -151,6 +157,7 @@ Item {
                         color: KestrinTheme.adaptive.textSecondary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: field.value
                         wrapMode: Text.Wrap

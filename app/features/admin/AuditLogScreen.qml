@@ -44,6 +44,7 @@ KestrinScaffold {
             itemHeight: 72
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "auditError"
             anchors.centerIn: parent
             width: parent.width
@@ -112,6 +113,7 @@ KestrinScaffold {
                                 accent: tile.colour
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: tile.tableLabel
                                 elide: Text.ElideRight
@@ -121,6 +123,7 @@ KestrinScaffold {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             visible: tile.summary !== ""
                             text: tile.summary
@@ -130,6 +133,7 @@ KestrinScaffold {
                             color: KestrinTheme.adaptive.textSecondary
                         }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: tile.actor
                             elide: Text.ElideRight
@@ -141,6 +145,7 @@ KestrinScaffold {
                         Layout.rightMargin: KestrinTheme.spacing.s
                         spacing: KestrinTheme.spacing.xs
                         Label {
+                            textFormat: Text.PlainText
                             Layout.alignment: Qt.AlignRight
                             visible: tile.time !== ""
                             text: tile.time

@@ -19,6 +19,7 @@ Item {
     }
     Label {
         id: label
+        textFormat: Text.PlainText
         anchors.fill: parent
         anchors.margins: KestrinTheme.spacing.s
         text: root.text

@@ -48,6 +48,7 @@ Item {
         spacing: KestrinTheme.spacing.l
 
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: vm.editing ? qsTr("Edit Class") : qsTr("Add Class")
             font: KestrinTheme.text.titleLarge.font
@@ -161,12 +162,14 @@ Item {
                         Layout.fillWidth: true
                         spacing: 0
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: section.title
                             font: KestrinTheme.text.bodyLarge.font
                             color: section.on ? KestrinTheme.adaptive.textPrimary : KestrinTheme.adaptive.textSecondary
                         }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
                             text: section.subtitle

@@ -25,6 +25,7 @@ Item {
         itemHeight: 72
     }
     Label {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         visible: vm.state.hasError && !vm.state.hasData
         text: qsTr("Error: %1").arg(vm.state.error)
@@ -94,6 +95,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: KestrinTheme.spacing.xs
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: tile.name
                         elide: Text.ElideRight
@@ -108,12 +110,14 @@ Item {
                             accent: tile.roleColour
                         }
                         Label {
+                            textFormat: Text.PlainText
                             visible: tile.className !== ""
                             text: "· " + tile.className
                             font: KestrinTheme.text.bodySmall.font
                             color: KestrinTheme.adaptive.textSecondary
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "inactiveMark"
                             visible: !tile.active
                             text: "· " + qsTr("Inactive")

@@ -108,6 +108,7 @@ KestrinScaffold {
                 itemHeight: 72
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "incidentsError"
                 anchors.centerIn: parent
                 width: parent.width
@@ -166,6 +167,7 @@ KestrinScaffold {
 
                         Label {
                             id: header
+                            textFormat: Text.PlainText
                             objectName: "dayHeader"
                             anchors.bottom: parent.bottom
                             visible: line.kind === "header"
@@ -180,9 +182,23 @@ KestrinScaffold {
                             anchors.horizontalCenter: parent.horizontalCenter
                             visible: line.kind === "showOlder"
                             flat: true
-                            icon.name: "history"
                             text: line.text
                             onClicked: vm.showOlder()
+                            contentItem: Row {
+                                spacing: KestrinTheme.spacing.s
+                                KestrinIcon {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    name: "history"
+                                    size: 18
+                                    color: KestrinTheme.adaptive.textPrimary
+                                }
+                                KestrinPlainLabel {
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    text: older.text
+                                    font: older.font
+                                    color: KestrinTheme.adaptive.textPrimary
+                                }
+                            }
                         }
 
                         AbstractButton {
@@ -223,6 +239,7 @@ KestrinScaffold {
                                         accent: line.colour
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         visible: line.bodyLocation !== ""
                                         text: line.bodyLocation
                                         font: KestrinTheme.text.bodySmall.font
@@ -230,6 +247,7 @@ KestrinScaffold {
                                     }
                                     Item { Layout.fillWidth: true }
                                     Label {
+                                        textFormat: Text.PlainText
                                         text: line.time
                                         font: KestrinTheme.text.labelMedium.font
                                         color: KestrinTheme.adaptive.textSecondary
@@ -240,6 +258,7 @@ KestrinScaffold {
                                     Layout.leftMargin: KestrinTheme.spacing.m
                                     spacing: KestrinTheme.spacing.s
                                     Label {
+                                        textFormat: Text.PlainText
                                         text: line.childName
                                         font: KestrinTheme.text.titleSmall.font
                                         color: KestrinTheme.adaptive.textPrimary
@@ -251,6 +270,7 @@ KestrinScaffold {
                                     }
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.leftMargin: KestrinTheme.spacing.m
                                     visible: line.className !== ""
                                     text: line.className
@@ -258,6 +278,7 @@ KestrinScaffold {
                                     color: KestrinTheme.adaptive.textSecondary
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     Layout.leftMargin: KestrinTheme.spacing.m
                                     Layout.rightMargin: KestrinTheme.spacing.m
@@ -273,6 +294,7 @@ KestrinScaffold {
                                     spacing: KestrinTheme.spacing.xs
                                     KestrinIcon { name: "person"; size: 16; color: KestrinTheme.adaptive.textMuted }
                                     Label {
+                                        textFormat: Text.PlainText
                                         text: line.reporter
                                         font: KestrinTheme.text.bodySmall.font
                                         color: KestrinTheme.adaptive.textSecondary

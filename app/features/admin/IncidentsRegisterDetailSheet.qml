@@ -31,11 +31,13 @@ Item {
             color: KestrinTheme.adaptive.textMuted
         }
         Label {
+            textFormat: Text.PlainText
             text: qsTr("%1: ").arg(meta.label)
             font: KestrinTheme.text.bodyMedium.font
             color: KestrinTheme.adaptive.textSecondary
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: meta.value
             elide: Text.ElideRight
@@ -73,6 +75,7 @@ Item {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "detailChild"
                 Layout.fillWidth: true
                 text: root.vm ? root.vm.detailChildName : ""
@@ -81,6 +84,7 @@ Item {
                 color: KestrinTheme.adaptive.textPrimary
             }
             Label {
+                textFormat: Text.PlainText
                 text: root.vm ? root.vm.detailTime : ""
                 font: KestrinTheme.text.bodyMedium.font
                 color: KestrinTheme.adaptive.textSecondary
@@ -128,9 +132,10 @@ Item {
                         ColumnLayout {
                             Layout.fillWidth: true
                             spacing: 0
-                            Label { Layout.fillWidth: true; text: involvedCard.name; font: KestrinTheme.text.titleSmall.font; color: KestrinTheme.adaptive.textPrimary }
-                            Label { Layout.fillWidth: true; text: involvedCard.role; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
+                            Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: involvedCard.name; font: KestrinTheme.text.titleSmall.font; color: KestrinTheme.adaptive.textPrimary }
+                            Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: involvedCard.role; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 visible: involvedCard.notes !== ""
                                 text: involvedCard.notes
@@ -155,6 +160,7 @@ Item {
                 color: KestrinTheme.adaptive.textSecondary
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "detailDescription"
                 Layout.fillWidth: true
                 text: root.vm ? root.vm.detailDescription : ""
@@ -176,6 +182,7 @@ Item {
                 color: KestrinTheme.adaptive.successTint
                 Label {
                     id: actionText
+                    textFormat: Text.PlainText
                     anchors.fill: parent
                     anchors.margins: KestrinTheme.spacing.m
                     text: root.vm ? root.vm.detailActionTaken : ""

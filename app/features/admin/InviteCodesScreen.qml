@@ -31,6 +31,7 @@ KestrinScaffold {
         itemHeight: 72
     }
     Label {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         visible: vm.userError !== ""
         text: qsTr("Error: %1").arg(vm.userError)
@@ -88,6 +89,7 @@ KestrinScaffold {
                     spacing: KestrinTheme.spacing.m
                     KestrinIcon { name: "child_care"; color: KestrinTheme.scheme.primary }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "selectedChildText"
                         Layout.fillWidth: true
                         elide: Text.ElideRight
@@ -128,6 +130,7 @@ KestrinScaffold {
                         Layout.fillWidth: true
                         spacing: KestrinTheme.spacing.xs
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: vm.lastCodeChild
                             elide: Text.ElideRight
@@ -172,6 +175,7 @@ KestrinScaffold {
                 itemHeight: 72
             }
             Label {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 visible: vm.codesState.hasError && !vm.codesState.hasData
                 text: qsTr("Error: %1").arg(vm.codesState.error)
@@ -198,6 +202,7 @@ KestrinScaffold {
                 model: vm.codes
                 ScrollBar.vertical: ScrollBar {}
                 header: Label {
+                    textFormat: Text.PlainText
                     x: (codeList.width - width) / 2
                     width: Math.min(codeList.width - KestrinTheme.spacing.l * 2, 720)
                     bottomPadding: KestrinTheme.spacing.s
@@ -246,6 +251,7 @@ KestrinScaffold {
                                 copyable: false
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: tile.childName
                                 elide: Text.ElideRight
@@ -261,6 +267,7 @@ KestrinScaffold {
                                 color: tile.badgeFill
                                 Label {
                                     id: badgeLabel
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     text: tile.badgeText
                                     font: KestrinTheme.text.labelSmall.font
@@ -326,6 +333,7 @@ KestrinScaffold {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "pickerCount"
                         Layout.fillWidth: true
                         text: vm.pickerCountText
@@ -364,6 +372,7 @@ KestrinScaffold {
                                         Layout.fillWidth: true
                                         spacing: 0
                                         Label {
+                                            textFormat: Text.PlainText
                                             Layout.fillWidth: true
                                             text: pickRow.name
                                             elide: Text.ElideRight
@@ -371,6 +380,7 @@ KestrinScaffold {
                                             color: KestrinTheme.adaptive.textPrimary
                                         }
                                         Label {
+                                            textFormat: Text.PlainText
                                             Layout.fillWidth: true
                                             text: pickRow.age
                                             font: KestrinTheme.text.bodySmall.font

@@ -116,6 +116,7 @@ Item {
                 itemHeight: 72
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: vm.state.hasError && !vm.state.hasData
                 horizontalAlignment: Text.AlignHCenter
@@ -181,6 +182,7 @@ Item {
                         letterSpacing: 2
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: card.detail
                         elide: Text.ElideRight
@@ -188,6 +190,7 @@ Item {
                         color: KestrinTheme.adaptive.textSecondary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "inviteExpiry"
                         visible: card.expiry !== ""
                         text: card.expiry
@@ -256,6 +259,7 @@ Item {
             radius: KestrinTheme.radius.dialog
         }
         header: Label {
+            textFormat: Text.PlainText
             text: codeDialog.title
             wrapMode: Text.Wrap
             font: KestrinTheme.text.headlineSmall.font
@@ -290,6 +294,7 @@ Item {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: vm.validityLine(codeDialog.role)
                 wrapMode: Text.Wrap

@@ -50,6 +50,7 @@ Item {
             color: KestrinTheme.adaptive.textPrimary
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
@@ -65,6 +66,7 @@ Item {
             indeterminate: true
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: !vm.createMode && vm.families.hasError && !vm.families.hasData
             wrapMode: Text.Wrap

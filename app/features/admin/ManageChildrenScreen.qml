@@ -28,6 +28,7 @@ KestrinScaffold {
         itemHeight: 72
     }
     Label {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         visible: vm.hasSchool && vm.state.hasError && !vm.state.hasData
         text: qsTr("Error: %1").arg(vm.state.error)
@@ -69,6 +70,7 @@ KestrinScaffold {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "childCount"
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: Math.min(screen.width - KestrinTheme.spacing.l * 2, 720)
@@ -130,6 +132,7 @@ KestrinScaffold {
                             Layout.fillWidth: true
                             spacing: 2
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: tile.name
                                 elide: Text.ElideRight
@@ -137,6 +140,7 @@ KestrinScaffold {
                                 color: KestrinTheme.adaptive.textPrimary
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: tile.detail
                                 elide: Text.ElideRight

@@ -34,6 +34,7 @@ KestrinScaffold {
         itemHeight: 88
     }
     Label {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         visible: vm.hasSchool && vm.state.hasError && !vm.state.hasData
         text: qsTr("Error: %1").arg(vm.state.error)
@@ -94,6 +95,7 @@ KestrinScaffold {
                     radius: KestrinTheme.radius.field
                     color: KestrinTheme.withOpacity(tile.colour, 0.15)
                     Label {
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: tile.initial
                         font: KestrinTheme.text.titleLarge.font
@@ -104,6 +106,7 @@ KestrinScaffold {
                     Layout.fillWidth: true
                     spacing: KestrinTheme.spacing.xs
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: tile.name
                         elide: Text.ElideRight

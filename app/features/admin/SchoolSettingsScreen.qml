@@ -21,6 +21,7 @@ KestrinScaffold {
         itemHeight: 72
     }
     Label {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         visible: vm.state.hasError && !vm.state.hasData
         text: qsTr("Error: %1").arg(vm.state.error)
@@ -84,11 +85,13 @@ KestrinScaffold {
                                     Layout.fillWidth: true
                                     spacing: 0
                                     Label {
+                                        textFormat: Text.PlainText
                                         text: label
                                         font: KestrinTheme.text.labelSmall.font
                                         color: KestrinTheme.adaptive.textMuted
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         text: value
                                         wrapMode: Text.Wrap
@@ -150,6 +153,7 @@ KestrinScaffold {
                                     id: dayColumn
                                     spacing: KestrinTheme.spacing.xs
                                     Label {
+                                        textFormat: Text.PlainText
                                         Layout.alignment: Qt.AlignHCenter
                                         text: day.label
                                         font: KestrinTheme.text.labelLarge.font

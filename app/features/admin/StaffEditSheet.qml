@@ -50,6 +50,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 2
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.row.name || ""
                     elide: Text.ElideRight
@@ -57,6 +58,7 @@ Item {
                     color: KestrinTheme.adaptive.textPrimary
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "staffStatus"
                     text: vm.active ? qsTr("Active") : qsTr("Inactive")
                     font: KestrinTheme.text.bodySmall.font
@@ -123,6 +125,7 @@ Item {
             flat: true
             readonly property color tone: vm.active ? KestrinTheme.pieces.destructive : KestrinTheme.scheme.primary
             contentItem: Label {
+                textFormat: Text.PlainText
                 text: vm.active ? qsTr("Remove Access") : qsTr("Restore Access")
                 horizontalAlignment: Text.AlignHCenter
                 font: KestrinTheme.outlinedButton.label.font

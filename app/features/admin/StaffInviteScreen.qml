@@ -22,6 +22,7 @@ KestrinScaffold {
         itemHeight: 72
     }
     Label {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         visible: !vm.loading && vm.error !== ""
         text: qsTr("Error: %1").arg(vm.error)

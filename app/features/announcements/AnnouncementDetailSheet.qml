@@ -65,6 +65,7 @@ KestrinBottomSheet {
                 }
 
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "detailTitle"
                     Layout.fillWidth: true
                     text: sheet.detail.title || ""
@@ -79,18 +80,18 @@ KestrinBottomSheet {
                     Row {
                         spacing: KestrinTheme.spacing.xs
                         KestrinIcon { name: "schedule"; size: 16; color: KestrinTheme.adaptive.textMuted }
-                        Label { text: sheet.detail.time || ""; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
+                        Label { textFormat: Text.PlainText; text: sheet.detail.time || ""; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
                     }
                     Row {
                         spacing: KestrinTheme.spacing.xs
                         KestrinIcon { name: "campaign"; size: 16; color: KestrinTheme.adaptive.textMuted }
-                        Label { text: sheet.detail.audience || ""; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
+                        Label { textFormat: Text.PlainText; text: sheet.detail.audience || ""; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
                     }
                     Row {
                         visible: (sheet.detail.creator || "") !== ""
                         spacing: KestrinTheme.spacing.xs
                         KestrinIcon { name: "person"; size: 16; color: KestrinTheme.adaptive.textMuted }
-                        Label { text: sheet.detail.creator || ""; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
+                        Label { textFormat: Text.PlainText; text: sheet.detail.creator || ""; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
                     }
                     AnnouncementStatusChip {
                         sent: sheet.detail.sent === true

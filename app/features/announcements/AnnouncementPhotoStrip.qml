@@ -50,6 +50,7 @@ Item {
             radius: KestrinTheme.radius.snackBar
             color: KestrinTheme.adaptive.surfaceVariant
             Label {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: strip.moreText
                 font: KestrinTheme.text.titleMedium.font

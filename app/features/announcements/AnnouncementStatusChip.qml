@@ -16,6 +16,7 @@ Rectangle {
     color: KestrinTheme.withOpacity(tone, 0.12)
     Label {
         id: label
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         text: chip.text
         font: KestrinTheme.pieces.badge.font

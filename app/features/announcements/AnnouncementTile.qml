@@ -78,6 +78,7 @@ ItemDelegate {
                 }
                 Item { Layout.fillWidth: true }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "announcementAge"
                     text: tile.age
                     font.family: KestrinTheme.fontFamily
@@ -86,6 +87,7 @@ ItemDelegate {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: tile.title
                 wrapMode: Text.WordWrap
@@ -119,6 +121,7 @@ ItemDelegate {
                     color: KestrinTheme.adaptive.textMuted
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: tile.audience
                     font.family: KestrinTheme.fontFamily
                     font.pixelSize: KestrinTheme.fontSize.small
@@ -131,6 +134,7 @@ ItemDelegate {
                     color: KestrinTheme.adaptive.textMuted
                 }
                 Label {
+                    textFormat: Text.PlainText
                     visible: tile.photoCount > 0
                     text: tile.photoCount
                     font.family: KestrinTheme.fontFamily

@@ -99,6 +99,7 @@ KestrinScaffold {
             color: KestrinTheme.adaptive.textPrimary
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
@@ -208,6 +209,7 @@ KestrinScaffold {
                     Layout.topMargin: KestrinTheme.spacing.m
                     spacing: KestrinTheme.spacing.m
                     Label {
+                        textFormat: Text.PlainText
                         text: vm.pastHeader
                         font: KestrinTheme.pieces.sectionLabel.font
                         color: KestrinTheme.adaptive.textSecondary

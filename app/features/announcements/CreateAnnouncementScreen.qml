@@ -35,11 +35,13 @@ KestrinScaffold {
             ColumnLayout {
                 spacing: 0
                 ItemDelegate {
+                    objectName: "takePhotoRow"
                     Layout.fillWidth: true
                     text: qsTr("Take Photo")
                     onClicked: { sourceSheet.dismiss(); imagePicker.openCamera() }
                 }
                 ItemDelegate {
+                    objectName: "chooseFromGalleryRow"
                     Layout.fillWidth: true
                     text: qsTr("Choose from Gallery")
                     onClicked: { sourceSheet.dismiss(); imagePicker.openLibrary() }
@@ -229,6 +231,7 @@ KestrinScaffold {
                 indeterminate: true
             }
             Label {
+                textFormat: Text.PlainText
                 visible: vm.showClassPicker && vm.classesError !== ""
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
@@ -247,6 +250,7 @@ KestrinScaffold {
                 onActivated: value => vm.selectedClassId = value
             }
             Label {
+                textFormat: Text.PlainText
                 visible: vm.showClassPicker && (vm.classesLoading || vm.classesError !== "") && vm.classError !== ""
                 text: vm.classError
                 font: KestrinTheme.text.bodySmall.font

@@ -29,6 +29,7 @@ Rectangle {
             color: KestrinTheme.scheme.error
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "errorBannerText"
             Layout.fillWidth: true
             text: root.message

@@ -106,7 +106,7 @@ Page {
                 font.family: KestrinTheme.fontFamily
                 font.pixelSize: KestrinTheme.textButton.label.size
                 font.weight: Font.Bold
-                contentItem: Label { text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
+                contentItem: Label { textFormat: Text.PlainText; text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
                 background: Item {}
                 onClicked: vm.forgotPassword()
             }
@@ -136,7 +136,7 @@ Page {
                     font.family: KestrinTheme.fontFamily
                     font.pixelSize: KestrinTheme.textButton.label.size
                     font.weight: Font.Bold
-                    contentItem: Label { text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
+                    contentItem: Label { textFormat: Text.PlainText; text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
                     background: Item {}
                     onClicked: vm.openSignUp()
                 }

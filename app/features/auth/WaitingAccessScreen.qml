@@ -108,6 +108,7 @@ Page {
                             font.weight: Font.DemiBold
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "registeredEmail"
                             Layout.fillWidth: true
                             elide: Text.ElideRight
@@ -138,6 +139,7 @@ Page {
                 font.pixelSize: KestrinTheme.outlinedButton.label.size
                 font.weight: Font.Bold
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: parent.text
                     font: parent.font
                     color: KestrinTheme.adaptive.textPrimary

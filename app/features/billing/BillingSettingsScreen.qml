@@ -51,6 +51,7 @@ KestrinScaffold {
             KestrinIcon { anchors.centerIn: parent; name: parent.parent.iconName; color: vm.accent }
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: parent.title
             wrapMode: Text.WordWrap
@@ -84,6 +85,7 @@ KestrinScaffold {
             Layout.fillWidth: true
             spacing: KestrinTheme.spacing.xs
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: parent.parent.title
                 wrapMode: Text.WordWrap
@@ -91,6 +93,7 @@ KestrinScaffold {
                 color: KestrinTheme.adaptive.textPrimary
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: parent.parent.description
                 wrapMode: Text.WordWrap
@@ -118,6 +121,7 @@ KestrinScaffold {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "settingsError"
         anchors.centerIn: parent
         width: parent.width - 2 * KestrinTheme.spacing.xl
@@ -202,6 +206,7 @@ KestrinScaffold {
                             radius: width / 2
                             color: KestrinTheme.withOpacity(vm.accent, 0.25)
                             Label {
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: rule.rank
                                 font: KestrinTheme.text.labelSmall.font
@@ -209,6 +214,7 @@ KestrinScaffold {
                             }
                         }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: rule.rankLabel
                             font: KestrinTheme.text.bodyMedium.font

@@ -27,6 +27,7 @@ Rectangle {
             spacing: KestrinTheme.spacing.s
             KestrinIcon { name: root.iconName; color: root.accent; size: KestrinTheme.icon.size }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.label
                 elide: Text.ElideRight
@@ -35,6 +36,7 @@ Rectangle {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "summaryValue"
             Layout.fillWidth: true
             text: root.value
@@ -43,6 +45,7 @@ Rectangle {
             color: root.accent
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "summarySubtitle"
             Layout.fillWidth: true
             visible: root.subtitle !== ""

@@ -45,6 +45,7 @@ Item {
             spacing: KestrinTheme.spacing.m
 
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: vm.editing ? qsTr("Edit Fee Template") : qsTr("New Fee Template")
                 font: KestrinTheme.text.titleLarge.font
@@ -75,6 +76,7 @@ Item {
                 indeterminate: true
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "classesError"
                 Layout.fillWidth: true
                 visible: vm.classesError !== ""
@@ -95,6 +97,7 @@ Item {
                 onActivated: value => vm.classId = (value === undefined || value === null) ? "" : value
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.topMargin: KestrinTheme.spacing.s
                 text: qsTr("Category").toUpperCase()

@@ -30,6 +30,7 @@ KestrinScaffold {
     }
 
     component GroupHeader: Label {
+        textFormat: Text.PlainText
         property color tint
         Layout.fillWidth: true
         Layout.topMargin: KestrinTheme.spacing.s
@@ -79,6 +80,7 @@ KestrinScaffold {
                 Layout.fillWidth: true
                 spacing: KestrinTheme.spacing.xs
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: tile.name
                     elide: Text.ElideRight
@@ -86,6 +88,7 @@ KestrinScaffold {
                     color: tile.active ? KestrinTheme.adaptive.textPrimary : KestrinTheme.adaptive.textMuted
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: tile.classText
                     elide: Text.ElideRight
@@ -96,6 +99,7 @@ KestrinScaffold {
             ColumnLayout {
                 spacing: KestrinTheme.spacing.xs
                 Label {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignRight
                     text: tile.amountText
                     font: KestrinTheme.text.titleSmall.font
@@ -121,6 +125,7 @@ KestrinScaffold {
         color: KestrinTheme.withOpacity(tint, 0.18)
         Label {
             id: badgeLabel
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             font: KestrinTheme.text.labelSmall.font
             color: parent.tint
@@ -136,6 +141,7 @@ KestrinScaffold {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "templatesError"
         anchors.centerIn: parent
         width: parent.width - 2 * KestrinTheme.spacing.xl

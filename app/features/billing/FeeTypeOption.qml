@@ -36,6 +36,7 @@ ItemDelegate {
             color: root.selected ? root.accent : KestrinTheme.adaptive.textMuted
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: root.label
@@ -44,6 +45,7 @@ ItemDelegate {
             color: root.selected ? root.accent : KestrinTheme.adaptive.textPrimary
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: root.sublabel

@@ -30,6 +30,7 @@ KestrinScaffold {
             radius: width / 2
             color: vm.accent
             Label {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 text: parent.parent.number
                 font: KestrinTheme.text.labelLarge.font
@@ -37,6 +38,7 @@ KestrinScaffold {
             }
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: parent.title
             font: KestrinTheme.text.titleSmall.font
@@ -45,6 +47,7 @@ KestrinScaffold {
     }
 
     component SectionLabel: Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         Layout.topMargin: KestrinTheme.spacing.xs
         font: KestrinTheme.text.labelSmall.font
@@ -84,6 +87,7 @@ KestrinScaffold {
                 Layout.fillWidth: true
                 spacing: KestrinTheme.spacing.xs
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: tile.name
                     elide: Text.ElideRight
@@ -91,6 +95,7 @@ KestrinScaffold {
                     color: KestrinTheme.adaptive.textPrimary
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: tile.line
                     elide: Text.ElideRight
@@ -125,6 +130,7 @@ KestrinScaffold {
             KestrinIcon { name: parent.parent.iconName; color: KestrinTheme.adaptive.textPrimary }
             Label {
                 id: bannerText
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 wrapMode: Text.WordWrap
                 font: KestrinTheme.text.bodyMedium.font
@@ -142,6 +148,7 @@ KestrinScaffold {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "generateError"
         anchors.centerIn: parent
         width: parent.width - 2 * KestrinTheme.spacing.xl
@@ -191,6 +198,7 @@ KestrinScaffold {
                         Layout.fillWidth: true
                         spacing: KestrinTheme.spacing.xs
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "periodText"
                             Layout.fillWidth: true
                             text: vm.periodText
@@ -198,6 +206,7 @@ KestrinScaffold {
                             color: KestrinTheme.adaptive.textPrimary
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "dueDateText"
                             Layout.fillWidth: true
                             text: vm.dueDateText

@@ -75,6 +75,7 @@ KestrinScaffold {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "headerAmount"
                         Layout.alignment: Qt.AlignHCenter
                         text: vm.amountText
@@ -89,6 +90,7 @@ KestrinScaffold {
                         accent: vm.statusAccent
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignHCenter
                         text: vm.feeName
                         font: KestrinTheme.text.bodyMedium.font
@@ -140,6 +142,7 @@ KestrinScaffold {
                     running: visible
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "paymentsError"
                     Layout.fillWidth: true
                     visible: vm.paymentsState.hasError && !vm.paymentsState.hasData
@@ -189,11 +192,13 @@ KestrinScaffold {
                                 Layout.fillWidth: true
                                 spacing: KestrinTheme.spacing.xs
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: paymentTile.amountText
                                     font: KestrinTheme.text.titleSmall.font
                                     color: vm.discountColour
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: paymentTile.line
                                     elide: Text.ElideRight
@@ -201,6 +206,7 @@ KestrinScaffold {
                                     color: KestrinTheme.adaptive.textSecondary
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     visible: paymentTile.reference !== ""
                                     text: paymentTile.reference
@@ -225,6 +231,7 @@ KestrinScaffold {
                         spacing: KestrinTheme.spacing.s
                         KestrinIcon { name: vm.fullyPaid ? "check_circle" : "pending"; color: vm.balanceColour }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "balanceText"
                             Layout.fillWidth: true
                             text: vm.balanceText

@@ -47,6 +47,7 @@ ItemDelegate {
             RowLayout {
                 Layout.fillWidth: true
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.childName
                     elide: Text.ElideRight
@@ -54,6 +55,7 @@ ItemDelegate {
                     color: KestrinTheme.adaptive.textPrimary
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "invoiceAmount"
                     text: root.amountText
                     font: KestrinTheme.text.titleSmall.font
@@ -63,6 +65,7 @@ ItemDelegate {
             RowLayout {
                 Layout.fillWidth: true
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.feeName
                     elide: Text.ElideRight
@@ -77,6 +80,7 @@ ItemDelegate {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.dueLine
                 elide: Text.ElideRight

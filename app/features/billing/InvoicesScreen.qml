@@ -67,6 +67,7 @@ KestrinScaffold {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "invoicesError"
                 anchors.centerIn: parent
                 width: parent.width - 2 * KestrinTheme.spacing.xl

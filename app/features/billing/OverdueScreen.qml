@@ -23,6 +23,7 @@ KestrinScaffold {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "overdueError"
         anchors.centerIn: parent
         width: parent.width - 2 * KestrinTheme.spacing.xl
@@ -100,6 +101,7 @@ KestrinScaffold {
                             Layout.fillWidth: true
                             spacing: KestrinTheme.spacing.xs
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "overdueTotal"
                                 Layout.fillWidth: true
                                 text: vm.totalText
@@ -107,6 +109,7 @@ KestrinScaffold {
                                 color: vm.alertColour
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "overdueCount"
                                 Layout.fillWidth: true
                                 text: qsTr("%n overdue accounts", "", vm.count)
@@ -139,6 +142,7 @@ KestrinScaffold {
                     Rectangle { implicitWidth: KestrinTheme.spacing.s; implicitHeight: implicitWidth; radius: width / 2; color: slot.colour }
                     Label {
                         id: headerLabel
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: slot.title
                         font: KestrinTheme.text.labelLarge.font
@@ -174,6 +178,7 @@ KestrinScaffold {
                                 anchors.centerIn: parent
                                 spacing: 0
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.alignment: Qt.AlignHCenter
                                     text: slot.days
                                     font: KestrinTheme.text.titleMedium.font
@@ -191,6 +196,7 @@ KestrinScaffold {
                             Layout.fillWidth: true
                             spacing: KestrinTheme.spacing.xs
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: slot.title
                                 elide: Text.ElideRight
@@ -198,6 +204,7 @@ KestrinScaffold {
                                 color: KestrinTheme.adaptive.textPrimary
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: slot.familyLine
                                 elide: Text.ElideRight
@@ -208,6 +215,7 @@ KestrinScaffold {
                         ColumnLayout {
                             spacing: 0
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "overdueAmount"
                                 text: slot.amountText
                                 font: KestrinTheme.text.titleSmall.font

@@ -44,6 +44,7 @@ Item {
             color: KestrinTheme.adaptive.textPrimary
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.childName + " · " + root.feeName
             elide: Text.ElideRight
@@ -51,6 +52,7 @@ Item {
             color: KestrinTheme.adaptive.textSecondary
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "totalDue"
             Layout.fillWidth: true
             text: vm.totalText

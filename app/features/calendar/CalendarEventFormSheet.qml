@@ -51,12 +51,14 @@ Item {
             id: boxColumn
             spacing: 0
             Label {
+                textFormat: Text.PlainText
                 Layout.leftMargin: KestrinTheme.spacing.m
                 text: box.label
                 font: KestrinTheme.text.labelMedium.font
                 color: KestrinTheme.adaptive.textSecondary
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "dayText"
                 Layout.leftMargin: KestrinTheme.spacing.m
                 text: box.dayText
@@ -84,6 +86,7 @@ Item {
             spacing: KestrinTheme.spacing.l
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "formHeading"
                 Layout.fillWidth: true
                 text: vm.heading
@@ -132,6 +135,7 @@ Item {
                     }
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "spanText"
                     visible: vm.spansDays
                     text: vm.spanText
@@ -211,6 +215,7 @@ Item {
                                 color: scopeTile.selected ? vm.accent : KestrinTheme.adaptive.textSecondary
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 text: scopeTile.label
                                 font: KestrinTheme.text.labelLarge.font
                                 color: scopeTile.selected ? KestrinTheme.adaptive.textPrimary : KestrinTheme.adaptive.textSecondary

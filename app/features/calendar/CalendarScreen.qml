@@ -93,6 +93,7 @@ KestrinScaffold {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "classesError"
         anchors.centerIn: parent
         width: parent.width - KestrinTheme.spacing.xl * 2
@@ -198,6 +199,7 @@ KestrinScaffold {
                     height: headerLabel.implicitHeight + KestrinTheme.spacing.m
                     Label {
                         id: headerLabel
+                        textFormat: Text.PlainText
                         objectName: "panelHeader"
                         width: parent.width
                         text: vm.panelHeader
@@ -258,6 +260,7 @@ KestrinScaffold {
                             Layout.fillWidth: true
                             spacing: 0
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: row.title
                                 wrapMode: Text.Wrap
@@ -266,6 +269,7 @@ KestrinScaffold {
                                 color: KestrinTheme.adaptive.textPrimary
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 visible: row.subtitle !== ""
                                 text: row.subtitle
@@ -324,6 +328,7 @@ KestrinScaffold {
 
                         // An empty day: why there is nothing, and the way to start the log.
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "emptyDayText"
                             Layout.fillWidth: true
                             Layout.topMargin: KestrinTheme.spacing.l
@@ -370,6 +375,7 @@ KestrinScaffold {
                                         spacing: KestrinTheme.spacing.xs
                                         KestrinIcon { name: stat.modelData.icon; size: 18; color: stat.modelData.colour }
                                         Label {
+                                            textFormat: Text.PlainText
                                             objectName: "statLabel"
                                             text: stat.modelData.label
                                             font: KestrinTheme.text.labelLarge.font

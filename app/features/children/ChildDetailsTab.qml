@@ -43,6 +43,7 @@ Item {
                     KestrinIcon { anchors.centerIn: parent; name: card.iconName; size: KestrinTheme.icon.size * 0.8; color: card.accent }
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: card.title
                     font: KestrinTheme.text.titleSmall.font
                     color: KestrinTheme.adaptive.textPrimary
@@ -72,6 +73,7 @@ Item {
             spacing: KestrinTheme.spacing.s
             KestrinIcon { name: pill.iconName; size: KestrinTheme.icon.size * 0.8; color: pill.tone }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: pill.text
                 wrapMode: Text.Wrap
@@ -100,6 +102,7 @@ Item {
                 spacing: KestrinTheme.spacing.s
                 KestrinIcon { name: action.iconName; color: action.tone }
                 Label {
+                    textFormat: Text.PlainText
                     text: action.text
                     font: KestrinTheme.text.labelLarge.font
                     color: KestrinTheme.adaptive.textPrimary
@@ -141,6 +144,7 @@ Item {
                         color: KestrinTheme.adaptive.textPrimary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "allergyBannerText"
                         Layout.fillWidth: true
                         wrapMode: Text.Wrap
@@ -216,6 +220,7 @@ Item {
                         Layout.fillWidth: true
                         spacing: KestrinTheme.spacing.s
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: allergy.allergen
                             wrapMode: Text.Wrap
@@ -229,6 +234,7 @@ Item {
                             color: allergy.severityColour
                             Label {
                                 id: severity
+                                textFormat: Text.PlainText
                                 anchors.centerIn: parent
                                 text: allergy.severityLabel
                                 font: KestrinTheme.pieces.badge.font
@@ -237,6 +243,7 @@ Item {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         visible: allergy.reaction !== ""
                         text: allergy.reaction
@@ -279,6 +286,7 @@ Item {
                         color: KestrinTheme.divider.color
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: condition.name
                         wrapMode: Text.Wrap
@@ -286,6 +294,7 @@ Item {
                         color: KestrinTheme.adaptive.textPrimary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         visible: condition.description !== ""
                         text: condition.description
@@ -318,6 +327,7 @@ Item {
             iconName: "local_hospital"
             accent: tab.vm ? tab.vm.alertColour : KestrinTheme.pieces.destructive
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: tab.vm ? tab.vm.medicalNotes : ""
                 wrapMode: Text.Wrap
@@ -333,6 +343,7 @@ Item {
             iconName: "restaurant"
             accent: KestrinTheme.scheme.secondary
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: tab.vm ? tab.vm.dietaryNotes : ""
                 wrapMode: Text.Wrap

@@ -112,6 +112,7 @@ Item {
                             color: KestrinTheme.adaptive.textSecondary
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "dateOfBirthText"
                             Layout.fillWidth: true
                             text: vm.dateOfBirthText

@@ -35,6 +35,7 @@ Rectangle {
             spacing: KestrinTheme.spacing.xs
             KestrinIcon { name: chip.iconName; size: KestrinTheme.icon.size * 0.7; color: chip.tone }
             Label {
+                textFormat: Text.PlainText
                 text: chip.text
                 font: KestrinTheme.text.labelMedium.font
                 color: chip.tone
@@ -89,6 +90,7 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: KestrinTheme.spacing.s
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "childName"
                     Layout.fillWidth: true
                     text: header.vm ? header.vm.fullName : ""

@@ -36,6 +36,7 @@ Page {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "childError"
         anchors.centerIn: parent
         width: parent.width - 2 * KestrinTheme.spacing.xl
@@ -126,6 +127,7 @@ Page {
         component ProfileTab: TabButton {
             id: tab
             contentItem: Label {
+                textFormat: Text.PlainText
                 text: tab.text
                 horizontalAlignment: Text.AlignHCenter
                 font: KestrinTheme.text.titleSmall.font

@@ -35,6 +35,7 @@ Rectangle {
         color: KestrinTheme.withOpacity(tone, 0.16)
         Label {
             id: pillLabel
+            textFormat: Text.PlainText
             anchors.centerIn: parent
             text: pill.text
             font: KestrinTheme.text.labelMedium.font
@@ -61,6 +62,7 @@ Rectangle {
                 spacing: KestrinTheme.spacing.xs
                 KestrinIcon { name: quick.iconName; color: quick.tone }
                 Label {
+                    textFormat: Text.PlainText
                     text: quick.text
                     font: KestrinTheme.text.labelLarge.font
                     color: KestrinTheme.adaptive.textPrimary
@@ -88,6 +90,7 @@ Rectangle {
                 radius: KestrinTheme.radius.card
                 color: KestrinTheme.withOpacity(card.cardColour, 0.2)
                 Label {
+                    textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: card.cardBadge
                     font: KestrinTheme.text.headlineSmall.font
@@ -107,6 +110,7 @@ Rectangle {
                         color: card.cardColour
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: card.cardName
                         elide: Text.ElideRight

@@ -49,6 +49,7 @@ Page {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "classDetailError"
         anchors.centerIn: parent
         width: parent.width - 2 * KestrinTheme.spacing.xl
@@ -74,6 +75,7 @@ Page {
             spacing: KestrinTheme.spacing.xs
             KestrinIcon { name: pill.iconName; size: KestrinTheme.icon.size * 0.7; color: KestrinTheme.avatar.onTint }
             Label {
+                textFormat: Text.PlainText
                 text: pill.text
                 font: KestrinTheme.text.labelMedium.font
                 color: KestrinTheme.avatar.onTint
@@ -122,6 +124,7 @@ Page {
                             radius: KestrinTheme.radius.card
                             color: KestrinTheme.withOpacity(KestrinTheme.avatar.onTint, 0.9)
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "classBadge"
                                 anchors.centerIn: parent
                                 text: vm.badge
@@ -133,6 +136,7 @@ Page {
                             Layout.fillWidth: true
                             spacing: KestrinTheme.spacing.xs
                             Label {
+                                textFormat: Text.PlainText
                                 objectName: "className"
                                 Layout.fillWidth: true
                                 text: vm.className
@@ -141,6 +145,7 @@ Page {
                                 color: KestrinTheme.avatar.onTint
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 visible: vm.ageGroup !== ""
                                 text: vm.ageGroup
                                 font: KestrinTheme.text.bodyMedium.font
@@ -184,6 +189,7 @@ Page {
                                 Item { Layout.fillWidth: true }
                                 KestrinIcon { name: "menu_book"; color: KestrinTheme.avatar.onTint }
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: weekly.text
                                     font: KestrinTheme.text.labelLarge.font
                                     color: KestrinTheme.avatar.onTint
@@ -262,6 +268,7 @@ Page {
                                 Layout.fillWidth: true
                                 spacing: 0
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: tile.fullName
                                     elide: Text.ElideRight
@@ -269,6 +276,7 @@ Page {
                                     color: KestrinTheme.adaptive.textPrimary
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: tile.ageText
                                     font: KestrinTheme.text.bodySmall.font
                                     color: KestrinTheme.adaptive.textSecondary

@@ -38,12 +38,14 @@ Page {
             color: KestrinTheme.adaptive.textMuted
         }
         Label {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: notice.title
             font: KestrinTheme.text.titleLarge.font
             color: KestrinTheme.adaptive.textPrimary
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             Layout.maximumWidth: 420
             Layout.alignment: Qt.AlignHCenter

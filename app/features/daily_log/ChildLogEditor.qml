@@ -53,6 +53,7 @@ Item {
                     Layout.fillWidth: true
                     spacing: 0
                     Label {
+                        textFormat: Text.PlainText
                         objectName: "childName"
                         Layout.fillWidth: true
                         elide: Text.ElideRight
@@ -61,6 +62,7 @@ Item {
                         color: KestrinTheme.adaptive.textPrimary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: vm.ageText
                         font: KestrinTheme.text.bodySmall.font
@@ -101,6 +103,7 @@ Item {
                     font: KestrinTheme.text.labelLarge.font
                     onClicked: vm.save(-1)
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         text: previousChild.text
                         font: previousChild.font
                         horizontalAlignment: Text.AlignHCenter
@@ -113,6 +116,7 @@ Item {
                     implicitHeight: Math.max(positionLabel.implicitHeight, 24)
                     Label {
                         id: positionLabel
+                        textFormat: Text.PlainText
                         objectName: "positionText"
                         anchors.centerIn: parent
                         visible: !vm.saving
@@ -137,6 +141,7 @@ Item {
                     font: KestrinTheme.text.labelLarge.font
                     onClicked: vm.save(1)
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         text: nextChild.text
                         font: nextChild.font
                         horizontalAlignment: Text.AlignHCenter
@@ -220,6 +225,7 @@ Item {
                                         color: attendance.selected ? KestrinTheme.scheme.onPrimary : attendance.tone
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         text: attendance.modelData.label
                                         font: KestrinTheme.text.labelLarge.font
                                         color: attendance.selected ? KestrinTheme.scheme.onPrimary : KestrinTheme.adaptive.textPrimary

@@ -31,11 +31,13 @@ AbstractButton {
             width: parent.width
             spacing: 2
             Label {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
                 text: tile.emoji
                 font.pixelSize: KestrinTheme.text.headlineSmall.size
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 elide: Text.ElideRight

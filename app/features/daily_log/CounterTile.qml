@@ -24,6 +24,7 @@ Rectangle {
         anchors.margins: KestrinTheme.spacing.s
         spacing: 2
         Label {
+            textFormat: Text.PlainText
             Layout.alignment: Qt.AlignHCenter
             text: tile.emoji + " " + tile.label
             font: KestrinTheme.text.labelMedium.font
@@ -44,6 +45,7 @@ Rectangle {
                 contentItem: KestrinIcon { name: "remove"; color: KestrinTheme.adaptive.textPrimary }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "count"
                 text: tile.count
                 font: KestrinTheme.text.titleLarge.font

@@ -71,6 +71,7 @@ ItemDelegate {
                 Layout.fillWidth: true
                 spacing: KestrinTheme.spacing.xs
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "tileName"
                     Layout.fillWidth: !tile.allergyAlert
                     text: tile.name
@@ -98,6 +99,7 @@ ItemDelegate {
                 Item { Layout.fillWidth: tile.allergyAlert }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "tileSubtitle"
                 Layout.fillWidth: true
                 text: tile.subtitle

@@ -84,6 +84,7 @@ KestrinScaffold {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "childrenError"
         anchors.centerIn: parent
         width: parent.width - KestrinTheme.spacing.xl * 2
@@ -130,6 +131,7 @@ KestrinScaffold {
                         Layout.fillWidth: true
                         spacing: 0
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "dateText"
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
@@ -138,6 +140,7 @@ KestrinScaffold {
                             color: KestrinTheme.adaptive.textPrimary
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "dateSubline"
                             Layout.fillWidth: true
                             visible: text !== ""
@@ -186,6 +189,7 @@ KestrinScaffold {
                                     spacing: KestrinTheme.spacing.xs
                                     KestrinIcon { name: stat.modelData.icon; size: 18; color: stat.modelData.colour }
                                     Label {
+                                        textFormat: Text.PlainText
                                         objectName: "statCount"
                                         text: stat.modelData.count + "/" + vm.total
                                         font: KestrinTheme.text.titleMedium.font
@@ -193,6 +197,7 @@ KestrinScaffold {
                                     }
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.alignment: Qt.AlignHCenter
                                     text: stat.modelData.label
                                     font: KestrinTheme.text.labelMedium.font
@@ -217,11 +222,13 @@ KestrinScaffold {
                 visible: vm.closedDay !== 0
                 spacing: KestrinTheme.spacing.s
                 Label {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: vm.closedDay === 2 ? "🏠" : "🌴"
                     font.pixelSize: KestrinTheme.text.displayMedium.size
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "closedDayTitle"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
@@ -230,6 +237,7 @@ KestrinScaffold {
                     color: KestrinTheme.adaptive.textPrimary
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
@@ -250,6 +258,7 @@ KestrinScaffold {
             }
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "logsError"
                 anchors.centerIn: parent
                 width: parent.width - KestrinTheme.spacing.xl * 2
@@ -303,6 +312,7 @@ KestrinScaffold {
                                 color: KestrinTheme.adaptive.textSecondary
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 wrapMode: Text.Wrap
                                 text: vm.isToday ? qsTr("Tap a child to update their log")

@@ -36,6 +36,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 0
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "sheetName"
                     Layout.fillWidth: true
                     text: content.vm ? content.vm.sheetName : ""
@@ -44,6 +45,7 @@ Item {
                     color: KestrinTheme.adaptive.textPrimary
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "sheetDate"
                     Layout.fillWidth: true
                     text: content.vm ? content.vm.sheetDate : ""
@@ -80,6 +82,7 @@ Item {
                 width: rows.width
                 spacing: KestrinTheme.spacing.m
                 Label {
+                    textFormat: Text.PlainText
                     Layout.preferredWidth: 120
                     Layout.leftMargin: KestrinTheme.spacing.l
                     Layout.topMargin: KestrinTheme.spacing.s
@@ -91,6 +94,7 @@ Item {
                     color: KestrinTheme.adaptive.textSecondary
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     Layout.rightMargin: KestrinTheme.spacing.l
                     Layout.topMargin: KestrinTheme.spacing.s

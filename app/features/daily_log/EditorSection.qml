@@ -23,6 +23,7 @@ Rectangle {
         anchors.margins: KestrinTheme.spacing.m
         spacing: KestrinTheme.spacing.s
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: section.title !== ""
             text: section.title

@@ -16,6 +16,7 @@ ColumnLayout {
 
     spacing: KestrinTheme.spacing.xs
     Label {
+        textFormat: Text.PlainText
         Layout.fillWidth: true
         text: row.title
         font: KestrinTheme.text.bodyMedium.font

@@ -40,6 +40,7 @@ Rectangle {
                 spacing: KestrinTheme.spacing.s
                 KestrinIcon { name: banner.alert ? "warning" : "medical_services"; color: banner.tone }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: banner.title
@@ -69,6 +70,7 @@ Rectangle {
                     color: banner.tone
                     Label {
                         id: badgeLabel
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         text: line.badge
                         font: KestrinTheme.text.labelSmall.font
@@ -76,6 +78,7 @@ Rectangle {
                     }
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: line.text

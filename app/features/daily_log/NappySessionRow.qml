@@ -64,7 +64,7 @@ ColumnLayout {
                 bottomPadding: KestrinTheme.spacing.l
                 Repeater {
                     model: row.types
-                    delegate: ItemDelegate {
+                    delegate: KestrinListEntry {
                         required property int type
                         required property string emoji
                         required property string label

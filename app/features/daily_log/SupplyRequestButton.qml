@@ -24,6 +24,7 @@ Button {
         Item { Layout.fillWidth: true }
         KestrinIcon { name: "inventory_2"; size: 20; color: KestrinTheme.scheme.primary }
         Label {
+            textFormat: Text.PlainText
             text: button.text
             font: button.font
             color: KestrinTheme.scheme.primary

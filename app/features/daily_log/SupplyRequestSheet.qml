@@ -101,6 +101,7 @@ Item {
                                 Layout.fillWidth: true
                                 spacing: 0
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: pendingRow.name
                                     elide: Text.ElideRight
@@ -108,6 +109,7 @@ Item {
                                     color: KestrinTheme.adaptive.textPrimary
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     visible: pendingRow.notes !== ""
                                     text: pendingRow.notes
@@ -117,6 +119,7 @@ Item {
                                     color: KestrinTheme.adaptive.textSecondary
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     objectName: "subline"
                                     Layout.fillWidth: true
                                     text: pendingRow.subline

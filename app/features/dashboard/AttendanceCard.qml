@@ -130,6 +130,7 @@ Rectangle {
                         anchors.centerIn: parent
                         spacing: 0
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "ringPercent"
                             Layout.alignment: Qt.AlignHCenter
                             text: (card.vm?.presentPercent ?? 0) + "%"
@@ -190,6 +191,7 @@ Rectangle {
             color: line.dot
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: line.label
             elide: Text.ElideRight
@@ -197,12 +199,14 @@ Rectangle {
             color: KestrinTheme.adaptive.textSecondary
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "count"
             text: line.count
             font: KestrinTheme.text.titleSmall.font
             color: KestrinTheme.adaptive.textPrimary
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "percent"
             Layout.preferredWidth: 44
             horizontalAlignment: Text.AlignRight

@@ -50,6 +50,7 @@ Item {
             spacing: KestrinTheme.spacing.xs
             KestrinIcon { name: chip.iconName; size: 14; color: KestrinTheme.avatar.onTint }
             Label {
+                textFormat: Text.PlainText
                 Layout.maximumWidth: header.width - KestrinTheme.spacing.xl * 4
                 text: chip.text
                 elide: Text.ElideRight
@@ -82,6 +83,7 @@ Item {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "greeting"
             Layout.fillWidth: true
             Layout.topMargin: KestrinTheme.spacing.s
@@ -91,6 +93,7 @@ Item {
             color: KestrinTheme.avatar.onTint
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "firstName"
             Layout.fillWidth: true
             text: (header.vm?.firstName ?? "")

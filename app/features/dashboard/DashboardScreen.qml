@@ -179,6 +179,7 @@ KestrinScaffold {
                             flat: true
                             text: qsTr("See all")
                             contentItem: Label {
+                                textFormat: Text.PlainText
                                 text: parent.text
                                 font: KestrinTheme.textButton.label.font
                                 color: KestrinTheme.textButton.label.color

@@ -43,6 +43,7 @@ Rectangle {
             Layout.fillWidth: true
             spacing: KestrinTheme.spacing.xs / 2
             Label {
+                textFormat: Text.PlainText
                 objectName: "noticeTitle"
                 Layout.fillWidth: true
                 text: root.heading
@@ -52,6 +53,7 @@ Rectangle {
                 color: KestrinTheme.adaptive.textPrimary
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: root.when
                 elide: Text.ElideRight

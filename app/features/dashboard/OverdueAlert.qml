@@ -43,6 +43,7 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: KestrinTheme.spacing.xs / 2
             Label {
+                textFormat: Text.PlainText
                 objectName: "overdueTitle"
                 Layout.fillWidth: true
                 text: root.title
@@ -51,6 +52,7 @@ ItemDelegate {
                 color: KestrinTheme.adaptive.textPrimary
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "overdueDetail"
                 Layout.fillWidth: true
                 text: root.detail

@@ -59,6 +59,7 @@ ItemDelegate {
         }
         Item { Layout.fillHeight: true }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.heading
             elide: Text.ElideRight
@@ -66,6 +67,7 @@ ItemDelegate {
             color: KestrinTheme.adaptive.textPrimary
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.detail
             maximumLineCount: 1

@@ -61,6 +61,7 @@ Item {
                 initials: node.nodeInitials
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: node.name
@@ -69,6 +70,7 @@ Item {
                 color: node.isSelf ? view.accent : KestrinTheme.adaptive.textPrimary
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: node.age
@@ -98,6 +100,7 @@ Item {
             running: visible
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: vm.hasFamily && vm.parentsState.hasError && !vm.parentsState.hasData
             horizontalAlignment: Text.AlignHCenter
@@ -143,6 +146,7 @@ Item {
                         initials: parentNode.initial
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         text: parentNode.fullName
@@ -151,6 +155,7 @@ Item {
                         color: KestrinTheme.adaptive.textPrimary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         text: parentNode.relationship
@@ -254,6 +259,7 @@ Item {
             color: KestrinTheme.adaptive.textPrimary
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: !vm.hasFamily
             horizontalAlignment: Text.AlignHCenter
@@ -292,6 +298,7 @@ Item {
             ColumnLayout {
                 spacing: KestrinTheme.spacing.m
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     Layout.leftMargin: KestrinTheme.spacing.xl
                     text: vm.linkTitle
@@ -337,6 +344,7 @@ Item {
                                 radius: width / 2
                                 color: KestrinTheme.withOpacity(view.accent, 0.18)
                                 Label {
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     text: choice.initial
                                     font: KestrinTheme.text.titleMedium.font
@@ -347,12 +355,14 @@ Item {
                                 Layout.fillWidth: true
                                 spacing: 0
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: choice.name
                                     font: KestrinTheme.text.titleSmall.font
                                     color: KestrinTheme.adaptive.textPrimary
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
                                     text: choice.countText
                                     font: KestrinTheme.text.bodySmall.font

@@ -55,6 +55,7 @@ KestrinScaffold {
                 itemHeight: 76
             }
             Label {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 width: parent.width
                 visible: vm.state.hasError && !vm.state.hasData
@@ -114,6 +115,7 @@ KestrinScaffold {
                                 radius: KestrinTheme.radius.card
                                 color: KestrinTheme.withOpacity(vm.checkColour, 0.2)
                                 Label {
+                                    textFormat: Text.PlainText
                                     anchors.centerIn: parent
                                     text: card.initial
                                     font: KestrinTheme.text.titleLarge.font
@@ -126,6 +128,7 @@ KestrinScaffold {
                                 RowLayout {
                                     spacing: KestrinTheme.spacing.s
                                     Label {
+                                        textFormat: Text.PlainText
                                         Layout.fillWidth: true
                                         text: card.name
                                         elide: Text.ElideRight
@@ -139,6 +142,7 @@ KestrinScaffold {
                                     }
                                 }
                                 Label {
+                                    textFormat: Text.PlainText
                                     text: card.countsText
                                     font: KestrinTheme.text.bodySmall.font
                                     color: KestrinTheme.adaptive.textSecondary

@@ -54,6 +54,7 @@ KestrinScaffold {
         Layout.fillWidth: true
         Layout.topMargin: KestrinTheme.spacing.m
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: section.title.toUpperCase()
             font: KestrinTheme.pieces.sectionLabel.font
@@ -83,6 +84,7 @@ KestrinScaffold {
             spacing: KestrinTheme.spacing.s
             KestrinIcon { name: empty.iconName; color: KestrinTheme.adaptive.textMuted }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: empty.text
                 wrapMode: Text.Wrap
@@ -101,6 +103,7 @@ KestrinScaffold {
         radius: height / 2
         color: KestrinTheme.withOpacity(tone, 0.2)
         Label {
+            textFormat: Text.PlainText
             id: badgeLabel
             anchors.centerIn: parent
             text: badge.text
@@ -144,6 +147,7 @@ KestrinScaffold {
                         radius: KestrinTheme.radius.card
                         color: KestrinTheme.withOpacity(vm.accentColour, 0.2)
                         Label {
+                            textFormat: Text.PlainText
                             anchors.centerIn: parent
                             text: vm.initial
                             font: KestrinTheme.text.headlineSmall.font
@@ -153,11 +157,13 @@ KestrinScaffold {
                     ColumnLayout {
                         spacing: KestrinTheme.spacing.xs
                         Label {
+                            textFormat: Text.PlainText
                             text: vm.title
                             font: KestrinTheme.text.titleLarge.font
                             color: KestrinTheme.adaptive.textPrimary
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "familyCounts"
                             text: vm.countsLine
                             font: KestrinTheme.text.bodyMedium.font
@@ -263,6 +269,7 @@ KestrinScaffold {
                         spacing: KestrinTheme.spacing.s
                         KestrinIcon { name: "info"; color: vm.cautionColour }
                         Label {
+                            textFormat: Text.PlainText
                             Layout.fillWidth: true
                             text: vm.notes
                             wrapMode: Text.Wrap
@@ -296,6 +303,7 @@ KestrinScaffold {
                             color: KestrinTheme.adaptive.textPrimary
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "outstandingAmount"
                             text: vm.outstandingText
                             font: KestrinTheme.text.titleMedium.font
@@ -314,6 +322,7 @@ KestrinScaffold {
                 }
                 BusyIndicator { Layout.alignment: Qt.AlignHCenter; visible: vm.childrenState.loading; running: visible }
                 Label {
+                    textFormat: Text.PlainText
                     visible: vm.childrenState.hasError && !vm.childrenState.hasData
                     text: qsTr("Error: %1").arg(vm.childrenState.error)
                     font: KestrinTheme.text.bodyMedium.font
@@ -391,6 +400,7 @@ KestrinScaffold {
                 }
                 BusyIndicator { Layout.alignment: Qt.AlignHCenter; visible: vm.parentsState.loading; running: visible }
                 Label {
+                    textFormat: Text.PlainText
                     visible: vm.parentsState.hasError && !vm.parentsState.hasData
                     text: qsTr("Error: %1").arg(vm.parentsState.error)
                     font: KestrinTheme.text.bodyMedium.font
@@ -473,6 +483,7 @@ KestrinScaffold {
                                 Badge { visible: parentTile.emergency; text: qsTr("Emergency"); tone: vm.alertColour }
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 text: parentTile.appLinked ? qsTr("App linked") : qsTr("Not yet linked to app")
                                 font: KestrinTheme.text.labelMedium.font
                                 color: parentTile.appLinked ? vm.accentColour : KestrinTheme.adaptive.textMuted

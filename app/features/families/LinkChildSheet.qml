@@ -44,6 +44,7 @@ Item {
             running: visible
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: vm.loadError !== ""
             wrapMode: Text.Wrap
@@ -102,8 +103,8 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 0
-                        Label { Layout.fillWidth: true; text: row.fullName; elide: Text.ElideRight; font: KestrinTheme.text.titleSmall.font; color: KestrinTheme.adaptive.textPrimary }
-                        Label { Layout.fillWidth: true; text: row.classText; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
+                        Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: row.fullName; elide: Text.ElideRight; font: KestrinTheme.text.titleSmall.font; color: KestrinTheme.adaptive.textPrimary }
+                        Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: row.classText; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
                     }
                     KestrinIcon { name: "add_circle"; color: KestrinTheme.adaptive.textSecondary }
                 }

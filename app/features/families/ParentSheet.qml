@@ -35,6 +35,7 @@ Item {
         spacing: KestrinTheme.spacing.l
 
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: vm.editing ? qsTr("Edit Parent") : qsTr("Add Parent / Guardian")
             font: KestrinTheme.text.titleLarge.font

@@ -133,7 +133,7 @@ KestrinScaffold {
                     height: 120
                     ListView {
                         model: 2
-                        delegate: ItemDelegate {
+                        delegate: KestrinListEntry {
                             required property int index
                             width: 320
                             text: qsTr("Row %1").arg(index + 1)

@@ -13,6 +13,7 @@ ColumnLayout {
     spacing: KestrinTheme.spacing.s
 
     Label {
+        textFormat: Text.PlainText
         text: section.title
         font: KestrinTheme.text.titleMedium.font
         color: KestrinTheme.text.titleMedium.color

@@ -50,6 +50,7 @@ KestrinScaffold {
     }
 
     Label {
+        textFormat: Text.PlainText
         anchors.centerIn: parent
         width: parent.width - 2 * KestrinTheme.spacing.xl
         visible: vm.state.hasError && !vm.state.hasData

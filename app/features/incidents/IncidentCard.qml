@@ -59,12 +59,14 @@ Rectangle {
             }
             Item { Layout.fillWidth: true }
             Label {
+                textFormat: Text.PlainText
                 text: root.timeText
                 font: KestrinTheme.text.labelSmall.font
                 color: KestrinTheme.adaptive.textSecondary
             }
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             visible: root.description !== ""
             text: root.description
@@ -80,6 +82,7 @@ Rectangle {
             color: KestrinTheme.adaptive.primaryTint
             Label {
                 id: action
+                textFormat: Text.PlainText
                 anchors.fill: parent
                 anchors.margins: KestrinTheme.spacing.s
                 text: root.actionTaken
@@ -93,6 +96,7 @@ Rectangle {
             spacing: KestrinTheme.spacing.xs
             KestrinIcon { name: "person"; color: KestrinTheme.adaptive.textSecondary }
             Label {
+                textFormat: Text.PlainText
                 text: root.reporterName
                 font: KestrinTheme.text.labelMedium.font
                 color: KestrinTheme.adaptive.textSecondary
@@ -100,6 +104,7 @@ Rectangle {
             Item { implicitWidth: KestrinTheme.spacing.m; visible: root.witnessedBy !== "" }
             KestrinIcon { visible: root.witnessedBy !== ""; name: "visibility"; color: KestrinTheme.adaptive.textSecondary }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 visible: root.witnessedBy !== ""
                 text: root.witnessedBy

@@ -21,6 +21,7 @@ KestrinBottomSheet {
             spacing: KestrinTheme.spacing.s
 
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.leftMargin: KestrinTheme.spacing.l
                 Layout.rightMargin: KestrinTheme.spacing.l
@@ -29,6 +30,7 @@ KestrinBottomSheet {
                 color: KestrinTheme.adaptive.textPrimary
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.leftMargin: KestrinTheme.spacing.l
                 Layout.rightMargin: KestrinTheme.spacing.l
@@ -48,12 +50,14 @@ KestrinBottomSheet {
                 onSearched: text => { if (picker.vm) picker.vm.pickerSearch = text }
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.leftMargin: KestrinTheme.spacing.l
                 text: qsTr("%n child(ren)", "", picker.vm ? picker.vm.pickerCount : 0)
                 font: KestrinTheme.text.labelMedium.font
                 color: KestrinTheme.adaptive.textSecondary
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 Layout.margins: KestrinTheme.spacing.l
                 visible: picker.vm !== null && picker.vm.pickerCount === 0
@@ -91,6 +95,7 @@ KestrinBottomSheet {
                             Layout.fillWidth: true
                             spacing: 0
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: row.name
                                 elide: Text.ElideRight
@@ -98,6 +103,7 @@ KestrinBottomSheet {
                                 color: KestrinTheme.adaptive.textPrimary
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 visible: row.className !== ""
                                 text: row.className

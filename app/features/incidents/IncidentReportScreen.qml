@@ -108,6 +108,7 @@ KestrinScaffold {
                         color: vm.hasChild ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.textSecondary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: vm.childText
                         elide: Text.ElideRight
@@ -133,6 +134,7 @@ KestrinScaffold {
                     spacing: KestrinTheme.spacing.m
                     KestrinIcon { name: "schedule"; color: KestrinTheme.adaptive.textSecondary }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.fillWidth: true
                         text: vm.occurredAtText
                         font: KestrinTheme.text.bodyLarge.font

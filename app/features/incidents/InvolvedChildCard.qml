@@ -39,6 +39,7 @@ Rectangle {
                 Layout.fillWidth: true
                 spacing: 0
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.name
                     elide: Text.ElideRight
@@ -59,6 +60,7 @@ Rectangle {
             }
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.heading
             wrapMode: Text.WordWrap

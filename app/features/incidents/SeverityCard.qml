@@ -53,12 +53,14 @@ AbstractButton {
                 Layout.fillWidth: true
                 spacing: KestrinTheme.spacing.xs
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.label
                     font: KestrinTheme.text.titleSmall.font
                     color: KestrinTheme.adaptive.textPrimary
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.description
                     wrapMode: Text.WordWrap
@@ -66,6 +68,7 @@ AbstractButton {
                     color: KestrinTheme.adaptive.textSecondary
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: root.example
                     wrapMode: Text.WordWrap

@@ -39,6 +39,7 @@ KestrinBottomSheet {
                 onSearched: text => { if (picker.vm) picker.vm.pickerQuery = text }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "noChildMatch"
                 Layout.fillWidth: true
                 Layout.margins: KestrinTheme.spacing.l
@@ -75,6 +76,7 @@ KestrinBottomSheet {
                             Layout.fillWidth: true
                             spacing: 0
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: row.name
                                 elide: Text.ElideRight
@@ -84,6 +86,7 @@ KestrinBottomSheet {
                                 color: KestrinTheme.adaptive.textPrimary
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 visible: row.className !== ""
                                 text: row.className

@@ -94,6 +94,7 @@ Item {
                 spacing: 2
 
                 Label {
+                    textFormat: Text.PlainText
                     visible: !bubble.mine
                     text: bubble.senderName
                     font.family: KestrinTheme.fontFamily
@@ -117,6 +118,7 @@ Item {
                     Layout.alignment: Qt.AlignRight
                     spacing: KestrinTheme.spacing.xs
                     Label {
+                        textFormat: Text.PlainText
                         text: bubble.timeText
                         font.family: KestrinTheme.fontFamily
                         font.pixelSize: KestrinTheme.text.labelSmall.size

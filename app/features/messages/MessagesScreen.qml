@@ -42,6 +42,7 @@ KestrinScaffold {
     }
 
     Label {
+        textFormat: Text.PlainText
         objectName: "threadsError"
         anchors.centerIn: parent
         width: parent.width - 2 * KestrinTheme.spacing.xl

@@ -87,6 +87,7 @@ KestrinBottomSheet {
                             color: vm.hasChild ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.textMuted
                         }
                         Label {
+                            textFormat: Text.PlainText
                             objectName: "childText"
                             Layout.fillWidth: true
                             elide: Text.ElideRight

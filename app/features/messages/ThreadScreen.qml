@@ -28,6 +28,7 @@ KestrinScaffold {
     titleItem: ColumnLayout {
         spacing: 0
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: screen.subject
             elide: Text.ElideRight
@@ -37,6 +38,7 @@ KestrinScaffold {
             color: KestrinTheme.appBar.foreground
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "threadStatus"
             text: vm.statusText
             font.family: KestrinTheme.fontFamily
@@ -71,6 +73,7 @@ KestrinScaffold {
                 running: visible
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "messagesError"
                 anchors.centerIn: parent
                 width: parent.width - 2 * KestrinTheme.spacing.xl
@@ -108,12 +111,42 @@ KestrinScaffold {
                         Qt.callLater(() => list.positionViewAtEnd())
                     }
                 }
+                // After a send: two frames later (the new row is laid out by
+                // then), an animation to the end.
                 function scrollToEnd() {
-                    Qt.callLater(() => {
-                        toEnd.from = list.contentY
-                        toEnd.to = Math.max(list.originY, list.contentHeight + list.originY - list.height + list.bottomMargin)
-                        toEnd.restart()
-                    })
+                    endScroll.frames = 0
+                    endScroll.enabled = true
+                    endScroll.fallback.restart()
+                    if (list.Window.window)
+                        list.Window.window.update()
+                }
+                function animateToEnd() {
+                    endScroll.enabled = false
+                    endScroll.fallback.stop()
+                    list.forceLayout()
+                    const from = list.contentY
+                    // Where the end is, measured by the view itself (its
+                    // content height is only an estimate for rows not built).
+                    list.positionViewAtEnd()
+                    const to = list.contentY
+                    list.contentY = from
+                    toEnd.from = from
+                    toEnd.to = to
+                    toEnd.restart()
+                }
+                Connections {
+                    id: endScroll
+                    property int frames: 0
+                    // A window that draws no frames (hidden) still scrolls.
+                    property Timer fallback: Timer { interval: 250; onTriggered: list.animateToEnd() }
+                    target: list.Window.window
+                    enabled: false
+                    function onFrameSwapped() {
+                        if (++endScroll.frames >= 2)
+                            list.animateToEnd()
+                        else
+                            list.Window.window.update()
+                    }
                 }
                 NumberAnimation {
                     id: toEnd
@@ -121,6 +154,8 @@ KestrinScaffold {
                     property: "contentY"
                     duration: 200
                     easing.type: Easing.OutCubic
+                    // Rows built on the way may move the end a little.
+                    onFinished: if (!list.atYEnd) list.positionViewAtEnd()
                 }
 
                 delegate: ColumnLayout {
@@ -144,6 +179,7 @@ KestrinScaffold {
                         spacing: KestrinTheme.spacing.m
                         Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: KestrinTheme.adaptive.outlineVariant }
                         Label {
+                            textFormat: Text.PlainText
                             text: slot.dayLabel
                             font: KestrinTheme.text.labelMedium.font
                             color: KestrinTheme.adaptive.textMuted

@@ -54,6 +54,7 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 2
             Label {
+                textFormat: Text.PlainText
                 objectName: "threadSubject"
                 Layout.fillWidth: true
                 text: tile.subject
@@ -72,6 +73,7 @@ ItemDelegate {
                     color: KestrinTheme.adaptive.textMuted
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     text: tile.childName
                     elide: Text.ElideRight
@@ -99,6 +101,7 @@ ItemDelegate {
             Layout.alignment: Qt.AlignTop
             spacing: KestrinTheme.spacing.xs
             Label {
+                textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignRight
                 visible: tile.hasLast
                 text: tile.timeText

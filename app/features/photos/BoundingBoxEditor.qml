@@ -69,6 +69,7 @@ Popup {
                     color: KestrinTheme.overlay.onScrim
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "editorPhotoText"
                     text: page.editor ? page.editor.photoText : ""
                     font: KestrinTheme.text.bodySmall.font
@@ -82,6 +83,7 @@ Popup {
                 flat: true
                 text: qsTr("Skip")
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: parent.text
                     font: KestrinTheme.text.labelLarge.font
                     color: KestrinTheme.overlay.onScrim
@@ -106,6 +108,7 @@ Popup {
             spacing: KestrinTheme.spacing.s
             KestrinIcon { name: "info"; color: KestrinTheme.overlay.onScrim }
             Label {
+                textFormat: Text.PlainText
                 objectName: "editorHint"
                 Layout.fillWidth: true
                 text: page.editor ? page.editor.hintText : ""
@@ -177,6 +180,7 @@ Popup {
                             color: box.colour
                             Label {
                                 id: boxLabel
+                                textFormat: Text.PlainText
                                 text: " " + box.name + " "
                                 font.family: KestrinTheme.fontFamily
                                 font.pixelSize: KestrinTheme.fontSize.small

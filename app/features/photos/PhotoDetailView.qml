@@ -71,6 +71,7 @@ Popup {
                 width: Math.min(implicitWidth, view.width - 2 * KestrinTheme.spacing.m)
                 spacing: 2
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "photoDetailCaption"
                     Layout.fillWidth: true
                     visible: view.caption !== ""
@@ -81,6 +82,7 @@ Popup {
                     color: KestrinTheme.overlay.onScrim
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "photoDetailTime"
                     Layout.fillWidth: true
                     visible: view.takenAtText !== ""

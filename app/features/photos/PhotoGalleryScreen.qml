@@ -70,6 +70,7 @@ KestrinScaffold {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "galleryError"
             anchors.centerIn: parent
             width: parent.width - 2 * KestrinTheme.spacing.l
@@ -129,6 +130,7 @@ KestrinScaffold {
 
                             Label {
                                 id: headingLabel
+                                textFormat: Text.PlainText
                                 visible: entry.heading
                                 anchors.left: parent.left
                                 anchors.bottom: parent.bottom

@@ -48,6 +48,7 @@ Item {
                 color: KestrinTheme.overlay.onScrim
             }
             Label {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 text: tile.tagCount
                 font: KestrinTheme.text.labelMedium.font

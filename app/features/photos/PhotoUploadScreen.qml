@@ -191,6 +191,7 @@ KestrinScaffold {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "photosSelected"
                 visible: vm.photoCount > 0
                 text: vm.photosSelectedText
@@ -316,6 +317,7 @@ KestrinScaffold {
                     Item { Layout.fillWidth: true }
                     KestrinIcon { name: "person_add"; color: KestrinTheme.scheme.primary }
                     Label {
+                        textFormat: Text.PlainText
                         text: vm.tagButtonText
                         font: parent.parent.font
                         color: KestrinTheme.adaptive.textPrimary

@@ -31,6 +31,7 @@ KestrinBottomSheet {
                     color: KestrinTheme.adaptive.textPrimary
                 }
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "tagSheetCount"
                     text: sheet.vm ? sheet.vm.sheetSelectedText : ""
                     font: KestrinTheme.text.labelMedium.font
@@ -55,6 +56,7 @@ KestrinBottomSheet {
                     flat: true
                     text: qsTr("Select all visible")
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         text: parent.text
                         font: KestrinTheme.text.labelLarge.font
                         color: KestrinTheme.textButton.foreground
@@ -67,6 +69,7 @@ KestrinBottomSheet {
                     flat: true
                     text: qsTr("Clear all")
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         text: parent.text
                         font: KestrinTheme.text.labelLarge.font
                         color: KestrinTheme.textButton.foreground
@@ -101,6 +104,7 @@ KestrinBottomSheet {
                             Layout.fillWidth: true
                             spacing: 0
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: row.name
                                 elide: Text.ElideRight
@@ -108,6 +112,7 @@ KestrinBottomSheet {
                                 color: KestrinTheme.adaptive.textPrimary
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: row.className
                                 elide: Text.ElideRight

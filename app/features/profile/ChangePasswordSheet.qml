@@ -45,6 +45,7 @@ Item {
             color: KestrinTheme.adaptive.errorTint
             Label {
                 id: errorText
+                textFormat: Text.PlainText
                 anchors { fill: parent; margins: KestrinTheme.spacing.m }
                 text: vm.errorMessage
                 wrapMode: Text.Wrap

@@ -59,6 +59,7 @@ ItemDelegate {
             Layout.alignment: Qt.AlignVCenter
             spacing: KestrinTheme.spacing.xs
             Label {
+                textFormat: Text.PlainText
                 objectName: "fieldRowLabel"
                 Layout.fillWidth: true
                 text: root.label
@@ -67,6 +68,7 @@ ItemDelegate {
                 elide: Text.ElideRight
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "fieldRowValue"
                 Layout.fillWidth: true
                 visible: text !== ""

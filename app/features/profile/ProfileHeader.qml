@@ -50,6 +50,7 @@ Rectangle {
             spacing: KestrinTheme.spacing.xs
             KestrinIcon { name: chip.iconName; size: 14; color: KestrinTheme.avatar.onTint }
             Label {
+                textFormat: Text.PlainText
                 text: chip.text
                 font: KestrinTheme.text.labelMedium.font
                 color: KestrinTheme.avatar.onTint
@@ -102,6 +103,7 @@ Rectangle {
             Layout.maximumWidth: column.width
             spacing: KestrinTheme.spacing.xs
             Label {
+                textFormat: Text.PlainText
                 objectName: "profileName"
                 Layout.maximumWidth: column.width - editName.width
                 text: (header.vm?.fullName ?? "")

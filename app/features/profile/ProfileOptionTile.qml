@@ -52,6 +52,7 @@ AbstractButton {
                 color: root.selected ? KestrinTheme.chip.accent : KestrinTheme.adaptive.textSecondary
             }
             Label {
+                textFormat: Text.PlainText
                 visible: root.symbol !== ""
                 Layout.alignment: Qt.AlignHCenter
                 text: root.symbol
@@ -59,6 +60,7 @@ AbstractButton {
                 color: KestrinTheme.adaptive.textPrimary
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "optionLabel"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter

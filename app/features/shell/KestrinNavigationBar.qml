@@ -56,6 +56,7 @@ Rectangle {
                         }
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignHCenter
                         text: entry.label
                         font: entry.current ? KestrinTheme.navigationBar.selectedLabel.font : KestrinTheme.navigationBar.label.font

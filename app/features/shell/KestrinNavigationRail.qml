@@ -125,6 +125,7 @@ Rectangle {
                         color: entry.current ? KestrinTheme.adaptive.textPrimary : KestrinTheme.adaptive.textSecondary
                     }
                     Label {
+                        textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignHCenter
                         Layout.maximumWidth: entry.width - (rail.extended ? 60 : 8)
                         elide: Text.ElideRight

@@ -54,6 +54,7 @@ Rectangle {
             spacing: 2
 
             Label {
+                textFormat: Text.PlainText
                 objectName: "syncBannerMessage"
                 Layout.fillWidth: true
                 text: banner.message
@@ -62,6 +63,7 @@ Rectangle {
                 color: banner.foreground
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "syncBannerNotice"
                 Layout.fillWidth: true
                 visible: banner.notice !== ""
@@ -72,6 +74,7 @@ Rectangle {
             }
         }
         Label {
+            textFormat: Text.PlainText
             visible: banner.trailing !== ""
             text: banner.trailing
             font: KestrinTheme.syncBanner.trailing.font

@@ -46,6 +46,7 @@ KestrinScaffold {
                 KestrinIcon { anchors.centerIn: parent; name: section.iconName; size: 18; color: section.accent }
             }
             Label {
+                textFormat: Text.PlainText
                 Layout.fillWidth: true
                 text: section.title
                 font: KestrinTheme.text.titleSmall.font
@@ -135,6 +136,7 @@ KestrinScaffold {
                 onClicked: vm.previousWeek()
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "weekRange"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -163,6 +165,7 @@ KestrinScaffold {
             }
 
             Label {
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 width: parent.width - KestrinTheme.spacing.xl * 2
                 visible: vm.state.hasError
@@ -232,6 +235,7 @@ KestrinScaffold {
                                     Layout.fillWidth: true
                                     spacing: 0
                                     Label {
+                                        textFormat: Text.PlainText
                                         objectName: "childName"
                                         Layout.fillWidth: true
                                         text: vm.childName
@@ -240,6 +244,7 @@ KestrinScaffold {
                                         color: KestrinTheme.adaptive.textPrimary
                                     }
                                     Label {
+                                        textFormat: Text.PlainText
                                         visible: vm.childClass !== ""
                                         text: vm.childClass
                                         font: KestrinTheme.text.bodySmall.font
@@ -362,6 +367,7 @@ KestrinScaffold {
                     running: visible
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.fillWidth: true
                     Layout.margins: KestrinTheme.spacing.l
                     visible: vm.pickerState.hasError || vm.pickerEmptyText !== ""
@@ -399,6 +405,7 @@ KestrinScaffold {
                                 initials: row.initials
                             }
                             Label {
+                                textFormat: Text.PlainText
                                 Layout.fillWidth: true
                                 text: row.name
                                 elide: Text.ElideRight

@@ -69,6 +69,7 @@ Item {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "avatarInitials"
             anchors.centerIn: parent
             visible: !photo.visible && !logic.uploading
@@ -229,6 +230,7 @@ Item {
                 color: parent.color
             }
             Label {
+                textFormat: Text.PlainText
                 anchors.verticalCenter: parent.verticalCenter
                 anchors.left: parent.left
                 anchors.leftMargin: 16

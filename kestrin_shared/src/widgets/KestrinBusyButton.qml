@@ -57,6 +57,7 @@ Item {
             // Stays in place while hidden, so that the button keeps its width.
             Label {
                 id: label
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
                 anchors.horizontalCenterOffset: parent.iconSpace / 2
                 width: Math.min(implicitWidth, Math.max(0, parent.width - parent.iconSpace))

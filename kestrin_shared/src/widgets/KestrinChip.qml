@@ -80,6 +80,7 @@ AbstractButton {
             color: chip.labelColor
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "chipLabel"
             visible: chip.text !== ""
             text: chip.text
@@ -92,6 +93,7 @@ AbstractButton {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "chipSecondaryText"
             visible: chip.secondaryText !== ""
             text: chip.secondaryText

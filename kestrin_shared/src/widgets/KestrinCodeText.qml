@@ -44,6 +44,7 @@ Item {
         spacing: KestrinTheme.spacing.s
 
         Label {
+            textFormat: Text.PlainText
             objectName: "codeText"
             Layout.fillWidth: true
             text: root.text

@@ -66,6 +66,7 @@ Dialog {
     }
 
     header: Label {
+        textFormat: Text.PlainText
         objectName: "dialogTitle"
         visible: dialog.title !== ""
         text: dialog.title
@@ -78,6 +79,7 @@ Dialog {
     }
 
     contentItem: Label {
+        textFormat: Text.PlainText
         objectName: "dialogText"
         text: dialog.text
         wrapMode: Text.Wrap

@@ -23,6 +23,7 @@ Rectangle {
 
     Label {
         id: label
+        textFormat: Text.PlainText
         objectName: "badgeText"
         anchors.centerIn: parent
         text: root.text

@@ -69,6 +69,7 @@ Popup {
         property color tone
         flat: true
         contentItem: Label {
+            textFormat: Text.PlainText
             text: action.text
             font: KestrinTheme.textButton.label.font
             color: action.tone
@@ -96,12 +97,14 @@ Popup {
         Keys.onEnterPressed: if (calendarState.hasSelection) picker.finish(true)
 
         Label {
+            textFormat: Text.PlainText
             objectName: "datePickerHelpText"
             text: picker.helpText
             font: KestrinTheme.text.labelMedium.font
             color: KestrinTheme.text.labelMedium.color
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "datePickerHeadline"
             text: calendarState.selectedTitle
             font: KestrinTheme.text.headlineLarge.font
@@ -125,6 +128,7 @@ Popup {
                 contentItem: RowLayout {
                     spacing: KestrinTheme.spacing.xs
                     Label {
+                        textFormat: Text.PlainText
                         text: calendarState.monthTitle
                         font: KestrinTheme.pickers.title.font
                         color: KestrinTheme.pickers.title.color
@@ -185,6 +189,7 @@ Popup {
                     locale: picker.locale
                     Layout.fillWidth: true
                     delegate: Label {
+                        textFormat: Text.PlainText
                         required property string narrowName
                         text: narrowName
                         font: KestrinTheme.pickers.weekday.font
@@ -239,6 +244,7 @@ Popup {
                             border.color: picker.accent
                         }
                         contentItem: Label {
+                            textFormat: Text.PlainText
                             text: cell.cellDay
                             font.family: KestrinTheme.pickers.day.font.family
                             font.pixelSize: KestrinTheme.pickers.day.size
@@ -285,6 +291,7 @@ Popup {
                                               : KestrinTheme.withOpacity(picker.accent, yearCell.hovered ? 0.12 : 0)
                     }
                     contentItem: Label {
+                        textFormat: Text.PlainText
                         text: yearCell.year
                         font: KestrinTheme.pickers.day.font
                         color: yearCell.shown ? picker.accentText : KestrinTheme.pickers.day.color

@@ -38,6 +38,7 @@ Control {
             leftPadding: KestrinTheme.spacing.l
             rightPadding: KestrinTheme.spacing.l
             contentItem: Label {
+                textFormat: Text.PlainText
                 text: cancel.text
                 font: cancel.font
                 color: KestrinTheme.textButton.foreground
@@ -58,6 +59,7 @@ Control {
             readonly property color fill: actions.destructive ? KestrinTheme.overlay.destructive : KestrinTheme.filledButton.background
             readonly property color ink: actions.destructive ? KestrinTheme.overlay.onDestructive : KestrinTheme.filledButton.foreground
             contentItem: Label {
+                textFormat: Text.PlainText
                 text: confirm.text
                 font: confirm.font
                 color: confirm.ink

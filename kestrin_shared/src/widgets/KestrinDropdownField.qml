@@ -80,6 +80,7 @@ KestrinFieldFrame {
 
         contentItem: Label {
             id: shown
+            textFormat: Text.PlainText
             objectName: "dropdownText"
             text: combo.displayText
             font: combo.font
@@ -94,7 +95,7 @@ KestrinFieldFrame {
             name: "expand_more"
             color: KestrinTheme.adaptive.textSecondary
         }
-        delegate: ItemDelegate {
+        delegate: KestrinListEntry {
             id: entry
             required property int index
             required property string label

@@ -33,6 +33,7 @@ Button {
             color: root.contentColor
         }
         Label {
+            textFormat: Text.PlainText
             text: root.text
             font: root.font
             color: root.contentColor

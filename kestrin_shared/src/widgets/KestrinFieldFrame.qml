@@ -116,6 +116,7 @@ FocusScope {
 
             // In place of the text while it does not float; small above it when it does.
             Label {
+                textFormat: Text.PlainText
                 objectName: "fieldLabel"
                 visible: root.label !== ""
                 x: KestrinTheme.input.paddingHorizontal + (root.hasIcon ? root.iconSize + KestrinTheme.spacing.m : 0)
@@ -135,6 +136,7 @@ FocusScope {
 
             Label {
                 id: prefixText
+                textFormat: Text.PlainText
                 objectName: "fieldPrefix"
                 visible: root.prefix !== "" && root.showsAffixes
                 x: KestrinTheme.input.paddingHorizontal + (root.hasIcon ? root.iconSize + KestrinTheme.spacing.m : 0)
@@ -145,6 +147,7 @@ FocusScope {
             }
             Label {
                 id: suffixText
+                textFormat: Text.PlainText
                 objectName: "fieldSuffix"
                 visible: root.suffix !== "" && root.showsAffixes
                 x: parent.width - width - root.endSpace
@@ -183,6 +186,7 @@ FocusScope {
         }
 
         Label {
+            textFormat: Text.PlainText
             objectName: "fieldError"
             visible: root.hasError
             Layout.fillWidth: true
@@ -195,6 +199,7 @@ FocusScope {
             font.weight: Font.DemiBold
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "fieldHelper"
             visible: !root.hasError && root.helperText !== ""
             Layout.fillWidth: true

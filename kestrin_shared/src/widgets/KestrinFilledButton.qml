@@ -27,6 +27,7 @@ Button {
             color: control.style.foreground
         }
         Label {
+            textFormat: Text.PlainText
             text: control.text
             font: control.font
             color: control.style.foreground

@@ -9,6 +9,7 @@ import Kestrin.Shared
 // every other icon.
 Label {
     id: root
+    textFormat: Text.PlainText
     property string name
     property url source
     property real size: KestrinTheme.icon.size

@@ -33,6 +33,7 @@ Rectangle {
         spacing: root.spacing
 
         Label {
+            textFormat: Text.PlainText
             objectName: "infoCardTitle"
             visible: root.title !== ""
             Layout.fillWidth: true

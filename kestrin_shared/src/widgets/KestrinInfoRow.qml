@@ -45,6 +45,7 @@ Item {
     }
     Label {
         id: labelText
+        textFormat: Text.PlainText
         objectName: "infoRowLabel"
         x: root.hasIcon ? icon.width + root.spacing : 0
         y: root.firstBaseline - baselineOffset
@@ -56,6 +57,7 @@ Item {
     }
     Label {
         id: valueText
+        textFormat: Text.PlainText
         objectName: "infoRowValue"
         x: labelText.x + labelText.width + root.spacing
         y: root.firstBaseline - baselineOffset

@@ -25,6 +25,7 @@ MenuItem {
             color: root.destructive ? root.tone : KestrinTheme.icon.color
         }
         Label {
+            textFormat: Text.PlainText
             Layout.fillWidth: true
             text: root.text
             font: root.font

@@ -77,6 +77,7 @@ Control {
                 }
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "calendarTitle"
                 Layout.fillWidth: true
                 text: calendarState.monthTitle
@@ -101,6 +102,7 @@ Control {
             locale: calendar.locale
             Layout.fillWidth: true
             delegate: Label {
+                textFormat: Text.PlainText
                 required property string shortName
                 text: shortName
                 font: KestrinTheme.pickers.weekday.font
@@ -202,6 +204,7 @@ Control {
                     }
                 }
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: cell.cellDay
                     font.family: KestrinTheme.pickers.day.font.family
                     font.pixelSize: KestrinTheme.pickers.day.size

@@ -57,6 +57,7 @@ ItemDelegate {
             Layout.fillWidth: true
             spacing: 2
             Label {
+                textFormat: Text.PlainText
                 objectName: "navTileTitle"
                 Layout.fillWidth: true
                 text: root.title
@@ -65,6 +66,7 @@ ItemDelegate {
                 color: KestrinTheme.adaptive.textPrimary
             }
             Label {
+                textFormat: Text.PlainText
                 objectName: "navTileSubtitle"
                 Layout.fillWidth: true
                 visible: text !== ""

@@ -82,6 +82,7 @@ Page {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 Label {
+                    textFormat: Text.PlainText
                     objectName: "scaffoldTitle"
                     visible: root.titleItem === null
                     anchors.verticalCenter: parent.verticalCenter

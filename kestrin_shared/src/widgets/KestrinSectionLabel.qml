@@ -39,6 +39,7 @@ RowLayout {
         }
     }
     Label {
+        textFormat: Text.PlainText
         objectName: "sectionLabelText"
         Layout.fillWidth: !badge.visible && !action.visible
         text: root.text
@@ -82,6 +83,7 @@ RowLayout {
                 color: KestrinTheme.textButton.foreground
             }
             Label {
+                textFormat: Text.PlainText
                 visible: action.text !== ""
                 text: action.text
                 font: action.font

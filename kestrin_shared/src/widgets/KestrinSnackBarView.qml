@@ -53,6 +53,7 @@ Popup {
 
     contentItem: Label {
         id: label
+        textFormat: Text.PlainText
         objectName: "snackBarText"
         text: view.host ? view.host.text : ""
         wrapMode: Text.Wrap

@@ -63,6 +63,7 @@ ItemDelegate {
             }
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "statValue"
             Layout.fillWidth: true
             text: root.value
@@ -71,6 +72,7 @@ ItemDelegate {
             color: KestrinTheme.pieces.statValue.color
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "statLabel"
             Layout.fillWidth: true
             text: root.label

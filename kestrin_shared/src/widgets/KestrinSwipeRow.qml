@@ -61,6 +61,7 @@ Item {
                 color: root.actionColor
             }
             Label {
+                textFormat: Text.PlainText
                 text: root.actionText
                 visible: text !== ""
                 color: root.actionColor

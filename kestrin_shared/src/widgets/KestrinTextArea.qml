@@ -72,6 +72,7 @@ KestrinFieldFrame {
             implicitWidth: leftPadding + rightPadding + metrics.averageCharacterWidth * 20
             placeholderText: KestrinFieldRules.showsHint(root.label !== "", root.focused, root.hasText)
                              ? root.placeholderText : ""
+            textFormat: TextEdit.PlainText
             wrapMode: TextEdit.Wrap
             leftPadding: root.editorStart
             rightPadding: root.editorEnd
@@ -86,6 +87,8 @@ KestrinFieldFrame {
             background: null
             onTextChanged: if (activeFocus) root.textEdited()
             onEditingFinished: root.editingFinished()
+            // The hint is drawn as written, like the text.
+            Component.onCompleted: KestrinText.showAsWritten(area)
         }
     }
 }

@@ -70,5 +70,7 @@ KestrinFieldFrame {
         onTextEdited: root.textEdited()
         onAccepted: root.accepted()
         onEditingFinished: root.editingFinished()
+        // The hint is drawn as written, like the text.
+        Component.onCompleted: KestrinText.showAsWritten(input)
     }
 }

@@ -102,6 +102,7 @@ Dialog {
     }
 
     header: Label {
+        textFormat: Text.PlainText
         objectName: "dialogTitle"
         visible: dialog.title !== ""
         text: dialog.title
@@ -116,6 +117,7 @@ Dialog {
     contentItem: ColumnLayout {
         spacing: KestrinTheme.spacing.xs
         Label {
+            textFormat: Text.PlainText
             visible: dialog.label !== ""
             text: dialog.label
             font: KestrinTheme.input.labelStyle.font
@@ -133,6 +135,7 @@ Dialog {
             Material.accent: KestrinTheme.input.focusedBorderColor
             selectByMouse: true
             onAccepted: dialog.confirmIfAcceptable()
+            Component.onCompleted: KestrinText.showAsWritten(field)
         }
     }
 

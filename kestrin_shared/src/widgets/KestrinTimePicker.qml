@@ -67,6 +67,7 @@ Popup {
         property color tone
         flat: true
         contentItem: Label {
+            textFormat: Text.PlainText
             text: action.text
             font: KestrinTheme.textButton.label.font
             color: action.tone
@@ -116,6 +117,7 @@ Popup {
         delegate: Component {
             Label {
                 id: entry
+                textFormat: Text.PlainText
                 required property int index
                 text: wheel.logic ? wheel.logic.twoDigits(index) : ""
                 font: KestrinTheme.pickers.wheel.font
@@ -141,11 +143,13 @@ Popup {
         spacing: KestrinTheme.spacing.m
 
         Label {
+            textFormat: Text.PlainText
             text: picker.helpText
             font: KestrinTheme.text.labelMedium.font
             color: KestrinTheme.text.labelMedium.color
         }
         Label {
+            textFormat: Text.PlainText
             objectName: "timePickerDraft"
             text: pickerState.draftText
             font: KestrinTheme.text.displayMedium.font
@@ -166,6 +170,7 @@ Popup {
                     onCurrentIndexChanged: pickerState.draftHour = currentIndex
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: hourWheel.label
                     font: KestrinTheme.text.labelMedium.font
@@ -190,6 +195,7 @@ Popup {
                     onCurrentIndexChanged: pickerState.draftMinute = currentIndex
                 }
                 Label {
+                    textFormat: Text.PlainText
                     Layout.alignment: Qt.AlignHCenter
                     text: minuteWheel.label
                     font: KestrinTheme.text.labelMedium.font

@@ -1,6 +1,7 @@
 #include "avatar_controller.h"
 
 #include "network_image_cache.h"
+#include "network_image_loader.h"
 #include "photos_function.h"
 #include "platform/platform_registry.h"
 #include "state/async.h"
@@ -90,7 +91,9 @@ void KestrinAvatarController::loadUrl() {
     if (m_avatarUrl.isEmpty())
         return;
     if (m_avatarUrl.startsWith(QLatin1String("http"))) {
-        show(QUrl(m_avatarUrl));
+        // Only a picture of the backend itself; any other address keeps the initials.
+        if (isBackendAddress(QUrl(m_avatarUrl)))
+            show(QUrl(m_avatarUrl));
         return;
     }
     fireAndForget(loadUrlForKey(m_avatarUrl));

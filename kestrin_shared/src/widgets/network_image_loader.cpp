@@ -1,10 +1,37 @@
 #include "network_image_loader.h"
 
+#include "photos_function.h"
 #include "state/async.h"
+
+#include <QLoggingCategory>
 
 namespace kestrin {
 
+Q_LOGGING_CATEGORY(lcImageAddress, "kestrin.images.address")
+
 bool isWebAddress(const QString &value) { return value.startsWith(QLatin1String("http")); }
+
+bool isBackendAddress(const QUrl &url, const QString &backendUrl) {
+    const QUrl base(backendUrl);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || !base.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    return scheme == base.scheme().toLower() && !url.host().isEmpty() &&
+           url.host().compare(base.host(), Qt::CaseInsensitive) == 0 &&
+           url.port(defaultPort) == base.port(defaultPort) && url.userInfo().isEmpty();
+}
+
+bool isBackendAddress(const QUrl &url) {
+    const AvatarBackend backend = avatarBackend();
+    if (!backend.config)
+        return false;
+    try {
+        return isBackendAddress(url, backend.config().backendUrl);
+    } catch (...) {
+        return false;
+    }
+}
 
 NetworkImageLoader::NetworkImageLoader(QObject *parent) : QObject(parent) {}
 
@@ -124,6 +151,14 @@ QCoro::Task<void> NetworkImageLoader::run(quint64 generation, QString value, boo
 
     if (isWebAddress(value)) {
         const QUrl url(value);
+        if (!isBackendAddress(url)) {
+            qCInfo(lcImageAddress) << "not fetched (not the backend's):" << url.host();
+            setShownUrl(QUrl());
+            const QString error = QStringLiteral("the picture is not the backend's");
+            setStatus(Broken, error);
+            emit failed(error, false);
+            co_return;
+        }
         setShownUrl(url);
         setStatus(cache.contains(url) ? Ready : Downloading);
         if (m_status == Ready)

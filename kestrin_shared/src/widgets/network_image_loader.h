@@ -21,6 +21,14 @@ namespace kestrin {
 // it is; any other value is a storage key.
 bool isWebAddress(const QString &value);
 
+// Whether a web address found in the school's data may be fetched: only one
+// of the configured backend itself (same scheme, host and port). Anyone who
+// can write such a value (a profile's photo) could otherwise make every staff
+// machine that shows it contact an address of their choice. Addresses the
+// photos function signs are fetched wherever they point.
+bool isBackendAddress(const QUrl &url);
+bool isBackendAddress(const QUrl &url, const QString &backendUrl);
+
 class NetworkImageLoader : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)

@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace kestrin;
@@ -255,6 +257,55 @@ private slots:
         QCOMPARE(loader(view)->shownUrl(), url);
         QVERIFY(NetworkImageCache::instance().contains(url));
 #endif
+    }
+
+    // A web address in the data that is not the backend's is never fetched:
+    // whoever wrote it learns nothing of who looks at it.
+    void foreignAddressIsNotFetched() {
+#if KESTRIN_HAVE_STANDIN
+        QTcpServer elsewhere;
+        QVERIFY(elsewhere.listen(QHostAddress::LocalHost, 0));
+        int connections = 0;
+        connect(&elsewhere, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = elsewhere.nextPendingConnection()) {
+                ++connections;
+                socket->deleteLater();
+            }
+        });
+        const QString url = QStringLiteral("http://127.0.0.1:%1/track.png?who=admin").arg(elsewhere.serverPort());
+        m_photos.server->clearRequests();
+        QObject *view = networkImage({{"storageKey", url}, {"width", 40}, {"height", 40}});
+        QVERIFY(view);
+        QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Broken);
+        m_env->settle(200);
+        QCOMPARE(connections, 0);
+        QCOMPARE(signings(), 0);
+        QVERIFY(!NetworkImageCache::instance().contains(QUrl(url)));
+#endif
+    }
+
+    void backendAddresses_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("backend");
+        QTest::addColumn<bool>("fetched");
+        const QString local = QStringLiteral("http://127.0.0.1:54321");
+        QTest::newRow("the backend's") << "http://127.0.0.1:54321/storage/v1/object/public/a.png" << local << true;
+        QTest::newRow("another port") << "http://127.0.0.1:54322/a.png" << local << false;
+        QTest::newRow("another host") << "http://tracker.example/a.png" << local << false;
+        QTest::newRow("another scheme") << "https://127.0.0.1:54321/a.png" << local << false;
+        QTest::newRow("user info") << "http://me@127.0.0.1:54321/a.png" << local << false;
+        QTest::newRow("default port") << "https://school.example.org:443/a.png" << "https://school.example.org" << true;
+        QTest::newRow("host case") << "https://SCHOOL.example.org/a.png" << "https://school.example.org" << true;
+        QTest::newRow("look-alike host") << "https://school.example.org.evil.test/a.png" << "https://school.example.org"
+                                         << false;
+        QTest::newRow("not a web address") << "file:///etc/passwd" << "https://school.example.org" << false;
+        QTest::newRow("no backend") << "https://school.example.org/a.png" << "" << false;
+    }
+    void backendAddresses() {
+        QFETCH(QString, url);
+        QFETCH(QString, backend);
+        QFETCH(bool, fetched);
+        QCOMPARE(isBackendAddress(QUrl(url), backend), fetched);
     }
 
     // Never more downloads at once than the limit; the others wait their turn.
