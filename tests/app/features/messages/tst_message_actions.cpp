@@ -1,0 +1,74 @@
+// A new conversation as the teacher starts one through the real window:
+// "New Message" opens the sheet, a child is chosen in the picker, subject
+// and message are typed and "Send" stores the thread (about that child) with
+// its first message, then opens the conversation.
+#include "screen_harness.h"
+
+#include <QtTest>
+
+#include <nlohmann/json.hpp>
+
+using namespace kestrin;
+using namespace kestrin::test;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+const QString kAmahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
+
+QString text(const json &value) { return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString(); }
+
+} // namespace
+
+class TestMessageActions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void startThread() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Teacher));
+        QVERIFY(h.go(QStringLiteral("/messages")));
+        QVERIFY(h.waitFor(QStringLiteral("messagesScreen")));
+        QVERIFY(h.click(h.waitFor(QStringLiteral("newThread"))));
+        QVERIFY(h.waitFor(QStringLiteral("subjectField")));
+        QVERIFY(h.showsText(QStringLiteral("Tap to select a child…")));
+        QVERIFY(h.click(QStringLiteral("childBox")));
+        QVERIFY(h.waitFor(QStringLiteral("pick_") + kAmahle, 15000));
+        QVERIFY(h.click(QStringLiteral("pick_") + kAmahle));
+        QTRY_VERIFY(h.find(QStringLiteral("childClear")) && h.find(QStringLiteral("childClear"))->isVisible());
+        h.settle(400); // the picker's closing transition
+        QVERIFY(h.waitFor(QStringLiteral("subjectField")));
+        QVERIFY(h.typeInto(QStringLiteral("subjectField"), QStringLiteral("Sun hat for outdoor play")));
+        QVERIFY(h.typeInto(QStringLiteral("messageField"), QStringLiteral("Please pack a sun hat for Amahle.")));
+        h.clearRequests();
+        QVERIFY(h.click(QStringLiteral("sendThread")));
+
+        QTRY_VERIFY_WITH_TIMEOUT(!h.requestsTo(QStringLiteral("message_threads")).isEmpty(), 5000);
+        QList<json> threads;
+        QTRY_VERIFY_WITH_TIMEOUT(!(threads = ScreenHarness::server().store().query(
+                                       "SELECT * FROM message_threads WHERE subject = ?",
+                                       {QStringLiteral("Sun hat for outdoor play")}))
+                                      .isEmpty(),
+                                 5000);
+        QCOMPARE(threads.size(), 1);
+        const QString threadId = text(threads.first()["id"]);
+        QCOMPARE(text(threads.first()["child_id"]), kAmahle);
+        QList<json> messages;
+        QTRY_VERIFY_WITH_TIMEOUT(!(messages = ScreenHarness::server().store().query(
+                                       "SELECT * FROM messages WHERE thread_id = ?", {threadId}))
+                                      .isEmpty(),
+                                 5000);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(text(messages.first()["body"]), QStringLiteral("Please pack a sun hat for Amahle."));
+        QCOMPARE(text(messages.first()["sender_id"]), demoUserId(DemoUser::Teacher));
+
+        // The new conversation opens with its first message.
+        QTRY_COMPARE(h.location(), QStringLiteral("/messages/thread/") + threadId);
+        QVERIFY(h.waitFor(QStringLiteral("threadScreen")));
+        QTRY_VERIFY(h.showsText(QStringLiteral("Please pack a sun hat for Amahle.")));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestMessageActions)
+#include "tst_message_actions.moc"
