@@ -5,9 +5,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -216,9 +216,10 @@ AppDatabase::SalvageReport salvageQueued(const QString &damagedPath, sql::Connec
     AppDatabase::SalvageReport report;
     if (!QFileInfo(damagedPath).isFile())
         return report; // a folder in the file's place held no queue
+    // Opened for writing (a file in write-ahead mode needs its index file);
+    // nothing is written to it.
     sqlite3 *old = nullptr;
-    const QByteArray uri = QUrl::fromLocalFile(damagedPath).toString(QUrl::FullyEncoded).toUtf8() + "?mode=ro";
-    if (sqlite3_open_v2(uri.constData(), &old, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(damagedPath).constData(), &old, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(old);
         report.unknownLost = true;
         return report;
