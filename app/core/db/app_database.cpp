@@ -68,8 +68,8 @@ bool hasColumn(sql::Connection &c, const QString &table, const QString &column) 
 void attributeQueuedOperations(sql::Connection &c) {
     c.executeScript(QStringLiteral(
         "UPDATE \"pending_operations\" SET \"user_id\" = json_extract(\"payload_json\", '$.reported_by') "
-        "WHERE \"user_id\" IS NULL AND \"entity\" = 'incident' AND json_valid(\"payload_json\") "
-        "AND json_type(\"payload_json\", '$.reported_by') = 'text';"));
+        "WHERE \"user_id\" IS NULL AND \"entity\" = 'incident' "
+        "AND CASE WHEN json_valid(\"payload_json\") THEN json_type(\"payload_json\", '$.reported_by') END = 'text';"));
     bool hasCache = false;
     c.forEachRow({QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'entity_cache'"), {}},
                  [&hasCache](const std::vector<sql::SqlValue> &) { hasCache = true; });
