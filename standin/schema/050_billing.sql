@@ -102,7 +102,7 @@ CREATE TABLE fees (
     created_at            timestamptz NOT NULL DEFAULT (now()),
     CONSTRAINT fees_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id),
     CONSTRAINT fees_template_id_fkey FOREIGN KEY (template_id) REFERENCES fee_templates(id) ON DELETE SET NULL,
-    -- A month is billed once per template, however often (or wherever) it is generated.
+    -- A month is billed once per template, however often and wherever it is generated.
     CONSTRAINT fees_school_id_template_id_billing_period_start_key UNIQUE (school_id, template_id, billing_period_start)
 );
 

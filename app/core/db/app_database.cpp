@@ -5,9 +5,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -68,8 +68,8 @@ bool hasColumn(sql::Connection &c, const QString &table, const QString &column) 
 void attributeQueuedOperations(sql::Connection &c) {
     c.executeScript(QStringLiteral(
         "UPDATE \"pending_operations\" SET \"user_id\" = json_extract(\"payload_json\", '$.reported_by') "
-        "WHERE \"user_id\" IS NULL AND \"entity\" = 'incident' AND json_valid(\"payload_json\") "
-        "AND json_type(\"payload_json\", '$.reported_by') = 'text';"));
+        "WHERE \"user_id\" IS NULL AND \"entity\" = 'incident' "
+        "AND CASE WHEN json_valid(\"payload_json\") THEN json_type(\"payload_json\", '$.reported_by') END = 'text';"));
     bool hasCache = false;
     c.forEachRow({QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'entity_cache'"), {}},
                  [&hasCache](const std::vector<sql::SqlValue> &) { hasCache = true; });
@@ -216,9 +216,10 @@ AppDatabase::SalvageReport salvageQueued(const QString &damagedPath, sql::Connec
     AppDatabase::SalvageReport report;
     if (!QFileInfo(damagedPath).isFile())
         return report; // a folder in the file's place held no queue
+    // Opened for writing (a file in write-ahead mode needs its index file);
+    // nothing is written to it.
     sqlite3 *old = nullptr;
-    const QByteArray uri = QUrl::fromLocalFile(damagedPath).toString(QUrl::FullyEncoded).toUtf8() + "?mode=ro";
-    if (sqlite3_open_v2(uri.constData(), &old, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(QFile::encodeName(damagedPath).constData(), &old, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(old);
         report.unknownLost = true;
         return report;

@@ -152,7 +152,7 @@ private slots:
         await(makeWorker(f)->drain());
         QCOMPARE(f.restCalls(), QStringList{"PATCH potty_entries"});
         const auto req = f.server.requests().last();
-        QCOMPARE(req.query, QStringLiteral("id=eq.%1").arg(potty));
+        QCOMPARE(req.query, QStringLiteral("select=id&id=eq.%1").arg(potty)); // the changed row is asked back
         const auto stored = f.backendRows("potty_entries", "id = ?", {potty});
         QVERIFY(stored.at(0)["potty_type"] == "dry");
         QVERIFY(stored.at(0)["notes"] == "after nap");

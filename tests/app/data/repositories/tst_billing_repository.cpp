@@ -273,7 +273,7 @@ private slots:
             {"5c4f2a10-0000-4000-8000-000000000399", kSchool, row::dayText(QDate::currentDate().addDays(10))});
         m_server->store().exec("INSERT INTO fee_assignments (fee_id, child_id, base_amount, discount_pct, final_amount, "
                                "status) VALUES (?, ?, 120, 0, 120, 'overdue'), (?, ?, 80, 0, 80, 'pending')",
-                               {"5c4f2a10-0000-4000-8000-000000000399", kLiam, "5c4f2a10-0000-4000-8000-000000000399", kLiam});
+                               {"5c4f2a10-0000-4000-8000-000000000399", kLiam, "5c4f2a10-0000-4000-8000-000000000399", kAmahle});
         const auto later = await(repo().getBillingSummary(kSchool));
         QCOMPARE(later.overdueCount, 12);
         QCOMPARE(later.pendingCount, 2);

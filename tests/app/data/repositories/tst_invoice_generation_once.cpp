@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(templates.size(), qsizetype(1));
         const QDate month = QDate::currentDate();
 
-        f.server.injectFault("POST", "/rest/v1/" + lost, standin::Fault{.loseAnswer = true, .times = 1});
+        f.server.injectFault("POST", "/rest/v1/" + lost, standin::Fault{.times = 1, .loseAnswer = true});
         try {
             run(repo.generateInvoices(month, month, QString::fromLatin1(DataFixture::kSchool), templates));
         } catch (const BackendException &) {

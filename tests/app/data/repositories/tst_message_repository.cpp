@@ -286,8 +286,10 @@ private slots:
         const Message sent = run(repo.sendMessage("See you soon", f.kTeacher, kAmahleThread));
         QCOMPARE(sent.senderName, std::optional<QString>("Thandi Mokoena"));
         QVERIFY(!sent.readAt);
+        // The message carries the id made here, first.
         QCOMPARE(QString::fromUtf8(f.requestsTo("messages", "POST").first().body),
-                 QStringLiteral(R"({"thread_id":"%1","sender_id":"%2","body":"See you soon"})").arg(kAmahleThread, f.kTeacher));
+                 QStringLiteral(R"({"id":"%3","thread_id":"%1","sender_id":"%2","body":"See you soon"})")
+                     .arg(kAmahleThread, f.kTeacher, sent.id));
         QVERIFY(run(f.cache->list("messages")).empty());
 
         run(repo.markThreadRead(kAmahleThread, f.kTeacher));

@@ -35,7 +35,7 @@ private slots:
         const QString body = QStringLiteral("Please bring a sun hat tomorrow");
 
         // The backend stores the message; its answer never arrives.
-        f.server.injectFault("POST", "/rest/v1/messages", standin::Fault{.loseAnswer = true, .times = 1});
+        f.server.injectFault("POST", "/rest/v1/messages", standin::Fault{.times = 1, .loseAnswer = true});
         std::optional<Message> first;
         try {
             first = run(repo.sendMessage(body, sender, thread, id));
