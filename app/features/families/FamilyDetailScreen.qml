@@ -364,10 +364,10 @@ KestrinScaffold {
                             ColumnLayout {
                                 Layout.fillWidth: true
                                 spacing: 0
-                                Label { Layout.fillWidth: true; text: childTile.fullName; font: KestrinTheme.text.titleSmall.font; color: KestrinTheme.adaptive.textPrimary }
-                                Label { Layout.fillWidth: true; text: childTile.classText; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
+                                Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: childTile.fullName; font: KestrinTheme.text.titleSmall.font; color: KestrinTheme.adaptive.textPrimary }
+                                Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: childTile.classText; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
                             }
-                            Label { text: childTile.ageText; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
+                            Label { textFormat: Text.PlainText; text: childTile.ageText; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
                             // Editing happens on the child's profile.
                             ToolButton {
                                 objectName: "editChild-" + childTile.childId
@@ -446,13 +446,13 @@ KestrinScaffold {
                                     implicitHeight: 40
                                     radius: KestrinTheme.radius.chip
                                     color: KestrinTheme.withOpacity(vm.accentColour, 0.2)
-                                    Label { anchors.centerIn: parent; text: parentTile.initial; font: KestrinTheme.text.titleMedium.font; color: vm.accentColour }
+                                    Label { textFormat: Text.PlainText; anchors.centerIn: parent; text: parentTile.initial; font: KestrinTheme.text.titleMedium.font; color: vm.accentColour }
                                 }
                                 ColumnLayout {
                                     Layout.fillWidth: true
                                     spacing: 0
-                                    Label { Layout.fillWidth: true; text: parentTile.fullName; font: KestrinTheme.text.titleSmall.font; color: KestrinTheme.adaptive.textPrimary }
-                                    Label { Layout.fillWidth: true; text: parentTile.relationship; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
+                                    Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: parentTile.fullName; font: KestrinTheme.text.titleSmall.font; color: KestrinTheme.adaptive.textPrimary }
+                                    Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: parentTile.relationship; font: KestrinTheme.text.bodySmall.font; color: KestrinTheme.adaptive.textSecondary }
                                 }
                                 ToolButton {
                                     objectName: "editParent-" + parentTile.parentId
@@ -523,7 +523,7 @@ KestrinScaffold {
                                 spacing: KestrinTheme.spacing.s
                                 Badge { visible: medicalRow.severityLabel !== ""; text: medicalRow.severityLabel; tone: medicalRow.severe ? vm.alertColour : vm.cautionColour }
                                 KestrinIcon { visible: medicalRow.severityLabel === ""; name: "health_and_safety"; color: KestrinTheme.adaptive.textSecondary }
-                                Label { text: medicalRow.text; font: KestrinTheme.text.bodyMedium.font; color: KestrinTheme.adaptive.textPrimary }
+                                Label { textFormat: Text.PlainText; text: medicalRow.text; font: KestrinTheme.text.bodyMedium.font; color: KestrinTheme.adaptive.textPrimary }
                             }
                         }
                     }
@@ -547,12 +547,12 @@ KestrinScaffold {
                         Layout.fillWidth: true
                         spacing: KestrinTheme.spacing.s
                         Rectangle { implicitWidth: 10; implicitHeight: 10; radius: width / 2; color: billingTile.colour }
-                        Label { Layout.fillWidth: true; text: billingTile.text; elide: Text.ElideRight; font: KestrinTheme.text.bodyMedium.font; color: KestrinTheme.adaptive.textPrimary }
-                        Label { text: billingTile.amountText; font: KestrinTheme.text.titleSmall.font; color: billingTile.colour }
+                        Label { textFormat: Text.PlainText; Layout.fillWidth: true; text: billingTile.text; elide: Text.ElideRight; font: KestrinTheme.text.bodyMedium.font; color: KestrinTheme.adaptive.textPrimary }
+                        Label { textFormat: Text.PlainText; text: billingTile.amountText; font: KestrinTheme.text.titleSmall.font; color: billingTile.colour }
                     }
                 }
-                Label { visible: vm.moreText !== ""; text: vm.moreText; font: KestrinTheme.text.bodySmall.font; color: vm.alertColour }
-                Label { visible: vm.paidText !== ""; text: vm.paidText; font: KestrinTheme.text.bodySmall.font; color: vm.accentColour }
+                Label { textFormat: Text.PlainText; visible: vm.moreText !== ""; text: vm.moreText; font: KestrinTheme.text.bodySmall.font; color: vm.alertColour }
+                Label { textFormat: Text.PlainText; visible: vm.paidText !== ""; text: vm.paidText; font: KestrinTheme.text.bodySmall.font; color: vm.accentColour }
             }
         }
     }

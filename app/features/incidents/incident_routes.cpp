@@ -17,7 +17,7 @@ Route incidentReportRoute() {
     return Route::screen(QStringLiteral("/incident/new"), kModule, QStringLiteral("IncidentReportScreen"),
                          [](const RouterState &s) {
                              const auto child = s.queryParameter(QStringLiteral("childId"));
-                             return QVariantMap{{QStringLiteral("childId"), QVariant(child.value_or(QString()))}};
+                             return QVariantMap{{QStringLiteral("childId"), child ? QVariant(*child) : QVariant()}};
                          });
 }
 

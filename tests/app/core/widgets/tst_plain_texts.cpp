@@ -424,7 +424,7 @@ private slots:
                     KestrinTextField { width: 300; placeholderText: txt }
                     KestrinTextArea { width: 300; label: txt; text: txt; errorText: txt }
                     KestrinTextArea { width: 300; placeholderText: txt }
-                    KestrinDropdownField { id: drop; width: 300; label: txt; items: [{ value: 1, label: txt }]; value: 1 }
+                    KestrinDropdownField { id: drop; width: 300; label: txt; value: 1; model: ListModel { Component.onCompleted: append({ value: 1, label: txt }) } }
                     KestrinCodeText { text: txt }
                     KestrinEmptyState { title: txt; subtitle: txt; actionLabel: txt; action: function() {} }
                     KestrinInfoCard { title: txt }

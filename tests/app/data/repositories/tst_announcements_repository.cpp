@@ -61,10 +61,13 @@ private slots:
         // The backend reads a time without offset in its own zone, UTC.
         QCOMPARE(a.sentAt, std::optional<QDateTime>(QDateTime(now.date(), now.time(), Qt::UTC).toLocalTime()));
 
-        n.photoKeys = QStringList{"p1", "p2"};
+        // Pictures of the school lie in its own folder.
+        const QStringList keys{QStringLiteral("photos/%1/p1.jpg").arg(f.kSchool), QStringLiteral("photos/%1/p2.jpg").arg(f.kSchool)};
+        n.photoKeys = keys;
         const Announcement withPhotos = run(repo.createAnnouncement(n));
-        QCOMPARE(withPhotos.photoKeys, (QStringList{"p1", "p2"}));
-        QVERIFY(f.requestsTo("announcements", "POST").last().body.endsWith(R"("photo_keys":["p1","p2"]})"));
+        QCOMPARE(withPhotos.photoKeys, keys);
+        QVERIFY(f.requestsTo("announcements", "POST").last().body.endsWith(
+            QStringLiteral(R"("photo_keys":["%1","%2"]})").arg(keys[0], keys[1]).toUtf8()));
 
         run(repo.deleteAnnouncement(a.id));
         QCOMPARE(f.count("SELECT count(*) AS n FROM announcements WHERE id = ?", {a.id}), 0);

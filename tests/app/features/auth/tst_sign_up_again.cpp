@@ -5,6 +5,8 @@
 // the staff list then shows them.
 #include "screen_harness.h"
 
+#include "core/backend/supabase_client.h"
+
 #include <QRegularExpression>
 #include <QtTest>
 
