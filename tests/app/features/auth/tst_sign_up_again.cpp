@@ -19,9 +19,16 @@ const QString kPassword = QStringLiteral("a long enough password");
 
 // Fills the sign-up form as a person types it and sends it.
 bool signUp(ScreenHarness &h, const QString &code) {
-    if (!h.click(QStringLiteral("signUpButton")) || !h.waitFor(QStringLiteral("signUpScreen")))
+    h.settle(500);
+    if (!h.click(QStringLiteral("signUpButton"))) {
+        qWarning("no sign-up button");
         return false;
-    h.settle(300);
+    }
+    if (!h.waitFor(QStringLiteral("signUpScreen"))) {
+        qWarning("no sign-up screen");
+        return false;
+    }
+    h.settle(500);
     return h.typeInto(QStringLiteral("inviteCodeField"), code) &&
            h.typeInto(QStringLiteral("firstNameField"), QStringLiteral("Thandi")) &&
            h.typeInto(QStringLiteral("surnameField"), QStringLiteral("Mokoena")) &&
@@ -55,7 +62,7 @@ private slots:
         QVERIFY(h.waitFor(QStringLiteral("loginScreen")));
 
         // A mistyped code: the account is made, the code refused, the person signed out.
-        QVERIFY(signUp(h, QStringLiteral("WRNG1234")));
+        QVERIFY(signUp(h, QStringLiteral("WRNG-1234")));
         QTRY_VERIFY_WITH_TIMEOUT(h.showsText(QStringLiteral("Invalid or expired invite code")), 10000);
         QVERIFY(!h.client().auth().currentSession());
         QCOMPARE(h.server().store().query("SELECT id FROM _auth_users WHERE email = ?", {kEmail}).size(), 1);
