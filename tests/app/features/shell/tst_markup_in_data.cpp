@@ -58,7 +58,12 @@ void plantMarkup(quint16 port) {
     set("UPDATE user_profiles SET full_name = ? WHERE id = ?",
         {kMarker + QStringLiteral("<i>Thandi</i>") + img, QStringLiteral("5c4f2a10-0000-4000-8000-0000000000a2")});
     set("UPDATE message_threads SET subject = ? WHERE school_id = ?", {kMarker + img + QStringLiteral(" naps"), kSchool});
-    set("UPDATE messages SET body = ? || body", {kMarker + a});
+    // A message keeps its text once written: the marked copies take the
+    // originals' places.
+    set("INSERT INTO messages (id, thread_id, sender_id, body, read_at, created_at) "
+        "SELECT gen_random_uuid(), thread_id, sender_id, ? || body, read_at, created_at FROM messages",
+        {kMarker + a});
+    set("DELETE FROM messages WHERE substr(body, 1, length(?)) <> ?", {kMarker, kMarker});
     set("UPDATE announcements SET title = ?, body = ? WHERE school_id = ?",
         {kMarker + img + QStringLiteral("Title"), kMarker + a + QStringLiteral(" &lt; body"), kSchool});
     set("UPDATE incidents SET description = ?, body_location = ?, action_taken = ?, witnessed_by = ? WHERE school_id = ?",
