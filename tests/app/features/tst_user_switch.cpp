@@ -140,7 +140,13 @@ private slots:
 
         // Offline, the user and the lists load again from the cache, which
         // still holds the first school's rows.
-        QCOMPARE(await(f.cache->list(QStringLiteral("classes"), QStringLiteral("school:") + kSunbird)).size(), 2u);
+        // still holds the first school's rows, kept for the headmaster who read them.
+        EntityCacheService stored(f.db);
+        QCOMPARE(await(stored.list(EntityCacheService::ownedKind(QStringLiteral("classes"),
+                                                                 QString::fromLatin1(standin::StandinServer::kDemoHeadmasterId)),
+                                   QStringLiteral("school:") + kSunbird))
+                     .size(),
+                 2u);
         f.server.setUnreachable(true);
         c.invalidate(currentUserProvider);
         c.invalidate(schoolClassesProvider);
