@@ -422,7 +422,7 @@ private slots:
         monitor->push({NetworkKind::wifi});
         QVERIFY(waitUntil([&] { return vm.reconnectPasses() == 1; }));
         QTest::qWait(200);
-        QCOMPARE(loads.size(), 16);
+        QVERIFY2(loads.size() == 16, qPrintable(QStringList(loads.keys()).join(u',')));
         for (auto it = loads.cbegin(); it != loads.cend(); ++it)
             QVERIFY2(it.value() == 1, qPrintable(it.key() + ": " + QString::number(it.value())));
         QCOMPARE(vm.reconnectPasses(), 1);
