@@ -22,15 +22,17 @@ CREATE TABLE announcements (
 -- deletions are for super_admin and admin.
 ALTER TABLE announcements ENABLE ROW LEVEL SECURITY;
 CREATE POLICY announcements_read ON announcements FOR SELECT USING (is_staff(school_id));
--- Their pictures are the school's own (keys in its folder).
+-- Their pictures are the school's own: each key is the id of one of its photos.
 CREATE POLICY announcements_add ON announcements FOR INSERT
     WITH CHECK (created_by = auth_uid()
                 AND (has_role(school_id, 'super_admin', 'admin') OR (class_id IS NOT NULL AND is_staff(school_id)))
-                AND NOT EXISTS (SELECT 1 FROM json_each(photo_keys) k WHERE NOT storage_key_of_school(k.value, school_id)));
+                AND NOT EXISTS (SELECT 1 FROM json_each(t.photo_keys) k
+                                WHERE NOT EXISTS (SELECT 1 FROM photos p WHERE p.id = k.value AND p.school_id = t.school_id)));
 CREATE POLICY announcements_change ON announcements FOR UPDATE
     USING (has_role(school_id, 'super_admin', 'admin'))
     WITH CHECK (has_role(school_id, 'super_admin', 'admin')
-                AND NOT EXISTS (SELECT 1 FROM json_each(photo_keys) k WHERE NOT storage_key_of_school(k.value, school_id)));
+                AND NOT EXISTS (SELECT 1 FROM json_each(t.photo_keys) k
+                                WHERE NOT EXISTS (SELECT 1 FROM photos p WHERE p.id = k.value AND p.school_id = t.school_id)));
 CREATE POLICY announcements_remove ON announcements FOR DELETE USING (has_role(school_id, 'super_admin', 'admin'));
 
 CREATE TABLE incidents (

@@ -34,6 +34,7 @@ const QString kLonePhoto = "5c4f2a10-0000-4000-8000-0000000006a9";
 const QString kNobody = "00000000-0000-4000-8000-000000000000"; // "$ME" of the publishable key
 const QString kOtherClass = "5c4f2a10-0000-4000-8000-0000000000eb";
 const QString kBorrowingPhoto = "5c4f2a10-0000-4000-8000-0000000006aa";
+const QString kOtherPhoto = "5c4f2a10-0000-4000-8000-0000000006ab"; // a photo of another school
 
 // Who asks. "anon" sends the publishable key alone.
 const QStringList kCallers{"owner", "admin", "head", "teacher", "parent", "waiting", "outsider", "anon"};
@@ -180,6 +181,7 @@ private slots:
                    "'2022-05-05')", {kNewChild, kSchool});
         store.exec("INSERT INTO photos (id, school_id, r2_key) VALUES (?, ?, ?)", {kLonePhoto, kSchool, "photos/" + kSchool + "/lone.png"});
         store.exec("INSERT INTO classes (id, school_id, name) VALUES (?, ?, 'Elsewhere')", {kOtherClass, kOther});
+        store.exec("INSERT INTO photos (id, school_id, r2_key) VALUES (?, ?, ?)", {kOtherPhoto, kOther, "photos/" + kOther + "/secret.png"});
         // Another school's picture, and a row of this school that names it (written in directly).
         store.exec("INSERT INTO storage_objects (key, content_type, data_base64) VALUES (?, 'image/png', 'AAAA')",
                    {"photos/" + kOther + "/secret.png"});
@@ -419,11 +421,14 @@ private slots:
         row("teacher shares a picture of the school", "teacher", "POST", "/rest/v1/photos",
             QString(R"({"school_id":"%1","class_id":"%2","r2_key":"photos/%1/a.png"})").arg(school, kButterflies), 201, "");
         row("owner announces with another school's picture", "owner", "POST", "/rest/v1/announcements",
-            QString(R"({"school_id":"%1","title":"T","body":"B","created_by":"$ME","photo_keys":["photos/%1/a.png","photos/%2/secret.png"]})")
-                .arg(school, kOther),
+            QString(R"({"school_id":"%1","title":"T","body":"B","created_by":"$ME","photo_keys":["%2","%3"]})")
+                .arg(school, kLonePhoto, kOtherPhoto),
+            403, refused);
+        row("owner announces with a storage key in place of a photo", "owner", "POST", "/rest/v1/announcements",
+            QString(R"({"school_id":"%1","title":"T","body":"B","created_by":"$ME","photo_keys":["photos/%1/lone.png"]})").arg(school),
             403, refused);
         row("owner announces with the school's picture", "owner", "POST", "/rest/v1/announcements",
-            QString(R"({"school_id":"%1","title":"T","body":"B","created_by":"$ME","photo_keys":["photos/%1/a.png"]})").arg(school),
+            QString(R"({"school_id":"%1","title":"T","body":"B","created_by":"$ME","photo_keys":["%2"]})").arg(school, kLonePhoto),
             201, "");
         // The policy comes before the constraints: a refused row tells nothing of what exists.
         row("teacher adds a code that exists", "teacher", "POST", "/rest/v1/staff_invite_codes",

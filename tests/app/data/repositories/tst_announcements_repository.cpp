@@ -61,8 +61,9 @@ private slots:
         // The backend reads a time without offset in its own zone, UTC.
         QCOMPARE(a.sentAt, std::optional<QDateTime>(QDateTime(now.date(), now.time(), Qt::UTC).toLocalTime()));
 
-        // Pictures of the school lie in its own folder.
-        const QStringList keys{QStringLiteral("photos/%1/p1.jpg").arg(f.kSchool), QStringLiteral("photos/%1/p2.jpg").arg(f.kSchool)};
+        // The keys are ids of the school's photos.
+        const QStringList keys{QStringLiteral("5c4f2a10-0000-4000-8000-0000000006a1"),
+                               QStringLiteral("5c4f2a10-0000-4000-8000-0000000006a2")};
         n.photoKeys = keys;
         const Announcement withPhotos = run(repo.createAnnouncement(n));
         QCOMPARE(withPhotos.photoKeys, keys);

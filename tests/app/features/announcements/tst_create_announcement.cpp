@@ -199,7 +199,12 @@ private slots:
         QVERIFY(rows[0]["class_id"].is_null());
         QCOMPARE(rows[0]["body"].get<std::string>(), std::string("Please read this."));
         QVERIFY(rows[0]["is_urgent"].get<qint64>() == 1);
-        QVERIFY(!rows[0]["photo_keys"].is_null());
+        // The announcement names its picture by the id of the uploaded photo.
+        const Json stored = rows[0]["photo_keys"];
+        const Json keys = stored.is_string() ? Json::parse(stored.get<std::string>()) : stored;
+        QVERIFY(keys.is_array());
+        QCOMPARE(keys.size(), size_t(1));
+        QCOMPARE(f.server.store().query("SELECT id FROM photos WHERE id = ?", {QString::fromStdString(keys[0].get<std::string>())}).size(), 1);
         QCOMPARE(f.container->read(announcementsNotifierProvider).value().first().title, QStringLiteral("Closed on Friday"));
     }
 

@@ -23,8 +23,6 @@
 
 #include <QAbstractItemModelTester>
 #include <QPersistentModelIndex>
-#include <QAbstractItemModelTester>
-#include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -385,7 +383,14 @@ private slots:
         monitor->push({NetworkKind::wifi});
         QVERIFY(waitUntil([&] { return c.read(connectivityRefreshProvider).hasValue(); }));
 
-        // Every listed provider, watched, counts its reloads.
+        // Every listed provider, watched, counts its reloads; each is held for
+        // the headmaster's own school and class, where a reload asks the server
+        // (a reload that answers at once with the same value tells no listener).
+        const QString school = QString::fromLatin1(StandinServer::kDemoSchoolId);
+        const QString klass = QString::fromLatin1(StandinServer::kDemoClassId);
+        fireAndForget(c.notifier(classDailyLogNotifierProvider).load(klass, QDate::currentDate()));
+        QVERIFY(waitUntil([&] { return c.read(classDailyLogNotifierProvider).hasValue(); }));
+
         QMap<QString, int> loads;
         std::vector<Subscription> subs;
         auto count = [&](const auto &provider, const QString &name) {
@@ -395,12 +400,12 @@ private slots:
             }));
         };
         count(schoolClassesProvider, "schoolClasses");
-        count(schoolChildrenProvider(QStringLiteral("s1")), "schoolChildren");
-        count(classChildrenProvider(QStringLiteral("k1")), "classChildren");
+        count(schoolChildrenProvider(school), "schoolChildren");
+        count(classChildrenProvider(klass), "classChildren");
         count(classDailyLogNotifierProvider, "classDailyLog");
         count(announcementsNotifierProvider, "announcements");
         count(incidentsNotifierProvider, "incidents");
-        count(adminIncidentsListProvider(QStringLiteral("s1")), "adminIncidents");
+        count(adminIncidentsListProvider(school), "adminIncidents");
         count(childIncidentsListProvider(QStringLiteral("c1")), "childIncidents");
         count(messageThreadsProvider, "threads");
         count(familiesProvider, "families");
