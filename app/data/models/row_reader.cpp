@@ -266,8 +266,38 @@ QString dayText(const QDate &date) {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+namespace {
+// +hh:mm or -hh:mm.
+QString offsetText(int seconds) {
+    const QChar sign = seconds < 0 ? QLatin1Char('-') : QLatin1Char('+');
+    const int magnitude = seconds < 0 ? -seconds : seconds;
+    return sign + QStringLiteral("%1:%2")
+                      .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
+                      .arg((magnitude % 3600) / 60, 2, 10, QLatin1Char('0'));
+}
+
+const QRegularExpression &wallTimeShape() {
+    static const QRegularExpression re(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}[T ]\\d{2}:\\d{2}(?::\\d{2}(?:[.,]\\d+)?)?$"));
+    return re;
+}
+} // namespace
+
 QString localTimestamp(const QDateTime &moment) {
-    return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    if (!moment.isValid())
+        return {};
+    const QDateTime local = moment.toLocalTime();
+    return local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz")) + offsetText(local.offsetFromUtc());
+}
+
+QString withLocalOffset(const QString &text) {
+    const QString trimmed = text.trimmed();
+    if (!wallTimeShape().match(trimmed).hasMatch())
+        return text;
+    const QDateTime wall = parseDateTime(trimmed);
+    if (!wall.isValid())
+        return text;
+    return localTimestamp(wall);
 }
 
 QString utcTimestamp(const QDateTime &moment) {
