@@ -1,7 +1,6 @@
 -- Today's care logs of the Butterflies: Amahle arrived happy, had breakfast,
--- a nap and a nappy change; Liam is at home with a cold. The arrival is a
--- moment (timestamptz, in UTC); nap and nappy times are wall times of today
--- without an offset, as their `timestamp` columns keep them.
+-- a nap and a nappy change; Liam is at home with a cold. Times are moments
+-- (timestamptz, kept in UTC): today's local wall times turned into UTC.
 
 INSERT INTO daily_logs (id, child_id, school_id, class_id, log_date, is_present, absence_reason, arrival_time,
                         arrival_mood, breakfast_status, breakfast_notes, teacher_note, nappy_pees)
@@ -18,13 +17,13 @@ VALUES
 INSERT INTO sleep_entries (id, child_id, daily_log_id, sleep_start, sleep_end, notes) VALUES
     ('5c4f2a10-0000-4000-8000-0000000000f1', '5c4f2a10-0000-4000-8000-0000000000d1',
      '5c4f2a10-0000-4000-8000-0000000000e1',
-     date('now', 'localtime') || 'T12:15:00',
-     date('now', 'localtime') || 'T13:30:00', 'Slept soundly');
+     strftime('%Y-%m-%dT%H:%M:%S+00:00', date('now', 'localtime') || ' 12:15:00', 'utc'),
+     strftime('%Y-%m-%dT%H:%M:%S+00:00', date('now', 'localtime') || ' 13:30:00', 'utc'), 'Slept soundly');
 
 INSERT INTO nappy_entries (id, child_id, daily_log_id, entry_time, nappy_type, notes) VALUES
     ('5c4f2a10-0000-4000-8000-0000000000f2', '5c4f2a10-0000-4000-8000-0000000000d1',
      '5c4f2a10-0000-4000-8000-0000000000e1',
-     date('now', 'localtime') || 'T10:05:00', 'wet', NULL);
+     strftime('%Y-%m-%dT%H:%M:%S+00:00', date('now', 'localtime') || ' 10:05:00', 'utc'), 'wet', NULL);
 
 -- The Butterflies' register of the school day before today (Friday after a
 -- weekend), for the view-only days.

@@ -475,6 +475,16 @@ json Store::fromStorage(const Column &col, const json &v) const {
             return parsed.is_discarded() ? v : parsed;
         }
         return v;
+    case ColumnKind::Timestamp:
+        // Answered as the hosted database answers: a timestamptz in UTC with
+        // its offset, whatever form a row written with raw SQL (a seed) gave it.
+        if (v.is_string()) {
+            bool ok = false;
+            const QString text = normaliseTimestamp(QString::fromStdString(v.get<std::string>()), &ok,
+                                                    col.declaredType == QLatin1String("timestamptz"));
+            return ok ? json(text.toStdString()) : v;
+        }
+        return v;
     default:
         if (v.is_number_integer()) return std::to_string(v.get<qint64>());
         if (v.is_number_float()) return v.dump();

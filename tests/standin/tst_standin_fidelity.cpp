@@ -1,5 +1,6 @@
 // Places where the stand-in answers as the hosted backend does although a
-// simpler answer would do: wall times of `timestamp` columns, the reuse
+// simpler answer would do: moments of `timestamptz` columns (a text without
+// an offset is UTC), wall times of `timestamp` columns, the reuse
 // interval of a rotated refresh token, unknown procedure arguments, and a
 // refused websocket handshake.
 #include "raw_http.h"
@@ -48,6 +49,34 @@ private slots:
         server.reset();
     }
 
+    void momentsAreKeptInUtc_data() {
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("without an offset: UTC") << "2025-03-04T10:00:00" << "2025-03-04T10:00:00+00:00";
+        QTest::newRow("fraction") << "2025-03-04T10:00:00.250" << "2025-03-04T10:00:00.25+00:00";
+        QTest::newRow("blank separator") << "2025-03-04 10:00:00" << "2025-03-04T10:00:00+00:00";
+        QTest::newRow("an offset names the instant") << "2025-03-04T10:00:00.000+02:00" << "2025-03-04T08:00:00+00:00";
+        QTest::newRow("west of Greenwich, the next day") << "2025-03-04T22:30:00-03:00" << "2025-03-05T01:30:00+00:00";
+        QTest::newRow("Z") << "2025-03-04T10:00:00Z" << "2025-03-04T10:00:00+00:00";
+    }
+    void momentsAreKeptInUtc() {
+        QFETCH(QString, sent);
+        QFETCH(QString, stored);
+        Reply r = http->post("/rest/v1/sleep_entries",
+                             {{"child_id", kAmahle.toStdString()}, {"daily_log_id", kAmahlesLog.toStdString()},
+                              {"sleep_start", sent.toStdString()}, {"sleep_end", nullptr}, {"notes", "fidelity"}},
+                             kRepresentation);
+        QCOMPARE(r.status, 201);
+        QCOMPARE(text(r.data()[0], "sleep_start"), stored);
+        // A filter compares instants: the text sent, or the same moment in UTC, finds it.
+        for (const QString &bound : {sent, stored}) {
+            r = http->get("/rest/v1/sleep_entries?select=sleep_start&notes=eq.fidelity&sleep_start=eq." + enc(bound));
+            QCOMPARE(r.status, 200);
+            QCOMPARE(r.data().size(), 1u);
+            QCOMPARE(text(r.data()[0], "sleep_start"), stored);
+        }
+    }
+
     void timestampsWithoutZoneComeBackAsStored_data() {
         QTest::addColumn<QString>("sent");
         QTest::addColumn<QString>("stored");
@@ -60,32 +89,32 @@ private slots:
     void timestampsWithoutZoneComeBackAsStored() {
         QFETCH(QString, sent);
         QFETCH(QString, stored);
-        Reply r = http->post("/rest/v1/sleep_entries",
-                             {{"child_id", kAmahle.toStdString()}, {"daily_log_id", kAmahlesLog.toStdString()},
-                              {"sleep_start", sent.toStdString()}, {"sleep_end", nullptr}, {"notes", "fidelity"}},
+        server->store().addSchema("CREATE TABLE wall_clock (id integer PRIMARY KEY, at timestamp, notes text)");
+        Reply r = http->post("/rest/v1/wall_clock", {{"id", 1}, {"at", sent.toStdString()}, {"notes", "fidelity"}},
                              kRepresentation);
         QCOMPARE(r.status, 201);
-        QCOMPARE(text(r.data()[0], "sleep_start"), stored);
-        r = http->get("/rest/v1/sleep_entries?select=sleep_start&notes=eq.fidelity&sleep_start=eq." + enc(sent));
+        QCOMPARE(text(r.data()[0], "at"), stored);
+        r = http->get("/rest/v1/wall_clock?select=at&notes=eq.fidelity&at=eq." + enc(sent));
         QCOMPARE(r.status, 200);
         QCOMPARE(r.data().size(), 1u);
-        QCOMPARE(text(r.data()[0], "sleep_start"), stored);
+        QCOMPARE(text(r.data()[0], "at"), stored);
     }
 
-    void seededTimesAreWallTimesOfToday() {
-        const QString today = QDate::currentDate().toString("yyyy-MM-dd");
+    void seededTimesAreMomentsOfToday() {
+        const auto local = [](const json &row, const char *key) {
+            const QString t = text(row, key);
+            return t.endsWith("+00:00") ? QDateTime::fromString(t, Qt::ISODate).toLocalTime() : QDateTime();
+        };
+        const QDate today = QDate::currentDate();
         json rows = http->get("/rest/v1/sleep_entries?select=sleep_start,sleep_end&notes=eq.Slept%20soundly").data();
         QCOMPARE(rows.size(), 1u);
-        QCOMPARE(text(rows[0], "sleep_start"), today + "T12:15:00");
-        QCOMPARE(text(rows[0], "sleep_end"), today + "T13:30:00");
+        QCOMPARE(local(rows[0], "sleep_start"), QDateTime(today, QTime(12, 15)));
+        QCOMPARE(local(rows[0], "sleep_end"), QDateTime(today, QTime(13, 30)));
         rows = http->get("/rest/v1/nappy_entries?select=entry_time&daily_log_id=eq." + kAmahlesLog).data();
         QCOMPARE(rows.size(), 1u);
-        QCOMPARE(text(rows[0], "entry_time"), today + "T10:05:00");
-        // A moment (timestamptz) stays a moment in UTC.
+        QCOMPARE(local(rows[0], "entry_time"), QDateTime(today, QTime(10, 5)));
         rows = http->get("/rest/v1/daily_logs?select=arrival_time&id=eq." + kAmahlesLog).data();
-        const QDateTime arrival = QDateTime::fromString(text(rows[0], "arrival_time"), Qt::ISODate);
-        QCOMPARE(arrival.toLocalTime(), QDateTime(QDate::currentDate(), QTime(7, 40)));
-        QVERIFY(text(rows[0], "arrival_time").endsWith("+00:00"));
+        QCOMPARE(local(rows[0], "arrival_time"), QDateTime(today, QTime(7, 40)));
     }
 
     void rotatedRefreshTokenWithinTheReuseInterval() {

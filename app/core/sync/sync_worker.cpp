@@ -1,6 +1,7 @@
 #include "sync_worker.h"
 
 #include "core/logging.h"
+#include "core/sync/queued_times.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -216,6 +217,7 @@ QCoro::Task<SyncWorker::Replay> SyncWorker::dispatch(PendingOperation op) {
     Json payload;
     try {
         payload = decodePayload(op.payloadJson);
+        giveQueuedTimesAnOffset(payload);
     } catch (const std::exception &e) {
         const QString error = QString::fromUtf8(e.what());
         qCDebug(lcSync).noquote() << QStringLiteral("[Sync] dispatch exception for op %1: %2").arg(op.id).arg(error);

@@ -1,5 +1,7 @@
 #include "data/models/row_reader.h"
 
+#include "core/time_text.h"
+
 #include <QRegularExpression>
 
 #include <limits>
@@ -258,7 +260,11 @@ QString dayText(const QDate &date) {
 }
 
 QString localTimestamp(const QDateTime &moment) {
-    return moment.toLocalTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz"));
+    return timetext::localTimestamp(moment);
+}
+
+QString withLocalOffset(const QString &text) {
+    return timetext::withLocalOffset(text);
 }
 
 QString utcTimestamp(const QDateTime &moment) {

@@ -84,9 +84,15 @@ QDate parseDate(const QString &text);
 
 // A day as sent to the backend: yyyy-MM-dd.
 QString dayText(const QDate &date);
-// A moment as sent to the backend: local time without offset,
-// yyyy-MM-ddTHH:mm:ss.zzz.
+// A moment as sent to the backend: the local wall-clock time followed by the
+// machine's offset from UTC at that moment, yyyy-MM-ddTHH:mm:ss.zzz+hh:mm
+// (2026-12-15T08:30:00.000+02:00). The backend keeps instants: a text without
+// an offset would be taken as UTC. An invalid moment gives an empty text.
 QString localTimestamp(const QDateTime &moment);
+// A date-time text without an offset (a local wall time, as earlier versions
+// wrote them) with the offset the machine has for that wall time now; a text
+// with an offset, a plain day or anything else comes back unchanged.
+QString withLocalOffset(const QString &text);
 // The moment in UTC with the designator Z: yyyy-MM-ddTHH:mm:ss.zzzZ.
 QString utcTimestamp(const QDateTime &moment);
 

@@ -43,11 +43,14 @@ QCoro::Task<int> countUnread(SupabaseClient *client, QString schoolId, QString u
 }
 
 QCoro::Task<int> countIncidents(SupabaseClient *client, QString schoolId, std::optional<QString> classId, QString day) {
+    // The local day from its first moment to 23:59:59, each bound with the
+    // offset it has (a day that changes the clocks has two).
+    const QDate date = QDate::fromString(day, Qt::ISODate);
     auto query = client->from(QStringLiteral("incidents"));
     query.select(QStringLiteral("id"))
         .eq("school_id", schoolId)
-        .gte("occurred_at", day + QStringLiteral("T00:00:00"))
-        .lte("occurred_at", day + QStringLiteral("T23:59:59"));
+        .gte("occurred_at", row::localTimestamp(date.startOfDay()))
+        .lte("occurred_at", row::localTimestamp(QDateTime(date, QTime(23, 59, 59), Qt::LocalTime)));
     if (classId)
         query.eq("class_id", *classId);
     const Json answer = co_await query.execute();

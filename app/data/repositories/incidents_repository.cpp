@@ -340,8 +340,9 @@ QCoro::Task<QList<Json>> readIncidentRowsOnline(SupabaseClient *client, std::sha
 } // namespace
 
 void IncidentsRepository::sortByOccurrence(QList<Json> &rows) {
-    // By the moment, not the text: rows the backend answered carry an offset,
-    // rows reported here carry local time without one.
+    // By the moment, not the text: the backend answers instants in UTC, rows
+    // reported here carry the local offset, and rows cached by earlier
+    // versions local time without one.
     std::vector<std::pair<QDateTime, Json>> keyed;
     keyed.reserve(size_t(rows.size()));
     for (Json &r : rows)

@@ -35,7 +35,7 @@ struct NewIncident {
     QString schoolId;
     std::optional<QString> classId;
     QString severity;
-    QDateTime occurredAt; // local time, sent without offset
+    QDateTime occurredAt; // sent as local time with the offset it has
     QString description;
     std::optional<QString> bodyLocation;
     QString actionTaken;

@@ -89,15 +89,17 @@ Register buildRegister(const QList<Json> &rows, const std::optional<QString> &fi
         r.empty = true;
         return r;
     }
-    const QString today = now.date().toString(Qt::ISODate);
-    const QString yesterday = now.addSecs(-86400).date().toString(Qt::ISODate);
+    const QDateTime localNow = now.toLocalTime();
+    const QString today = localNow.date().toString(Qt::ISODate);
+    const QString yesterday = localNow.addSecs(-86400).date().toString(Qt::ISODate);
     QList<int> todays;
     QMap<QString, QList<int>> days;
     for (int i = 0; i < r.rows.size(); ++i) {
         const QString at = textOf(r.rows[i], "occurred_at");
         if (at.isEmpty())
             continue;
-        const QString day = at.left(10);
+        const QDateTime moment = row::parseDateTime(at);
+        const QString day = moment.isValid() ? moment.toLocalTime().date().toString(Qt::ISODate) : at.left(10);
         if (day == today)
             todays << i;
         else

@@ -54,8 +54,10 @@ struct Register {
 };
 // Today's rows under "Today (n)" (or "No incidents today"), then either the
 // "Show older (n more)" step or, once asked for, every other day newest
-// first (future days first) under its header. Days are the first ten
-// characters of occurred_at as stored; rows without one are left out.
+// first (future days first) under its header. A row's day is the local
+// date of its occurred_at (stored as an instant, often on another day in
+// UTC); a text that is no timestamp falls back on its first ten characters.
+// Rows without one are left out.
 Register buildRegister(const QList<Json> &rows, const std::optional<QString> &filter, const QString &search,
                        bool showOlder, const QDateTime &now);
 

@@ -117,7 +117,7 @@ QCoro::Task<QList<SleepEntry>> saveSleep(std::shared_ptr<DailyLogRepository> rep
                                          std::exception_ptr *failure) {
     std::function<QCoro::Task<void>(QString)> remove = [repo](QString id) { return repo->deleteSleepEntry(id); };
     std::function<QCoro::Task<SleepEntry>(SleepSession)> add = [repo, save, logId](SleepSession s) {
-        return repo->startSleepAtTime(save.childId, logId, trimmedNote(s.notes), entryTimeOn(save.date, s.end),
+        return repo->startSleepAtTime(save.childId, logId, trimmedNote(s.notes), sleepEndOn(save.date, s.start, s.end),
                                       entryTimeOn(save.date, s.start));
     };
     auto task = replaceEntries<SleepEntry, SleepSession>(save.log ? save.log->sleepEntries : QList<SleepEntry>{},

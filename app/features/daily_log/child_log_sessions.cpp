@@ -22,6 +22,11 @@ QDateTime entryTimeOn(const QDate &day, const ClockTime &time) {
     return QDateTime(day, QTime(time.hour, time.minute, 0), Qt::LocalTime);
 }
 
+QDateTime sleepEndOn(const QDate &day, const ClockTime &start, const ClockTime &end) {
+    const bool pastMidnight = end.hour * 60 + end.minute < start.hour * 60 + start.minute;
+    return entryTimeOn(pastMidnight ? day.addDays(1) : day, end);
+}
+
 SleepSession sleepSessionOf(const SleepEntry &entry, const QString &key) {
     const ClockTime start = clockOf(entry.sleepStart);
     return SleepSession{key, start, entry.sleepEnd ? clockOf(*entry.sleepEnd) : hourLater(start),

@@ -32,6 +32,10 @@ ClockTime clockOf(const QTime &time);
 ClockTime hourLater(const ClockTime &time);
 // The moment `time` on `day`, seconds 0, local time.
 QDateTime entryTimeOn(const QDate &day, const ClockTime &time);
+// The end of a nap that starts at `start` on `day`: an end earlier on the
+// clock than the start falls on the next day (23:40 to 00:40 lasts an hour);
+// otherwise the same day.
+QDateTime sleepEndOn(const QDate &day, const ClockTime &start, const ClockTime &end);
 
 struct SleepSession {
     QString key;

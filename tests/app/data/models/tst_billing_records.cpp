@@ -253,7 +253,7 @@ private slots:
                  QString(R"({"school_id":"s1","due_day":7,"grace_period_days":3,"auto_generate":false,)"
                          R"("bank_name":null,"bank_account_holder":null,"bank_account_number":null,)"
                          R"("bank_branch_code":null,"payment_reference_prefix":"SCH",)"
-                         R"("updated_at":"2025-03-04T14:05:06.007"})"));
+                         R"("updated_at":"2025-03-04T14:05:06.007+02:00"})"));
         auto full = d;
         full.bankName = "FNB";
         full.dueDay = 25;

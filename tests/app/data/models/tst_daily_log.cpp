@@ -269,7 +269,7 @@ private slots:
 
     void isoTexts() {
         const QDateTime t(QDate(2025, 3, 4), QTime(22, 45, 5, 7), Qt::LocalTime);
-        QCOMPARE(row::localTimestamp(t), "2025-03-04T22:45:05.007");
+        QCOMPARE(row::localTimestamp(t), "2025-03-04T22:45:05.007+02:00"); // the offset of that moment in Johannesburg
         QCOMPARE(row::dayText(t.date()), "2025-03-04");
         QCOMPARE(row::parseDateTime("2025-03-04T22:45:05.007"), t);
         QCOMPARE(row::parseDateTime("2025-03-04").time(), QTime(0, 0));

@@ -53,7 +53,7 @@ private slots:
 
     void timestampsSent() {
         const QDateTime local(QDate(2025, 5, 5), QTime(7, 3, 9, 45));
-        QCOMPARE(row::localTimestamp(local), QStringLiteral("2025-05-05T07:03:09.045"));
+        QCOMPARE(row::localTimestamp(local), QStringLiteral("2025-05-05T07:03:09.045+02:00"));
         QCOMPARE(row::utcTimestamp(QDateTime(QDate(2025, 5, 5), QTime(7, 3, 9, 45), Qt::UTC)),
                  QStringLiteral("2025-05-05T07:03:09.045Z"));
         QCOMPARE(row::dayText(QDate(2025, 5, 5)), QStringLiteral("2025-05-05"));

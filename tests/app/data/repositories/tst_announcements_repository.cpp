@@ -55,11 +55,11 @@ private slots:
         QCOMPARE(QString::fromUtf8(f.requestsTo("announcements", "POST").last().body),
                  QStringLiteral(R"({"school_id":"%1","class_id":null,"title":"Hats","body":"Bring hats",)"
                                 R"("is_urgent":true,"scheduled_at":null,"created_by":"%2",)"
-                                R"("sent_at":"2025-03-04T08:09:10.011"})")
+                                R"("sent_at":"2025-03-04T08:09:10.011+02:00"})")
                      .arg(f.kSchool, f.kOwner));
         QVERIFY(!a.hasPhotos());
-        // The backend reads a time without offset in its own zone, UTC.
-        QCOMPARE(a.sentAt, std::optional<QDateTime>(QDateTime(now.date(), now.time(), Qt::UTC).toLocalTime()));
+        // The time carries its offset: the backend keeps the same instant.
+        QCOMPARE(a.sentAt, std::optional<QDateTime>(now));
 
         // The keys are ids of the school's photos.
         const QStringList keys{QStringLiteral("5c4f2a10-0000-4000-8000-0000000006a1"),

@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(*row.isPresent, true);
         QCOMPARE(*row.arrivalMood, "happy");
         QCOMPARE(*row.notes, "Painted a sunflower for mom.");
-        QVERIFY(row.arrivalTime->endsWith("T07:40:00.000"));
+        QVERIFY(row.arrivalTime->endsWith("T07:40:00.000+02:00"));
         QVERIFY(!row.departureTime && !row.mealsJson);
         const Json payload = Json::parse(row.payloadJson->toStdString());
         QCOMPARE(payload.size(), size_t(28));
@@ -412,7 +412,7 @@ private slots:
             QCOMPARE(cached[0].milkType, "bottle");
             QCOMPARE(cached[0].milkSource, "formula");
             QCOMPARE(*cached[0].amountMl, 150);
-            QCOMPARE(cached[0].entryTime, "2025-03-04T09:30:00.250");
+            QCOMPARE(cached[0].entryTime, "2025-03-04T09:30:00.250+02:00");
         } else if (kind == "nappy") {
             const NappyEntry e = await(f.repo->addNappyEntry(kAmahle, kAmahleLog, t1, NappyType::both, QString("rash")));
             QCOMPARE(e.id, id);
@@ -433,7 +433,7 @@ private slots:
             keys = {"id", "child_id", "daily_log_id", "sleep_start", "sleep_end"}; // no note: no "notes"
             const auto cached = await(f.db->select(f.db->sleepEntriesCache(), {}));
             QCOMPARE(cached.size(), size_t(1));
-            QCOMPARE(*cached[0].sleepEnd, "2025-03-04T10:45:00.000");
+            QCOMPARE(*cached[0].sleepEnd, "2025-03-04T10:45:00.000+02:00");
         }
         if (online) {
             const auto req = f.server.requests().last();
@@ -455,7 +455,7 @@ private slots:
             QVERIFY(payload["daily_log_id"] == kAmahleLog.toStdString());
             if (kind == "milk") {
                 QVERIFY(payload["milk_type"] == "bottle");
-                QVERIFY(payload["entry_time"] == "2025-03-04T09:30:00.250");
+                QVERIFY(payload["entry_time"] == "2025-03-04T09:30:00.250+02:00");
                 QVERIFY(payload["notes"].is_null());
             }
         }

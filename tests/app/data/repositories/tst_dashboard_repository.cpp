@@ -39,11 +39,16 @@ private slots:
     void incidentWindowBounds_data() {
         QTest::addColumn<QString>("occurredAt");
         QTest::addColumn<int>("counted");
-        QTest::newRow("start of the day") << "2025-03-04T00:00:00" << 1;
-        QTest::newRow("last whole second") << "2025-03-04T23:59:59" << 1;
-        QTest::newRow("half a second later") << "2025-03-04T23:59:59.5" << 0;
-        QTest::newRow("the day before") << "2025-03-03T23:59:59" << 0;
-        QTest::newRow("the day after") << "2025-03-05T00:00:00" << 0;
+        // Times as the backend keeps them (instants); the day is Johannesburg's (UTC+2).
+        QTest::newRow("start of the day") << "2025-03-04T00:00:00+02:00" << 1;
+        QTest::newRow("last whole second") << "2025-03-04T23:59:59+02:00" << 1;
+        QTest::newRow("half a second later") << "2025-03-04T23:59:59.5+02:00" << 0;
+        QTest::newRow("the day before") << "2025-03-03T23:59:59+02:00" << 0;
+        QTest::newRow("the day after") << "2025-03-05T00:00:00+02:00" << 0;
+        QTest::newRow("00:30 local, the evening before in UTC") << "2025-03-03T22:30:00+00:00" << 1;
+        QTest::newRow("23:30 local, in UTC") << "2025-03-04T21:30:00+00:00" << 1;
+        QTest::newRow("00:30 of the next day, in UTC") << "2025-03-04T22:30:00+00:00" << 0;
+        QTest::newRow("before the day, in UTC") << "2025-03-03T21:59:59+00:00" << 0;
     }
     void incidentWindowBounds() {
         QFETCH(QString, occurredAt);
@@ -53,8 +58,8 @@ private slots:
         DashboardRepository repo(*f.client, [] { return kNow; });
         QCOMPARE(run(repo.getTodayIncidentCount(f.kSchool, std::nullopt)), counted);
         QCOMPARE(paramsText(f.requestsTo("incidents").last()),
-                 QStringLiteral("select=id&school_id=eq.%1&occurred_at=gte.2025-03-04T00:00:00"
-                                "&occurred_at=lte.2025-03-04T23:59:59")
+                 QStringLiteral("select=id&school_id=eq.%1&occurred_at=gte.2025-03-04T00:00:00.000+02:00"
+                                "&occurred_at=lte.2025-03-04T23:59:59.000+02:00")
                      .arg(f.kSchool));
         QCOMPARE(run(repo.getTodayIncidentCount(f.kSchool, QString(f.kLions))), 0);
     }

@@ -140,7 +140,7 @@ private slots:
         QCOMPARE(post.size(), 1);
         QCOMPARE(QString::fromUtf8(post[0].body),
                  QStringLiteral(R"({"id":"%1","child_id":"%2","school_id":"%3","class_id":"%4","severity":"minor",)"
-                                R"("occurred_at":"2025-03-04T10:15:30.250","description":"Scraped a knee",)"
+                                R"("occurred_at":"2025-03-04T10:15:30.250+02:00","description":"Scraped a knee",)"
                                 R"("body_location":null,"action_taken":"Cleaned and plastered","first_aid_given":true,)"
                                 R"("witnessed_by":null,"reported_by":"%5"})")
                      .arg(s.nextId, kLiam, f.kSchool, f.kButterflies, f.kTeacher));
@@ -154,7 +154,7 @@ private slots:
         QVERIFY(s.pending().empty());
         const auto local = run(f.db->select(f.db->incidentsCache()));
         QCOMPARE(local.size(), size_t(1));
-        QCOMPARE(local[0].occurredAt, QStringLiteral("2025-03-04T10:15:30.250"));
+        QCOMPARE(local[0].occurredAt, QStringLiteral("2025-03-04T10:15:30.250+02:00"));
         QCOMPARE(local[0].firstAidGiven, true);
         QVERIFY(!local[0].parentNotifiedAt);
     }

@@ -108,8 +108,12 @@ private slots:
             << true
             << QStringList{"H:TODAY (1)", "T:a",  "H:FRIDAY, 14 MARCH", "T:f", "H:YESTERDAY",
                            "T:y",         "H:FRIDAY, 7 MARCH", "T:o", "T:o2"};
-        QTest::newRow("the stored day counts, not the local one")
-            << QStringList{"a=2025-03-11T23:30:00-05:00"} << true << QStringList{"H:NO INCIDENTS TODAY", "H:YESTERDAY", "T:a"};
+        QTest::newRow("the local day counts, not the stored one")
+            << QStringList{"a=2025-03-11T23:30:00-05:00"} << true << QStringList{"H:TODAY (1)", "T:a"};
+        // Kept in UTC: 00:30 and 23:30 local of the 12th, 23:30 local of the 11th.
+        QTest::newRow("instants in UTC near midnight")
+            << QStringList{"b=2025-03-12T21:30:00+00:00", "a=2025-03-11T22:30:00+00:00", "y=2025-03-11T21:30:00+00:00"}
+            << true << QStringList{"H:TODAY (2)", "T:b", "T:a", "H:YESTERDAY", "T:y"};
         QTest::newRow("a row without a time is left out") << QStringList{"a=", "b=2025-03-12T08:00:00"} << false
                                                           << QStringList{"H:TODAY (1)", "T:b"};
     }

@@ -555,7 +555,7 @@ private slots:
         const QString feed = vm.form().milk.first().key;
         vm.setSleepNotes(nap, typed);
         vm.setSleepStart(nap, 13, 5);
-        vm.setSleepEnd(nap, 12, 0); // before the start: written as picked
+        vm.setSleepEnd(nap, 12, 0); // before the start on the clock: it ends the next day
         vm.setMilkNotes(feed, typed);
         vm.setMilkAmount(feed, "120");
         vm.setMilkSource(feed, int(MilkSource::breast));
@@ -564,8 +564,9 @@ private slots:
         const Json napBody = lastBodyTo(f, "sleep_entries");
         QCOMPARE(text(napBody["notes"]), napNote);
         const QString day = QDate::currentDate().toString(Qt::ISODate);
-        QCOMPARE(text(napBody["sleep_start"]), day + "T13:05:00.000");
-        QCOMPARE(text(napBody["sleep_end"]), day + "T12:00:00.000");
+        const QString nextDay = QDate::currentDate().addDays(1).toString(Qt::ISODate);
+        QCOMPARE(text(napBody["sleep_start"]), day + "T13:05:00.000+02:00");
+        QCOMPARE(text(napBody["sleep_end"]), nextDay + "T12:00:00.000+02:00");
         const Json milkBody = lastBodyTo(f, "milk_entries");
         QCOMPARE(text(milkBody["notes"]), milkNote);
         QCOMPARE(milkBody["amount_ml"].get<qint64>(), qint64(120));
