@@ -53,11 +53,23 @@ private slots:
         QTest::addColumn<QString>("language");
         const auto files = QmlTestEnvironment::projectQmlFiles();
         QVERIFY(files.size() >= 8);
-        for (const QUrl &url : files)
+        // KESTRIN_TEST_SLICE=k/n runs every n-th file from the k-th on, so
+        // that the slices together cover every file once.
+        int slice = 1, slices = 1;
+        if (const QString spec = qEnvironmentVariable("KESTRIN_TEST_SLICE"); !spec.isEmpty()) {
+            const QStringList parts = spec.split(QLatin1Char('/'));
+            QVERIFY2(parts.size() == 2, qPrintable(spec));
+            slice = parts[0].toInt();
+            slices = parts[1].toInt();
+            QVERIFY2(slices >= 1 && slice >= 1 && slice <= slices, qPrintable(spec));
+        }
+        for (qsizetype i = slice - 1; i < files.size(); i += slices) {
+            const QUrl &url = files[i];
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})
                     QTest::addRow("%s %s %s", qPrintable(url.path()), dark ? "dark" : "light", language)
                         << url << dark << QString::fromLatin1(language);
+        }
     }
 
     void loadsWithoutWarnings() {

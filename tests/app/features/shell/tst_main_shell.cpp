@@ -393,12 +393,16 @@ private slots:
 
         QMap<QString, int> loads;
         std::vector<Subscription> subs;
+        QMap<QString, bool> loadingNow;
         auto count = [&](const auto &provider, const QString &name) {
-            subs.push_back(c.listen(provider, [&loads, name](const auto *, const auto &next) {
+            subs.push_back(c.listen(provider, [&loads, &loadingNow, name](const auto *, const auto &next) {
+                loadingNow[name] = next.isLoading();
                 if (next.isLoading())
                     ++loads[name];
             }));
+            loadingNow[name] = c.read(provider).isLoading();
         };
+        const auto allSettled = [&loadingNow] { return !loadingNow.values().contains(true); };
         count(schoolClassesProvider, "schoolClasses");
         count(schoolChildrenProvider(school), "schoolChildren");
         count(classChildrenProvider(klass), "classChildren");
@@ -419,14 +423,16 @@ private slots:
 
         MainShellViewModel vm;
         vm.attachTo(c);
-        QTest::qWait(200);
+        QVERIFY(waitUntil(allSettled));
+        QTest::qWait(100);
         loads.clear();
         QCOMPARE(vm.reconnectPasses(), 0);
 
         monitor->push({NetworkKind::none});
         monitor->push({NetworkKind::wifi});
         QVERIFY(waitUntil([&] { return vm.reconnectPasses() == 1; }));
-        QTest::qWait(200);
+        QVERIFY(waitUntil([&] { return loads.size() == 16 && allSettled(); }));
+        QTest::qWait(100);
         QVERIFY2(loads.size() == 16, qPrintable(QStringList(loads.keys()).join(u',')));
         for (auto it = loads.cbegin(); it != loads.cend(); ++it)
             QVERIFY2(it.value() == 1, qPrintable(it.key() + ": " + QString::number(it.value())));
