@@ -267,6 +267,18 @@ private slots:
         if (!want.action.isEmpty())
             QVERIFY2(shows(page, want.action),
                      qPrintable(r.location + ": no \"" + want.action + "\" among " + shownTexts(page).join(u" | ")));
+        if (r.pattern == QLatin1String("/billing/generate")) {
+            // The billing month's picker: its help text, and its days named
+            // after the field they fill in.
+            QVERIFY(h.click(QStringLiteral("periodCard")));
+            QQuickItem *grid = h.waitFor(QStringLiteral("datePickerGrid"));
+            QVERIFY(grid);
+            QCOMPARE(h.find(QStringLiteral("datePickerHelpText"))->property("text").toString(),
+                     QStringLiteral("Kies faktureringsmaand"));
+            QCOMPARE(accessibleName(grid), QStringLiteral("Maand/Jaar"));
+            QVERIFY(h.click(QStringLiteral("datePickerCancel")));
+            QTRY_VERIFY(!h.find(QStringLiteral("datePickerGrid")) || !h.find(QStringLiteral("datePickerGrid"))->isVisible());
+        }
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
         h.clearWarnings();
     }
