@@ -53,7 +53,7 @@
     </message>
     <message>
         <source>Photo Consent</source>
-        <translation>Fototoestemming</translation>
+        <translation>Toestemming vir foto&apos;s</translation>
     </message>
     <message>
         <source>Parent consents to photos of this child</source>
@@ -73,7 +73,7 @@
     </message>
     <message>
         <source>Dietary Notes (optional)</source>
-        <translation>Dieetnotas (opsioneel)</translation>
+        <translation>Dieet-notas (opsioneel)</translation>
     </message>
     <message>
         <source>Dietary restrictions, preferences…</source>
@@ -124,7 +124,7 @@
     </message>
     <message>
         <source>Staff Management</source>
-        <translation>Personeelbestuur</translation>
+        <translation>Personeel-bestuur</translation>
     </message>
     <message>
         <source>Invite staff and manage access</source>
@@ -386,7 +386,7 @@
     </message>
     <message>
         <source>Sibling discount (%1%)</source>
-        <translation>Broer/suster-afslag (%1%)</translation>
+        <translation>Broer/sus-afslag (%1%)</translation>
     </message>
     <message>
         <source>Fully paid</source>
@@ -453,7 +453,7 @@
     </message>
     <message>
         <source>A tuition template already exists for %1. Edit the existing one instead.</source>
-        <translation>&apos;n Skoolgeld-sjabloon bestaan reeds vir %1. Wysig eerder die bestaande een.</translation>
+        <translation>&apos;n Skoolgeld-sjabloon bestaan reeds vir %1. Wysig die bestaande een eerder.</translation>
     </message>
     <message>
         <source>Total due: %1</source>
@@ -489,7 +489,7 @@
 Existing invoices generated from this template will not be affected.</source>
         <translation>Skrap &quot;%1&quot;?
 
-Bestaande fakture wat uit hierdie sjabloon gegenereer is, sal nie geraak word nie.</translation>
+Bestaande fakture wat van hierdie sjabloon gegenereer is, sal nie geraak word nie.</translation>
     </message>
     <message>
         <source>Due date: %1</source>
@@ -545,7 +545,7 @@ An invoice will be created for every active enrolled child.</source>
     <message numerus="yes">
         <source>%n days</source>
         <translation>
-            <numerusform>%n dag</numerusform>
+            <numerusform>%n dae</numerusform>
             <numerusform>%n dae</numerusform>
         </translation>
     </message>
@@ -714,7 +714,7 @@ fakture</translation>
     </message>
     <message>
         <source>Applied to fee templates with &quot;Apply sibling discount&quot; enabled. Children are sorted oldest-first within each family.</source>
-        <translation>Word toegepas op fooisjablone met &quot;Pas broer/suster-afslag toe&quot; aangeskakel. Kinders word binne elke familie van oudste na jongste gesorteer.</translation>
+        <translation>Word toegepas op fooi-sjablone met &quot;Pas broer/sus-afslag toe&quot; geaktiveer. Kinders word oudste-eerste binne elke familie gesorteer.</translation>
     </message>
     <message>
         <source>Remove</source>
@@ -769,11 +769,11 @@ fakture</translation>
     <name>BoundingBoxEditor</name>
     <message>
         <source>Skip privacy protection?</source>
-        <translation>Slaan privaatheidsbeskerming oor?</translation>
+        <translation>Slaan privaatheidbeskerming oor?</translation>
     </message>
     <message>
         <source>All tagged parents will see the full unblurred photo including other children. Skip only if the children have mutual consent or the photo is already private.</source>
-        <translation>Alle gemerkte ouers sal die volle, onvervaagde foto sien, ander kinders ingesluit. Slaan slegs oor as die kinders wedersydse toestemming het of die foto reeds privaat is.</translation>
+        <translation>Alle gemerkte ouers sal die volle, ongedimde foto sien insluitend ander kinders. Slaan slegs oor as die kinders se ouers wedersydse toestemming gegee het of die foto reeds privaat is.</translation>
     </message>
     <message>
         <source>Go back</source>
@@ -1014,7 +1014,7 @@ fakture</translation>
     </message>
     <message>
         <source>Photo Consent</source>
-        <translation>Fototoestemming</translation>
+        <translation>Toestemming vir foto&apos;s</translation>
     </message>
     <message>
         <source>Allergies</source>
@@ -1030,7 +1030,7 @@ fakture</translation>
     </message>
     <message>
         <source>Dietary Notes</source>
-        <translation>Dieetnotas</translation>
+        <translation>Dieet-notas</translation>
     </message>
     <message>
         <source>Quick Actions</source>
@@ -1097,7 +1097,7 @@ fakture</translation>
     </message>
     <message>
         <source>Photo Consent</source>
-        <translation>Fototoestemming</translation>
+        <translation>Toestemming vir foto&apos;s</translation>
     </message>
     <message>
         <source>Medical Notes</source>
@@ -1109,7 +1109,7 @@ fakture</translation>
     </message>
     <message>
         <source>Dietary Notes</source>
-        <translation>Dieetnotas</translation>
+        <translation>Dieet-notas</translation>
     </message>
     <message>
         <source>Dietary restrictions, preferences…</source>
@@ -1160,7 +1160,7 @@ fakture</translation>
     </message>
     <message>
         <source>Select an existing family (e.g. a sibling’s family)</source>
-        <translation>Kies &apos;n bestaande familie (bv. &apos;n broer of suster se familie)</translation>
+        <translation>Kies &apos;n bestaande familie (bv. &apos;n broer/suster se familie)</translation>
     </message>
     <message>
         <source>No families exist yet. Create one first.</source>
@@ -1348,7 +1348,7 @@ fakture</translation>
     </message>
     <message>
         <source>Wet &amp; Dirty</source>
-        <translation>Nat &amp; vuil</translation>
+        <translation>Nat &amp; Vuil</translation>
     </message>
     <message>
         <source>Dry</source>
@@ -1856,7 +1856,7 @@ fakture</translation>
     </message>
     <message>
         <source>Family surname</source>
-        <translation>Familievan</translation>
+        <translation>Familie-van</translation>
     </message>
     <message>
         <source>e.g. Vantrel</source>
@@ -2010,7 +2010,7 @@ fakture</translation>
     <message numerus="yes">
         <source>%n children marked present</source>
         <translation>
-            <numerusform>%n kind as teenwoordig gemerk</numerusform>
+            <numerusform>%n kinders as teenwoordig gemerk</numerusform>
             <numerusform>%n kinders as teenwoordig gemerk</numerusform>
         </translation>
     </message>
@@ -2040,7 +2040,7 @@ fakture</translation>
     <message numerus="yes">
         <source>%n entries</source>
         <translation>
-            <numerusform>%n inskrywing</numerusform>
+            <numerusform>%n inskrywings</numerusform>
             <numerusform>%n inskrywings</numerusform>
         </translation>
     </message>
@@ -2208,7 +2208,7 @@ fakture</translation>
     <message numerus="yes">
         <source>%n children</source>
         <translation>
-            <numerusform>%n kind</numerusform>
+            <numerusform>%n kinders</numerusform>
             <numerusform>%n kinders</numerusform>
         </translation>
     </message>
@@ -2334,7 +2334,7 @@ fakture</translation>
 The child will not be deleted, just removed from this family.</source>
         <translation>Ontkoppel %1 van hierdie familie?
 
-Die kind sal nie geskrap word nie, net uit hierdie familie verwyder word.</translation>
+Die kind sal nie uitgevee word nie, slegs uit hierdie familie verwyder.</translation>
     </message>
     <message>
         <source>Parents / Guardians</source>
@@ -2350,7 +2350,7 @@ Die kind sal nie geskrap word nie, net uit hierdie familie verwyder word.</trans
 This will also revoke their app access to the children in this family.</source>
         <translation>Verwyder %1 uit hierdie familie?
 
-Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</translation>
+Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation>
     </message>
     <message>
         <source>Remove %1 from this family?</source>
@@ -2677,6 +2677,10 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
         <source>Select billing month</source>
         <translation>Kies faktureringsmaand</translation>
     </message>
+    <message>
+        <source>Month/Year</source>
+        <translation>Maand/Jaar</translation>
+    </message>
 </context>
 <context>
     <name>HomePlaceholder</name>
@@ -2733,7 +2737,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Upper Back</source>
-        <translation>Bo-rug</translation>
+        <translation>Borug</translation>
     </message>
     <message>
         <source>Lower Back</source>
@@ -2745,7 +2749,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Upper Leg</source>
-        <translation>Bobeen</translation>
+        <translation>Boonste been</translation>
     </message>
     <message>
         <source>Knee</source>
@@ -2753,7 +2757,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Lower Leg</source>
-        <translation>Onderbeen</translation>
+        <translation>Onderste been</translation>
     </message>
     <message>
         <source>Ankle</source>
@@ -2801,7 +2805,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Small bump, scratch, or graze. No medical attention needed.</source>
-        <translation>Klein stamp, krap of skraap. Geen mediese hulp nodig nie.</translation>
+        <translation>Krap of skraap. Geen mediese hulp nodig nie.</translation>
     </message>
     <message>
         <source>e.g. fell over, small scratch</source>
@@ -3194,7 +3198,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Period</source>
-        <translation>Tydperk</translation>
+        <translation>Periode</translation>
     </message>
     <message>
         <source>Amount Breakdown</source>
@@ -3725,7 +3729,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Mood tracking</source>
-        <translation>Gemoedvolging</translation>
+        <translation>Gemoed-volging</translation>
     </message>
     <message>
         <source>Arrival mood (happy, tired, upset, unwell)</source>
@@ -3741,7 +3745,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Sleep / nap tracking</source>
-        <translation>Slaap- / dutjievolging</translation>
+        <translation>Slaap / dut-volging</translation>
     </message>
     <message>
         <source>Multiple sleep periods with start &amp; end times</source>
@@ -3749,7 +3753,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Nappy changes</source>
-        <translation>Doekverwisselings</translation>
+        <translation>Doek-verwisselings</translation>
     </message>
     <message>
         <source>Nappy pees &amp; poos (for babies)</source>
@@ -3777,7 +3781,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Track sunscreen application</source>
-        <translation>Volg sonskermaanwending</translation>
+        <translation>Volg sonskerm-toediening</translation>
     </message>
     <message>
         <source>Delete %1?</source>
@@ -4531,7 +4535,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Class Assignment</source>
-        <translation>Klastoewysing</translation>
+        <translation>Klas-toewysing</translation>
     </message>
     <message>
         <source>Save Changes</source>
@@ -4550,7 +4554,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     <name>StaffInviteScreen</name>
     <message>
         <source>Staff Management</source>
-        <translation>Personeelbestuur</translation>
+        <translation>Personeel-bestuur</translation>
     </message>
     <message>
         <source>Error: %1</source>
@@ -4678,7 +4682,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     </message>
     <message>
         <source>Bottles/sippy cup</source>
-        <translation>Bottels/drinkbeker</translation>
+        <translation>Bottels/drinkbekers</translation>
     </message>
     <message>
         <source>Lunch/snacks</source>
@@ -4712,7 +4716,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
         <source>%n supply requests sent</source>
         <translation>
             <numerusform>%n voorraadversoek gestuur</numerusform>
-            <numerusform>%n voorraadversoeke gestuur</numerusform>
+            <numerusform>%n voorraadversoek gestuur</numerusform>
         </translation>
     </message>
     <message>
@@ -5017,7 +5021,7 @@ Dit sal ook hul toegang in die app tot die kinders in hierdie familie herroep.</
     <name>kestrin::CreateFamilyViewModel</name>
     <message>
         <source>Enter the family surname</source>
-        <translation>Voer die familievan in</translation>
+        <translation>Voer die familie-van in</translation>
     </message>
 </context>
 <context>

@@ -47,7 +47,7 @@ An invoice will be created for every active enrolled child.</numerusform>
     <message numerus="yes">
         <source>%n days</source>
         <translation>
-            <numerusform>%n day</numerusform>
+            <numerusform>%n days</numerusform>
             <numerusform>%n days</numerusform>
         </translation>
     </message>
@@ -104,7 +104,7 @@ An invoice will be created for every active enrolled child.</numerusform>
     <message numerus="yes">
         <source>%n children marked present</source>
         <translation>
-            <numerusform>%n child marked present</numerusform>
+            <numerusform>%n children marked present</numerusform>
             <numerusform>%n children marked present</numerusform>
         </translation>
     </message>
@@ -114,7 +114,7 @@ An invoice will be created for every active enrolled child.</numerusform>
     <message numerus="yes">
         <source>%n entries</source>
         <translation>
-            <numerusform>%n entry</numerusform>
+            <numerusform>%n entries</numerusform>
             <numerusform>%n entries</numerusform>
         </translation>
     </message>
@@ -138,7 +138,7 @@ An invoice will be created for every active enrolled child.</numerusform>
     <message numerus="yes">
         <source>%n children</source>
         <translation>
-            <numerusform>%n child</numerusform>
+            <numerusform>%n children</numerusform>
             <numerusform>%n children</numerusform>
         </translation>
     </message>

@@ -23,6 +23,7 @@
 #include <QQmlEngine>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTranslator>
 #include <QWheelEvent>
 
 namespace kestrin::test {
@@ -240,6 +241,13 @@ ScreenHarness::ScreenHarness(ScreenOptions options) : m_options(std::move(option
     m_app = std::make_unique<KestrinStaffApp>(*m_container, m_engine.get());
     m_app->setSystemLanguages({QStringLiteral("en")});
     KestrinStaffApp::setInstance(m_app.get());
+    // Texts are asserted as a user of the language reads them: the app must
+    // run in the language asked for, with the catalogue the build compiled
+    // (an empty or missing one would show the English source texts).
+    const QTranslator *catalogue = m_app->localizations().translator();
+    if (m_app->localeName() != m_options.language || !catalogue || catalogue->isEmpty() ||
+        catalogue->filePath() != QStringLiteral(":/i18n/kestrin_%1.qm").arg(m_options.language))
+        qWarning().noquote() << "the harness does not run with the shipped" << m_options.language << "catalogue";
 
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(m_options.size);

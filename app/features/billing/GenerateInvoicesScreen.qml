@@ -296,6 +296,7 @@ KestrinScaffold {
         initialDate: vm.period
         selectableDay: vm.firstDayOnly
         helpText: qsTr("Select billing month")
+        fieldLabel: qsTr("Month/Year")
         onPicked: date => vm.pickPeriod(date)
     }
 }

@@ -19,6 +19,9 @@ Popup {
     property date initialDate
     property alias selectableDay: calendarState.selectableDay
     property string helpText: qsTr("Select date")
+    // What the picked day stands for (e.g. a billing month): the name a
+    // screen reader gives the grid of days; none by default.
+    property string fieldLabel: ""
     property color accent: KestrinTheme.scheme.primary
     property color accentText: KestrinTheme.scheme.onPrimary
     readonly property alias calendarState: calendarState
@@ -201,6 +204,7 @@ Popup {
                 MonthGrid {
                     id: grid
                     objectName: "datePickerGrid"
+                    Accessible.name: picker.fieldLabel
                     locale: picker.locale
                     year: calendarState.year
                     month: calendarState.gridMonth

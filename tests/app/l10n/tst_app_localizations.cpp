@@ -1,6 +1,11 @@
+#include "features/billing/fee_structure_decisions.h"
+#include "features/daily_log/daily_log_decisions.h"
+#include "features/daily_log/supply_request_decisions.h"
 #include "l10n/app_localizations.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QTranslator>
 
 using namespace kestrin;
 
@@ -86,6 +91,43 @@ private slots:
         const std::optional<QString> choice =
             explicitChoice.isEmpty() ? std::nullopt : std::optional<QString>(explicitChoice);
         QCOMPARE(resolveLocale(choice, system), expected);
+    }
+
+    // Texts written in one form whatever the count: one child as well as
+    // three, in each language, with the shipped catalogue installed.
+    void oneFormForEveryCount_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QStringList>("expected"); // marked present, entries, grace days, children, requests sent
+        QTest::newRow("en 1") << "en" << 1
+                              << QStringList{"1 children marked present", "1 entries", "1 days", "1 children",
+                                             "1 supply request sent"};
+        QTest::newRow("en 3") << "en" << 3
+                              << QStringList{"3 children marked present", "3 entries", "3 days", "3 children",
+                                             "3 supply requests sent"};
+        QTest::newRow("af 1") << "af" << 1
+                              << QStringList{"1 kinders as teenwoordig gemerk", "1 inskrywings", "1 dae", "1 kinders",
+                                             "1 voorraadversoek gestuur"};
+        QTest::newRow("af 3") << "af" << 3
+                              << QStringList{"3 kinders as teenwoordig gemerk", "3 inskrywings", "3 dae", "3 kinders",
+                                             "3 voorraadversoek gestuur"};
+    }
+    void oneFormForEveryCount() {
+        QFETCH(QString, language);
+        QFETCH(int, count);
+        QFETCH(QStringList, expected);
+        const auto l10n = lookupAppLocalizations(language);
+        QVERIFY(l10n->translator() && !l10n->translator()->isEmpty());
+        QCoreApplication::installTranslator(l10n->translator());
+        const QStringList shown{
+            dailylog::markedPresentMessage(count),
+            QCoreApplication::translate("DailyLogViewOnlySheet", "%n entries", nullptr, count),
+            billing::gracePeriodLabel(count),
+            QCoreApplication::translate("DashboardScreen", "%n children", nullptr, count),
+            supply::sentMessage(count),
+        };
+        QCoreApplication::removeTranslator(l10n->translator());
+        QCOMPARE(shown, expected);
     }
 };
 
