@@ -27,6 +27,7 @@ int rows(const QString &sql, const QVariantList &params = {}) {
 }
 
 const QString kAmahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
+constexpr const char *kButterflies = "5c4f2a10-0000-4000-8000-0000000000c1";
 
 // The visible button (a dropdown's entry, popups included) showing exactly `label`.
 QQuickItem *buttonShowing(QQuickItem *under, const QString &label) {
@@ -189,6 +190,20 @@ private slots:
             },
             QStringLiteral("saveTemplateButton"), QStringLiteral("SELECT id FROM fee_templates WHERE name = 'Twice billed'"),
             QStringLiteral("DELETE FROM fee_templates WHERE name = 'Twice billed'")};
+        QTest::newRow("supply request") << CreateCase{
+            DemoUser::Teacher,
+            [](T &h) {
+                if (!h.push(QStringLiteral("/daily-log/") + QString::fromLatin1(kButterflies)) ||
+                    !h.click(h.waitFor(QStringLiteral("tile_") + kAmahle, 10000)) ||
+                    !h.click(h.waitFor(QStringLiteral("requestSupplies"), 10000)) ||
+                    !h.waitFor(QStringLiteral("supplyRequestSheet")))
+                    return false;
+                h.settle(400);
+                return h.click(h.waitFor(QStringLiteral("item_sunscreen"))) &&
+                       h.typeInto(h.scrollTo(QStringLiteral("supplyNotes")), QStringLiteral("Twice requested"));
+            },
+            QStringLiteral("sendRequests"), QStringLiteral("SELECT id FROM supply_requests WHERE notes = 'Twice requested'"),
+            QStringLiteral("DELETE FROM supply_requests WHERE notes = 'Twice requested'")};
     }
     void doubleClickCreatesOne() {
         QFETCH(CreateCase, c);
