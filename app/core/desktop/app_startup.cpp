@@ -4,6 +4,7 @@
 #include "platform/platform_registry.h"
 #include "platform/platform_services.h"
 #include "state/async.h"
+#include "support/emoji_font.h"
 #include "support/ui_network_guard.h"
 
 #include <QGuiApplication>
@@ -25,7 +26,7 @@ void prepareToolkit(QQmlEngine *engine) {
     QFont font(QStringLiteral("Quicksand"));
     font.setPixelSize(14);
     font.setWeight(QFont::Medium);
-    QGuiApplication::setFont(font);
+    QGuiApplication::setFont(withEmojiFallback(font));
     if (engine) {
         engine->addImportPath(QStringLiteral("qrc:/"));
         // Views load nothing from the network: pictures come through the

@@ -8,7 +8,10 @@
 #include "widgets/snack_bar.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
+#include <QStyleHints>
+#include <QTimer>
 
 namespace kestrin {
 
@@ -167,6 +170,18 @@ QCoro::Task<void> ParentInviteCodesViewModel::generateNow() {
         m_lastCode = code;
         m_lastCodeChild = name;
         emit lastCodeChanged();
+        // A quick answer can come before the second click of a double click:
+        // the button stays disabled for the double-click interval, so that
+        // a double click makes one code (a later click makes another).
+        QPointer<ParentInviteCodesViewModel> settling(this);
+        const int interval = qobject_cast<QGuiApplication *>(QCoreApplication::instance())
+                                 ? QGuiApplication::styleHints()->mouseDoubleClickInterval()
+                                 : 400;
+        QTimer::singleShot(interval, this, [settling] {
+            if (settling)
+                settling->setGenerating(false);
+        });
+        co_return;
     }
     setGenerating(false);
 }

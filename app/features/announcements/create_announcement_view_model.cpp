@@ -119,13 +119,6 @@ void CreateAnnouncementViewModel::removePhoto(int index) {
     emit photosChanged();
 }
 
-void CreateAnnouncementViewModel::setSending(bool on) {
-    if (on == m_sending)
-        return;
-    m_sending = on;
-    emit sendingChanged();
-}
-
 void CreateAnnouncementViewModel::send() {
     if (m_sending || !container())
         return;
@@ -136,21 +129,20 @@ void CreateAnnouncementViewModel::send() {
     emit errorsChanged();
     if (!m_titleError.isEmpty() || !m_messageError.isEmpty() || !audience.sendable)
         return;
-    setSending(true);
     AnnouncementDraft draft{m_title.trimmed(), m_message.trimmed(), audience.classId, m_urgent, m_photos};
-    run(
-        publishAnnouncement(container(), draft),
+    // Busy from the click; stored, the form closes and stays busy on its way
+    // out, so that a second click sends nothing more.
+    runAction(
+        m_sending, [c = container(), draft] { return publishAnnouncement(c, draft); },
         [this](bool stored) {
-            setSending(false);
-            if (stored)
+            if (stored) {
                 emit done();
-            else
-                emit notice(tr("Error: %1").arg(tr("Sign in with a school role to send announcements.")));
+                return;
+            }
+            m_sending.set(false);
+            emit notice(tr("Error: %1").arg(tr("Sign in with a school role to send announcements.")));
         },
-        [this](std::exception_ptr error) {
-            setSending(false);
-            emit notice(tr("Error: %1").arg(errorMessage(error)));
-        });
+        AfterSuccess::StayBusy);
 }
 
 } // namespace kestrin

@@ -99,9 +99,9 @@ signals:
 
 protected:
     void attached() override;
+    void showError(const QString &text) override { emit notice(text); }
 
 private:
-    void setSending(bool on);
 
     std::optional<QString> m_lockedClass;
     std::optional<KestrinRole> m_role;
@@ -119,7 +119,8 @@ private:
     QString m_titleError;
     QString m_messageError;
     QString m_classError;
-    bool m_sending = false;
+    // From the click until the announcement is stored and the form closes.
+    BusyFlag m_sending{this, &CreateAnnouncementViewModel::sendingChanged};
 };
 
 } // namespace kestrin

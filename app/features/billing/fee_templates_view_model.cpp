@@ -241,16 +241,21 @@ QCoro::Task<void> FeeTemplateSheetViewModel::submitNow() {
         failure = e.message();
     } catch (const RecordFormatError &e) {
         failure = QString::fromUtf8(e.what());
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
     }
     if (stored)
         invalidateAll(*c, feeTemplatesChangedSet());
     if (!self)
         co_return;
-    setBusy(false);
-    if (stored)
+    if (stored) {
+        // Stored, the sheet closes: it stays busy on its way out, so that a
+        // second click stores nothing more.
         emit done();
-    else
-        emit message(QCoreApplication::translate("Billing", "Error: %1").arg(failure));
+        co_return;
+    }
+    setBusy(false);
+    emit message(QCoreApplication::translate("Billing", "Error: %1").arg(failure));
 }
 
 QCoro::Task<void> FeeTemplateSheetViewModel::deleteNow() {

@@ -208,17 +208,20 @@ QCoro::Task<void> SupplyRequestViewModel::submitNow() {
         query.insert(rows);
         auto call = query.execute();
         co_await call;
-    } catch (const BackendException &) {
+    } catch (const std::exception &) {
         error = errorMessage(std::current_exception());
     }
     if (!self)
         co_return;
+    if (error.isEmpty()) {
+        // Sent, the sheet closes: it stays busy on its way out, so that a
+        // second click sends nothing more.
+        emit sent(sentMessage(count));
+        co_return;
+    }
     m_submitting = false;
     emit submittingChanged();
-    if (error.isEmpty())
-        emit sent(sentMessage(count));
-    else
-        emit message(QCoreApplication::translate("SupplyRequestSheet", "Error: %1").arg(error));
+    emit message(QCoreApplication::translate("SupplyRequestSheet", "Error: %1").arg(error));
 }
 
 } // namespace kestrin

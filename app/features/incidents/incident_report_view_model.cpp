@@ -208,13 +208,6 @@ void IncidentReportViewModel::timePicked(int hour, int minute) {
 
 void IncidentReportViewModel::timePickCancelled() { m_pendingDay.reset(); }
 
-void IncidentReportViewModel::setSubmitting(bool on) {
-    if (on == m_submitting)
-        return;
-    m_submitting = on;
-    emit submittingChanged();
-}
-
 void IncidentReportViewModel::submit() {
     if (m_submitting || !container())
         return;
@@ -226,7 +219,6 @@ void IncidentReportViewModel::submit() {
         emit notice(tr("Please select a child"), false);
         return;
     }
-    setSubmitting(true);
     IncidentDraft draft;
     draft.childId = *m_childId;
     draft.severity = m_severity;
@@ -238,19 +230,19 @@ void IncidentReportViewModel::submit() {
     draft.witnessedBy = m_witnessedBy;
     for (const InvolvedRow &r : m_involvedRows)
         draft.involved << InvolvedChild{r.childId, r.message};
-    run(
-        fileIncidentReport(container(), draft),
+    // Busy from the click; saved, the screen closes and stays busy on its
+    // way out, so that a second click files nothing more.
+    runAction(
+        m_submitting, [c = container(), draft] { return fileIncidentReport(c, draft); },
         [this](std::optional<QString> id) {
-            setSubmitting(false);
-            if (!id)
+            if (!id) {
+                m_submitting.set(false);
                 return;
+            }
             emit notice(tr("Incident report saved"), true);
             emit saved();
         },
-        [this](std::exception_ptr error) {
-            setSubmitting(false);
-            emit notice(tr("Error: %1").arg(errorMessage(error)), false);
-        });
+        AfterSuccess::StayBusy);
 }
 
 } // namespace kestrin

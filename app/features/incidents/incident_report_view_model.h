@@ -154,6 +154,7 @@ signals:
 
 protected:
     void attached() override;
+    void showError(const QString &text) override { emit notice(text, false); }
 
 private:
     enum class PickerMode { Subject, Involved };
@@ -162,7 +163,6 @@ private:
     void refreshInvolved();
     void refreshPicker();
     void resolveChildName();
-    void setSubmitting(bool on);
     const Child *findChild(const QString &id) const;
 
     std::optional<QString> m_childId;
@@ -179,7 +179,8 @@ private:
     QString m_witnessedBy;
     ReportErrors m_errors;
     QList<InvolvedRow> m_involvedRows;
-    bool m_submitting = false;
+    // From the click until the report is saved and the screen closes.
+    BusyFlag m_submitting{this, &IncidentReportViewModel::submittingChanged};
     PickerMode m_pickerMode = PickerMode::Subject;
     QList<Child> m_pickerBase;
     QString m_pickerSearch;

@@ -142,13 +142,6 @@ void NewThreadViewModel::clearChild() {
     emit childChanged();
 }
 
-void NewThreadViewModel::setSending(bool on) {
-    if (on == m_sending)
-        return;
-    m_sending = on;
-    emit sendingChanged();
-}
-
 void NewThreadViewModel::send() {
     if (m_sending || !container())
         return;
@@ -156,18 +149,21 @@ void NewThreadViewModel::send() {
         emit notice(*error);
         return;
     }
-    setSending(true);
-    run(
-        startThread(container(), m_subject.trimmed(), m_message.trimmed(), childId()),
-        [this](std::optional<MessageThread> thread) {
-            setSending(false);
-            if (thread) // without a user or a school nothing is said
-                emit created(threadLocation(thread->id), thread->subject);
+    // Busy from the click; made, the sheet closes and stays busy on its way
+    // out, so that a second click starts nothing more.
+    runAction(
+        m_sending,
+        [c = container(), subject = m_subject.trimmed(), message = m_message.trimmed(), child = childId()] {
+            return startThread(c, subject, message, child);
         },
-        [this](std::exception_ptr error) {
-            setSending(false);
-            emit notice(tr("Error: %1").arg(errorMessage(error)));
-        });
+        [this](std::optional<MessageThread> thread) {
+            if (!thread) { // without a user or a school nothing is said
+                m_sending.set(false);
+                return;
+            }
+            emit created(threadLocation(thread->id), thread->subject);
+        },
+        AfterSuccess::StayBusy);
 }
 
 } // namespace kestrin

@@ -148,16 +148,17 @@ signals:
 
 protected:
     void attached() override;
+    void showError(const QString &text) override { emit notice(text); }
 
 private:
     void refreshPicker();
-    void setSending(bool on);
 
     QString m_subject;
     QString m_message;
     std::optional<Child> m_child;
     std::optional<QList<Child>> m_children;
-    bool m_sending = false;
+    // From the click until the thread is made and the sheet closes.
+    BusyFlag m_sending{this, &NewThreadViewModel::sendingChanged};
     QString m_pickerQuery;
     QList<Child> m_pickerShown;
     RecordListModel<ChildChoiceRow> m_picker{{{"childId", &ChildChoiceRow::childId},

@@ -26,6 +26,36 @@ bool emojiFontInstalled() {
     return installed;
 }
 
+QString emojiFamilyAmong(const QStringList &families) {
+    QString any;
+    for (const QString &family : families) {
+        if (family.contains(QLatin1String("color emoji"), Qt::CaseInsensitive) ||
+            family.contains(QLatin1String("colour emoji"), Qt::CaseInsensitive))
+            return family;
+        if (any.isEmpty() && family.contains(QLatin1String("emoji"), Qt::CaseInsensitive))
+            any = family;
+    }
+    return any;
+}
+
+QString emojiFamily() {
+    static const QString family = emojiFamilyAmong(QFontDatabase::families());
+    return family;
+}
+
+QFont withEmojiFallback(QFont font) {
+    const QString emoji = emojiFamily();
+    if (emoji.isEmpty())
+        return font;
+    QStringList families = font.families();
+    if (families.isEmpty())
+        families << font.family();
+    if (!families.contains(emoji))
+        families << emoji;
+    font.setFamilies(families);
+    return font;
+}
+
 void overrideEmojiFontInstalled(std::optional<bool> installed) { overridden() = installed; }
 
 } // namespace kestrin

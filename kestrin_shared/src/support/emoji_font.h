@@ -5,6 +5,8 @@
 // colour emoji font; a bare Linux desktop may have none). Texts that carry an
 // emoji as decoration leave it out where it would show as a box.
 
+#include <QFont>
+#include <QString>
 #include <QStringList>
 
 #include <optional>
@@ -15,6 +17,18 @@ bool emojiFontInstalled();
 
 // Whether one of `families` is an emoji font.
 bool hasEmojiFamily(const QStringList &families);
+
+// The emoji font to draw emoji with among `families`: a colour one first
+// ("Noto Color Emoji"), else any emoji font; empty when there is none.
+QString emojiFamilyAmong(const QStringList &families);
+// The same among the installed fonts (looked up once).
+QString emojiFamily();
+
+// `font` with the emoji font as its first fallback: a character the font
+// lacks is looked for there before the system's fallbacks, some of which
+// (DejaVu Sans) hold black-and-white copies of the common faces and would
+// otherwise draw 😊 or 😢 without colour. Unchanged without an emoji font.
+QFont withEmojiFallback(QFont font);
 
 // Makes emojiFontInstalled() answer `installed` instead of asking the font
 // database (std::nullopt: ask again), for checking both kinds of machine.

@@ -1,5 +1,7 @@
 #include "kestrin_theme_data.h"
 
+#include "support/emoji_font.h"
+
 #include <QFontDatabase>
 
 namespace kestrin {
@@ -54,7 +56,7 @@ QFont TextStyle::font() const {
     f.setWeight(static_cast<QFont::Weight>(nearestAvailableWeight(weight, availableFontWeights())));
     if (letterSpacing)
         f.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing);
-    return f;
+    return withEmojiFallback(f);
 }
 
 QVariantMap TextStyle::toVariantMap() const {

@@ -13,6 +13,8 @@
 
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -58,6 +60,56 @@ private slots:
         QFETCH(QStringList, families);
         QFETCH(bool, emoji);
         QCOMPARE(hasEmojiFamily(families), emoji);
+    }
+
+    void choosesTheEmojiFamily_data() {
+        QTest::addColumn<QStringList>("families");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("colour before black-and-white")
+            << QStringList{"Quicksand", "Noto Emoji", "Noto Color Emoji"} << QStringLiteral("Noto Color Emoji");
+        QTest::newRow("macOS") << QStringList{"Helvetica", "Apple Color Emoji"} << QStringLiteral("Apple Color Emoji");
+        QTest::newRow("only black-and-white") << QStringList{"Quicksand", "Noto Emoji"} << QStringLiteral("Noto Emoji");
+        QTest::newRow("none") << QStringList{"Quicksand", "DejaVu Sans"} << QString();
+    }
+    void choosesTheEmojiFamily() {
+        QFETCH(QStringList, families);
+        QFETCH(QString, chosen);
+        QCOMPARE(emojiFamilyAmong(families), chosen);
+    }
+
+    // The faces of the moods, the nappy drop and others are drawn in colour
+    // in the app's fonts (the theme's and the default), not as the black
+    // outlines another fallback font holds.
+    void facesAreDrawnInColour_data() {
+        QTest::addColumn<QString>("emoji");
+        QTest::newRow("happy") << QStringLiteral("\U0001F60A");
+        QTest::newRow("tired") << QStringLiteral("\U0001F634");
+        QTest::newRow("upset") << QStringLiteral("\U0001F622");
+        QTest::newRow("unwell") << QStringLiteral("\U0001F912");
+        QTest::newRow("wet") << QStringLiteral("\U0001F4A7");
+        QTest::newRow("sun") << QStringLiteral("\u2600\uFE0F");
+    }
+    void facesAreDrawnInColour() {
+        QFETCH(QString, emoji);
+        QFont quicksand(QStringLiteral("Quicksand"));
+        quicksand.setPixelSize(40);
+        const QFont font = withEmojiFallback(quicksand);
+        QVERIFY(font.families().contains(QStringLiteral("Noto Color Emoji")));
+        QCOMPARE(font.families().first(), QStringLiteral("Quicksand"));
+        QImage image(80, 80, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(image.rect(), Qt::AlignCenter, emoji);
+        }
+        int coloured = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (QColor(image.pixel(x, y)).hsvSaturation() > 80)
+                    ++coloured;
+        QVERIFY2(coloured > 40, qPrintable(QStringLiteral("%1 coloured pixels").arg(coloured)));
     }
 
     // The machine the tests run on was set up by scripts/setup.sh.

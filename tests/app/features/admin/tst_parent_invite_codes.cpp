@@ -121,6 +121,11 @@ private slots:
                  json({{"school_id", kSchool.toStdString()}, {"child_id", kAmahle.toStdString()},
                        {"code", vm.lastCode().toStdString()},
                        {"created_by", std::string(StandinServer::kDemoHeadmasterId)}}));
+        // The second click of a double click, right after the answer, makes no other code.
+        QVERIFY(vm.generating());
+        await(vm.generateNow());
+        QCOMPARE(a.calls(QStringLiteral("/rest/v1/child_invite_codes"), "POST").size(), 1);
+        QVERIFY(waitUntil([&] { return !vm.generating(); }));
         QVERIFY(waitUntil([&] { return vm.codes()->rowCount() == 4; }));
         QCOMPARE(codeAt(vm, 0), vm.lastCode());
 

@@ -217,6 +217,9 @@ private slots:
         QVERIFY(s.vm.submitting());
         QVERIFY(!s.vm.canSend());
         QTRY_COMPARE(sent.size(), 1);
+        // Sent, the sheet closes: still busy, a second click sends nothing.
+        QVERIFY(s.vm.submitting());
+        s.vm.submit();
         QCOMPARE(sent.first().first().toString(), QString("2 supply requests sent"));
         const auto posts = s.requests("POST");
         QCOMPARE(posts.size(), 1);

@@ -50,8 +50,10 @@ void fillAndSubmit(IncidentReportViewModel &vm) {
     QSignalSpy saved(&vm, &IncidentReportViewModel::saved);
     vm.submit();
     QVERIFY(vm.submitting());
-    QTRY_VERIFY_WITH_TIMEOUT(!vm.submitting(), 15000);
-    QCOMPARE(saved.size(), 1);
+    vm.submit(); // a second click while it goes files nothing more
+    QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 15000);
+    // Saved, the screen closes: it stays busy on its way out.
+    QVERIFY(vm.submitting());
 }
 
 QString str(const Json &v) { return v.is_string() ? QString::fromStdString(v.get<std::string>()) : QStringLiteral("<not text>"); }

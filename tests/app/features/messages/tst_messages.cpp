@@ -596,8 +596,10 @@ private slots:
 
         f.server.clearFaults();
         vm->send();
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->sending(), 10000);
-        QCOMPARE(created.size(), 1);
+        vm->send(); // a second click while it goes starts nothing more
+        QTRY_COMPARE_WITH_TIMEOUT(created.size(), 1, 10000);
+        // Made, the sheet closes: it stays busy on its way out.
+        QVERIFY(vm->sending());
         const QString location = created[0][0].toString();
         QCOMPARE(created[0][1].toString(), QStringLiteral("Sun hats"));
         QVERIFY(location.startsWith(QStringLiteral("/messages/thread/")));

@@ -1,44 +1,71 @@
 // The run-time pieces a freshly set-up machine needs, met as a user meets
-// them: the photo sources open their file dialog (whose folder list is a QML
-// module of its own), the date and time pickers open and answer, and a sent
-// message is scrolled into view.
+// them: each photo source opens its file dialog (whose folder list is a QML
+// module of its own) and the file chosen there reaches the upload, the date
+// and time pickers open and answer, and a sent message is scrolled into view.
 #include "screen_harness.h"
 
 #include "core/router/router.h"
+#include "file_dialog_choice.h"
+#include "standin_server.h"
 
 #include <QImage>
 #include <QQuickItem>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
 using namespace kestrin;
 using namespace kestrin::test;
+using json = nlohmann::ordered_json;
 
 namespace {
 
 const QString kChild = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
 const QString kThread = QStringLiteral("5c4f2a10-0000-4000-8000-000000004201");
 
-// The open file dialog of a picker in the window (a dialog is no item: it
-// hangs off the picker's item).
-QObject *findOpenDialog(QQuickItem *item) {
-    if (!item)
+// The visible button (a dialog's standard button included) showing exactly `label`.
+QQuickItem *buttonShowing(QQuickItem *under, const QString &label) {
+    if (!under || !under->isVisible())
         return nullptr;
-    for (QObject *o : item->findChildren<QObject *>(QStringLiteral("imagePickerFileDialog"), Qt::FindDirectChildrenOnly))
-        if (o->property("visible").toBool())
-            return o;
-    for (QQuickItem *child : item->childItems())
-        if (QObject *found = findOpenDialog(child))
+    if (under->inherits("QQuickAbstractButton") && under->property("text").toString() == label)
+        return under;
+    for (QQuickItem *child : under->childItems())
+        if (QQuickItem *found = buttonShowing(child, label))
             return found;
     return nullptr;
 }
 
-QObject *openFileDialog(ScreenHarness &h) {
-    QObject *dialog = nullptr;
-    QTest::qWaitFor([&] { return (dialog = findOpenDialog(h.window()->contentItem())) != nullptr; }, 5000);
-    return dialog;
+QString text(const json &value) { return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString(); }
+
+QList<json> rows(const QString &sql, const QVariantList &params = {}) {
+    return ScreenHarness::server().store().query(sql, params);
+}
+
+// What the photos function was asked to do, in order (the log keeps the
+// start of each body, where the action is named).
+QStringList photoActions(ScreenHarness &h) {
+    static const QRegularExpression action(QStringLiteral("^\\{\\s*\"action\"\\s*:\\s*\"([a-z_]+)\""));
+    QStringList actions;
+    for (const auto &request : h.requestsUnder(QStringLiteral("/functions/v1/photos"))) {
+        const QRegularExpressionMatch m = action.match(QString::fromUtf8(request.body.left(100)));
+        if (m.hasMatch())
+            actions << m.captured(1);
+    }
+    return actions;
+}
+
+// A picture to pick: a busy pattern, wider than tall.
+QString pictureIn(const QTemporaryDir &dir, const QString &name) {
+    QImage image(360, 240, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, ((x / 6) + (y / 6)) % 2 ? qRgb(20, 90, 160) : qRgb(250, 220, 120));
+    const QString file = dir.filePath(name);
+    return image.save(file) ? file : QString();
 }
 
 } // namespace
@@ -49,27 +76,100 @@ class TestPickersAndScrolling : public QObject {
 private slots:
     void cleanupTestCase() { ScreenHarness::resetServer(); }
 
-    // Gallery upload: the dialog opens (its folder list loads) without a warning.
+    // Gallery upload: the dialog opens (its folder list loads) and the file
+    // chosen in it is uploaded as a photo of the class.
     void galleryUploadPicksAFile() {
+        QTemporaryDir dir;
+        const QString file = pictureIn(dir, QStringLiteral("climbing-frame.png"));
+        QVERIFY(!file.isEmpty());
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Teacher));
-        QVERIFY(h.push(QStringLiteral("/photos/upload")));
+        QVERIFY(h.push(QStringLiteral("/photos/upload?classId=") +
+                       QString::fromLatin1(standin::StandinServer::kDemoClassId)));
         QVERIFY(h.waitFor(QStringLiteral("galleryButton")));
         QVERIFY(h.click(QStringLiteral("galleryButton")));
-        QObject *dialog = openFileDialog(h);
+        QObject *dialog = waitForOpenFileDialog(h);
         QVERIFY2(dialog, qPrintable(h.warnings().join(u'\n')));
-        h.settle(300);
-        QMetaObject::invokeMethod(dialog, "reject");
+        QVERIFY(chooseInFileDialog(h, dialog, file));
+        QTRY_VERIFY_WITH_TIMEOUT(h.find(QStringLiteral("photoStrip")) &&
+                                     h.find(QStringLiteral("photoStrip"))->property("count").toInt() == 1,
+                                 10000);
+        h.clearRequests();
+        QVERIFY(h.scrollTo(QStringLiteral("uploadButton")));
+        QTRY_VERIFY(h.find(QStringLiteral("uploadButton"))->isEnabled());
+        QVERIFY(h.click(QStringLiteral("uploadButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(photoActions(h).contains(QStringLiteral("upload")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.location().startsWith(QStringLiteral("/photos/upload")), 10000);
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 
-    // A child's photo: the avatar's source sheet, then the dialog.
+    // An announcement's photo: the source sheet, the dialog, and the photo
+    // chosen is uploaded and named by the announcement sent.
+    void announcementPhotoPicksAFile() {
+        QTemporaryDir dir;
+        const QString file = pictureIn(dir, QStringLiteral("concert.png"));
+        QVERIFY(!file.isEmpty());
+        const QString title = QStringLiteral("Photos from the spring concert");
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Teacher));
+        QVERIFY(h.go(QStringLiteral("/announcements")));
+        QVERIFY(h.click(h.waitFor(QStringLiteral("newAnnouncement"))));
+        QVERIFY(h.waitFor(QStringLiteral("createAnnouncementScreen")));
+        QVERIFY(h.typeInto(h.waitFor(QStringLiteral("titleField")), title));
+        QVERIFY(h.typeInto(QStringLiteral("messageField"), QStringLiteral("A few pictures of the day.")));
+        QVERIFY(h.scrollTo(QStringLiteral("addPhotos")));
+        QVERIFY(h.click(QStringLiteral("addPhotos")));
+        QVERIFY(h.waitFor(QStringLiteral("chooseFromGalleryRow")));
+        h.settle(300); // the sheet has risen
+        QVERIFY(h.click(QStringLiteral("chooseFromGalleryRow")));
+        QObject *dialog = waitForOpenFileDialog(h);
+        QVERIFY2(dialog, qPrintable(h.warnings().join(u'\n')));
+        QVERIFY(chooseInFileDialog(h, dialog, file));
+        QTRY_VERIFY_WITH_TIMEOUT(!h.find(QStringLiteral("addPhotos")) || !h.find(QStringLiteral("addPhotos"))->isVisible(),
+                                 10000);
+        h.clearRequests();
+        QVERIFY(h.scrollTo(QStringLiteral("sendAnnouncement")));
+        QVERIFY(h.click(QStringLiteral("sendAnnouncement")));
+        QTRY_VERIFY_WITH_TIMEOUT(photoActions(h).contains(QStringLiteral("upload")), 10000);
+        QList<json> sent;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(sent = rows(QStringLiteral("SELECT photo_keys FROM announcements WHERE title = ?"), {title})).isEmpty(),
+            10000);
+        const json keys = sent.first()["photo_keys"].is_string()
+                              ? json::parse(sent.first()["photo_keys"].get<std::string>(), nullptr, false)
+                              : sent.first()["photo_keys"];
+        QVERIFY2(keys.is_array() && keys.size() == 1, sent.first().dump().c_str());
+        const QString photoId = text(keys[0]);
+        const auto photo = rows(QStringLiteral("SELECT r2_key FROM photos WHERE id = ?"), {photoId});
+        QCOMPARE(photo.size(), 1);
+        QCOMPARE(rows(QStringLiteral("SELECT key FROM storage_objects WHERE key = ?"), {text(photo.first()["r2_key"])})
+                     .size(),
+                 1);
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+        ScreenHarness::server().store().exec(QStringLiteral("DELETE FROM announcements WHERE title = ?"), {title});
+    }
+
+    // A child's photo and one's own: the avatar's source sheet, the dialog,
+    // the square crop, and the cropped picture stored as the avatar.
     void avatarPhotosPickAFile_data() {
         QTest::addColumn<QString>("location");
-        QTest::newRow("child") << "/child/" + kChild;
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("rowSql");
+        QTest::newRow("child") << "/child/" + kChild << "avatars/child/" + kChild + ".jpg"
+                               << QStringLiteral("SELECT photo_url AS key FROM children WHERE id = '%1'").arg(kChild);
+        const QString me = demoUserId(DemoUser::Headmaster);
+        QTest::newRow("profile") << QStringLiteral("/profile") << "avatars/user/" + me + ".jpg"
+                                 << QStringLiteral("SELECT avatar_url AS key FROM user_profiles WHERE id = '%1'").arg(me);
     }
     void avatarPhotosPickAFile() {
         QFETCH(QString, location);
+        QFETCH(QString, key);
+        QFETCH(QString, rowSql);
+        QTemporaryDir dir;
+        const QString file = pictureIn(dir, QStringLiteral("portrait.png"));
+        QVERIFY(!file.isEmpty());
+        const auto before = rows(QStringLiteral("SELECT data_base64 FROM storage_objects WHERE key = ?"), {key});
+
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Headmaster));
         QVERIFY(location == QLatin1String("/profile") ? h.go(location) : h.push(location));
@@ -83,11 +183,28 @@ private slots:
         }(), 5000);
         QVERIFY(h.click(tap));
         QVERIFY(h.waitFor(QStringLiteral("avatarChooseFromGallery")));
+        h.settle(300); // the sheet has risen
         QVERIFY(h.click(QStringLiteral("avatarChooseFromGallery")));
-        QObject *dialog = openFileDialog(h);
+        QObject *dialog = waitForOpenFileDialog(h);
         QVERIFY2(dialog, qPrintable(h.warnings().join(u'\n')));
+        QVERIFY(chooseInFileDialog(h, dialog, file));
+        // The crop step opens on the picture; "OK" uploads the square.
+        QVERIFY(h.waitFor(QStringLiteral("avatarCropZoom"), 10000));
         h.settle(300);
-        QMetaObject::invokeMethod(dialog, "reject");
+        QQuickItem *ok = nullptr;
+        QTRY_VERIFY((ok = buttonShowing(h.window()->contentItem(), QStringLiteral("OK"))) != nullptr);
+        h.clearRequests();
+        QVERIFY(h.click(ok));
+        QTRY_VERIFY_WITH_TIMEOUT(photoActions(h).contains(QStringLiteral("avatar_upload")), 10000);
+        QList<json> after;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !(after = rows(QStringLiteral("SELECT data_base64 FROM storage_objects WHERE key = ?"), {key})).isEmpty() &&
+                (before.isEmpty() || after.first()["data_base64"] != before.first()["data_base64"]),
+            10000);
+        const QImage stored = QImage::fromData(QByteArray::fromBase64(text(after.first()["data_base64"]).toLatin1()));
+        QVERIFY(!stored.isNull());
+        QCOMPARE(stored.width(), stored.height());
+        QCOMPARE(text(rows(rowSql).first()["key"]), key);
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 

@@ -1,11 +1,14 @@
 // Screens as a quick user meets them, through the screen harness: a double
 // click on a create button (two clicks 50 ms apart, whatever the button shows
-// by then) makes one record; opening and leaving the incident report writes
-// no warning.
+// by then) makes one record, on every screen and sheet that creates one;
+// opening and leaving the incident report writes no warning.
 #include "screen_harness.h"
 
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QtTest>
+
+#include <functional>
 
 using namespace kestrin::test;
 
@@ -23,12 +26,204 @@ int rows(const QString &sql, const QVariantList &params = {}) {
     return int(ScreenHarness::server().store().query(sql, params).size());
 }
 
+const QString kAmahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
+constexpr const char *kButterflies = "5c4f2a10-0000-4000-8000-0000000000c1";
+
+// The visible button (a dropdown's entry, popups included) showing exactly `label`.
+QQuickItem *buttonShowing(QQuickItem *under, const QString &label) {
+    if (!under || !under->isVisible())
+        return nullptr;
+    if (under->inherits("QQuickAbstractButton") && under->property("text").toString() == label)
+        return under;
+    for (QQuickItem *child : under->childItems())
+        if (QQuickItem *found = buttonShowing(child, label))
+            return found;
+    return nullptr;
+}
+
+// Opens the dropdown field of that name and clicks the choice shown as `label`.
+bool choose(ScreenHarness &h, const QString &field, const QString &label) {
+    QQuickItem *item = h.scrollTo(field);
+    if (!item)
+        return false;
+    const QList<QQuickItem *> boxes = item->findChildren<QQuickItem *>(QStringLiteral("dropdownBox"));
+    if (boxes.isEmpty() || !h.click(boxes.first()))
+        return false;
+    QQuickItem *entry = nullptr;
+    if (!QTest::qWaitFor([&] { return (entry = buttonShowing(h.window()->contentItem(), label)) != nullptr; }, 3000))
+        return false;
+    h.settle(300); // the popup's opening transition
+    return h.click(entry);
+}
+
+// Picks a child in the child picker sheet that `opener` opens.
+bool pickChild(ScreenHarness &h, const QString &opener, const QString &childId) {
+    if (!h.click(h.waitFor(opener)) || !h.waitFor(QStringLiteral("pick_") + childId, 15000))
+        return false;
+    h.settle(300);
+    if (!h.click(QStringLiteral("pick_") + childId))
+        return false;
+    h.settle(500); // the picker's closing transition
+    return true;
+}
+
+// One create button: who uses it, how its form is reached and filled, and
+// the rows that count what it made.
+struct CreateCase {
+    DemoUser user = DemoUser::Headmaster;
+    std::function<bool(ScreenHarness &)> fill;
+    QString button;
+    QString countSql;
+    QString cleanupSql;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(CreateCase)
+
+namespace {
+
 } // namespace
 
 class TestScreenActions : public QObject {
     Q_OBJECT
 
 private slots:
+    // Every create button of the app, clicked twice 50 ms apart: one record.
+    void doubleClickCreatesOne_data() {
+        QTest::addColumn<CreateCase>("c");
+        using T = ScreenHarness;
+        QTest::newRow("incident report") << CreateCase{
+            DemoUser::Teacher,
+            [](T &h) {
+                return h.push(QStringLiteral("/incident/new?childId=") + kAmahle) &&
+                       h.typeInto(h.waitFor(QStringLiteral("descriptionField")), QStringLiteral("Twice tapped")) &&
+                       h.typeInto(QStringLiteral("actionField"), QStringLiteral("Comforted"));
+            },
+            QStringLiteral("submitReport"), QStringLiteral("SELECT id FROM incidents WHERE description = 'Twice tapped'"),
+            QStringLiteral("DELETE FROM incidents WHERE description = 'Twice tapped'")};
+        QTest::newRow("announcement") << CreateCase{
+            DemoUser::Teacher,
+            [](T &h) {
+                return h.go(QStringLiteral("/announcements")) && h.click(h.waitFor(QStringLiteral("newAnnouncement"))) &&
+                       h.typeInto(h.waitFor(QStringLiteral("titleField")), QStringLiteral("Twice sent")) &&
+                       h.typeInto(QStringLiteral("messageField"), QStringLiteral("Once only, please."));
+            },
+            QStringLiteral("sendAnnouncement"), QStringLiteral("SELECT id FROM announcements WHERE title = 'Twice sent'"),
+            QStringLiteral("DELETE FROM announcements WHERE title = 'Twice sent'")};
+        QTest::newRow("message thread") << CreateCase{
+            DemoUser::Teacher,
+            [](T &h) {
+                if (!h.go(QStringLiteral("/messages")) || !h.click(h.waitFor(QStringLiteral("newThread"))) ||
+                    !h.waitFor(QStringLiteral("subjectField")))
+                    return false;
+                h.settle(300);
+                return pickChild(h, QStringLiteral("childBox"), kAmahle) &&
+                       h.typeInto(h.waitFor(QStringLiteral("subjectField")), QStringLiteral("Twice asked")) &&
+                       h.typeInto(QStringLiteral("messageField"), QStringLiteral("Once only, please."));
+            },
+            QStringLiteral("sendThread"), QStringLiteral("SELECT id FROM message_threads WHERE subject = 'Twice asked'"),
+            QStringLiteral("DELETE FROM messages WHERE thread_id IN "
+                           "(SELECT id FROM message_threads WHERE subject = 'Twice asked'); "
+                           "DELETE FROM message_threads WHERE subject = 'Twice asked'")};
+        QTest::newRow("class") << CreateCase{
+            DemoUser::Headmaster,
+            [](T &h) {
+                if (!h.push(QStringLiteral("/admin/classes")) || !h.click(h.waitFor(QStringLiteral("addClassButton"))))
+                    return false;
+                h.settle(300);
+                return h.typeInto(h.waitFor(QStringLiteral("classNameField")), QStringLiteral("Twinklers")) &&
+                       h.typeInto(QStringLiteral("capacityField"), QStringLiteral("12"));
+            },
+            QStringLiteral("saveClassButton"), QStringLiteral("SELECT id FROM classes WHERE name = 'Twinklers'"),
+            QStringLiteral("DELETE FROM classes WHERE name = 'Twinklers'")};
+        QTest::newRow("staff invite") << CreateCase{
+            DemoUser::Headmaster,
+            [](T &h) {
+                return h.push(QStringLiteral("/admin/staff")) && h.click(h.waitFor(QStringLiteral("inviteRole_teacher"))) &&
+                       h.typeInto(QStringLiteral("inviteEmailField"), QStringLiteral("twice@sunbeams.example"));
+            },
+            QStringLiteral("generateInviteButton"),
+            QStringLiteral("SELECT id FROM staff_invite_codes WHERE invited_email = 'twice@sunbeams.example'"),
+            QStringLiteral("DELETE FROM staff_invite_codes WHERE invited_email = 'twice@sunbeams.example'")};
+        QTest::newRow("parent invite code") << CreateCase{
+            DemoUser::Headmaster,
+            [](T &h) {
+                if (!h.push(QStringLiteral("/admin/invite-codes")) ||
+                    !pickChild(h, QStringLiteral("childSelector"), kAmahle))
+                    return false;
+                return QTest::qWaitFor([&] {
+                    QQuickItem *b = h.find(QStringLiteral("generateCodeButton"));
+                    return b && b->isEnabled();
+                });
+            },
+            QStringLiteral("generateCodeButton"),
+            QStringLiteral("SELECT id FROM child_invite_codes WHERE child_id = '") + kAmahle + u'\'', QString()};
+        QTest::newRow("child") << CreateCase{
+            DemoUser::Headmaster,
+            [](T &h) {
+                if (!h.push(QStringLiteral("/add-child")) ||
+                    !h.typeInto(h.waitFor(QStringLiteral("firstNameField")), QStringLiteral("Twice")) ||
+                    !h.typeInto(QStringLiteral("lastNameField"), QStringLiteral("Added")) ||
+                    !h.click(QStringLiteral("dateOfBirthField")) || !h.waitFor(QStringLiteral("datePickerOk")))
+                    return false;
+                h.settle(300);
+                if (!h.click(QStringLiteral("datePickerOk")))
+                    return false;
+                h.settle(300);
+                return choose(h, QStringLiteral("genderField"), QStringLiteral("Female")) &&
+                       h.waitFor(QStringLiteral("classField")) &&
+                       choose(h, QStringLiteral("classField"), QStringLiteral("Butterflies"));
+            },
+            QStringLiteral("addChildButton"),
+            QStringLiteral("SELECT id FROM children WHERE first_name = 'Twice' AND last_name = 'Added'"),
+            QStringLiteral("DELETE FROM children WHERE first_name = 'Twice' AND last_name = 'Added'")};
+        QTest::newRow("fee template") << CreateCase{
+            DemoUser::Owner,
+            [](T &h) {
+                if (!h.push(QStringLiteral("/billing/templates")) || !h.click(h.waitFor(QStringLiteral("addTemplate"))))
+                    return false;
+                h.settle(300);
+                return h.typeInto(h.waitFor(QStringLiteral("templateNameField")), QStringLiteral("Twice billed")) &&
+                       h.typeInto(QStringLiteral("templateAmountField"), QStringLiteral("120")) &&
+                       h.click(QStringLiteral("category_extra"));
+            },
+            QStringLiteral("saveTemplateButton"), QStringLiteral("SELECT id FROM fee_templates WHERE name = 'Twice billed'"),
+            QStringLiteral("DELETE FROM fee_templates WHERE name = 'Twice billed'")};
+        QTest::newRow("supply request") << CreateCase{
+            DemoUser::Teacher,
+            [](T &h) {
+                if (!h.push(QStringLiteral("/daily-log/") + QString::fromLatin1(kButterflies)) ||
+                    !h.click(h.waitFor(QStringLiteral("tile_") + kAmahle, 10000)) ||
+                    !h.click(h.waitFor(QStringLiteral("requestSupplies"), 10000)) ||
+                    !h.waitFor(QStringLiteral("supplyRequestSheet")))
+                    return false;
+                h.settle(400);
+                return h.click(h.waitFor(QStringLiteral("item_sunscreen"))) &&
+                       h.typeInto(h.scrollTo(QStringLiteral("supplyNotes")), QStringLiteral("Twice requested"));
+            },
+            QStringLiteral("sendRequests"), QStringLiteral("SELECT id FROM supply_requests WHERE notes = 'Twice requested'"),
+            QStringLiteral("DELETE FROM supply_requests WHERE notes = 'Twice requested'")};
+    }
+    void doubleClickCreatesOne() {
+        QFETCH(CreateCase, c);
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(c.user));
+        QVERIFY(c.fill(h));
+        QQuickItem *button = h.scrollTo(c.button);
+        QVERIFY(button);
+        QTRY_VERIFY(button->isEnabled());
+        h.settle(300);
+        const int before = rows(c.countSql);
+        doubleClick(h, button);
+        QTRY_VERIFY_WITH_TIMEOUT(rows(c.countSql) > before, 10000);
+        h.settle(800);
+        QCOMPARE(rows(c.countSql), before + 1);
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
+        if (!c.cleanupSql.isEmpty())
+            ScreenHarness::server().store().execScript(c.cleanupSql);
+    }
+
     void doubleClickCreatesOneFamily() {
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Owner));

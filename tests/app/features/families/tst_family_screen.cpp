@@ -1,0 +1,111 @@
+// A family's page through the real window: a teacher's debtor-code save is
+// refused by the rights, and the page says so with the dialog still open and
+// the code unchanged (in both languages); pulling the page down asks the
+// server again and shows what changed there.
+#include "screen_harness.h"
+
+#include "standin_server.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtTest>
+
+#include <nlohmann/json.hpp>
+
+using namespace kestrin;
+using namespace kestrin::test;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+const QString kKhumaloDlamini = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000f1");
+
+QString debtorCodeStored() {
+    const auto rows =
+        ScreenHarness::server().store().query(QStringLiteral("SELECT debtor_code FROM families WHERE id = ?"), {kKhumaloDlamini});
+    return rows.isEmpty() || !rows.first()["debtor_code"].is_string()
+               ? QString()
+               : QString::fromStdString(rows.first()["debtor_code"].get<std::string>());
+}
+
+bool shown(ScreenHarness &h, const QString &name) {
+    QQuickItem *item = h.find(name);
+    return item && item->isVisible();
+}
+
+// A mouse drag on the window, in small steps.
+void drag(QWindow *window, QPointF from, QPointF by, int steps = 16) {
+    QTest::mousePress(window, Qt::LeftButton, {}, from.toPoint());
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(window, (from + by * (qreal(i) / steps)).toPoint(), 16);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, (from + by).toPoint(), 16);
+}
+
+#define NO_WARNINGS(h) QVERIFY2((h).unexpectedWarnings().isEmpty(), qPrintable((h).unexpectedWarnings().join(u'\n')))
+
+} // namespace
+
+class TestFamilyScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void teacherDebtorCodeIsRefused_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("You do not have permission to change this.");
+        QTest::newRow("af") << QStringLiteral("af") << QStringLiteral("Jy het nie toestemming om dit te verander nie.");
+    }
+    void teacherDebtorCodeIsRefused() {
+        QFETCH(QString, language);
+        QFETCH(QString, refusal);
+        const QString before = debtorCodeStored();
+        QVERIFY(!before.isEmpty());
+        ScreenHarness h({.language = language});
+        QVERIFY(h.signInQuickly(DemoUser::Teacher));
+        QVERIFY(h.push(QStringLiteral("/families/") + kKhumaloDlamini));
+        QVERIFY(h.waitFor(QStringLiteral("familyDetailScreen")));
+        QVERIFY(h.click(h.waitFor(QStringLiteral("editDebtorCode"))));
+        QVERIFY(h.waitFor(QStringLiteral("dialogTextField")));
+        h.settle(300); // the dialog's opening transition
+        QVERIFY(h.typeInto(QStringLiteral("dialogTextField"), QStringLiteral("2002")));
+        h.clearRequests();
+        QVERIFY(h.click(QStringLiteral("dialogConfirmButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(h.showsText(refusal), 10000);
+        // The update was sent, changed nothing, and the dialog stays open on it.
+        QVERIFY(!h.requestsTo(QStringLiteral("families")).isEmpty());
+        QCOMPARE(debtorCodeStored(), before);
+        QVERIFY(shown(h, QStringLiteral("dialogTextField")));
+        QCOMPARE(h.find(QStringLiteral("dialogTextField"))->property("text").toString(), QStringLiteral("2002"));
+        QTRY_VERIFY(h.find(QStringLiteral("dialogConfirmButton"))->isEnabled());
+        NO_WARNINGS(h);
+    }
+
+    // Changed on the server while the page is open: a pull shows it.
+    void pullToRefreshAsksAgain() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Headmaster));
+        QVERIFY(h.push(QStringLiteral("/families/") + kKhumaloDlamini));
+        QVERIFY(h.waitFor(QStringLiteral("familyDetailScreen")));
+        QVERIFY(h.waitFor(QStringLiteral("familyCodesCard")));
+        const QString before = debtorCodeStored();
+        QTRY_VERIFY(h.showsText(before));
+        h.settle(300);
+
+        ScreenHarness::server().store().exec(QStringLiteral("UPDATE families SET debtor_code = 'DEB-7788' WHERE id = ?"),
+                                             {kKhumaloDlamini});
+        h.clearRequests();
+        QQuickItem *flick = h.waitFor(QStringLiteral("familyDetailFlick"));
+        QVERIFY(flick);
+        const QPointF top = flick->mapToScene(QPointF(flick->width() / 2, 30));
+        drag(h.window(), top, {0, 250});
+        QTRY_VERIFY_WITH_TIMEOUT(!h.requestsTo(QStringLiteral("families")).isEmpty(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(h.showsText(QStringLiteral("DEB-7788")), 5000);
+        QVERIFY(!h.showsText(before));
+        NO_WARNINGS(h);
+        ScreenHarness::server().store().exec(QStringLiteral("UPDATE families SET debtor_code = ? WHERE id = ?"),
+                                             {before, kKhumaloDlamini});
+    }
+};
+
+QTEST_MAIN(TestFamilyScreen)
+#include "tst_family_screen.moc"

@@ -1,0 +1,26 @@
+#pragma once
+
+// The app's own file dialog (a picker's, where the platform has no photo
+// library) as a user answers it in a harness window: the dialog is shown
+// the folder of the file, the file's row is clicked and "Open" pressed.
+//
+//   QVERIFY(h.click("galleryButton"));
+//   QObject *dialog = waitForOpenFileDialog(h);
+//   QVERIFY(chooseInFileDialog(h, dialog, picture));
+
+#include <QObject>
+#include <QString>
+
+namespace kestrin::test {
+
+class ScreenHarness;
+
+// The open file dialog of a picker in the window (a dialog is no item: it
+// hangs off its picker's item); null when none opened within `timeoutMs`.
+QObject *waitForOpenFileDialog(ScreenHarness &h, int timeoutMs = 5000);
+
+// Shows the dialog the folder of `file`, clicks the file's row and then the
+// dialog's "Open"; true when the dialog accepted and closed.
+bool chooseInFileDialog(ScreenHarness &h, QObject *dialog, const QString &file);
+
+} // namespace kestrin::test
