@@ -1,4 +1,6 @@
 #include "photos_function.h"
+#include "support/network_deadline.h"
+#include "support/network_json.h"
 
 #include <QBuffer>
 #include <QCoroNetworkReply>
@@ -95,7 +97,7 @@ QString errorText(std::exception_ptr error) {
 }
 
 Json replyObject(const QByteArray &body) {
-    Json reply = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    Json reply = parseNetworkJson(body);
     if (reply.is_discarded())
         throw std::runtime_error("the reply is not JSON");
     if (!reply.is_object())
@@ -154,12 +156,13 @@ QCoro::Task<PhotosFunctionReply> PhotosFunctionClient::post(KestrinConfig config
         request.setTransferTimeout(timeoutMs);
 
     QNetworkReply *reply = m_manager->post(request, QByteArray::fromStdString(body.dump()));
+    abortReplyAtDeadline(reply, timeoutMs);
     co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool transportFailed = reply->error() != QNetworkReply::NoError && reply->error() < 100;
     if (!status.isValid() || transportFailed) {
-        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
+        const bool timedOut = replyPastDeadline(reply) || reply->error() == QNetworkReply::OperationCanceledError ||
                               reply->error() == QNetworkReply::TimeoutError;
         const QString message = timedOut ? QStringLiteral("the request timed out after %1 ms").arg(timeoutMs)
                                          : reply->errorString();
