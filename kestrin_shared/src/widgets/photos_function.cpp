@@ -12,6 +12,11 @@
 
 namespace kestrin {
 
+namespace {
+// How many times the allowed silence one whole exchange with the function may last.
+constexpr int kWholeExchangeFactor = 4;
+} // namespace
+
 namespace photos_function {
 
 QUrl endpoint(const KestrinConfig &config) {
@@ -156,7 +161,9 @@ QCoro::Task<PhotosFunctionReply> PhotosFunctionClient::post(KestrinConfig config
         request.setTransferTimeout(timeoutMs);
 
     QNetworkReply *reply = m_manager->post(request, QByteArray::fromStdString(body.dump()));
-    abortReplyAtDeadline(reply, timeoutMs);
+    // timeoutMs is the silence allowed; an upload on a slow line may take
+    // longer than that as a whole, but not for ever.
+    abortReplyAtDeadline(reply, timeoutMs > 0 ? timeoutMs * kWholeExchangeFactor : 0);
     co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -164,7 +171,8 @@ QCoro::Task<PhotosFunctionReply> PhotosFunctionClient::post(KestrinConfig config
     if (!status.isValid() || transportFailed) {
         const bool timedOut = replyPastDeadline(reply) || reply->error() == QNetworkReply::OperationCanceledError ||
                               reply->error() == QNetworkReply::TimeoutError;
-        const QString message = timedOut ? QStringLiteral("the request timed out after %1 ms").arg(timeoutMs)
+        const int waited = replyPastDeadline(reply) ? timeoutMs * kWholeExchangeFactor : timeoutMs;
+        const QString message = timedOut ? QStringLiteral("the request timed out after %1 ms").arg(waited)
                                          : reply->errorString();
         reply->deleteLater();
         throw PhotosFunctionError(message, timedOut);
