@@ -3387,6 +3387,21 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     </message>
 </context>
 <context>
+    <name>KestrinNotFound</name>
+    <message>
+        <source>Not found</source>
+        <translation>Nie gevind nie</translation>
+    </message>
+    <message>
+        <source>What this page should show does not exist, or is no longer there.</source>
+        <translation>Wat hierdie bladsy moet wys, bestaan nie, of is nie meer daar nie.</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Terug</translation>
+    </message>
+</context>
+<context>
     <name>KestrinOverflowMenu</name>
     <message>
         <source>More options</source>

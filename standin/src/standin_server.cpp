@@ -242,7 +242,7 @@ void StandinServer::answer(HttpConnection *conn, const RecordedRequest &req, std
             r.status = fault->status > 0 ? fault->status : 200;
             r.setHeader("Content-Type", "application/json; charset=utf-8");
             r.body = fault->body.isEmpty() ? QByteArray(R"({"malformed": [1, 2,)") : fault->body;
-            conn->send(r);
+            conn->send(r, false, fault->dripIntervalMs);
             return;
         }
         if (fault->status > 0) {
@@ -255,7 +255,7 @@ void StandinServer::answer(HttpConnection *conn, const RecordedRequest &req, std
             for (const auto &[name, value] : fault->headers)
                 r.setHeader(name, value);
             r.body = fault->body;
-            conn->send(r, req.method == "HEAD");
+            conn->send(r, req.method == "HEAD", fault->dripIntervalMs);
             return;
         }
     }
@@ -293,7 +293,7 @@ void StandinServer::answer(HttpConnection *conn, const RecordedRequest &req, std
     } catch (const std::exception &e) {
         r = HttpResponse::json(500, json{{"code", "XX000"}, {"details", nullptr}, {"hint", nullptr}, {"message", e.what()}});
     }
-    conn->send(r, req.method == "HEAD");
+    conn->send(r, req.method == "HEAD", fault ? fault->dripIntervalMs : 0);
 }
 
 std::optional<HttpResponse> StandinServer::checkApiKey(const RecordedRequest &req) const {

@@ -41,6 +41,7 @@ struct Fault {
     QList<std::pair<QByteArray, QByteArray>> headers;
     bool noAnswer = false;        // take the request and never answer it
     bool loseAnswer = false;      // carry the request out, then close without the answer
+    int dripIntervalMs = 0;       // answer (real or faulty) one byte every dripIntervalMs
 };
 
 using FunctionHandler = std::function<std::pair<int, nlohmann::ordered_json>(

@@ -1,4 +1,5 @@
 #include "auth_client.h"
+#include "support/network_json.h"
 
 #include "backend_errors.h"
 #include "postgrest_builder.h"
@@ -145,7 +146,7 @@ QCoro::Task<json> AuthClient::request(QByteArray method, QString path, QList<std
     if (response.isSuccess()) {
         if (response.body.trimmed().isEmpty())
             co_return json::object();
-        json parsed = json::parse(response.body.begin(), response.body.end(), nullptr, false);
+        json parsed = parseNetworkJson(response.body);
         if (parsed.is_discarded())
             throw AuthException(QStringLiteral("Failed to decode the sign-in service's answer"),
                                 QStringLiteral("invalid_response"), response.status);
@@ -160,7 +161,7 @@ QCoro::Task<json> AuthClient::request(QByteArray method, QString path, QList<std
     if (response.body.trimmed().isEmpty())
         throw AuthException(QStringLiteral("Received an empty response with status code %1").arg(response.status), {},
                             response.status);
-    json error = json::parse(response.body.begin(), response.body.end(), nullptr, false);
+    json error = parseNetworkJson(response.body);
     if (!error.is_object())
         throw AuthException(QStringLiteral("Failed to decode error response"), {}, response.status);
     QString code = error.contains("code") && error["code"].is_string() ? jsonText(error, "code") : jsonText(error, "error_code");
@@ -221,7 +222,7 @@ QCoro::Task<void> AuthClient::initialize() {
     std::optional<Session> session;
     bool wipe = false;
     if (stored) {
-        const json parsed = json::parse(stored->toStdString(), nullptr, false);
+        const json parsed = parseNetworkJson(stored->toStdString());
         if (parsed.is_discarded()) {
             qDebug().noquote() << QStringLiteral("[Auth] the stored session is not valid JSON; starting signed out");
         } else {

@@ -1,4 +1,5 @@
 #include "auth_types.h"
+#include "support/network_json.h"
 
 #include <QByteArray>
 
@@ -54,7 +55,7 @@ json decodeJwtPayload(const QString &token) {
     if (!decoded)
         return nullptr;
     const QByteArray bytes = decoded.decoded;
-    json payload = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    json payload = parseNetworkJson(bytes);
     return payload.is_object() ? payload : json(nullptr);
 }
 

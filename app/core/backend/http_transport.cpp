@@ -1,6 +1,7 @@
 #include "http_transport.h"
 
 #include "backend_errors.h"
+#include "support/network_deadline.h"
 
 #include <QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -49,6 +50,10 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request, int timeoutMs
     QNetworkReply *reply = request.body.isEmpty() && request.method == "GET"
                                ? m_manager->get(netRequest)
                                : m_manager->sendCustomRequest(netRequest, request.method, request.body);
+    // The transfer timeout above only notices silence; an answer that keeps
+    // trickling in would hold the caller for ever. The deadline covers the
+    // whole exchange, from sending to the last byte of the answer.
+    abortReplyAtDeadline(reply, timeoutMs);
     co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
 
     HttpResponse response;
@@ -56,7 +61,7 @@ QCoro::Task<HttpResponse> HttpTransport::send(HttpRequest request, int timeoutMs
     // Errors below 100 are of the network layer: no (complete) answer arrived.
     const bool transportFailed = reply->error() != QNetworkReply::NoError && reply->error() < 100;
     if (!status.isValid() || transportFailed) {
-        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
+        const bool timedOut = replyPastDeadline(reply) || reply->error() == QNetworkReply::OperationCanceledError ||
                               reply->error() == QNetworkReply::TimeoutError;
         const QString message = timedOut ? QStringLiteral("The request timed out after %1 ms").arg(timeoutMs)
                                          : reply->errorString();

@@ -1,4 +1,5 @@
 #include "postgrest_builder.h"
+#include "support/network_json.h"
 
 #include "backend_errors.h"
 #include "supabase_client.h"
@@ -345,7 +346,7 @@ HttpRequest PostgrestBuilder::buildRequest() const {
 
 json PostgrestBuilder::decodeResponse(const HttpResponse &response, ResultShape shape) {
     if (!response.isSuccess()) {
-        json body = json::parse(response.body.begin(), response.body.end(), nullptr, false);
+        json body = parseNetworkJson(response.body);
         QString message, code, details, hint;
         if (body.is_object() && (body.contains("message") || body.contains("code"))) {
             message = jsonText(body, "message");
@@ -367,7 +368,7 @@ json PostgrestBuilder::decodeResponse(const HttpResponse &response, ResultShape 
     if (response.body.trimmed().isEmpty())
         return nullptr;
 
-    json parsed = json::parse(response.body.begin(), response.body.end(), nullptr, false);
+    json parsed = parseNetworkJson(response.body);
     if (parsed.is_discarded())
         throw PostgrestException(QStringLiteral("The server's answer is not valid JSON"), QStringLiteral("invalid_response"),
                                  response.status);

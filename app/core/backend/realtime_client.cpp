@@ -1,4 +1,5 @@
 #include "realtime_client.h"
+#include "support/network_json.h"
 
 #include <QDebug>
 #include <QNetworkRequest>
@@ -71,7 +72,7 @@ json convertCell(const std::string &type, const json &value) {
         } else if (type == "float4" || type == "float8" || type == "numeric") {
             return std::stod(s);
         } else if (type == "json" || type == "jsonb") {
-            json parsed = json::parse(s, nullptr, false);
+            json parsed = parseNetworkJson(s);
             return parsed.is_discarded() ? value : parsed;
         } else if (type == "timestamp") {
             std::string t = s;
@@ -484,7 +485,7 @@ void RealtimeClient::setAuth(const QString &token) {
 }
 
 void RealtimeClient::onTextMessage(const QString &text) {
-    const json message = json::parse(text.toStdString(), nullptr, false);
+    const json message = parseNetworkJson(text.toUtf8());
     if (!message.is_object())
         return;
     const QString topic = kestrin::text(message, "topic");

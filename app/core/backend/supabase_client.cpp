@@ -1,4 +1,5 @@
 #include "supabase_client.h"
+#include "support/network_json.h"
 
 #include "core/logging.h"
 
@@ -131,7 +132,7 @@ bool rejectsAccessToken(const HttpResponse &response) {
         return false;
     if (response.header("www-authenticate").contains("invalid_token"))
         return true;
-    const json body = json::parse(response.body.begin(), response.body.end(), nullptr, false);
+    const json body = parseNetworkJson(response.body);
     if (!body.is_object())
         return false;
     const auto code = body.find("code");
@@ -197,7 +198,7 @@ json FunctionsClient::decodeResponse(const HttpResponse &response) {
         if (response.body.trimmed().isEmpty()) {
             parsed = "";
         } else {
-            parsed = json::parse(response.body.begin(), response.body.end(), nullptr, false);
+            parsed = parseNetworkJson(response.body);
             if (parsed.is_discarded()) {
                 if (response.isSuccess())
                     throw FunctionException(QStringLiteral("The function's answer is not valid JSON"), response.status,

@@ -15,6 +15,7 @@ Item {
     property string subtitle
     property string actionLabel   // empty: no button
     property var action: null     // a function; none: no button
+    property string actionIcon: "add"
 
     readonly property bool showsAction: SharedViews.showsAction(actionLabel, action)
 
@@ -71,7 +72,7 @@ Item {
             Layout.topMargin: 20
             Layout.alignment: Qt.AlignHCenter
             visible: root.showsAction
-            iconName: "add"
+            iconName: root.actionIcon
             text: root.actionLabel
             onClicked: if (root.showsAction) root.action()
         }

@@ -427,6 +427,31 @@ QCoro::Task<FeeAssignmentStatus> BillingRepository::getAssignmentStatus(QString 
     co_return feeAssignmentStatusFromText(requireText(answer, "status"));
 }
 
+QCoro::Task<std::optional<FeeAssignmentWithDetails>> BillingRepository::getAssignment(QString assignmentId) const {
+    auto query = m_client.from(kFeeAssignments).select(kLineSelect).eq("id", assignmentId).maybeSingle();
+    std::function<QCoro::Task<std::optional<FeeAssignmentWithDetails>>()> online =
+        [query]() mutable -> QCoro::Task<std::optional<FeeAssignmentWithDetails>> {
+        // The lists keep the lines they read; this one only reads.
+        auto call = query.execute();
+        const Json row = co_await call;
+        if (row.is_null())
+            co_return std::nullopt;
+        co_return FeeAssignmentWithDetails::fromMap(row);
+    };
+    std::function<QCoro::Task<std::optional<std::optional<FeeAssignmentWithDetails>>>()> offline =
+        [cache = m_cache, assignmentId]() -> QCoro::Task<std::optional<std::optional<FeeAssignmentWithDetails>>> {
+        auto cached = repo::readOneCached<FeeAssignmentWithDetails>(cache, kFeeAssignments, assignmentId);
+        std::optional<FeeAssignmentWithDetails> line = co_await cached;
+        if (!line)
+            co_return std::nullopt; // nothing kept: the backend's error answers
+        co_return std::optional<std::optional<FeeAssignmentWithDetails>>(std::move(line));
+    };
+    auto read = repo::readThrough<std::optional<FeeAssignmentWithDetails>>(offlineToCache("getAssignment"),
+                                                                           std::move(online), std::move(offline));
+    repo::Fetched<std::optional<FeeAssignmentWithDetails>> fetched = co_await read;
+    co_return std::move(fetched.value);
+}
+
 QCoro::Task<CancelOutcome> BillingRepository::cancelAssignment(QString assignmentId) const {
     // A line that took a payment is not cancelled, whatever its status says
     // (a payment whose status update failed leaves it pending).

@@ -147,6 +147,9 @@ public:
     QCoro::Task<void> updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status) const;
     // The line's status as stored now.
     QCoro::Task<FeeAssignmentStatus> getAssignmentStatus(QString assignmentId) const;
+    // One line with its details, as the lists read it; none when no line has
+    // the id. Offline the cached line answers, when there is one.
+    QCoro::Task<std::optional<FeeAssignmentWithDetails>> getAssignment(QString assignmentId) const;
     // Cancels the line only while it is stored `pending` and has no payment
     // (the update is conditional on the stored status); otherwise changes
     // nothing and answers the stored status and why.

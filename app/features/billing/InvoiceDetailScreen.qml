@@ -14,6 +14,7 @@ KestrinScaffold {
 
     property string invoiceId
     property var initial
+    readonly property var router: StackView.view ? StackView.view.router : null
 
     title: vm.title
     showAppBar: vm.hasInvoice
@@ -28,8 +29,26 @@ KestrinScaffold {
     BusyIndicator {
         objectName: "invoiceLoading"
         anchors.centerIn: parent
-        visible: !vm.hasInvoice
+        visible: !vm.hasInvoice && !vm.notFound && vm.loadError === ""
         running: visible
+    }
+
+    Label {
+        textFormat: Text.PlainText
+        objectName: "invoiceError"
+        anchors.centerIn: parent
+        width: parent.width - 2 * KestrinTheme.spacing.xl
+        visible: !vm.hasInvoice && vm.loadError !== ""
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.WordWrap
+        text: qsTr("Error: %1").arg(vm.loadError)
+        color: KestrinTheme.adaptive.textSecondary
+    }
+
+    KestrinNotFound {
+        anchors.fill: parent
+        visible: vm.notFound
+        router: screen.router
     }
 
     KestrinPullToRefresh {

@@ -12,6 +12,7 @@
 #include <QPointer>
 
 #include "core/backend/backend_errors.h"
+#include "core/router/route_ids.h"
 #include "core/logging.h"
 
 namespace kestrin {
@@ -71,7 +72,14 @@ void InvoiceDetailViewModel::attached() {
 }
 
 void InvoiceDetailViewModel::bind() {
-    if (m_bound || !container() || !m_line || m_invoiceId.isEmpty())
+    if (!container())
+        return;
+    if (!m_line && !m_lookedUp) {
+        m_lookedUp = true;
+        fireAndForget(loadLine());
+        return;
+    }
+    if (m_bound || !m_line || m_invoiceId.isEmpty())
         return;
     m_bound = true;
     bindAsync(paymentsForAssignmentProvider(m_invoiceId), &m_paymentsState, [this](const QList<Payment> &payments) {
@@ -159,6 +167,38 @@ void InvoiceDetailViewModel::paymentRecorded(const QString &status) {
         setStatus(feeAssignmentStatusFromText(status));
     if (container() && !m_invoiceId.isEmpty())
         invalidateAll(*container(), paymentRecordedSet(m_invoiceId));
+}
+
+QCoro::Task<void> InvoiceDetailViewModel::loadLine() {
+    if (!container() || m_line)
+        co_return;
+    const QString id = m_invoiceId;
+    if (!looksLikeRowId(id)) {
+        m_notFound = true;
+        emit invoiceChanged();
+        co_return;
+    }
+    QPointer<InvoiceDetailViewModel> self(this);
+    const auto repo = container()->read(billingRepositoryProvider);
+    std::optional<FeeAssignmentWithDetails> line;
+    std::exception_ptr failure;
+    try {
+        auto read = repo->getAssignment(id);
+        line = co_await read;
+    } catch (const BackendException &) {
+        failure = std::current_exception();
+    }
+    if (!self || m_line || id != m_invoiceId)
+        co_return;
+    if (line) {
+        setInvoice(*line);
+        co_return;
+    }
+    if (!failure || namesNoRow(failure))
+        m_notFound = true;
+    else
+        m_loadError = errorMessage(failure);
+    emit invoiceChanged();
 }
 
 QCoro::Task<void> InvoiceDetailViewModel::reloadStatus() {

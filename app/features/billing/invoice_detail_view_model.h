@@ -36,6 +36,10 @@ class InvoiceDetailViewModel : public ViewModel {
     Q_PROPERTY(QString invoiceId READ invoiceId WRITE setInvoiceId NOTIFY invoiceChanged)
     Q_PROPERTY(QVariant initial READ initial WRITE setInitial NOTIFY invoiceChanged)
     Q_PROPERTY(bool hasInvoice READ hasInvoice NOTIFY invoiceChanged)
+    // No invoice has the id of the location (or it is no id at all).
+    Q_PROPERTY(bool notFound READ notFound NOTIFY invoiceChanged)
+    // Why the invoice the location names could not be read (empty: no failure).
+    Q_PROPERTY(QString loadError READ loadError NOTIFY invoiceChanged)
     Q_PROPERTY(QString title READ title NOTIFY invoiceChanged)
     Q_PROPERTY(QString amountText READ amountText NOTIFY invoiceChanged)
     Q_PROPERTY(QString feeName READ feeName NOTIFY invoiceChanged)
@@ -75,6 +79,8 @@ public:
     // For C++ callers: the record handed over.
     void setInvoice(const billing::FeeAssignmentWithDetails &line);
     bool hasInvoice() const { return m_line.has_value(); }
+    bool notFound() const { return m_notFound; }
+    QString loadError() const { return m_loadError; }
     QString title() const;
     QString amountText() const;
     QString feeName() const;
@@ -122,6 +128,9 @@ public:
     QCoro::Task<void> cancelNow();
     // Reads the line's stored status again (the header and buttons follow).
     QCoro::Task<void> reloadStatus();
+    // Opened without the line (a link, a location typed in): reads the line
+    // the id names; none, or an id that names no line, is "not found".
+    QCoro::Task<void> loadLine();
 
 signals:
     void invoiceChanged();
@@ -141,6 +150,9 @@ private:
     std::optional<billing::FeeAssignmentStatus> m_status;
     bool m_mayManage = false;
     bool m_bound = false;
+    bool m_lookedUp = false;
+    bool m_notFound = false;
+    QString m_loadError;
     QList<billing::Payment> m_paymentList;
     AsyncState m_paymentsState;
     RecordListModel<PaymentRow> m_payments{{{"paymentId", &PaymentRow::id},

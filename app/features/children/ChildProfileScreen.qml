@@ -31,7 +31,7 @@ Page {
         objectName: "childLoading"
         anchors.centerIn: parent
         running: visible
-        visible: vm.state.loading
+        visible: vm.state.loading && !vm.notFound
         Material.accent: vm.accentColour
     }
 
@@ -40,7 +40,7 @@ Page {
         objectName: "childError"
         anchors.centerIn: parent
         width: parent.width - 2 * KestrinTheme.spacing.xl
-        visible: vm.state.hasError && !vm.state.hasData
+        visible: vm.state.hasError && !vm.state.hasData && !vm.notFound
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: qsTr("Error: %1").arg(vm.state.error)
@@ -148,5 +148,12 @@ Page {
                 onSaved: (classIdWhenOpened) => vm.childSaved(classIdWhenOpened)
             }
         }
+    }
+
+    KestrinNotFound {
+        anchors.fill: parent
+        z: 2
+        visible: vm.notFound
+        router: screen.router
     }
 }

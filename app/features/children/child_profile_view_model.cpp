@@ -3,6 +3,7 @@
 #include "features/classes/class_providers.h"
 #include "features/classes/class_views.h"
 #include "support/clock.h"
+#include "core/router/route_ids.h"
 
 #include <QCoreApplication>
 
@@ -77,10 +78,25 @@ void ChildProfileViewModel::attached() {
 }
 
 void ChildProfileViewModel::bind() {
-    if (m_bound || !container() || m_childId.isEmpty())
+    if (m_bound || !container())
+        return;
+    setNotFound(!looksLikeRowId(m_childId));
+    if (m_notFound)
         return;
     m_bound = true;
-    bindAsync(childDetailProvider(m_childId), &m_state, [this](const Child &child) { setChild(child); });
+    follow(childDetailProvider(m_childId), [this](const AsyncValue<Child> &value) {
+        if (const Child *child = value.valueOrNull())
+            setChild(*child);
+        m_state.set(value);
+        setNotFound(readNamesNoRow(value));
+    });
+}
+
+void ChildProfileViewModel::setNotFound(bool on) {
+    if (on == m_notFound)
+        return;
+    m_notFound = on;
+    emit notFoundChanged();
 }
 
 void ChildProfileViewModel::setChild(std::optional<Child> child) {

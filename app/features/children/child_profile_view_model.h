@@ -42,6 +42,8 @@ class ChildProfileViewModel : public ViewModel {
     QML_ELEMENT
     Q_PROPERTY(QString childId READ childId WRITE setChildId NOTIFY childIdChanged)
     Q_PROPERTY(kestrin::AsyncState *state READ state CONSTANT)
+    // No child has the id of the location (or it is no id at all).
+    Q_PROPERTY(bool notFound READ notFound NOTIFY notFoundChanged)
     Q_PROPERTY(bool canEdit READ canEdit NOTIFY canEditChanged)
     Q_PROPERTY(int currentTab READ currentTab WRITE setCurrentTab NOTIFY currentTabChanged)
     Q_PROPERTY(QString fullName READ fullName NOTIFY childChanged)
@@ -76,6 +78,7 @@ public:
     QString childId() const { return m_childId; }
     void setChildId(const QString &id);
     AsyncState *state() { return &m_state; }
+    bool notFound() const { return m_notFound; }
     bool canEdit() const { return m_canEdit; }
     int currentTab() const { return m_currentTab; }
     void setCurrentTab(int tab);
@@ -125,6 +128,7 @@ signals:
     void canEditChanged();
     void currentTabChanged();
     void childChanged();
+    void notFoundChanged();
 
 protected:
     void attached() override;
@@ -132,9 +136,11 @@ protected:
 private:
     void bind();
     void setChild(std::optional<Child> child);
+    void setNotFound(bool on);
 
     QString m_childId;
     bool m_bound = false;
+    bool m_notFound = false;
     bool m_canEdit = false;
     int m_currentTab = 0;
     std::optional<Child> m_child;

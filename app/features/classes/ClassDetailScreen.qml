@@ -34,7 +34,7 @@ Page {
     ColumnLayout {
         objectName: "classDetailLoading"
         anchors { fill: parent; margins: KestrinTheme.spacing.l }
-        visible: vm.state.loading
+        visible: vm.state.loading && !vm.notFound
         spacing: KestrinTheme.spacing.m
         ShimmerCard {
             Layout.fillWidth: true
@@ -53,7 +53,7 @@ Page {
         objectName: "classDetailError"
         anchors.centerIn: parent
         width: parent.width - 2 * KestrinTheme.spacing.xl
-        visible: vm.state.hasError && !vm.state.hasData
+        visible: vm.state.hasError && !vm.state.hasData && !vm.notFound
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap
         text: qsTr("Error: %1").arg(vm.state.error)
@@ -306,5 +306,12 @@ Page {
                 }
             }
         }
+    }
+
+    KestrinNotFound {
+        anchors.fill: parent
+        z: 2
+        visible: vm.notFound
+        router: screen.router
     }
 }

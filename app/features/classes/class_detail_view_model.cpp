@@ -3,6 +3,7 @@
 #include "class_providers.h"
 
 #include "support/clock.h"
+#include "core/router/route_ids.h"
 
 #include <QCoreApplication>
 
@@ -30,11 +31,22 @@ QString ClassDetailViewModel::className() const {
     return QCoreApplication::translate("ClassDetailScreen", "Loading…");
 }
 
+void ClassDetailViewModel::setNotFound(bool on) {
+    if (on == m_notFound)
+        return;
+    m_notFound = on;
+    emit notFoundChanged();
+}
+
 void ClassDetailViewModel::bind() {
-    if (m_bound || !container() || m_classId.isEmpty())
+    if (m_bound || !container())
+        return;
+    setNotFound(!looksLikeRowId(m_classId));
+    if (m_notFound)
         return;
     m_bound = true;
     follow(classDetailProvider(m_classId), [this](const AsyncValue<SchoolClass> &state) {
+        setNotFound(readNamesNoRow(state));
         std::optional<SchoolClass> next;
         if (const SchoolClass *c = state.valueOrNull())
             next = *c;

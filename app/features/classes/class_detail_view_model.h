@@ -31,6 +31,8 @@ class ClassDetailViewModel : public ViewModel {
     QML_ELEMENT
     Q_PROPERTY(QString classId READ classId WRITE setClassId NOTIFY classIdChanged)
     Q_PROPERTY(kestrin::AsyncState *state READ state CONSTANT)
+    // No class has the id of the location (or it is no id at all).
+    Q_PROPERTY(bool notFound READ notFound NOTIFY notFoundChanged)
     Q_PROPERTY(QAbstractItemModel *children READ children CONSTANT)
     Q_PROPERTY(int childCount READ childCount NOTIFY childrenChanged)
     Q_PROPERTY(QString childrenText READ childrenText NOTIFY childrenChanged)
@@ -47,6 +49,7 @@ public:
     QString classId() const { return m_classId; }
     void setClassId(const QString &id);
     AsyncState *state() { return &m_state; }
+    bool notFound() const { return m_notFound; }
     QAbstractItemModel *children() { return &m_children; }
     int childCount() const { return m_childCount; }
     QString childrenText() const { return classChildrenText(m_childCount); }
@@ -72,15 +75,18 @@ signals:
     void classIdChanged();
     void childrenChanged();
     void classChanged();
+    void notFoundChanged();
 
 protected:
     void attached() override { bind(); }
 
 private:
     void bind();
+    void setNotFound(bool on);
 
     QString m_classId;
     bool m_bound = false;
+    bool m_notFound = false;
     std::optional<SchoolClass> m_class;
     int m_childCount = 0;
     AsyncState m_state;

@@ -13,6 +13,7 @@ KestrinScaffold {
     objectName: "familyDetailScreen"
 
     property string familyId
+    readonly property var router: StackView.view ? StackView.view.router : null
 
     title: vm.title
     // The parent record the edit sheet opens on.
@@ -630,5 +631,12 @@ KestrinScaffold {
         sheetContent: Component {
             ParentSheet { familyId: screen.familyId; parentId: screen.editingParentId; accent: vm.accentColour }
         }
+    }
+
+    KestrinNotFound {
+        anchors.fill: parent
+        z: 2
+        visible: vm.notFound
+        router: screen.router
     }
 }

@@ -8,6 +8,7 @@
 #include "features/children/child_profile.h"
 #include "support/clock.h"
 #include "widgets/field_rules.h"
+#include "core/router/route_ids.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -52,8 +53,15 @@ QString FamilyDetailViewModel::childLocation(const QString &childId) const {
 }
 
 void FamilyDetailViewModel::bind() {
-    if (m_bound || !container() || m_familyId.isEmpty())
+    if (m_bound || !container())
         return;
+    if (!looksLikeRowId(m_familyId)) {
+        if (!m_notFound) {
+            m_notFound = true;
+            emit familyChanged();
+        }
+        return;
+    }
     m_bound = true;
     follow(currentUserProvider, [this](const AsyncValue<MaybeUser> &state) {
         const bool next = canManageFamilies(state.valueOr(MaybeUser{}));
@@ -70,9 +78,12 @@ void FamilyDetailViewModel::bind() {
                     next = f;
                     break;
                 }
-        if (next == m_family)
+        // The settled list of the school's families holds none with the id.
+        const bool notFound = !next && !state.isLoading() && state.hasValue();
+        if (next == m_family && notFound == m_notFound)
             return;
         m_family = std::move(next);
+        m_notFound = notFound;
         emit familyChanged();
     });
     bindAsync(familyChildrenProvider(m_familyId), &m_childrenState, [this](const QList<Child> &children) {

@@ -65,6 +65,8 @@ class FamilyDetailViewModel : public ViewModel {
     QML_ELEMENT
     Q_PROPERTY(QString familyId READ familyId WRITE setFamilyId NOTIFY familyChanged)
     Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY familyChanged)
+    // No family the user sees has the id of the location (or it is no id at all).
+    Q_PROPERTY(bool notFound READ notFound NOTIFY familyChanged)
     Q_PROPERTY(QString title READ title NOTIFY familyChanged)
     Q_PROPERTY(QString initial READ initial NOTIFY familyChanged)
     Q_PROPERTY(QString countsLine READ countsLine NOTIFY familyChanged)
@@ -100,6 +102,7 @@ public:
     QString familyId() const { return m_familyId; }
     void setFamilyId(const QString &id);
     bool hasRecord() const { return m_family.has_value(); }
+    bool notFound() const { return m_notFound; }
     QString title() const;
     QString initial() const { return familyInitial(m_family ? m_family->displayName : QString(), QStringLiteral("F")); }
     QString countsLine() const { return m_family ? familyCountsLine(m_family->childCount, m_family->parentCount) : QString(); }
@@ -156,6 +159,7 @@ private:
 
     QString m_familyId;
     bool m_bound = false;
+    bool m_notFound = false;
     bool m_isAdmin = false;
     std::optional<billing::Family> m_family;
     QList<billing::FeeAssignmentWithDetails> m_lines;

@@ -13,6 +13,7 @@ KestrinScaffold {
 
     property string childId
     property string childName: "Child"
+    readonly property var router: StackView.view ? StackView.view.router : null
 
     title: vm.title
 
@@ -33,6 +34,7 @@ KestrinScaffold {
 
     fab: KestrinExtendedFab {
         objectName: "reportIncident"
+        visible: !vm.notFound
         iconName: "add"
         text: qsTr("Report Incident")
         onClicked: {
@@ -113,5 +115,12 @@ KestrinScaffold {
                 }
             }
         }
+    }
+
+    KestrinNotFound {
+        anchors.fill: parent
+        z: 2
+        visible: vm.notFound
+        router: screen.router
     }
 }

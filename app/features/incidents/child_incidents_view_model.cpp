@@ -2,6 +2,7 @@
 
 #include "incident_forms.h"
 #include "incident_providers.h"
+#include "core/router/route_ids.h"
 
 #include <QUrl>
 
@@ -59,7 +60,13 @@ QString ChildIncidentsViewModel::emptyText() const { return tr("%1 has no incide
 void ChildIncidentsViewModel::attached() { bind(); }
 
 void ChildIncidentsViewModel::bind() {
-    if (m_bound || !container() || m_childId.isEmpty())
+    if (m_bound || !container())
+        return;
+    if (m_notFound != !looksLikeRowId(m_childId)) {
+        m_notFound = !m_notFound;
+        emit childChanged();
+    }
+    if (m_notFound)
         return;
     m_bound = true;
     bindAsync(childIncidentsListProvider(m_childId), &m_state, [this](const QList<Json> &rows) {

@@ -39,6 +39,8 @@ class ChildIncidentsViewModel : public ViewModel {
     Q_PROPERTY(QString title READ title NOTIFY childChanged)
     Q_PROPERTY(QString emptyText READ emptyText NOTIFY childChanged)
     Q_PROPERTY(kestrin::AsyncState *state READ state CONSTANT)
+    // The location names no child (it holds no child id at all).
+    Q_PROPERTY(bool notFound READ notFound NOTIFY childChanged)
     Q_PROPERTY(QAbstractItemModel *incidents READ incidents CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 
@@ -52,6 +54,7 @@ public:
     QString title() const;
     QString emptyText() const;
     AsyncState *state() { return &m_state; }
+    bool notFound() const { return m_notFound; }
     QAbstractItemModel *incidents() { return &m_incidents; }
     int count() const { return m_count; }
 
@@ -75,6 +78,7 @@ private:
     AsyncState m_state;
     int m_count = 0;
     bool m_bound = false;
+    bool m_notFound = false;
     RecordListModel<IncidentCardRow> m_incidents{{{"incidentId", &IncidentCardRow::id},
                                                  {"severityLabel", &IncidentCardRow::severityLabel},
                                                  {"severityColour", &IncidentCardRow::severityColour},

@@ -31,6 +31,14 @@ MessageChanges::MessageChanges(SupabaseClient &client, const QString &channelNam
                                      if (self)
                                          self->changed(change);
                                  });
+    // Every join after the first follows a gap (the socket dropped, the
+    // server restarted): changes made meanwhile were never told, so once the
+    // server follows the table again the owner reloads once, as for a burst.
+    connect(m_channel, &RealtimeChannel::ready, this, [this] {
+        if (m_joinedBefore && m_onChanges && !m_burst.isActive())
+            m_burst.start();
+        m_joinedBefore = true;
+    });
     m_channel->subscribe();
 }
 

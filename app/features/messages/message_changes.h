@@ -5,7 +5,8 @@
 // binding (every event, schema "public", table "messages", an optional
 // filter), left and removed when the feed goes. Changes that arrive in a
 // burst are told once: the first starts a short wait, and the changes that
-// arrive during it are told with it.
+// arrive during it are told with it. A rejoin after a gap (a dropped socket,
+// a restarted server) is told as such a burst: the owner reloads once.
 
 #include "core/backend/realtime_client.h"
 
@@ -48,6 +49,7 @@ private:
     std::function<bool(const PostgresChangePayload &)> m_counts;
     std::function<void()> m_onChanges;
     QTimer m_burst;
+    bool m_joinedBefore = false;
 };
 
 } // namespace kestrin

@@ -1,6 +1,7 @@
 #include "network_image_cache.h"
 
 #include "photos_function.h"
+#include "support/network_deadline.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -27,6 +28,8 @@ Q_LOGGING_CATEGORY(lcNetworkImage, "kestrin.images")
 namespace {
 
 constexpr int kTimeoutMs = 30000;
+// A picture may be large on a slow line, but no download takes longer than this.
+constexpr int kWholeTransferMs = 120000;
 
 class NetworkImageProvider : public QQuickImageProvider {
 public:
@@ -282,6 +285,7 @@ QImage NetworkImageCache::loadBlocking(const QUrl &url) {
     QNetworkRequest request(url);
     request.setTransferTimeout(kTimeoutMs);
     QNetworkReply *reply = manager.get(request);
+    abortReplyAtDeadline(reply, kWholeTransferMs);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
@@ -348,6 +352,7 @@ QCoro::Task<NetworkImageCache::Downloaded> NetworkImageCache::download(QUrl addr
         }
         request.setTransferTimeout(kTimeoutMs);
         QNetworkReply *reply = m_manager->get(request);
+        abortReplyAtDeadline(reply, kWholeTransferMs);
         co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const bool fromCache = reply->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();

@@ -1,4 +1,6 @@
 #include "photos_function.h"
+#include "support/network_deadline.h"
+#include "support/network_json.h"
 
 #include <QBuffer>
 #include <QCoroNetworkReply>
@@ -9,6 +11,11 @@
 #include <QNetworkRequest>
 
 namespace kestrin {
+
+namespace {
+// How many times the allowed silence one whole exchange with the function may last.
+constexpr int kWholeExchangeFactor = 4;
+} // namespace
 
 namespace photos_function {
 
@@ -95,7 +102,7 @@ QString errorText(std::exception_ptr error) {
 }
 
 Json replyObject(const QByteArray &body) {
-    Json reply = Json::parse(body.constData(), body.constData() + body.size(), nullptr, false);
+    Json reply = parseNetworkJson(body);
     if (reply.is_discarded())
         throw std::runtime_error("the reply is not JSON");
     if (!reply.is_object())
@@ -154,14 +161,18 @@ QCoro::Task<PhotosFunctionReply> PhotosFunctionClient::post(KestrinConfig config
         request.setTransferTimeout(timeoutMs);
 
     QNetworkReply *reply = m_manager->post(request, QByteArray::fromStdString(body.dump()));
+    // timeoutMs is the silence allowed; an upload on a slow line may take
+    // longer than that as a whole, but not for ever.
+    abortReplyAtDeadline(reply, timeoutMs > 0 ? timeoutMs * kWholeExchangeFactor : 0);
     co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(-1));
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const bool transportFailed = reply->error() != QNetworkReply::NoError && reply->error() < 100;
     if (!status.isValid() || transportFailed) {
-        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError ||
+        const bool timedOut = replyPastDeadline(reply) || reply->error() == QNetworkReply::OperationCanceledError ||
                               reply->error() == QNetworkReply::TimeoutError;
-        const QString message = timedOut ? QStringLiteral("the request timed out after %1 ms").arg(timeoutMs)
+        const int waited = replyPastDeadline(reply) ? timeoutMs * kWholeExchangeFactor : timeoutMs;
+        const QString message = timedOut ? QStringLiteral("the request timed out after %1 ms").arg(waited)
                                          : reply->errorString();
         reply->deleteLater();
         throw PhotosFunctionError(message, timedOut);

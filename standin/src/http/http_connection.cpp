@@ -2,6 +2,8 @@
 
 #include <QUrl>
 
+#include <memory>
+
 #include <nlohmann/json.hpp>
 
 #ifdef Q_OS_UNIX
@@ -238,7 +240,7 @@ bool HttpConnection::tryParse() {
     return true;
 }
 
-void HttpConnection::send(const HttpResponse &response, bool headOnly) {
+void HttpConnection::send(const HttpResponse &response, bool headOnly, int dripIntervalMs) {
     if (!m_socket || m_closing) return;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     bool hasType = false;
@@ -251,7 +253,32 @@ void HttpConnection::send(const HttpResponse &response, bool headOnly) {
     out += m_keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     out += "\r\n";
     if (!headOnly) out += response.body;
+    if (dripIntervalMs > 0) {
+        drip(out, dripIntervalMs);
+        return;
+    }
     m_socket->write(out);
+    finishAnswer();
+}
+
+void HttpConnection::drip(const QByteArray &out, int intervalMs) {
+    auto *timer = new QTimer(this);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, this, [this, timer, out, sent] {
+        if (!m_socket || m_closing || m_socket->state() != QAbstractSocket::ConnectedState) {
+            timer->deleteLater();
+            return;
+        }
+        m_socket->write(out.mid(*sent, 1));
+        if (++*sent < out.size())
+            return;
+        timer->deleteLater();
+        finishAnswer();
+    });
+    timer->start(intervalMs);
+}
+
+void HttpConnection::finishAnswer() {
     m_busy = false;
     if (!m_keepAlive) {
         m_socket->disconnectFromHost();

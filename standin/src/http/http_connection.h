@@ -19,7 +19,9 @@ class HttpConnection : public QObject {
 public:
     explicit HttpConnection(QTcpSocket *socket, const HttpLimits &limits = {}, QObject *parent = nullptr);
 
-    void send(const HttpResponse &response, bool headOnly = false);
+    // With dripIntervalMs, the answer goes out one byte at a time, one byte
+    // each interval (a server or proxy that all but stalls).
+    void send(const HttpResponse &response, bool headOnly = false, int dripIntervalMs = 0);
     void sendRaw(int status, const QByteArray &contentType, const QByteArray &body);
     void drop();                         // closes without an answer
     QTcpSocket *socket() const { return m_socket; }
@@ -41,6 +43,8 @@ private:
     void refuse(int status, const QByteArray &message);
     void lingerClose();
     void armTimers();
+    void drip(const QByteArray &out, int intervalMs);
+    void finishAnswer(); // the answer is out: next request
     static bool parseHead(const QByteArray &head, RecordedRequest &req);
 
     QPointer<QTcpSocket> m_socket;

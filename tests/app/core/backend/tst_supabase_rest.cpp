@@ -2,6 +2,7 @@
 // shape the app uses, writes, errors and the encoding of user text.
 #include "standin_fixture.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <functional>
@@ -361,6 +362,47 @@ private slots:
 #endif
     }
 
+    // The request timeout covers the whole answer: one that trickles in a
+    // byte at a time fails at the deadline instead of holding the caller for
+    // as long as bytes keep coming; a slow answer that ends in time is read.
+    void drippingAnswerFailsAtTheDeadline_data() {
+        QTest::addColumn<int>("dripIntervalMs");
+        QTest::addColumn<bool>("inTime");
+        QTest::newRow("a byte every 50 ms") << 50 << false;
+        QTest::newRow("a byte every millisecond") << 1 << true;
+    }
+    void drippingAnswerFailsAtTheDeadline() {
+        REQUIRE_STANDIN();
+#if KESTRIN_HAVE_STANDIN
+        QFETCH(int, dripIntervalMs);
+        QFETCH(bool, inTime);
+        auto options = testing::clientOptions(*m_server, std::make_shared<MemorySecretStore>());
+        options.requestTimeoutMs = 3000;
+        SupabaseClient quick(options);
+        await(quick.start());
+        await(quick.auth().signInWithPassword("lead@example.org", "correct horse"));
+
+        kestrin::standin::Fault fault;
+        fault.dripIntervalMs = dripIntervalMs;
+        fault.times = 1;
+        m_server->injectFault("GET", "/rest/v1/children", fault);
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            const auto rows = await(quick.from("children").select("id").eq("id", K1).execute());
+            QVERIFY2(inTime, "a dripping answer was waited for past the deadline");
+            QCOMPARE(rows.size(), size_t(1));
+        } catch (const NetworkException &e) {
+            QVERIFY2(!inTime, qPrintable(e.message()));
+            QVERIFY(e.isTimeout());
+            QVERIFY(e.isTransient());
+            QVERIFY2(clock.elapsed() < 8000, qPrintable(QString::number(clock.elapsed())));
+        }
+        m_server->clearFaults();
+        QCOMPARE(await(quick.from("children").select("id").eq("id", K1).execute()).size(), size_t(1));
+#endif
+    }
+
     void failuresBecomeExceptions_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
@@ -378,6 +420,11 @@ private slots:
         QTest::newRow("dropped connection") << 0 << QByteArray() << true << 0 << false << "network" << "" << "";
         QTest::newRow("timeout") << 0 << QByteArray() << false << 3000 << false << "timeout" << "" << "";
         QTest::newRow("malformed answer") << 0 << QByteArray() << false << 0 << true << "refused" << "invalid_response" << "";
+        QTest::newRow("100,000 nested arrays") << 200 << QByteArray(100000, '[') + QByteArray(100000, ']') << false << 0
+                                               << false << "refused" << "invalid_response" << "";
+        QTest::newRow("server failure nested 100,000 deep")
+            << 503 << QByteArray(100000, '{').replace('{', "{\"a\":") + "1" + QByteArray(100000, '}') << false << 0 << false
+            << "network" << "503" << "";
     }
     void failuresBecomeExceptions() {
         REQUIRE_STANDIN();

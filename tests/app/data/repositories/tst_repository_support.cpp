@@ -104,6 +104,17 @@ QCoro::Task<SleepEntry> deleteNap(SupabaseClient *client, QString id) {
     co_return gone;
 }
 
+// {"a":{"a":…1…}} nested `depth` objects deep.
+QByteArray nestedObjects(int depth) {
+    QByteArray out;
+    out.reserve(depth * 6 + 1);
+    for (int i = 0; i < depth; ++i)
+        out += R"({"a":)";
+    out += '1';
+    out += QByteArray(depth, '}');
+    return out;
+}
+
 } // namespace
 
 class TestRepositorySupport : public QObject {
@@ -133,6 +144,9 @@ private slots:
         QTest::newRow("HTML error page from a proxy") << "502 html";
         QTest::newRow("HTML page with status 200") << "200 html";
         QTest::newRow("body that is not JSON") << "malformed";
+        QTest::newRow("100,000 nested arrays") << "deep arrays";
+        QTest::newRow("a row nesting 100,000 objects") << "deep row";
+        QTest::newRow("server error nested 100,000 deep") << "deep 503";
         QTest::newRow("refused by the backend") << "401";
     }
     void backendFailureAnswersTheCache() {
@@ -152,6 +166,17 @@ private slots:
             f.server.injectFault("GET", "/rest/v1/classes", Fault{.status = 200, .body = html});
         else if (failure == "malformed")
             f.server.injectFault("GET", "/rest/v1/classes", Fault{.status = 200, .body = {}, .malformedJson = true});
+        else if (failure == "deep arrays")
+            f.server.injectFault("GET", "/rest/v1/classes",
+                                 Fault{.status = 200, .body = QByteArray(100000, '[') + QByteArray(100000, ']')});
+        else if (failure == "deep row")
+            f.server.injectFault("GET", "/rest/v1/classes",
+                                 Fault{.status = 200,
+                                       .body = R"([{"id":"k9","name":"x","school_id":"s","extra":)" +
+                                               nestedObjects(100000) + "}]"});
+        else if (failure == "deep 503")
+            f.server.injectFault("GET", "/rest/v1/classes",
+                                 Fault{.status = 503, .body = QByteArray(100000, '[') + QByteArray(100000, ']')});
         else
             f.server.injectFault("GET", "/rest/v1/classes",
                                  Fault{.status = 401, .body = R"({"message":"JWT expired","code":"PGRST301"})"});

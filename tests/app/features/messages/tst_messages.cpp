@@ -455,6 +455,70 @@ private slots:
         QVERIFY(!bodiesShown(*vm).contains(QStringLiteral("From my phone")));
     }
 
+    // Whatever broke the live feed (the socket dropped once, the server
+    // restarted, the socket dropped three times during a burst), once the
+    // channels are joined again the open conversation and the thread list
+    // hold exactly the backend's messages: none missed, none twice, in order.
+    void liveFeedConvergesAfterAGap_data() {
+        QTest::addColumn<QString>("gap");
+        QTest::newRow("a message posted while the socket reconnects") << "one drop";
+        QTest::newRow("a server restart") << "restart";
+        QTest::newRow("30 messages while the socket drops 3 times") << "burst";
+    }
+    void liveFeedConvergesAfterAGap() {
+        QFETCH(QString, gap);
+        MessagesFixture f;
+        auto list = makeViewModel<MessagesViewModel>(*f.container);
+        QTRY_VERIFY_WITH_TIMEOUT(list->state()->hasData(), 10000);
+        auto thread = openThread(f, kNaps);
+        waitJoined(list->changes());
+        waitJoined(thread->changes());
+        QTest::qWait(MessageChanges::kBurstMs * 3); // the read times just set may still reload it
+        auto owner = f.otherClient(kOwnerEmail);
+
+        QStringList posted;
+        if (gap == "one drop") {
+            f.server.dropRealtimeConnections();
+            posted << QStringLiteral("Posted in the gap");
+            insertMessages(*owner, kNaps, kOwner, posted);
+        } else if (gap == "restart") {
+            const quint16 port = f.server.port();
+            f.server.stop();
+            posted << QStringLiteral("Posted while the server was down");
+            f.server.store().exec(QStringLiteral("INSERT INTO messages (thread_id, sender_id, body) VALUES (?, ?, ?)"),
+                                  {kNaps, kOwner, posted.first()});
+            QTest::qWait(300);
+            QVERIFY(f.server.start(port));
+        } else {
+            for (int i = 1; i <= 30; ++i) {
+                const QString body = QStringLiteral("Burst %1").arg(i, 2, 10, QLatin1Char('0'));
+                posted << body;
+                insertMessages(*owner, kNaps, kOwner, {body});
+                if (i == 8 || i == 16 || i == 24)
+                    f.server.dropRealtimeConnections();
+                QTest::qWait(20);
+            }
+        }
+
+        // The backend's messages of the thread, in the order it answers them.
+        const auto stored = f.server.store().query(
+            QStringLiteral("SELECT body FROM messages WHERE thread_id = ? ORDER BY created_at, id"), {kNaps});
+        QStringList backend;
+        for (const auto &row : stored)
+            backend << QString::fromStdString(row["body"].get<std::string>());
+        QCOMPARE(backend.mid(backend.size() - posted.size()), posted);
+
+        QTRY_COMPARE_WITH_TIMEOUT(bodiesShown(*thread), backend, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            rowValue(list->threads(), rowOfId(list->threads(), "threadId", kNaps), "lastBody").toString(), posted.last(),
+            20000);
+        QCOMPARE(list->count(), 3);
+        // Settled: nothing more arrives, nothing is shown twice.
+        QTest::qWait(MessageChanges::kBurstMs * 4);
+        QCOMPARE(bodiesShown(*thread), backend);
+        QCOMPARE(list->count(), 3);
+    }
+
     // Sending: the input empties at once, the message is appended; a failure
     // puts the text back and says why.
     void sendKeepsTheTextWhenItFails() {
