@@ -1,8 +1,10 @@
 // Screens as a quick user meets them, through the screen harness: a double
 // click on a create button (two clicks 50 ms apart, whatever the button shows
 // by then) makes one record; opening and leaving the incident report writes
-// no warning.
+// no warning; a family's code copied is told in a floating note for 2 s.
 #include "screen_harness.h"
+
+#include "widgets/snack_bar.h"
 
 #include <QQuickItem>
 #include <QtTest>
@@ -29,6 +31,20 @@ class TestScreenActions : public QObject {
     Q_OBJECT
 
 private slots:
+    void copiedCodeIsToldBriefly() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.push(QStringLiteral("/families/5c4f2a10-0000-4000-8000-0000000000f1")));
+        QVERIFY(h.scrollTo(QStringLiteral("copyFamilyCode")));
+        QVERIFY(h.click(QStringLiteral("copyFamilyCode")));
+        kestrin::SnackBarHost *bar = kestrin::SnackBarHost::forWindow(h.window());
+        QVERIFY(bar);
+        QTRY_COMPARE(bar->text(), QStringLiteral("Family code copied"));
+        QCOMPARE(bar->duration(), 2000);
+        QVERIFY(bar->isFloating());
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
     void doubleClickCreatesOneFamily() {
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Owner));
