@@ -104,11 +104,11 @@ private slots:
         QVERIFY(!shown(h, screen.loading));
 
         standin::Fault slow;
-        slow.delayMs = 3000;
+        slow.delayMs = 2500; // within the sign-in's wait for the backend
         ScreenHarness::server().injectFault("GET", QStringLiteral("/rest/v1/user_roles"), slow);
         fireAndForget(h.container().notifier(authNotifierProvider)
                           .signInWithEmail(demoEmail(DemoUser::Owner), ScreenHarness::server().demoPassword()));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(h, screen.loading), 2500);
+        QTRY_VERIFY_WITH_TIMEOUT(shown(h, screen.loading), 2400);
         QVERIFY(!shown(h, screen.list));
         QVERIFY(!shown(h, screen.error));
         ScreenHarness::server().clearFaults();
