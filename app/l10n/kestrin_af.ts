@@ -3732,17 +3732,6 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
         <translation>Kap: %1</translation>
     </message>
     <message>
-        <source>This class will be permanently deleted.</source>
-        <translation>Hierdie klas sal permanent geskrap word.</translation>
-    </message>
-    <message numerus="yes">
-        <source>This class has %n child(ren) enrolled. Deleting it will unassign them.</source>
-        <translation>
-            <numerusform>Hierdie klas het %n kind ingeskryf. Om dit te skrap sal hulle ontkoppel.</numerusform>
-            <numerusform>Hierdie klas het %n kinders ingeskryf. Om dit te skrap sal hulle ontkoppel.</numerusform>
-        </translation>
-    </message>
-    <message>
         <source>Mood tracking</source>
         <translation>Gemoed-volging</translation>
     </message>
@@ -3805,6 +3794,17 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     <message>
         <source>Required</source>
         <translation>Verpligtend</translation>
+    </message>
+    <message>
+        <source>This class will be removed from the class lists. Its records are kept.</source>
+        <translation>Hierdie klas sal uit die klaslyste verwyder word. Sy rekords word behou.</translation>
+    </message>
+    <message numerus="yes">
+        <source>This class has %n child(ren) enrolled. It will be removed from the class lists; its children stay assigned to it and show no class until you move them to another class.</source>
+        <translation>
+            <numerusform>Hierdie klas het %n kind ingeskryf. Dit sal uit die klaslyste verwyder word; die kind bly daaraan toegewys en wys geen klas totdat jy die kind na &apos;n ander klas skuif nie.</numerusform>
+            <numerusform>Hierdie klas het %n kinders ingeskryf. Dit sal uit die klaslyste verwyder word; sy kinders bly daaraan toegewys en wys geen klas totdat jy hulle na &apos;n ander klas skuif nie.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

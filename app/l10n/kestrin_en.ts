@@ -252,10 +252,10 @@ An invoice will be created for every active enrolled child.</numerusform>
         </translation>
     </message>
     <message numerus="yes">
-        <source>This class has %n child(ren) enrolled. Deleting it will unassign them.</source>
+        <source>This class has %n child(ren) enrolled. It will be removed from the class lists; its children stay assigned to it and show no class until you move them to another class.</source>
         <translation>
-            <numerusform>This class has %n child enrolled. Deleting it will unassign them.</numerusform>
-            <numerusform>This class has %n children enrolled. Deleting it will unassign them.</numerusform>
+            <numerusform>This class has %n child enrolled. It will be removed from the class lists; the child stays assigned to it and shows no class until you move the child to another class.</numerusform>
+            <numerusform>This class has %n children enrolled. It will be removed from the class lists; its children stay assigned to it and show no class until you move them to another class.</numerusform>
         </translation>
     </message>
 </context>

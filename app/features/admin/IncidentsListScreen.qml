@@ -55,11 +55,33 @@ KestrinScaffold {
         }
     }
 
+    // The signed-in user still loading, or failed to load.
+    ShimmerList {
+        spacing: KestrinTheme.spacing.s
+        objectName: "incidentsUserLoading"
+        anchors { fill: parent; margins: KestrinTheme.spacing.l }
+        visible: vm.userLoading
+        count: 3
+        itemHeight: 72
+    }
+    Label {
+        textFormat: Text.PlainText
+        objectName: "incidentsUserError"
+        anchors.centerIn: parent
+        width: parent.width - 2 * KestrinTheme.spacing.l
+        visible: vm.userError !== ""
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        text: qsTr("Error: %1").arg(vm.userError)
+        font: KestrinTheme.text.bodyMedium.font
+        color: KestrinTheme.adaptive.textSecondary
+    }
+
     ColumnLayout {
         anchors.fill: parent
         anchors.margins: KestrinTheme.spacing.l
         spacing: KestrinTheme.spacing.m
-        visible: vm.hasSchool || vm.error !== ""
+        visible: !vm.userLoading && vm.userError === "" && vm.hasSchool
 
         KestrinSearchField {
             objectName: "incidentSearch"
@@ -102,6 +124,7 @@ KestrinScaffold {
             Layout.fillHeight: true
 
             ShimmerList {
+                spacing: KestrinTheme.spacing.s
                 anchors.fill: parent
                 visible: vm.loading
                 count: 3

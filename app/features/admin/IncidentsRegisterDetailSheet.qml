@@ -32,15 +32,18 @@ Item {
         }
         Label {
             textFormat: Text.PlainText
+            Layout.alignment: Qt.AlignTop
             text: qsTr("%1: ").arg(meta.label)
             font: KestrinTheme.text.bodyMedium.font
             color: KestrinTheme.adaptive.textSecondary
         }
+        // A long value (a reporter's or witness's full name, a place) wraps.
         Label {
             textFormat: Text.PlainText
             Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
             text: meta.value
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             font: KestrinTheme.text.titleSmall.font
             color: KestrinTheme.adaptive.textPrimary
         }
@@ -179,7 +182,9 @@ Item {
                 Layout.fillWidth: true
                 implicitHeight: actionText.implicitHeight + KestrinTheme.spacing.m * 2
                 radius: KestrinTheme.radius.card
-                color: KestrinTheme.adaptive.successTint
+                color: KestrinTheme.withOpacity(KestrinTheme.accents.sage, 0.08)
+                border.width: KestrinTheme.divider.thickness
+                border.color: KestrinTheme.withOpacity(KestrinTheme.accents.sage, 0.20)
                 Label {
                     id: actionText
                     textFormat: Text.PlainText

@@ -288,6 +288,7 @@ Item {
                     anchors.centerIn: parent
                     text: codeDialog.code
                     copyable: false
+                    size: KestrinTheme.fontSize.issuedCode
                     letterSpacing: 4
                     color: KestrinTheme.scheme.primary
                     horizontalAlignment: Text.AlignHCenter

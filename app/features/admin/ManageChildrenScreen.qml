@@ -22,6 +22,8 @@ KestrinScaffold {
     }
 
     ShimmerList {
+        spacing: KestrinTheme.spacing.s
+        objectName: "childrenLoading"
         anchors { fill: parent; margins: KestrinTheme.spacing.l }
         visible: vm.userLoading || (vm.hasSchool && vm.state.loading && !vm.state.hasData)
         count: 6
@@ -29,9 +31,10 @@ KestrinScaffold {
     }
     Label {
         textFormat: Text.PlainText
+        objectName: "childrenError"
         anchors.centerIn: parent
-        visible: vm.hasSchool && vm.state.hasError && !vm.state.hasData
-        text: qsTr("Error: %1").arg(vm.state.error)
+        visible: vm.userError !== "" || (vm.hasSchool && vm.state.hasError && !vm.state.hasData)
+        text: qsTr("Error: %1").arg(vm.userError !== "" ? vm.userError : vm.state.error)
         font: KestrinTheme.text.bodyMedium.font
         color: KestrinTheme.adaptive.textSecondary
     }

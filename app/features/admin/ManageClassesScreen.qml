@@ -28,16 +28,19 @@ KestrinScaffold {
     }
 
     ShimmerList {
+        spacing: KestrinTheme.spacing.s
+        objectName: "manageClassesLoading"
         anchors { fill: parent; margins: KestrinTheme.spacing.l }
-        visible: vm.hasSchool && vm.state.loading && !vm.state.hasData
+        visible: vm.userLoading || (vm.hasSchool && vm.state.loading && !vm.state.hasData)
         count: 5
         itemHeight: 88
     }
     Label {
         textFormat: Text.PlainText
+        objectName: "classesError"
         anchors.centerIn: parent
-        visible: vm.hasSchool && vm.state.hasError && !vm.state.hasData
-        text: qsTr("Error: %1").arg(vm.state.error)
+        visible: vm.userError !== "" || (vm.hasSchool && vm.state.hasError && !vm.state.hasData)
+        text: qsTr("Error: %1").arg(vm.userError !== "" ? vm.userError : vm.state.error)
         font: KestrinTheme.text.bodyMedium.font
         color: KestrinTheme.adaptive.textSecondary
     }
@@ -132,14 +135,14 @@ KestrinScaffold {
                             visible: tile.ageGroup !== ""
                             iconName: "cake"
                             text: tile.ageGroup
-                            accent: KestrinTheme.scheme.secondary
+                            accent: KestrinTheme.accents.sky
                         }
                         KestrinChip {
                             kind: KestrinChips.Status
                             visible: tile.capacityText !== ""
                             iconName: "people"
                             text: tile.capacityText
-                            accent: KestrinTheme.scheme.tertiary
+                            accent: KestrinTheme.accents.peach
                         }
                     }
                     }

@@ -176,12 +176,12 @@ KestrinScaffold {
                     Layout.fillWidth: true
                     implicitHeight: infoRow.implicitHeight + KestrinTheme.spacing.l * 2
                     radius: KestrinTheme.radius.card
-                    color: KestrinTheme.withOpacity(KestrinTheme.scheme.secondary, 0.15)
+                    color: KestrinTheme.withOpacity(KestrinTheme.accents.sky, 0.15)
                     RowLayout {
                         id: infoRow
                         anchors { fill: parent; margins: KestrinTheme.spacing.l }
                         spacing: KestrinTheme.spacing.m
-                        KestrinIcon { Layout.alignment: Qt.AlignTop; name: "info"; color: KestrinTheme.scheme.secondary }
+                        KestrinIcon { Layout.alignment: Qt.AlignTop; name: "info"; color: KestrinTheme.accents.sky }
                         Label {
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap

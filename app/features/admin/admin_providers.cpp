@@ -27,4 +27,20 @@ const Family<FutureProvider<QList<Json>>, QString> adminIncidentsListProvider =
     futureFamily<QList<Json>, QString>("adminIncidentsListProvider", &loadSchoolIncidents);
 static const RefreshOnReconnect adminIncidentsListOnReconnect(adminIncidentsListProvider);
 
+AdminUserView adminUserViewOf(const AsyncValue<MaybeUser> &user) {
+    AdminUserView view;
+    if (user.hasError() && !user.isLoading()) {
+        view.error = user.errorText();
+        return view;
+    }
+    const MaybeUser *held = user.valueOrNull();
+    if (!held) {
+        view.loading = true;
+        return view;
+    }
+    if (*held && (*held)->schoolId())
+        view.schoolId = *(*held)->schoolId();
+    return view;
+}
+
 } // namespace kestrin

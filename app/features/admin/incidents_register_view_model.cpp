@@ -56,15 +56,14 @@ IncidentsRegisterViewModel::IncidentsRegisterViewModel(QObject *parent) : ViewMo
 
 void IncidentsRegisterViewModel::attached() {
     follow(currentUserProvider, [this](const AsyncValue<MaybeUser> &state) {
-        const MaybeUser *held = state.valueOrNull();
-        const AppUser *user = held && *held ? &**held : nullptr;
-        if (!held && state.hasError()) {
-            m_error = state.errorText();
-            m_loading = false;
+        const AdminUserView user = adminUserViewOf(state);
+        if (user.loading != m_userLoading || user.error != m_userError) {
+            m_userLoading = user.loading;
+            m_userError = user.error;
             emit listChanged();
-            return;
         }
-        rekey(user && user->schoolId() ? *user->schoolId() : QString());
+        if (!user.loading && user.error.isEmpty())
+            rekey(user.schoolId);
     });
 }
 

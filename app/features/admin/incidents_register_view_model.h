@@ -56,6 +56,8 @@ QList<RegisterItemRow> registerItemRows(const incidentsregister::Register &r);
 class IncidentsRegisterViewModel : public ViewModel {
     Q_OBJECT
     QML_ELEMENT
+    Q_PROPERTY(bool userLoading READ userLoading NOTIFY listChanged)
+    Q_PROPERTY(QString userError READ userError NOTIFY listChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY listChanged)
     Q_PROPERTY(QString error READ error NOTIFY listChanged)
     Q_PROPERTY(bool hasSchool READ hasSchool NOTIFY listChanged)
@@ -80,6 +82,8 @@ class IncidentsRegisterViewModel : public ViewModel {
 public:
     explicit IncidentsRegisterViewModel(QObject *parent = nullptr);
 
+    bool userLoading() const { return m_userLoading; }
+    QString userError() const { return m_userError; }
     bool loading() const { return m_loading; }
     QString error() const { return m_error; }
     bool hasSchool() const { return !m_schoolId.isEmpty(); }
@@ -129,6 +133,8 @@ private:
     QString m_schoolId;
     Subscription m_listSub;
     QList<incidentsregister::Json> m_rows;
+    bool m_userLoading = true;
+    QString m_userError;
     bool m_loading = true;
     QString m_error;
     QString m_search;

@@ -1,4 +1,5 @@
 #include "manage_children_view_model.h"
+#include "admin_providers.h"
 
 #include "features/auth/auth_providers.h"
 #include "features/classes/class_providers.h"
@@ -45,11 +46,11 @@ ManageChildrenViewModel::ManageChildrenViewModel(QObject *parent) : ViewModel(pa
 
 void ManageChildrenViewModel::attached() {
     follow(currentUserProvider, [this](const AsyncValue<MaybeUser> &state) {
-        const MaybeUser *held = state.valueOrNull();
-        const bool loading = !held && !state.hasError();
-        const QString school = held && *held && (*held)->schoolId() ? *(*held)->schoolId() : QString();
-        const bool changed = school != m_schoolId || loading != m_userLoading;
-        m_userLoading = loading;
+        const AdminUserView user = adminUserViewOf(state);
+        const QString school = user.schoolId;
+        const bool changed = school != m_schoolId || user.loading != m_userLoading || user.error != m_userError;
+        m_userLoading = user.loading;
+        m_userError = user.error;
         if (school != m_schoolId) {
             m_schoolId = school;
             bindChildren();

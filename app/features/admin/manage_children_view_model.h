@@ -45,6 +45,7 @@ class ManageChildrenViewModel : public kestrin::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool userLoading READ userLoading NOTIFY schoolChanged)
+    Q_PROPERTY(QString userError READ userError NOTIFY schoolChanged)
     Q_PROPERTY(bool hasSchool READ hasSchool NOTIFY schoolChanged)
     Q_PROPERTY(kestrin::AsyncState *state READ state CONSTANT)
     Q_PROPERTY(QAbstractItemModel *children READ children CONSTANT)
@@ -58,6 +59,7 @@ class ManageChildrenViewModel : public kestrin::ViewModel {
 public:
     explicit ManageChildrenViewModel(QObject *parent = nullptr);
     bool userLoading() const { return m_userLoading; }
+    QString userError() const { return m_userError; }
     bool hasSchool() const { return !m_schoolId.isEmpty(); }
     AsyncState *state() { return &m_state; }
     QAbstractItemModel *children() { return &m_rows; }
@@ -83,6 +85,7 @@ private:
     void update();
 
     bool m_userLoading = true;
+    QString m_userError;
     QString m_schoolId;
     AsyncState m_state;
     QList<Child> m_children;

@@ -1,5 +1,6 @@
 #include "manage_classes_view_model.h"
 
+#include "admin_providers.h"
 #include "core/backend/backend_client_provider.h"
 #include "core/backend/backend_errors.h"
 #include "data/repositories/classes_repository.h"
@@ -43,10 +44,15 @@ ClassTileRow classTileRowOf(const SchoolClass &c) {
     return r;
 }
 
+// The removal deactivates the class: its row and its records stay, and its
+// children keep it as their class, so the question says so.
 QString deleteClassText(int childCount) {
     if (childCount < 1)
-        return trText(QT_TRANSLATE_NOOP("ManageClasses", "This class will be permanently deleted."));
-    return trText(QT_TRANSLATE_N_NOOP("ManageClasses", "This class has %n child(ren) enrolled. Deleting it will unassign them."), childCount);
+        return trText(QT_TRANSLATE_NOOP("ManageClasses", "This class will be removed from the class lists. Its records are kept."));
+    return trText(QT_TRANSLATE_N_NOOP("ManageClasses",
+                                      "This class has %n child(ren) enrolled. It will be removed from the class lists; its "
+                                      "children stay assigned to it and show no class until you move them to another class."),
+                  childCount);
 }
 
 const QStringList &classPalette() {
@@ -101,12 +107,13 @@ ClassLogConfig withSection(const ClassLogConfig &config, const QString &key, boo
 ManageClassesViewModel::ManageClassesViewModel(QObject *parent) : ViewModel(parent) {}
 
 void ManageClassesViewModel::attached() {
-    follow(authNotifierProvider, [this](const AsyncValue<MaybeUser> &state) {
-        const MaybeUser *held = state.valueOrNull();
-        const QString school = held && *held && (*held)->schoolId() ? *(*held)->schoolId() : QString();
-        if (school == m_schoolId)
+    follow(currentUserProvider, [this](const AsyncValue<MaybeUser> &state) {
+        const AdminUserView user = adminUserViewOf(state);
+        if (user.loading == m_userLoading && user.error == m_userError && user.schoolId == m_schoolId)
             return;
-        m_schoolId = school;
+        m_userLoading = user.loading;
+        m_userError = user.error;
+        m_schoolId = user.schoolId;
         emit schoolChanged();
     });
     bindAsync(schoolClassesProvider, &m_state, [this](const QList<SchoolClass> &classes) {

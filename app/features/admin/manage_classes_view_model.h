@@ -61,6 +61,8 @@ class ManageClassesViewModel : public kestrin::ViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(kestrin::AsyncState *state READ state CONSTANT)
+    Q_PROPERTY(bool userLoading READ userLoading NOTIFY schoolChanged)
+    Q_PROPERTY(QString userError READ userError NOTIFY schoolChanged)
     Q_PROPERTY(bool hasSchool READ hasSchool NOTIFY schoolChanged)
     Q_PROPERTY(QString schoolId READ schoolId NOTIFY schoolChanged)
     Q_PROPERTY(QAbstractItemModel *classes READ classes CONSTANT)
@@ -68,6 +70,8 @@ class ManageClassesViewModel : public kestrin::ViewModel {
 public:
     explicit ManageClassesViewModel(QObject *parent = nullptr);
     AsyncState *state() { return &m_state; }
+    bool userLoading() const { return m_userLoading; }
+    QString userError() const { return m_userError; }
     bool hasSchool() const { return !m_schoolId.isEmpty(); }
     QString schoolId() const { return m_schoolId; }
     QAbstractItemModel *classes() { return &m_classes; }
@@ -86,6 +90,8 @@ protected:
 
 private:
     AsyncState m_state;
+    bool m_userLoading = true;
+    QString m_userError;
     QString m_schoolId;
     RecordListModel<ClassTileRow> m_classes{{{"classId", &ClassTileRow::id},
                                              {"name", &ClassTileRow::name},

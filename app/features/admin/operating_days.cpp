@@ -33,7 +33,10 @@ QCoro::Task<void> saveOperatingDays(ProviderContainer *container, QString school
     SupabaseClient *client = container->read(supabaseClientProvider);
     Json row = Json::object();
     row["settings"] = settingsWithOperatingDays(settings, days);
-    co_await client->from(QStringLiteral("schools")).update(row).eq(QStringLiteral("id"), schoolId).execute();
+    auto query = client->from(QStringLiteral("schools"));
+    query.update(row).eq(QStringLiteral("id"), schoolId);
+    auto write = query.execute();
+    co_await write;
     container->invalidate(schoolModulesProvider);
 }
 

@@ -103,7 +103,8 @@ Json inviteEmailBody(const QString &email, const QString &code, const QString &r
     body["invite_code"] = code.toStdString();
     body["role"] = role.toStdString();
     body["school_name"] = first ? first->schoolName.toStdString() : std::string("your school");
-    body["invited_by_name"] = user ? Json(user->fullName.toStdString()) : Json(nullptr);
+    // Without a full name the mail names nobody (null), rather than an empty name.
+    body["invited_by_name"] = user && !user->fullName.trimmed().isEmpty() ? Json(user->fullName.toStdString()) : Json(nullptr);
     return body;
 }
 

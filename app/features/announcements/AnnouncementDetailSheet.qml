@@ -102,6 +102,7 @@ KestrinBottomSheet {
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: KestrinTheme.adaptive.outlineVariant }
 
                 AnnouncementPhotoStrip {
+                    objectName: "detailPhotoStrip"
                     Layout.fillWidth: true
                     visible: (sheet.detail.photoKeys || []).length > 0
                     photoKeys: sheet.detail.photoKeys || []

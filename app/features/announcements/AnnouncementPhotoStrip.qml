@@ -5,19 +5,27 @@ import Kestrin.Shared
 import Kestrin.App
 import Kestrin.Features.Announcements
 
-// The photos of a notice, loaded once when shown: a row of square images
-// (the first `limit` of them, 0: all), then "+N" for the rest.
+// The photos of a notice, loaded once when shown.
+// With a `limit` (a tile's preview): a row of the first `limit` photos, then
+// "+N" for the rest; an empty strip of the thumbnails' height while loading.
+// Without one (the detail sheet): every photo in a list that scrolls
+// sideways; a small spinner in a lower strip until the first one arrives.
 Item {
     id: strip
 
     property var photoKeys: []
     property int limit: 0
     property real thumbSize: 60
+    // The height of the strip while nothing has arrived yet (a list only).
+    property real loadingHeight: 120
     signal opened(string url)
 
+    readonly property bool scrolls: limit === 0
     readonly property string moreText: limit > 0 && photoKeys.length > limit ? "+" + (photoKeys.length - limit) : ""
+    readonly property bool waiting: !urls.loaded && urls.urls.length === 0
 
-    implicitHeight: urls.loaded && urls.urls.length === 0 && moreText === "" ? 0 : thumbSize
+    implicitHeight: urls.loaded && urls.urls.length === 0 && moreText === ""
+                    ? 0 : (scrolls && waiting ? loadingHeight : thumbSize)
 
     AnnouncementPhotoUrls {
         id: urls
@@ -25,22 +33,18 @@ Item {
         limit: strip.limit
     }
 
+    // The tile's preview.
     Row {
-        spacing: KestrinTheme.spacing.s
+        visible: !strip.scrolls
+        spacing: 6
         Repeater {
-            model: urls.urls
+            model: strip.scrolls ? [] : urls.urls
             delegate: KestrinNetworkImage {
                 required property string modelData
                 width: strip.thumbSize
                 height: strip.thumbSize
                 storageKey: modelData
                 radius: KestrinTheme.radius.snackBar
-                // The tile's previews open the tile; the sheet's photos open themselves.
-                MouseArea {
-                    anchors.fill: parent
-                    enabled: strip.limit === 0
-                    onClicked: strip.opened(parent.modelData)
-                }
             }
         }
         Rectangle {
@@ -55,6 +59,49 @@ Item {
                 text: strip.moreText
                 font: KestrinTheme.text.titleMedium.font
                 color: KestrinTheme.adaptive.textSecondary
+            }
+        }
+    }
+
+    // The sheet's photos.
+    BusyIndicator {
+        objectName: "photoStripLoading"
+        anchors.centerIn: parent
+        visible: strip.scrolls && strip.waiting
+        running: visible
+        width: 24
+        height: 24
+    }
+    ListView {
+        id: photoList
+        objectName: "photoStripList"
+        anchors.fill: parent
+        visible: strip.scrolls && !strip.waiting
+        orientation: ListView.Horizontal
+        spacing: 10
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: strip.scrolls ? urls.urls : []
+        ScrollBar.horizontal: ScrollBar { policy: photoList.contentWidth > photoList.width ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+        delegate: KestrinNetworkImage {
+            id: photo
+            required property string modelData
+            required property int index
+            objectName: "stripPhoto" + index
+            width: strip.thumbSize
+            height: strip.thumbSize
+            storageKey: modelData
+            radius: KestrinTheme.radius.snackBar
+            BusyIndicator {
+                anchors.centerIn: parent
+                width: 24
+                height: 24
+                visible: !photo.ready && !photo.broken
+                running: visible
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: strip.opened(photo.modelData)
             }
         }
     }

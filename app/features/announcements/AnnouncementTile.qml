@@ -26,7 +26,7 @@ ItemDelegate {
 
     readonly property bool alert: urgent && !cleared
     readonly property color accent: cleared ? KestrinTheme.adaptive.outlineVariant
-                                            : urgent ? KestrinTheme.scheme.error : KestrinTheme.chip.accent
+                                            : urgent ? KestrinTheme.accents.rose : KestrinTheme.accents.peach
 
     opacity: cleared ? 0.55 : 1
     padding: KestrinTheme.spacing.m

@@ -108,40 +108,54 @@ KestrinScaffold {
                     }
                 }
             }
-            Row {
+            // The picked photos in a row that scrolls sideways, the "+" tile last.
+            ListView {
+                id: thumbList
+                objectName: "photoThumbs"
                 visible: vm.photos.length > 0
+                Layout.fillWidth: true
+                Layout.preferredHeight: 80
+                orientation: ListView.Horizontal
                 spacing: KestrinTheme.spacing.s
-                Repeater {
-                    model: vm.photos
-                    delegate: Item {
-                        id: thumb
-                        required property string modelData
-                        required property int index
-                        width: 80
-                        height: 80
-                        Image {
-                            anchors.fill: parent
-                            source: "file://" + thumb.modelData
-                            fillMode: Image.PreserveAspectCrop
-                        }
-                        RoundButton {
-                            anchors.top: parent.top
-                            anchors.right: parent.right
-                            width: 24
-                            height: 24
-                            padding: 0
-                            onClicked: vm.removePhoto(thumb.index)
-                            background: Rectangle { radius: width / 2; color: KestrinTheme.pieces.destructive }
-                            contentItem: KestrinIcon { name: "close"; size: 14; color: KestrinTheme.pieces.onAccent }
-                        }
-                    }
-                }
-                ItemDelegate {
+                clip: true
+                boundsBehavior: Flickable.StopAtBounds
+                model: vm.photos
+                ScrollBar.horizontal: ScrollBar { policy: thumbList.contentWidth > thumbList.width ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+                delegate: Item {
+                    id: thumb
+                    required property string modelData
+                    required property int index
+                    objectName: "photoThumb" + index
                     width: 80
                     height: 80
-                    onClicked: sourceSheet.show()
-                    background: Rectangle { radius: KestrinTheme.radius.snackBar; color: KestrinTheme.adaptive.surfaceVariant }
-                    contentItem: KestrinIcon { name: "add"; color: KestrinTheme.adaptive.textMuted }
+                    Image {
+                        anchors.fill: parent
+                        source: "file://" + thumb.modelData
+                        fillMode: Image.PreserveAspectCrop
+                    }
+                    RoundButton {
+                        anchors.top: parent.top
+                        anchors.right: parent.right
+                        width: 24
+                        height: 24
+                        padding: 0
+                        onClicked: vm.removePhoto(thumb.index)
+                        background: Rectangle { radius: width / 2; color: KestrinTheme.pieces.destructive }
+                        contentItem: KestrinIcon { name: "close"; size: 14; color: KestrinTheme.pieces.onAccent }
+                    }
+                }
+                footer: Item {
+                    width: 80 + KestrinTheme.spacing.s
+                    height: 80
+                    ItemDelegate {
+                        objectName: "addMorePhotos"
+                        x: KestrinTheme.spacing.s
+                        width: 80
+                        height: 80
+                        onClicked: sourceSheet.show()
+                        background: Rectangle { radius: KestrinTheme.radius.snackBar; color: KestrinTheme.adaptive.surfaceVariant }
+                        contentItem: KestrinIcon { name: "add"; color: KestrinTheme.adaptive.textMuted }
+                    }
                 }
             }
 

@@ -20,13 +20,25 @@ KestrinScaffold {
         templateSheet.show(null)
     }
 
-    fab: KestrinExtendedFab {
+    // A plus on a round button; its name is read out and shown on hover.
+    fab: RoundButton {
+        id: addButton
         objectName: "addTemplate"
-        iconName: "add"
-        text: qsTr("Add Template")
-        accent: KestrinTheme.scheme.primary
-        contentColor: KestrinTheme.pieces.onAccent
+        implicitWidth: 56
+        implicitHeight: 56
+        padding: 0
+        Accessible.name: qsTr("Add Template")
+        ToolTip.visible: hovered
+        ToolTip.text: qsTr("Add Template")
         onClicked: screen.showTemplateSheet("")
+        background: Rectangle {
+            radius: KestrinTheme.fab.radius
+            color: addButton.down ? Qt.darker(KestrinTheme.scheme.primary, 1.1)
+                                  : addButton.hovered ? Qt.lighter(KestrinTheme.scheme.primary, 1.05) : KestrinTheme.scheme.primary
+        }
+        contentItem: Item {
+            KestrinIcon { anchors.centerIn: parent; name: "add"; size: 24; color: KestrinTheme.pieces.onAccent }
+        }
     }
 
     component GroupHeader: Label {
@@ -133,6 +145,7 @@ KestrinScaffold {
     }
 
     ShimmerList {
+        spacing: KestrinTheme.spacing.s
         anchors.fill: parent
         anchors.margins: KestrinTheme.spacing.l
         visible: vm.state.loading

@@ -140,6 +140,7 @@ KestrinScaffold {
     }
 
     ShimmerList {
+        spacing: KestrinTheme.spacing.s
         anchors.fill: parent
         anchors.margins: KestrinTheme.spacing.l
         visible: vm.state.loading

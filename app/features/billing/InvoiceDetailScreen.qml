@@ -107,6 +107,7 @@ KestrinScaffold {
                         kind: KestrinChips.Status
                         text: vm.statusLabel
                         accent: vm.statusAccent
+                        pillColor: KestrinTheme.isDark ? null : vm.statusBackground
                     }
                     Label {
                         textFormat: Text.PlainText

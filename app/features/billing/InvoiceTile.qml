@@ -77,6 +77,7 @@ ItemDelegate {
                     kind: KestrinChips.Status
                     text: root.statusLabel
                     accent: root.statusAccent
+                    pillColor: KestrinTheme.isDark ? null : root.statusBackground
                 }
             }
             Label {

@@ -59,6 +59,7 @@ KestrinScaffold {
             Layout.fillHeight: true
 
             ShimmerList {
+                spacing: KestrinTheme.spacing.s
                 anchors.fill: parent
                 anchors.margins: KestrinTheme.spacing.l
                 visible: vm.state.loading

@@ -15,6 +15,7 @@ KestrinScaffold {
     OverdueViewModel { id: vm }
 
     ShimmerList {
+        spacing: KestrinTheme.spacing.s
         anchors.fill: parent
         anchors.margins: KestrinTheme.spacing.l
         visible: vm.state.loading

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 namespace kestrin {
 
 using namespace dailylog;
@@ -176,6 +178,7 @@ void DailyLogViewModel::load() {
 }
 
 void DailyLogViewModel::changeDate(int delta) {
+    m_pendingEditor.clear();
     m_selected = stepDay(m_selected, delta);
     emit dayChanged();
     refreshLogs();
@@ -207,6 +210,11 @@ void DailyLogViewModel::showLogs(const AsyncValue<QList<DailyLog>> &state) {
     m_counts = m_logs ? dayCounts(*m_logs) : DayCounts{};
     emit logsChanged();
     refreshTiles();
+    if (!m_pendingEditor.isEmpty() && (m_logs || !m_logsError.isEmpty())) {
+        const QString waiting = std::exchange(m_pendingEditor, QString());
+        if (isToday())
+            emit editorRequested(waiting);
+    }
     autoOpen();
 }
 
@@ -221,6 +229,13 @@ void DailyLogViewModel::refreshTiles() {
 
 void DailyLogViewModel::openChild(const QString &childId) {
     if (isToday()) {
+        // While the list reloads (after a save, on Prev or Next) the child's
+        // log is not known: opening now would take it for a child without one.
+        if (!m_logs && m_logsError.isEmpty()) {
+            m_pendingEditor = childId;
+            return;
+        }
+        m_pendingEditor.clear();
         emit editorRequested(childId);
         return;
     }

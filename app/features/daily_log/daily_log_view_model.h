@@ -158,6 +158,9 @@ private:
     QVariant m_dayArgument;
     QVariant m_childIdArgument;
     bool m_autoOpened = false;
+    // A child whose editor was asked for while today's list was reloading:
+    // it opens once the list is there, with the log the list then holds.
+    QString m_pendingEditor;
     QDateTime m_selected;
     std::function<QDateTime()> m_now;
     SchoolModules m_modules;

@@ -38,6 +38,7 @@ KestrinScaffold {
         id: vm
         familyId: screen.familyId
         onMessage: (text) => SnackBar.show(text)
+        onCopied: (text) => SnackBar.show(text, { duration: SnackBar.Medium })
         onDebtorCodeSaved: debtorDialog.dismiss()
     }
 

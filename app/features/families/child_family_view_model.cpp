@@ -129,14 +129,25 @@ void ChildFamilyViewModel::loadChoices() {
         });
 }
 
-void ChildFamilyViewModel::refreshAfterLink() {
-    container()->invalidate(childDetailProvider(m_childId));
-    container()->invalidate(familiesProvider);
+namespace {
+
+// The child's record and the families list change with a link. Both outlive
+// the tab, so they are refreshed also when it closed while the link was sent
+// (while the container itself is there).
+void refreshAfterLink(ProviderContainer *container, const QPointer<QObject> &alive, const QString &childId) {
+    if (!alive)
+        return;
+    container->invalidate(childDetailProvider(childId));
+    container->invalidate(familiesProvider);
 }
+
+} // namespace
 
 QCoro::Task<bool> ChildFamilyViewModel::linkTo(QString familyId) {
     QPointer<ChildFamilyViewModel> self(this);
-    const auto repo = container()->read(billingRepositoryProvider);
+    ProviderContainer *c = container();
+    const QPointer<QObject> alive(c->context());
+    const auto repo = c->read(billingRepositoryProvider);
     const QString childId = m_childId;
     try {
         auto assign = repo->assignChildToFamily(childId, familyId);
@@ -145,16 +156,18 @@ QCoro::Task<bool> ChildFamilyViewModel::linkTo(QString familyId) {
         qCWarning(lcFamilies).noquote() << "[Families] link child failed:" << e.message();
         co_return false;
     }
+    refreshAfterLink(c, alive, childId);
     if (!self)
         co_return true;
-    refreshAfterLink();
     emit linked();
     co_return true;
 }
 
 QCoro::Task<bool> ChildFamilyViewModel::createAndLink() {
     QPointer<ChildFamilyViewModel> self(this);
-    auto userTask = container()->future(currentUserProvider);
+    ProviderContainer *c = container();
+    const QPointer<QObject> alive(c->context());
+    auto userTask = c->future(currentUserProvider);
     const MaybeUser user = co_await userTask;
     if (!self)
         co_return false;
@@ -178,13 +191,13 @@ QCoro::Task<bool> ChildFamilyViewModel::createAndLink() {
     } catch (const BackendException &e) {
         // The new family stays, without the child.
         qCWarning(lcFamilies).noquote() << "[Families] link child to the new family failed:" << e.message();
-        if (self)
-            container()->invalidate(familiesProvider);
+        if (alive)
+            c->invalidate(familiesProvider);
         co_return false;
     }
+    refreshAfterLink(c, alive, childId);
     if (!self)
         co_return true;
-    refreshAfterLink();
     emit created(tr("Created \"%1\" and linked %2").arg(family.displayName, firstName));
     co_return true;
 }

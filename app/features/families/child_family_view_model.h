@@ -117,7 +117,6 @@ protected:
 private:
     void bind();
     void setBusy(bool on);
-    void refreshAfterLink();
 
     QString m_childId;
     QString m_familyId;

@@ -164,12 +164,12 @@ void FamilyDetailViewModel::refresh() {
 
 void FamilyDetailViewModel::copyDebtorCode() {
     copyToClipboard(debtorCode());
-    emit message(tr("Debtor code copied"));
+    emit copied(tr("Debtor code copied"));
 }
 
 void FamilyDetailViewModel::copyFamilyCode() {
     copyToClipboard(familyCode());
-    emit message(tr("Family code copied"));
+    emit copied(tr("Family code copied"));
 }
 
 void FamilyDetailViewModel::saveDebtorCode(const QString &text) {

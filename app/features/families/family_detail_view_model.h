@@ -144,6 +144,8 @@ public:
     Q_INVOKABLE void removeParent(const QString &parentId);
 
 signals:
+    // A code was put on the clipboard: the short note that says so.
+    void copied(const QString &text);
     void familyChanged();
     void isAdminChanged();
     void listsChanged();

@@ -268,8 +268,7 @@ KestrinScaffold {
                     onClicked: if (!vm.sending) vm.send()
                     background: Rectangle {
                         radius: width / 2
-                        color: vm.sending ? KestrinTheme.withOpacity(KestrinTheme.scheme.primary, 0.55)
-                                          : KestrinTheme.scheme.primary
+                        color: vm.sending ? KestrinTheme.accents.sageLight : KestrinTheme.scheme.primary
                         Behavior on color { ColorAnimation { duration: 200 } }
                     }
                     contentItem: Item {

@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QSet>
 
 namespace kestrin {
 
@@ -111,6 +112,13 @@ QList<PhotoTaggedChild> taggedChildrenOf(const QList<Child> &children, const QSt
         if (tags.contains(c.id))
             out << PhotoTaggedChild{c.id, c.firstName};
     return out;
+}
+
+bool everyTaggedChildFound(const QList<PhotoTaggedChild> &found, const QStringList &tags) {
+    QSet<QString> wanted(tags.cbegin(), tags.cend());
+    for (const PhotoTaggedChild &child : found)
+        wanted.remove(child.id);
+    return wanted.isEmpty() && !tags.isEmpty();
 }
 
 QCoro::Task<PhotoUploadOutcome> uploadPhotos(std::shared_ptr<PhotoRepository> repo, QList<PhotoUploadJob> jobs,

@@ -49,6 +49,9 @@ bool needsBoxEditor(int taggedCount);
 
 // The tagged children in the order of the visible list, each with its first name.
 QList<PhotoTaggedChild> taggedChildrenOf(const QList<Child> &children, const QStringList &tags);
+// Every tagged child was found in the list: only then may the boxes be drawn,
+// since a child left out of the editor would stay unblurred on the others' copies.
+bool everyTaggedChildFound(const QList<PhotoTaggedChild> &found, const QStringList &tags);
 
 // One photo of an upload: its local file and, when boxes were drawn on it,
 // the boxes (an empty list: sent once, with every tagged child).

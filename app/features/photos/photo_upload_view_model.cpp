@@ -219,7 +219,9 @@ QCoro::Task<void> PhotoUploadViewModel::runUpload() {
         if (!self)
             co_return;
         const QList<PhotoTaggedChild> tagged = taggedChildrenOf(children, target.childIds);
-        if (tagged.isEmpty()) {
+        // A tagged child missing from the list would get no box, and so stay
+        // unblurred on every other child's copy: nothing is sent then.
+        if (!everyTaggedChildFound(tagged, target.childIds)) {
             setPreparing(false);
             emit notice(tr("The tagged children could not be loaded"), true);
             co_return;

@@ -18,7 +18,7 @@ KestrinScaffold {
     WeeklyContentViewModel {
         id: vm
         classId: screen.classId
-        onMessage: text => SnackBar.show(text)
+        onMessage: text => SnackBar.show(text, { floating: false })
     }
 
     // A card of the editor: a coloured icon, the title, then its content.

@@ -112,6 +112,14 @@ static KestrinThemeData::Pieces piecesTheme(const KestrinAdaptiveColors &adaptiv
 }
 
 static void setSharedComponents(KestrinThemeData &t) {
+    t.accents.sage = argb(0xFF9DC49C);
+    t.accents.sageLight = argb(0xFFC5DCC0);
+    t.accents.sky = argb(0xFFA5D4DC);
+    t.accents.peach = argb(0xFFE8B89A);
+    t.accents.yellow = argb(0xFFF5C430);
+    t.accents.rose = argb(0xFFE79A9A);
+    t.accents.mint = argb(0xFFB8E0C8);
+
     t.splash.background = argb(0xFFA8C69F);
     t.splash.foreground = argb(0xFFFFFFFF);
     t.splash.tagline = withAlpha(0xFFFFFFFF, 0.9);
@@ -365,7 +373,8 @@ KestrinTheme::KestrinTheme(QObject *parent)
       m_emptyState(group<ThemeEmptyState>("emptyState")),
       m_pickers(group<ThemePickers>("pickers")),
       m_pieces(group<ThemePieces>("pieces")),
-      m_overlay(group<ThemeOverlay>("overlay")) {
+      m_overlay(group<ThemeOverlay>("overlay")),
+      m_accents(group<ThemeAccents>("accents")) {
     show(light().toVariantMap());
     m_animation.setStartValue(0.0);
     m_animation.setEndValue(1.0);

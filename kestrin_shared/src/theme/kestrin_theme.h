@@ -74,6 +74,7 @@ class KestrinTheme : public QObject {
     Q_PROPERTY(kestrin::ThemePickers *pickers READ pickers CONSTANT)
     Q_PROPERTY(kestrin::ThemePieces *pieces READ pieces CONSTANT)
     Q_PROPERTY(kestrin::ThemeOverlay *overlay READ overlay CONSTANT)
+    Q_PROPERTY(kestrin::ThemeAccents *accents READ accents CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(int animationDuration READ animationDuration CONSTANT)
 
@@ -126,6 +127,7 @@ public:
     ThemePickers *pickers() const { return m_pickers; }
     ThemePieces *pieces() const { return m_pieces; }
     ThemeOverlay *overlay() const { return m_overlay; }
+    ThemeAccents *accents() const { return m_accents; }
     QString fontFamily() const { return kKestrinFontFamily; }
     int animationDuration() const { return kAnimationMs; }
 
@@ -175,6 +177,7 @@ private:
     ThemePickers *m_pickers;
     ThemePieces *m_pieces;
     ThemeOverlay *m_overlay;
+    ThemeAccents *m_accents;
 };
 
 } // namespace kestrin

@@ -232,6 +232,7 @@ QVariantMap KestrinThemeData::toVariantMap() const {
              {QStringLiteral("caption"), fontSize.caption},
              {QStringLiteral("small"), fontSize.small},
              {QStringLiteral("code"), fontSize.code},
+             {QStringLiteral("issuedCode"), fontSize.issuedCode},
          }},
         {QStringLiteral("splash"),
          QVariantMap{
@@ -309,6 +310,16 @@ QVariantMap KestrinThemeData::toVariantMap() const {
              {QStringLiteral("dialogMaxWidth"), overlay.dialogMaxWidth},
              {QStringLiteral("handleWidth"), overlay.handleWidth},
              {QStringLiteral("handleHeight"), overlay.handleHeight},
+         }},
+        {QStringLiteral("accents"),
+         QVariantMap{
+             {QStringLiteral("sage"), accents.sage},
+             {QStringLiteral("sageLight"), accents.sageLight},
+             {QStringLiteral("sky"), accents.sky},
+             {QStringLiteral("peach"), accents.peach},
+             {QStringLiteral("yellow"), accents.yellow},
+             {QStringLiteral("rose"), accents.rose},
+             {QStringLiteral("mint"), accents.mint},
          }},
     };
 }

@@ -122,6 +122,7 @@ struct KestrinThemeData {
         qreal caption = 13;  // a short explanation under a title
         qreal small = 11;    // counts and notes beside a caption
         qreal code = 24;     // a code typed character by character
+        qreal issuedCode = 28; // a code just issued, shown to be passed on
     } fontSize;
     // The splash screen: white on sage, with two translucent white circles.
     struct Splash {
@@ -176,6 +177,12 @@ struct KestrinThemeData {
         qreal snackBarMaxWidth = 600, sheetMaxWidth = 640, dialogMaxWidth = 560;
         qreal handleWidth = 32, handleHeight = 4;
     } overlay;
+    // The product's named accent colours, the same in both themes: the
+    // colour a screen gives a kind of thing (a notice, an age group, a
+    // capacity, a note box, a button at work).
+    struct Accents {
+        QColor sage, sageLight, sky, peach, yellow, rose, mint;
+    } accents;
 
     // Everything above as nested maps (colours as colours, fonts as fonts),
     // the shape in which views read the theme.

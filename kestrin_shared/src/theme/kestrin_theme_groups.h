@@ -529,6 +529,7 @@ class ThemeFontSize : public kestrin::ThemeGroup {
     Q_PROPERTY(qreal caption READ caption NOTIFY changed)
     Q_PROPERTY(qreal small READ small NOTIFY changed)
     Q_PROPERTY(qreal code READ code NOTIFY changed)
+    Q_PROPERTY(qreal issuedCode READ issuedCode NOTIFY changed)
 
 public:
     using ThemeGroup::ThemeGroup;
@@ -537,6 +538,7 @@ public:
     qreal caption() const { return numberAt("caption"); }
     qreal small() const { return numberAt("small"); }
     qreal code() const { return numberAt("code"); }
+    qreal issuedCode() const { return numberAt("issuedCode"); }
 };
 
 // The splash screen's colours.
@@ -715,6 +717,30 @@ private:
     ThemeTextStyle *m_badge;
     ThemeTextStyle *m_statValue;
     ThemeTextStyle *m_statLabel;
+};
+
+// The product's named accent colours, the same in both themes.
+class ThemeAccents : public kestrin::ThemeGroup {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Part of KestrinTheme")
+    Q_PROPERTY(QColor sage READ sage NOTIFY changed)
+    Q_PROPERTY(QColor sageLight READ sageLight NOTIFY changed)
+    Q_PROPERTY(QColor sky READ sky NOTIFY changed)
+    Q_PROPERTY(QColor peach READ peach NOTIFY changed)
+    Q_PROPERTY(QColor yellow READ yellow NOTIFY changed)
+    Q_PROPERTY(QColor rose READ rose NOTIFY changed)
+    Q_PROPERTY(QColor mint READ mint NOTIFY changed)
+
+public:
+    using ThemeGroup::ThemeGroup;
+    QColor sage() const { return colorAt("sage"); }
+    QColor sageLight() const { return colorAt("sageLight"); }
+    QColor sky() const { return colorAt("sky"); }
+    QColor peach() const { return colorAt("peach"); }
+    QColor yellow() const { return colorAt("yellow"); }
+    QColor rose() const { return colorAt("rose"); }
+    QColor mint() const { return colorAt("mint"); }
 };
 
 // Overlays: the snack bar, bottom sheets and dialogs, and the dim behind them.

@@ -12,6 +12,8 @@ import Kestrin.Shared
 //
 //   accent         the colour of the selected look and of a status pill
 //   tint           how strongly the accent fills a selected chip or a pill
+//   pillColor      a status pill's own pale background in place of that tint
+//                  (null: the tint)
 //   selectedStyle  KestrinChips.Tinted (tint, accent border and label) or
 //                  KestrinChips.Filled (solid accent, on-accent label)
 //   tintedAtRest   an unselected chip in its accent's tint too
@@ -26,6 +28,7 @@ AbstractButton {
     property color accent: KestrinTheme.chip.accent
     property color accentText: KestrinTheme.chip.onAccent
     property real tint: KestrinTheme.chip.tintOpacity
+    property var pillColor: null
     property string iconName
     property string secondaryText
     signal deleteClicked()
@@ -127,8 +130,10 @@ AbstractButton {
         radius: Math.min(KestrinTheme.chip.radius, height / 2)
         color: chip.look.fill === KestrinChips.AccentFill
                ? chip.accent
-               : chip.look.fill === KestrinChips.TintFill ? KestrinTheme.withOpacity(chip.accent, chip.tint)
-                                                          : KestrinTheme.chip.background
+               : chip.look.fill === KestrinChips.TintFill
+                 ? (chip.kind === KestrinChips.Status && chip.pillColor !== null ? chip.pillColor
+                                                                                : KestrinTheme.withOpacity(chip.accent, chip.tint))
+                 : KestrinTheme.chip.background
         border.width: chip.look.border === KestrinChips.NoBorder
                       ? 0
                       : chip.look.border === KestrinChips.AccentBorder ? KestrinTheme.chip.selectedBorderWidth

@@ -89,6 +89,13 @@ private slots:
         row("overlay.destructive", 0xFFE79A9A, 0xFFE79A9A);
         row("overlay.onDestructive", 0xFF3A1010, 0xFF3A1010);
         row("overlay.onScrim", 0xFFFFFFFF, 0xFFFFFFFF);
+        row("accents.sage", 0xFF9DC49C, 0xFF9DC49C);
+        row("accents.sageLight", 0xFFC5DCC0, 0xFFC5DCC0);
+        row("accents.sky", 0xFFA5D4DC, 0xFFA5D4DC);
+        row("accents.peach", 0xFFE8B89A, 0xFFE8B89A);
+        row("accents.yellow", 0xFFF5C430, 0xFFF5C430);
+        row("accents.rose", 0xFFE79A9A, 0xFFE79A9A);
+        row("accents.mint", 0xFFB8E0C8, 0xFFB8E0C8);
     }
     void lightAndDark() {
         QFETCH(QString, path);

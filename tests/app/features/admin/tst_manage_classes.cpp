@@ -82,8 +82,10 @@ private slots:
         QVERIFY(bare.childrenText.contains(QLatin1String("0")));
         QCOMPARE(bare.ageGroup, QString());
         QCOMPARE(bare.capacityText, QString());
-        QCOMPARE(deleteClassText(0), QStringLiteral("This class will be permanently deleted."));
-        QVERIFY(deleteClassText(3).contains(QLatin1String("3")));
+        // The question tells what the removal does: the class leaves the lists, nothing is erased.
+        QCOMPARE(deleteClassText(0), QStringLiteral("This class will be removed from the class lists. Its records are kept."));
+        QVERIFY(deleteClassText(3).contains(QLatin1String("has 3 child(ren) enrolled")));
+        QVERIFY(deleteClassText(3).contains(QLatin1String("stay assigned to it")));
     }
 
     void capacities_data() {

@@ -182,6 +182,8 @@ private slots:
         const Json none = staff::inviteEmailBody("a@b.test", "X", "admin", nullptr);
         QCOMPARE(none["school_name"], Json("your school"));
         QVERIFY(none["invited_by_name"].is_null());
+        const AppUser nameless = userWith("", "Sunbird Preschool", true);
+        QVERIFY(staff::inviteEmailBody("a@b.test", "X", "admin", &nameless)["invited_by_name"].is_null());
     }
 
     void expiryLines_data() {

@@ -404,6 +404,34 @@ private slots:
         QCOMPARE(editors.first().first().toString(), kZara);
     }
 
+    // Prev or Next while today's list reloads: the neighbour's editor waits
+    // for the list and opens with the log it then holds, never as a child
+    // without a log.
+    void steppingWaitsForTheReloadedList() {
+        SyncFixture f;
+        withPreferences(f);
+        Screen screen(f);
+        QTRY_VERIFY(screen.ready());
+        QSignalSpy editors(&screen.vm, &DailyLogViewModel::editorRequested);
+        standin::Fault slow;
+        slow.delayMs = 800;
+        slow.times = 1;
+        f.server.injectFault("GET", "/rest/v1/daily_logs", slow);
+        fireAndForget(f.container->notifier(classDailyLogNotifierProvider).load(kButterflies, QDate::currentDate()));
+        QTRY_VERIFY(!screen.vm.logsReady());
+        screen.vm.openChild(kAmahle);
+        QTest::qWait(200);
+        QCOMPARE(editors.size(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(editors.size(), 1, 10000);
+        QCOMPARE(editors.first().first().toString(), kAmahle);
+        const auto opening = screen.vm.editorOpening(kAmahle);
+        QVERIFY(opening && opening->log);
+        QCOMPARE(opening->log->id, kAmahleLog);
+        // Once there, the list opens at once.
+        screen.vm.openChild(kZara);
+        QCOMPARE(editors.size(), 2);
+    }
+
     // A child without a log opens present with nothing recorded; an absent
     // log opens absent.
     void opensFromTheLog() {

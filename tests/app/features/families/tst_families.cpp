@@ -375,6 +375,44 @@ private slots:
         QCOMPARE(QString::fromStdString(rows[0]["display_name"].get<std::string>()), QStringLiteral("Naidoo Family"));
     }
 
+    // The tab closes while the link or the new family is on its way: the
+    // child's record and the families list still show the result.
+    void refreshedAfterTheTabClosed_data() {
+        QTest::addColumn<bool>("create");
+        QTest::newRow("link") << false;
+        QTest::newRow("create") << true;
+    }
+    void refreshedAfterTheTabClosed() {
+        QFETCH(bool, create);
+        AuthFixture f;
+        f.signIn(::testing::kHeadmaster);
+        ProviderContainer &c = *f.container;
+        Subscription child = c.listen(childDetailProvider(kZara), [](const auto *, const auto &) {});
+        Subscription families = c.listen(familiesProvider, [](const auto *, const auto &) {});
+        QTRY_VERIFY(c.read(childDetailProvider(kZara)).isData());
+        QTRY_VERIFY(c.read(familiesProvider).isData());
+        const int before = int(c.read(familiesProvider).value().size());
+        standin::Fault slow;
+        slow.delayMs = 500;
+        slow.times = 1;
+        f.server.injectFault("PATCH", "/rest/v1/children", slow);
+        auto tab = tabFor(f, kZara, "", "Zara", "Naidoo");
+        if (create)
+            tab->createFamily();
+        else
+            tab->link(kObrien);
+        QTest::qWait(100);
+        tab.reset(); // the tab closes before the answer
+        QTRY_VERIFY_WITH_TIMEOUT(!familyOf(f, kZara).isEmpty(), 10000);
+        const QString family = familyOf(f, kZara);
+        if (!create)
+            QCOMPARE(family, kObrien);
+        QTRY_COMPARE_WITH_TIMEOUT(c.read(childDetailProvider(kZara)).valueOr({}).familyId.value_or(QString()), family,
+                                  10000);
+        if (create)
+            QTRY_COMPARE_WITH_TIMEOUT(int(c.read(familiesProvider).valueOr({}).size()), before + 1, 10000);
+    }
+
     // A failed link or creation leaves the tab and the child as they were,
     // and says so in the log only.
     void failuresLeaveTheTab_data() {

@@ -3,7 +3,8 @@
 // stand-in: per-photo boxes giving per-child copies whose stored bytes keep
 // the child's own region and blur the others, plain uploads written anew
 // without metadata, "Skip", a closed editor, an editor that waits for the
-// children, and a photo that fails.
+// children, a tagged child missing from the reloaded list, and a photo that
+// fails.
 #include "photo_fixture.h"
 #include "photo_test_images.h"
 
@@ -439,6 +440,56 @@ private slots:
         BoundingBoxEditorViewModel *e = editorFor(*vm, 1);
         QVERIFY(e);
         e->close();
+    }
+
+    // The boxes may be drawn only when every tagged child is in the list.
+    void everyTaggedChild_data() {
+        QTest::addColumn<QStringList>("found");
+        QTest::addColumn<QStringList>("tags");
+        QTest::addColumn<bool>("every");
+        QTest::newRow("all") << QStringList{"a", "z"} << QStringList{"z", "a"} << true;
+        QTest::newRow("one of two missing") << QStringList{"a"} << QStringList{"a", "z"} << false;
+        QTest::newRow("none found") << QStringList{} << QStringList{"a", "z"} << false;
+        QTest::newRow("tagged twice") << QStringList{"a", "z"} << QStringList{"a", "z", "a"} << true;
+        QTest::newRow("nobody tagged") << QStringList{} << QStringList{} << false;
+    }
+    void everyTaggedChild() {
+        QFETCH(QStringList, found);
+        QFETCH(QStringList, tags);
+        QFETCH(bool, every);
+        QList<PhotoTaggedChild> children;
+        for (const QString &id : found)
+            children << PhotoTaggedChild{id, id};
+        QCOMPARE(everyTaggedChildFound(children, tags), every);
+    }
+
+    // A tagged child gone from the reloaded list (moved or deactivated since
+    // the tagging) would get no box and stay unblurred on the other copies:
+    // the upload stops with a message, no editor opens and nothing is sent.
+    void missingTaggedChildStopsTheUpload() {
+        PhotoFixture f(DemoUser::Teacher);
+        QTemporaryDir dir;
+        const QString file = writeFile(dir.filePath("a.png"), encoded(checkerImage(100, 100), "png"));
+        auto vm = openScreen(f);
+        vm->addPhotoFiles({file});
+        tag(*vm, {kLiam, kAmahle});
+        QCOMPARE(vm->taggedCount(), 2);
+        f.server().store().exec("UPDATE children SET is_active = 0 WHERE id = ?", {kAmahle});
+        f.container->invalidate(visibleChildrenProvider);
+        f.server().clearRequests();
+        QSignalSpy notice(vm.get(), &PhotoUploadViewModel::notice);
+        vm->upload();
+        QTRY_VERIFY_WITH_TIMEOUT(!notice.isEmpty(), 10000);
+        QCOMPARE(notice.last()[0].toString(), QStringLiteral("The tagged children could not be loaded"));
+        QCOMPARE(notice.last()[1].toBool(), true);
+        QVERIFY(!vm->editor());
+        QVERIFY(!vm->preparing());
+        QVERIFY(!vm->uploading());
+        QTest::qWait(100);
+        QVERIFY(f.uploads().isEmpty());
+        // The screen keeps what it holds.
+        QCOMPARE(vm->photoCount(), 1);
+        QCOMPARE(vm->taggedCount(), 2);
     }
 
     // A photo that cannot be read fails alone; the result says so and the screen closes.

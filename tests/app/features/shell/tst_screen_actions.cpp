@@ -1,8 +1,11 @@
 // Screens as a quick user meets them, through the screen harness: a double
 // click on a create button (two clicks 50 ms apart, whatever the button shows
 // by then) makes one record, on every screen and sheet that creates one;
-// opening and leaving the incident report writes no warning.
+// opening and leaving the incident report writes no warning; a family's code
+// copied is told in a floating note for 2 s.
 #include "screen_harness.h"
+
+#include "widgets/snack_bar.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -222,6 +225,20 @@ private slots:
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
         if (!c.cleanupSql.isEmpty())
             ScreenHarness::server().store().execScript(c.cleanupSql);
+    }
+
+    void copiedCodeIsToldBriefly() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.push(QStringLiteral("/families/5c4f2a10-0000-4000-8000-0000000000f1")));
+        QVERIFY(h.scrollTo(QStringLiteral("copyFamilyCode")));
+        QVERIFY(h.click(QStringLiteral("copyFamilyCode")));
+        kestrin::SnackBarHost *bar = kestrin::SnackBarHost::forWindow(h.window());
+        QVERIFY(bar);
+        QTRY_COMPARE(bar->text(), QStringLiteral("Family code copied"));
+        QCOMPARE(bar->duration(), 2000);
+        QVERIFY(bar->isFloating());
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 
     void doubleClickCreatesOneFamily() {

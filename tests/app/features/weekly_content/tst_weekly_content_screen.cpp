@@ -9,6 +9,7 @@
 #include "core/router/router.h"
 #include "features/weekly_content/weekly_content_forms.h"
 #include "features/weekly_content/weekly_content_view_model.h"
+#include "widgets/snack_bar.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -125,6 +126,11 @@ private slots:
         QVERIFY(h.click("saveWeek"));
         QTRY_COMPARE(messages.size(), 1);
         QCOMPARE(messages.first().first().toString(), QStringLiteral("Saved!"));
+        // Told in the bar along the bottom edge, not a floating card.
+        SnackBarHost *bar = SnackBarHost::forWindow(h.h->window());
+        QVERIFY(bar);
+        QTRY_COMPARE(bar->text(), QStringLiteral("Saved!"));
+        QVERIFY(!bar->isFloating());
         QCOMPARE(vm->songs(), (QStringList{"Old MacDonald", "Baa Baa Black Sheep", "Five little ducks"}));
 
         // Away and back: the stored plan.

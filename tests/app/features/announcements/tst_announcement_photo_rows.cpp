@@ -1,0 +1,126 @@
+// Rows of photos wider than their screen, as a user meets them: a notice
+// with five photos shows them in its detail sheet in a row that scrolls
+// sideways, so the last one can be brought into view; the form of a new
+// notice keeps its "+" tile reachable with eight photos picked.
+#include "screen_harness.h"
+
+#include "item_reach.h"
+#include "standin_server.h"
+
+#include <QImage>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <QtTest>
+
+using namespace kestrin;
+using namespace kestrin::test;
+
+namespace {
+
+const QString kSports = QStringLiteral("5c4f2a10-0000-4000-8000-000000003002"); // school-wide, no photos in the demo
+
+// Turns a horizontal wheel (a touchpad's sideways swipe) over `over`, towards the end.
+void wheelSideways(QQuickWindow *window, const QQuickItem *over, int notches) {
+    const QPointF at = sceneRect(over).center();
+    static quint64 clock = 500000;
+    for (int i = 0; i < notches; ++i) {
+        clock += 40;
+        QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(-120, 0), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        event.setTimestamp(clock);
+        QCoreApplication::sendEvent(window, &event);
+        QTest::qWait(40);
+    }
+    QTest::qWait(300);
+}
+
+// Scrolls the row sideways until the item named `name` is shown whole inside it.
+bool bringIntoRow(ScreenHarness &h, QQuickItem *row, const QString &name, int notches = 20) {
+    for (int n = 0; n < notches && !wholeIn(findItem(row, name), row, h.window()); ++n)
+        wheelSideways(h.window(), row, 1);
+    return wholeIn(findItem(row, name), row, h.window());
+}
+
+// The view model object of a screen (a plain object inside its item).
+QObject *viewModelOf(QQuickItem *screen, const char *className) {
+    for (QObject *o : screen->findChildren<QObject *>())
+        if (QByteArray(o->metaObject()->className()).contains(className))
+            return o;
+    return nullptr;
+}
+
+#define NO_WARNINGS(h) QVERIFY2((h).unexpectedWarnings().isEmpty(), qPrintable((h).unexpectedWarnings().join(u'\n')))
+
+} // namespace
+
+class TestAnnouncementPhotoRows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanupTestCase() { ScreenHarness::resetServer(); }
+
+    void detailSheetScrollsToTheLastPhoto() {
+        // Every demo photo on one notice.
+        ScreenHarness::server().store().exec(
+            "UPDATE announcements SET photo_keys = (SELECT json_group_array(id) FROM (SELECT id FROM photos ORDER BY id)) "
+            "WHERE id = ?",
+            {kSports});
+        ScreenHarness h({.size = {900, 760}});
+        QVERIFY(h.signInQuickly(DemoUser::Headmaster));
+        QVERIFY(h.go(QStringLiteral("/announcements")));
+        QVERIFY(h.waitFor("active_" + kSports));
+        QVERIFY(h.click("active_" + kSports));
+        QQuickItem *strip = h.waitFor(QStringLiteral("detailPhotoStrip"));
+        QVERIFY(strip);
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((row = findItem(strip, QStringLiteral("photoStripList"))) && row->isVisible(), 10000);
+        QTRY_COMPARE(row->height(), 200.0);
+        QTRY_COMPARE_WITH_TIMEOUT(row->property("count").toInt(), 5, 10000);
+        h.settle(400); // the sheet's opening
+        QVERIFY(wholeIn(findItem(row, QStringLiteral("stripPhoto0")), row, h.window()));
+        QVERIFY2(!wholeIn(findItem(row, QStringLiteral("stripPhoto4")), row, h.window()),
+                 "five photos of 200 points do not fit the sheet at once");
+
+        QVERIFY(bringIntoRow(h, row, QStringLiteral("stripPhoto4")));
+        QQuickItem *last = findItem(row, QStringLiteral("stripPhoto4"));
+        QCOMPARE(last->width(), 200.0);
+        NO_WARNINGS(h);
+    }
+
+    void newNoticeKeepsTheAddTileReachable() {
+        QTemporaryDir dir;
+        QVariantList files;
+        for (int i = 0; i < 8; ++i) {
+            QImage image(64, 64, QImage::Format_RGB32);
+            image.fill(QColor::fromHsv(i * 40, 120, 220));
+            const QString path = dir.filePath(QStringLiteral("picked%1.png").arg(i));
+            QVERIFY(image.save(path));
+            files << path;
+        }
+        ScreenHarness h({.size = {900, 760}});
+        QVERIFY(h.signInQuickly(DemoUser::Teacher));
+        QVERIFY(h.go(QStringLiteral("/announcements")));
+        QVERIFY(h.click(h.waitFor(QStringLiteral("newAnnouncement"))));
+        QQuickItem *screen = h.waitFor(QStringLiteral("createAnnouncementScreen"));
+        QVERIFY(screen);
+        QObject *vm = viewModelOf(screen, "CreateAnnouncementViewModel");
+        QVERIFY(vm);
+        QVERIFY(QMetaObject::invokeMethod(vm, "addPhotos", Q_ARG(QVariantList, files)));
+        QVERIFY(h.scrollTo(QStringLiteral("photoThumbs")));
+        QQuickItem *row = h.find(QStringLiteral("photoThumbs"));
+        QTRY_COMPARE(row->property("count").toInt(), 8);
+        h.settle(200);
+        QVERIFY2(!wholeIn(findItem(row, QStringLiteral("addMorePhotos")), row, h.window()),
+                 "eight thumbnails and the tile do not fit the form at once");
+
+        QVERIFY(bringIntoRow(h, row, QStringLiteral("addMorePhotos")));
+        QVERIFY(h.click(findItem(row, QStringLiteral("addMorePhotos"))));
+        QVERIFY(h.waitFor(QStringLiteral("chooseFromGalleryRow")));
+        NO_WARNINGS(h);
+    }
+};
+
+QTEST_MAIN(TestAnnouncementPhotoRows)
+#include "tst_announcement_photo_rows.moc"
