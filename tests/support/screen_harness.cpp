@@ -1,5 +1,7 @@
 #include "screen_harness.h"
 
+#include <QPointer>
+
 #include "../app/core/backend/task_wait.h"
 
 #include "config/kestrin_config.h"
@@ -451,12 +453,26 @@ bool ScreenHarness::click(const QString &objectName) {
 }
 
 bool ScreenHarness::click(QQuickItem *item) {
-    if (!item || !item->isVisible() || !item->isEnabled() || item->width() <= 0 || item->height() <= 0)
+    // An item that was just made may still be sliding in or laid out: it gets
+    // a moment to become clickable and to come into the window.
+    QPointer<QQuickItem> target(item);
+    const auto clickable = [&target] {
+        return target && target->isVisible() && target->isEnabled() && target->width() > 0 && target->height() > 0;
+    };
+    if (!waitUntil(clickable, 2000))
         return false;
-    bringIntoView(item);
-    settle(30);
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    if (!QRectF(QPointF(0, 0), m_window->size()).contains(centre))
+    QPointF centre;
+    const auto inWindow = [&] {
+        if (!clickable())
+            return false;
+        bringIntoView(target);
+        settle(30);
+        if (!target)
+            return false;
+        centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        return QRectF(QPointF(0, 0), m_window->size()).contains(centre);
+    };
+    if (!waitUntil(inWindow, 2000))
         return false;
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
     settle(30);
