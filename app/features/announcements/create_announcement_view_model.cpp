@@ -98,11 +98,10 @@ void CreateAnnouncementViewModel::setSelectedClassId(const QString &id) {
     emit formChanged();
 }
 
-void CreateAnnouncementViewModel::addPhotos(const QVariantList &files) {
+void CreateAnnouncementViewModel::addPhotos(const QList<QUrl> &files) {
     bool added = false;
-    for (const QVariant &f : files) {
-        const QUrl url = f.toUrl();
-        const QString path = url.isLocalFile() ? url.toLocalFile() : f.toString();
+    for (const QUrl &url : files) {
+        const QString path = url.isLocalFile() ? url.toLocalFile() : url.toString();
         if (!path.isEmpty()) {
             m_photos << path;
             added = true;

@@ -11,7 +11,8 @@
 #include "viewmodel/view_model.h"
 
 #include <QQmlEngine>
-#include <QVariantList>
+#include <QList>
+#include <QUrl>
 
 namespace kestrin {
 
@@ -78,7 +79,7 @@ public:
     bool sending() const { return m_sending; }
 
     // Picked files (local paths or file URLs) go after those already there.
-    Q_INVOKABLE void addPhotos(const QVariantList &files);
+    Q_INVOKABLE void addPhotos(const QList<QUrl> &files);
     Q_INVOKABLE void removePhoto(int index);
     Q_INVOKABLE void send();
 

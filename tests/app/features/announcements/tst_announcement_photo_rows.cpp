@@ -91,13 +91,13 @@ private slots:
 
     void newNoticeKeepsTheAddTileReachable() {
         QTemporaryDir dir;
-        QVariantList files;
+        QList<QUrl> files;
         for (int i = 0; i < 8; ++i) {
             QImage image(64, 64, QImage::Format_RGB32);
             image.fill(QColor::fromHsv(i * 40, 120, 220));
             const QString path = dir.filePath(QStringLiteral("picked%1.png").arg(i));
             QVERIFY(image.save(path));
-            files << path;
+            files << QUrl::fromLocalFile(path);
         }
         ScreenHarness h({.size = {900, 760}});
         QVERIFY(h.signInQuickly(DemoUser::Teacher));
@@ -107,7 +107,7 @@ private slots:
         QVERIFY(screen);
         QObject *vm = viewModelOf(screen, "CreateAnnouncementViewModel");
         QVERIFY(vm);
-        QVERIFY(QMetaObject::invokeMethod(vm, "addPhotos", Q_ARG(QVariantList, files)));
+        QVERIFY(QMetaObject::invokeMethod(vm, "addPhotos", Q_ARG(QList<QUrl>, files)));
         QVERIFY(h.scrollTo(QStringLiteral("photoThumbs")));
         QQuickItem *row = h.find(QStringLiteral("photoThumbs"));
         QTRY_COMPARE(row->property("count").toInt(), 8);
