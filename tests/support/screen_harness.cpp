@@ -6,6 +6,7 @@
 
 #include "config/kestrin_config.h"
 #include "core/backend/backend_client_provider.h"
+#include "core/backend/read_patience.h"
 #include "core/backend/secret_store.h"
 #include "core/backend/supabase_client.h"
 #include "core/db/app_database.h"
@@ -206,14 +207,17 @@ ScreenHarness::ScreenHarness(ScreenOptions options) : m_options(std::move(option
     installHandler();
     ++liveHarnesses();
     m_warningMark = warningCount();
+    // A new start of the app: the backend has not been waited for yet.
+    ReadPatience::instance().reset();
     standin::StandinServer &standin = server();
 
     // A machine of its own: preferences, local store, secrets, reachability.
-    m_preferences = FilePreferencesStore::open(m_dir.filePath(QStringLiteral("preferences.json")));
+    const QDir machine(m_options.machineDir.isEmpty() ? m_dir.path() : m_options.machineDir);
+    m_preferences = FilePreferencesStore::open(machine.filePath(QStringLiteral("preferences.json")));
     testing::await(m_preferences->setString(kThemeModeKey, m_options.dark ? QStringLiteral("dark") : QStringLiteral("light")));
     testing::await(m_preferences->setString(kLocaleKey, m_options.language));
     AppDatabase::Options db;
-    db.filePath = m_dir.filePath(QStringLiteral("local.sqlite"));
+    db.filePath = machine.filePath(QStringLiteral("local.sqlite"));
     m_database = std::make_shared<AppDatabase>(db);
     m_reachability = std::make_shared<FakeReachabilityMonitor>(m_options.online ? NetworkKinds{NetworkKind::wifi}
                                                                                 : NetworkKinds{});
@@ -221,10 +225,10 @@ ScreenHarness::ScreenHarness(ScreenOptions options) : m_options(std::move(option
     SupabaseClientOptions client;
     client.url = standin.baseUrl().toString();
     client.publishableKey = standin.publishableKey();
-    client.secretStore = std::make_shared<MemorySecretStore>();
+    client.secretStore = m_options.secrets ? m_options.secrets : std::make_shared<MemorySecretStore>();
     client.clientInfo = "kestrin-staff/test; platform=linux; runtime=cpp";
     client.auth.autoRefreshToken = false;
-    client.requestTimeoutMs = 5000;
+    client.requestTimeoutMs = m_options.requestTimeoutMs;
     m_client = std::make_unique<SupabaseClient>(std::move(client));
     testing::await(m_client->start());
 
@@ -269,7 +273,8 @@ ScreenHarness::ScreenHarness(ScreenOptions options) : m_options(std::move(option
     m_window->requestActivate();
     QTest::qWaitForWindowActive(m_window.get(), 2000);
     // Signed out, the first location gives way to the login screen.
-    waitForLocation(QStringLiteral("/login"), 10000);
+    if (m_options.waitForLogin)
+        waitForLocation(QStringLiteral("/login"), 10000);
 }
 
 ScreenHarness::~ScreenHarness() {

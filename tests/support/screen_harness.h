@@ -42,6 +42,7 @@ class FakeReachabilityMonitor;
 class FilePreferencesStore;
 class KestrinStaffApp;
 class Router;
+class SecretStore;
 class SupabaseClient;
 } // namespace kestrin
 
@@ -60,6 +61,14 @@ struct ScreenOptions {
     bool online = true; // what the reachability monitor reports
     // A warning off the allow-list left uncleared when the harness goes fails the test.
     bool failOnWarningsAtEnd = true;
+    // The machine: where preferences and the local store live (empty: a
+    // folder of the harness's own) and the secret store (none: a fresh one).
+    // Two harnesses given the same are the app started twice on one machine.
+    QString machineDir;
+    std::shared_ptr<SecretStore> secrets;
+    int requestTimeoutMs = 5000;
+    // Whether the harness waits for the login screen before it is handed out.
+    bool waitForLogin = true;
 };
 
 class ScreenHarness {

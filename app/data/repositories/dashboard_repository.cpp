@@ -9,8 +9,8 @@ namespace kestrin {
 
 const AttendanceSummary AttendanceSummary::kZero{};
 
-DashboardRepository::DashboardRepository(SupabaseClient &client, Clock now)
-    : m_client(client), m_now(now ? std::move(now) : nowFunction(nullptr)) {}
+DashboardRepository::DashboardRepository(SupabaseClient &client, Clock now, std::shared_ptr<EntityCacheService> cache)
+    : m_client(client), m_now(now ? std::move(now) : nowFunction(nullptr)), m_cache(std::move(cache)) {}
 
 QString DashboardRepository::today() const {
     return m_now().toLocalTime().date().toString(QStringLiteral("yyyy-MM-dd"));
@@ -81,21 +81,103 @@ QCoro::Task<AttendanceSummary> readAttendance(SupabaseClient *client, QString sc
     co_return s;
 }
 
-// A figure read from the backend; zero (logged with `line`) when it cannot be read.
+// Figures as kept in the entity cache.
+const QString kFigures = QStringLiteral("dashboard_figures");
+
+Json figureRow(const QString &key, int value) {
+    Json row = Json::object();
+    row["id"] = key.toStdString();
+    row["value"] = value;
+    return row;
+}
+
+Json figureRow(const QString &key, const AttendanceSummary &s) {
+    Json row = Json::object();
+    row["id"] = key.toStdString();
+    row["present"] = s.present;
+    row["absent"] = s.absent;
+    row["not_logged"] = s.notLogged;
+    row["total"] = s.total;
+    return row;
+}
+
+int intAt(const Json &row, const char *key) {
+    const Json *v = row::find(row, key);
+    if (!v || !v->is_number_integer())
+        throw RecordFormatError(QStringLiteral("a kept dashboard figure has no whole number %1").arg(QLatin1String(key)).toStdString());
+    return v->get<int>();
+}
+
 template<class T>
-QCoro::Task<T> figure(QString line, std::function<QCoro::Task<T>()> online, T zero) {
-    auto read = repo::readThrough<T>({lcDashboard, line}, std::move(online), repo::answerOffline(zero));
+T figureOf(const Json &row);
+
+template<>
+int figureOf<int>(const Json &row) {
+    return intAt(row, "value");
+}
+
+template<>
+AttendanceSummary figureOf<AttendanceSummary>(const Json &row) {
+    return AttendanceSummary{intAt(row, "present"), intAt(row, "absent"), intAt(row, "not_logged"),
+                             intAt(row, "total")};
+}
+
+template<class T>
+QCoro::Task<T> readAndKeep(std::function<QCoro::Task<T>()> online, std::shared_ptr<EntityCacheService> cache,
+                           QString key) {
+    const std::optional<QString> reader = cache ? cache->owner() : std::nullopt;
+    auto read = online();
+    T value = co_await read;
+    // Figures read for one user are never kept for the next one.
+    if (cache && cache->owner() == reader) {
+        auto keep = repo::writeThroughOne(cache, kFigures, key, figureRow(key, value), std::nullopt, lcDashboard);
+        co_await keep;
+    }
+    co_return value;
+}
+
+template<class T>
+QCoro::Task<std::optional<T>> keptFigure(std::shared_ptr<EntityCacheService> cache, QString key) {
+    if (!cache)
+        co_return std::nullopt;
+    auto get = cache->get(kFigures, key);
+    const std::optional<Json> row = co_await get;
+    if (!row)
+        co_return std::nullopt;
+    co_return std::optional<T>(figureOf<T>(*row));
+}
+
+QString scopeKey(const QString &figure, const QString &schoolId, const std::optional<QString> &classId,
+                 const QString &extra = {}) {
+    return QStringList{figure, schoolId, classId.value_or(QString()), extra}.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+// A figure read from the backend and kept; when it cannot be read (logged
+// with `line`) the kept one, else the backend's error.
+template<class T>
+QCoro::Task<T> DashboardRepository::figure(QString line, QString key, std::function<QCoro::Task<T>()> online) {
+    std::function<QCoro::Task<T>()> keeping = [online, cache = m_cache, key]() {
+        return readAndKeep<T>(online, cache, key);
+    };
+    std::function<QCoro::Task<std::optional<T>>()> offline = [cache = m_cache, key]() {
+        return keptFigure<T>(cache, key);
+    };
+    repo::Fallback fallback{lcDashboard, line};
+    fallback.earlyFromCache = true;
+    auto read = repo::readThrough<T>(fallback, std::move(keeping), std::move(offline));
     const repo::Fetched<T> fetched = co_await read;
     co_return fetched.value;
 }
 
-} // namespace
 
 QCoro::Task<int> DashboardRepository::getChildrenCount(QString schoolId, std::optional<QString> classId) {
     std::function<QCoro::Task<int>()> online = [client = &m_client, schoolId, classId]() {
         return countChildren(client, schoolId, classId);
     };
-    auto read = figure<int>(QStringLiteral("[Dashboard] getChildrenCount offline: "), std::move(online), 0);
+    auto read = figure<int>(QStringLiteral("[Dashboard] getChildrenCount offline: "),
+                            scopeKey(QStringLiteral("children"), schoolId, classId), std::move(online));
     co_return co_await read;
 }
 
@@ -103,25 +185,30 @@ QCoro::Task<int> DashboardRepository::getUnreadMessageCount(QString schoolId, QS
     std::function<QCoro::Task<int>()> online = [client = &m_client, schoolId, userId]() {
         return countUnread(client, schoolId, userId);
     };
-    auto read = figure<int>(QStringLiteral("[Dashboard] getUnreadMessageCount offline: "), std::move(online), 0);
+    auto read = figure<int>(QStringLiteral("[Dashboard] getUnreadMessageCount offline: "),
+                            scopeKey(QStringLiteral("unread"), schoolId, std::nullopt, userId), std::move(online));
     co_return co_await read;
 }
 
 QCoro::Task<int> DashboardRepository::getTodayIncidentCount(QString schoolId, std::optional<QString> classId) {
-    std::function<QCoro::Task<int>()> online = [client = &m_client, schoolId, classId, day = today()]() {
+    const QString day = today();
+    std::function<QCoro::Task<int>()> online = [client = &m_client, schoolId, classId, day]() {
         return countIncidents(client, schoolId, classId, day);
     };
-    auto read = figure<int>(QStringLiteral("[Dashboard] getTodayIncidentCount offline: "), std::move(online), 0);
+    auto read = figure<int>(QStringLiteral("[Dashboard] getTodayIncidentCount offline: "),
+                            scopeKey(QStringLiteral("incidents"), schoolId, classId, day), std::move(online));
     co_return co_await read;
 }
 
 QCoro::Task<AttendanceSummary> DashboardRepository::getTodayAttendance(QString schoolId,
                                                                        std::optional<QString> classId) {
-    std::function<QCoro::Task<AttendanceSummary>()> online = [client = &m_client, schoolId, classId, day = today()]() {
+    const QString day = today();
+    std::function<QCoro::Task<AttendanceSummary>()> online = [client = &m_client, schoolId, classId, day]() {
         return readAttendance(client, schoolId, classId, day);
     };
     auto read = figure<AttendanceSummary>(QStringLiteral("[Dashboard] getTodayAttendance offline: "),
-                                          std::move(online), AttendanceSummary::kZero);
+                                          scopeKey(QStringLiteral("attendance"), schoolId, classId, day),
+                                          std::move(online));
     co_return co_await read;
 }
 
@@ -129,7 +216,8 @@ const Provider<std::shared_ptr<DashboardRepository>> dashboardRepositoryProvider
     "dashboardRepositoryProvider",
     [](Ref ref) {
         return std::make_shared<DashboardRepository>(*ref.watch(supabaseClientProvider),
-                                                     nowFunction(ref.watch(clockProvider)));
+                                                     nowFunction(ref.watch(clockProvider)),
+                                                     ref.watch(entityCacheServiceProvider));
     });
 
 } // namespace kestrin

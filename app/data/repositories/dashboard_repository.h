@@ -1,9 +1,12 @@
 #pragma once
 
 // The four live figures of the home dashboard, counted from small backend
-// reads. No cache: when the backend cannot be read every figure is zero.
+// reads. The last figures read are kept: when the backend cannot be read
+// (or does not answer in time) the kept figure answers, and without one the
+// backend's error does: a figure that could not be read is never shown as 0.
 
 #include "core/backend/supabase_client.h"
+#include "core/db/entity_cache_service.h"
 #include "state/provider.h"
 
 #include <QCoroTask>
@@ -29,10 +32,13 @@ class DashboardRepository {
 public:
     using Clock = std::function<QDateTime()>;
 
-    explicit DashboardRepository(SupabaseClient &client, Clock now = {});
+    // Without a cache nothing is kept: a figure that cannot be read is the backend's error.
+    explicit DashboardRepository(SupabaseClient &client, Clock now = {},
+                                 std::shared_ptr<EntityCacheService> cache = nullptr);
 
-    // A backend that cannot be read (or refuses) is logged and answers zero;
-    // an answer that cannot be read reaches the caller.
+    // A backend that cannot be read (or refuses) is logged and answers the
+    // figure kept from the last read of the same scope (and day), else its
+    // error; an answer that cannot be read reaches the caller.
     QCoro::Task<int> getChildrenCount(QString schoolId, std::optional<QString> classId);
     QCoro::Task<int> getUnreadMessageCount(QString schoolId, QString userId);
     QCoro::Task<int> getTodayIncidentCount(QString schoolId, std::optional<QString> classId);
@@ -41,8 +47,12 @@ public:
 private:
     QString today() const;
 
+    template<class T>
+    QCoro::Task<T> figure(QString line, QString key, std::function<QCoro::Task<T>()> online);
+
     SupabaseClient &m_client;
     Clock m_now;
+    std::shared_ptr<EntityCacheService> m_cache;
 };
 
 extern const Provider<std::shared_ptr<DashboardRepository>> dashboardRepositoryProvider;

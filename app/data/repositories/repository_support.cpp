@@ -25,6 +25,24 @@ void logFailure(LogCategory category, const QString &prefix, const std::exceptio
     qCDebug(category).noquote() << prefix + errorMessage(error);
 }
 
+std::exception_ptr notInTime(std::chrono::milliseconds waited) {
+    NetworkException late(QStringLiteral("The backend did not answer within %1 ms").arg(waited.count()));
+    late.setTimeout(true);
+    return std::make_exception_ptr(late);
+}
+
+namespace detail {
+bool timedOut(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const NetworkException &e) {
+        return e.isTimeout();
+    } catch (...) {
+        return false;
+    }
+}
+} // namespace detail
+
 namespace {
 
 // Awaits a write to the entity cache of rows read from the backend. A local

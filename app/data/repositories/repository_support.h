@@ -10,7 +10,9 @@
 // not as "offline".
 
 #include "core/backend/backend_errors.h"
+#include "core/backend/deadline.h"
 #include "core/backend/postgrest_builder.h"
+#include "core/backend/read_patience.h"
 #include "core/db/entity_cache_service.h"
 #include "core/sync/outbox_service.h"
 #include "data/models/row_reader.h"
@@ -20,6 +22,7 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <chrono>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -72,20 +75,90 @@ struct Fetched {
 struct Fallback {
     LogCategory category;
     QString line;
+    // Whether the cache answers a read that is not a list before the
+    // backend has, once the read's patience is over (lists always may: an
+    // empty cached list never answers early). Only for reads whose offline
+    // side answers what was last read, never a stand-in value.
+    bool earlyFromCache = false;
 };
+
+// The error a read answered from the cache carries when the backend had not
+// answered in time.
+std::exception_ptr notInTime(std::chrono::milliseconds waited);
+
+namespace detail {
+// The backend's read, telling the patience how the backend did.
+template<class T>
+QCoro::Task<T> heardFrom(QCoro::Task<T> read, std::shared_ptr<bool> givenUp) {
+    try {
+        T value = co_await read;
+        if (*givenUp)
+            ReadPatience::instance().answeredLate();
+        else
+            ReadPatience::instance().heard();
+        co_return value;
+    } catch (const BackendException &e) {
+        if (e.status() != 0)
+            ReadPatience::instance().heard();
+        throw;
+    }
+}
+
+template<class T>
+inline constexpr bool kIsList = requires(const T &v) { v.isEmpty(); };
+
+// Whether a cached answer holds anything: an empty list may only mean that
+// nothing was ever read.
+template<class T>
+bool holdsRows(const T &value) {
+    if constexpr (kIsList<T>)
+        return !value.isEmpty();
+    else
+        return true;
+}
+
+// Whether the backend's failure is a read that timed out.
+bool timedOut(const std::exception_ptr &error);
+} // namespace detail
 
 // The read-through step. `online` reads the backend (and writes what it read
 // through to the cache); when it fails with a backend failure the line is
 // logged and `offline` answers from the cache. Any other error of `online`
 // reaches the caller. When `offline` has nothing (it answers no value) the
 // backend's error is thrown.
+// When the backend has not answered within the read's patience (see
+// ReadPatience) and the cache holds the rows, the cache answers then; the
+// backend's read goes on and keeps what it reads, and the late answer is
+// reported so screens read again. With nothing cached the read waits on; a
+// read that then times out with nothing cached is the backend's error, not
+// an empty list.
 template<class T>
 QCoro::Task<Fetched<T>> readThrough(Fallback fallback, std::function<QCoro::Task<T>()> online,
                                     std::function<QCoro::Task<std::optional<T>>()> offline) {
+    auto givenUp = std::make_shared<bool>(false);
+    InFlight<T> read(detail::heardFrom<T>(online(), givenUp));
+    if ((fallback.earlyFromCache || detail::kIsList<T>) && !read.finished()) {
+        const std::chrono::milliseconds patience = ReadPatience::instance().current();
+        auto wait = read.waitFor(patience);
+        const bool inTime = co_await wait;
+        if (!inTime) {
+            auto cached = offline();
+            std::optional<T> value = co_await cached;
+            if (value && detail::holdsRows(*value) && !read.finished()) {
+                *givenUp = true;
+                if (patience.count() > 0)
+                    ReadPatience::instance().unanswered();
+                const std::exception_ptr late = notInTime(patience);
+                logFailure(fallback.category, fallback.line, late);
+                co_return Fetched<T>{std::move(*value), DataSource::Cache, late};
+            }
+        }
+    }
+    auto done = read.waitUntilDone();
+    co_await done;
     std::exception_ptr failure;
     try {
-        auto read = online();
-        T value = co_await read;
+        T value = read.take();
         co_return Fetched<T>{std::move(value), DataSource::Network};
     } catch (const BackendException &) {
         // Only the backend's failures fall back; any other error goes on to the caller.
@@ -94,7 +167,7 @@ QCoro::Task<Fetched<T>> readThrough(Fallback fallback, std::function<QCoro::Task
     logFailure(fallback.category, fallback.line, failure);
     auto cached = offline();
     std::optional<T> value = co_await cached;
-    if (!value)
+    if (!value || (detail::timedOut(failure) && !detail::holdsRows(*value)))
         std::rethrow_exception(failure);
     co_return Fetched<T>{std::move(*value), DataSource::Cache, failure};
 }
@@ -186,6 +259,8 @@ QCoro::Task<Fetched<Record>> readOneThrough(PostgrestBuilder query, std::shared_
     std::function<QCoro::Task<std::optional<Record>>()> offline = [cache, kind, id]() {
         return readOneCached<Record>(cache, kind, id);
     };
+    // The cached row answers early: it is the row last read.
+    fallback.earlyFromCache = true;
     auto read = readThrough<Record>(fallback, std::move(online), std::move(offline));
     co_return co_await read;
 }

@@ -1,6 +1,8 @@
 #include "auth_repository.h"
 
 #include "core/backend/deadline.h"
+#include "core/backend/read_patience.h"
+#include "core/db/sql_value.h"
 #include "core/logging.h"
 
 #include <QElapsedTimer>
@@ -80,9 +82,25 @@ QCoro::Task<ProfileAndRoles> fetchProfileAndRoles(SupabaseClient *client, std::s
 // answered within `deadline`; the read itself goes on in the background.
 QCoro::Task<ProfileAndRoles> fetchInTime(SupabaseClient *client, std::shared_ptr<EntityCacheService> cache,
                                          AuthUser user, std::chrono::milliseconds deadline) {
+    // While the backend is silent a user kept here answers at once.
+    if (ReadPatience::instance().silent()) {
+        bool kept = false;
+        try {
+            auto get = cache->get(kProfileKind, user.id());
+            kept = (co_await get).has_value();
+        } catch (const sql::DatabaseError &) {
+            // A local store that cannot answer keeps nothing: the backend is waited for.
+        } catch (const sql::DatabaseClosedError &) {
+        }
+        if (kept)
+            deadline = std::chrono::milliseconds(0);
+    }
     auto read = untilDeadline(fetchProfileAndRoles(client, cache, user), deadline);
     std::optional<ProfileAndRoles> answer = co_await read;
     if (!answer) {
+        // The reads that follow answer from the cache at once for a while.
+        if (deadline.count() > 0)
+            ReadPatience::instance().unanswered();
         NetworkException late(QStringLiteral("The backend did not answer within %1 ms").arg(deadline.count()));
         late.setTimeout(true);
         throw late;

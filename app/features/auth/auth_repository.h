@@ -22,7 +22,7 @@ public:
     // How long the user waits for the backend while the user is read (at
     // start-up and after a sign-in); after that the cached profile and roles
     // answer, and the read goes on in the background.
-    static constexpr std::chrono::milliseconds kDefaultOnlineDeadline{4000};
+    static constexpr std::chrono::milliseconds kDefaultOnlineDeadline{3000};
 
     // The user of the current session, or none without one. An expired
     // session is refreshed first: when the sign-in service refuses the

@@ -64,6 +64,13 @@ QString wholeRand(double amount) {
     return QStringLiteral("R") + QString::number(static_cast<qint64>(std::llround(amount)));
 }
 
+namespace {
+// A figure as the card shows it: the number, or a dash when it is not known.
+QString figureText(const std::optional<int> &figure) {
+    return figure ? QString::number(*figure) : QStringLiteral("\u2014");
+}
+} // namespace
+
 QList<StatCard> statCards(const StatInputs &in) {
     auto children = [&in](const QString &place, QRgb accent) {
         StatCard c;
@@ -71,7 +78,7 @@ QList<StatCard> statCards(const StatInputs &in) {
         c.kind = StatKind::Children;
         c.icon = QStringLiteral("child_care");
         c.label = text(QT_TRANSLATE_NOOP("DashboardScreen", "Children"));
-        c.value = QString::number(in.children);
+        c.value = figureText(in.children);
         c.accent = QColor::fromRgba(accent);
         return c;
     };
@@ -83,9 +90,9 @@ QList<StatCard> statCards(const StatInputs &in) {
         c.kind = StatKind::Messages;
         c.icon = QStringLiteral("forum");
         c.label = text(QT_TRANSLATE_NOOP("DashboardScreen", "Messages"));
-        c.value = QString::number(in.unread);
-        if (in.unread >= 1)
-            c.badge = QCoreApplication::translate("DashboardScreen", "%1 new").arg(in.unread);
+        c.value = figureText(in.unread);
+        if (in.unread.value_or(0) >= 1)
+            c.badge = QCoreApplication::translate("DashboardScreen", "%1 new").arg(*in.unread);
         c.accent = QColor::fromRgba(kMessagesBlue);
         c.target = QStringLiteral("/messages");
         cards << c;
@@ -98,10 +105,10 @@ QList<StatCard> statCards(const StatInputs &in) {
     incidents.kind = StatKind::Incidents;
     incidents.icon = QStringLiteral("healing");
     incidents.label = text(QT_TRANSLATE_NOOP("DashboardScreen", "Incidents"));
-    incidents.value = QString::number(in.incidents);
-    if (in.incidents >= 1)
+    incidents.value = figureText(in.incidents);
+    if (in.incidents.value_or(0) >= 1)
         incidents.badge = text(QT_TRANSLATE_NOOP("DashboardScreen", "today"));
-    incidents.accent = QColor::fromRgba(in.incidents >= 1 ? kIncidentOrange : kQuietGreen);
+    incidents.accent = QColor::fromRgba(in.incidents.value_or(0) >= 1 ? kIncidentOrange : kQuietGreen);
     incidents.target = QStringLiteral("/admin/incidents");
     incidents.push = true;
     cards << incidents;

@@ -67,9 +67,10 @@ struct StatCard {
 struct StatInputs {
     bool showBilling = false;
     bool messagesOn = false;
-    int unread = 0;
-    int incidents = 0;
-    int children = 0;
+    // None: not read (yet, or it failed with nothing kept): shown as a dash, never as 0.
+    std::optional<int> unread = 0;
+    std::optional<int> incidents = 0;
+    std::optional<int> children = 0;
     std::optional<billing::BillingSummary> billing; // none while loading or failed
 };
 

@@ -26,6 +26,16 @@ QList<NoticeRow> noticeRows(const QList<Announcement> &announcements, const QStr
     return rows;
 }
 
+namespace {
+// The figure a provider holds; none while it has none (loading, or failed
+// with nothing kept).
+std::optional<int> knownFigure(const AsyncValue<int> &state) {
+    if (const int *held = state.valueOrNull())
+        return *held;
+    return std::nullopt;
+}
+} // namespace
+
 DashboardViewModel::DashboardViewModel(QObject *parent) : ViewModel(parent) {
     // Texts made here follow a change of language as the screen's own do.
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -81,11 +91,11 @@ void DashboardViewModel::attached() {
         }
     });
     follow(dashboardIncidentCountProvider, [this](const AsyncValue<int> &state) {
-        m_incidents = state.valueOr(0);
+        m_incidents = knownFigure(state);
         rebuildCards();
     });
     follow(dashboardChildrenCountProvider, [this](const AsyncValue<int> &state) {
-        m_children = state.valueOr(0);
+        m_children = knownFigure(state);
         rebuildCards();
     });
     follow(announcementsNotifierProvider, [this](const AsyncValue<QList<Announcement>> &state) {
@@ -127,12 +137,12 @@ void DashboardViewModel::bindOptional() {
         return;
     if (m_messagesOn && !m_unreadSubscription) {
         auto apply = [this](const AsyncValue<int> &state) {
-            m_unread = state.valueOr(0);
+            m_unread = knownFigure(state);
             rebuildCards();
         };
         m_unreadSubscription.emplace(
             c->listen(dashboardUnreadProvider, [apply](const AsyncValue<int> *, const AsyncValue<int> &next) { apply(next); }));
-        m_unread = c->read(dashboardUnreadProvider).valueOr(0);
+        m_unread = knownFigure(c->read(dashboardUnreadProvider));
     } else if (!m_messagesOn && m_unreadSubscription) {
         m_unreadSubscription.reset();
         m_unread = 0;

@@ -136,9 +136,9 @@ private:
     bool m_showBilling = false;
     bool m_messagesOn = false;
 
-    int m_unread = 0;
-    int m_incidents = 0;
-    int m_children = 0;
+    std::optional<int> m_unread = 0;
+    std::optional<int> m_incidents;
+    std::optional<int> m_children;
     std::optional<billing::BillingSummary> m_billing;
     std::optional<Subscription> m_unreadSubscription;
     std::optional<Subscription> m_billingSubscription;

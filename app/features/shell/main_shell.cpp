@@ -1,5 +1,7 @@
 #include "main_shell.h"
 
+#include "core/backend/read_patience.h"
+
 #include "core/db/history_pruner.h"
 #include "core/sync/connectivity_providers.h"
 #include "core/sync/outbox_service.h"
@@ -167,6 +169,14 @@ void MainShellViewModel::attached() {
         if (next.isData()) {
             ++m_reconnectPasses;
             invalidateOnReconnect(*container());
+        }
+    });
+    // Reads the cache answered for while the backend was slow or silent have
+    // been answered since: the screens read again (the backend is answering).
+    connect(&ReadPatience::instance(), &ReadPatience::lateAnswers, this, [this] {
+        if (ProviderContainer *c = container()) {
+            ++m_reconnectPasses;
+            invalidateOnReconnect(*c);
         }
     });
     // The held user's role, also while the notifier reloads.

@@ -10,6 +10,7 @@
 
 #include "core/backend/supabase_client.h"
 #include "core/db/app_database.h"
+#include "core/backend/read_patience.h"
 #include "core/db/entity_cache_service.h"
 #include "standin_server.h"
 #include "state/async.h"
@@ -140,6 +141,8 @@ public:
         db = std::make_shared<AppDatabase>(dbo);
         cache = std::make_shared<EntityCacheService>(db);
         server.clearRequests();
+        // A backend another test made silent is not this one's.
+        ReadPatience::instance().reset();
     }
     explicit DataFixture(DemoUser as) : DataFixture(true, as) {}
 

@@ -114,18 +114,39 @@ private slots:
         QVERIFY(f.requestsTo("daily_logs").isEmpty());
     }
 
-    void everyFigureIsZeroOffline() {
+    // Offline every figure is the one last read for the same scope (and
+    // day); with none kept it is the backend's error, never a made-up 0.
+    void offlineFiguresAreTheKeptOnes() {
         DataFixture f;
-        DashboardRepository repo(*f.client, [] { return kNow; });
+        QDateTime now = kNow;
+        DashboardRepository repo(*f.client, [&now] { return now; }, f.cache);
+        const int children = run(repo.getChildrenCount(f.kSchool, std::nullopt));
+        const int unread = run(repo.getUnreadMessageCount(f.kSchool, f.kTeacher));
+        addIncident(f, "2025-03-04T09:00:00+02:00", f.kLions);
+        const int incidents = run(repo.getTodayIncidentCount(f.kSchool, std::nullopt));
+        const AttendanceSummary attendance = run(repo.getTodayAttendance(f.kSchool, std::nullopt));
+        QVERIFY(children > 0);
+        QCOMPARE(incidents, 1);
+
         f.server.setUnreachable(true);
         LogCapture log;
-        QCOMPARE(run(repo.getChildrenCount(f.kSchool, std::nullopt)), 0);
-        QCOMPARE(run(repo.getUnreadMessageCount(f.kSchool, f.kTeacher)), 0);
-        QCOMPARE(run(repo.getTodayIncidentCount(f.kSchool, std::nullopt)), 0);
-        QCOMPARE(run(repo.getTodayAttendance(f.kSchool, std::nullopt)), AttendanceSummary::kZero);
+        QCOMPARE(run(repo.getChildrenCount(f.kSchool, std::nullopt)), children);
+        QCOMPARE(run(repo.getUnreadMessageCount(f.kSchool, f.kTeacher)), unread);
+        QCOMPARE(run(repo.getTodayIncidentCount(f.kSchool, std::nullopt)), incidents);
+        QCOMPARE(run(repo.getTodayAttendance(f.kSchool, std::nullopt)), attendance);
         for (const char *tag : {"[Dashboard] getChildrenCount offline: ", "[Dashboard] getUnreadMessageCount offline: ",
                                 "[Dashboard] getTodayIncidentCount offline: ", "[Dashboard] getTodayAttendance offline: "})
             QCOMPARE(log.startingWith(tag).size(), 1);
+
+        // Another scope, another user or another day has nothing kept.
+        QVERIFY_THROWS_EXCEPTION(NetworkException, run(repo.getChildrenCount(f.kSchool, QString(f.kLions))));
+        QVERIFY_THROWS_EXCEPTION(NetworkException, run(repo.getUnreadMessageCount(f.kSchool, f.kHeadmaster)));
+        now = kNow.addDays(1);
+        QVERIFY_THROWS_EXCEPTION(NetworkException, run(repo.getTodayIncidentCount(f.kSchool, std::nullopt)));
+        QVERIFY_THROWS_EXCEPTION(NetworkException, run(repo.getTodayAttendance(f.kSchool, std::nullopt)));
+        // Without a cache nothing is kept at all.
+        DashboardRepository bare(*f.client, [] { return kNow; });
+        QVERIFY_THROWS_EXCEPTION(NetworkException, run(bare.getChildrenCount(f.kSchool, std::nullopt)));
     }
 };
 

@@ -3,6 +3,7 @@
 // A signed-out client of an in-process stand-in with the demo school, a local
 // store in a temporary folder, and a provider container over both.
 
+#include "core/backend/read_patience.h"
 #include "../../core/backend/standin_fixture.h"
 #include "core/backend/backend_client_provider.h"
 #include "core/db/app_database.h"
@@ -44,6 +45,8 @@ public:
         for (auto &o : extra)
             overrides.push_back(std::move(o));
         container = std::make_unique<kestrin::ProviderContainer>(std::move(overrides));
+        // A backend another test made silent is not this one's.
+        kestrin::ReadPatience::instance().reset();
     }
     ~AuthFixture() {
         container.reset();

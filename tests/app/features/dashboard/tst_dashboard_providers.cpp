@@ -142,16 +142,37 @@ private slots:
             QCOMPARE(settled(*f.container, dashboardAttendanceProvider), AttendanceSummary::kZero);
     }
 
-    // Offline: zeros, not errors.
-    void offlineGivesZeros() {
+    // Offline: the figures last read; with none kept, the backend's error
+    // (a figure that was never read is not 0).
+    void offlineKeepsTheLastFigures() {
+        AuthFixture f;
+        f.signIn(::testing::kHeadmaster);
+        QCOMPARE(settled(*f.container, currentUserProvider).has_value(), true);
+        const int children = settled(*f.container, dashboardChildrenCountProvider);
+        const int incidents = settled(*f.container, dashboardIncidentCountProvider);
+        const int unread = settled(*f.container, dashboardUnreadProvider);
+        const AttendanceSummary attendance = settled(*f.container, dashboardAttendanceProvider);
+        QVERIFY(children > 0);
+        f.server.stop();
+        f.container->invalidate(dashboardChildrenCountProvider);
+        f.container->invalidate(dashboardIncidentCountProvider);
+        f.container->invalidate(dashboardUnreadProvider);
+        f.container->invalidate(dashboardAttendanceProvider);
+        QCOMPARE(settled(*f.container, dashboardChildrenCountProvider), children);
+        QCOMPARE(settled(*f.container, dashboardIncidentCountProvider), incidents);
+        QCOMPARE(settled(*f.container, dashboardUnreadProvider), unread);
+        QCOMPARE(settled(*f.container, dashboardAttendanceProvider), attendance);
+    }
+
+    void offlineWithNothingKeptIsTheError() {
         AuthFixture f;
         f.signIn(::testing::kHeadmaster);
         QCOMPARE(settled(*f.container, currentUserProvider).has_value(), true);
         f.server.stop();
-        QCOMPARE(settled(*f.container, dashboardChildrenCountProvider), 0);
-        QCOMPARE(settled(*f.container, dashboardIncidentCountProvider), 0);
-        QCOMPARE(settled(*f.container, dashboardUnreadProvider), 0);
-        QCOMPARE(settled(*f.container, dashboardAttendanceProvider), AttendanceSummary::kZero);
+        QVERIFY_THROWS_EXCEPTION(NetworkException, settled(*f.container, dashboardChildrenCountProvider));
+        QVERIFY_THROWS_EXCEPTION(NetworkException, settled(*f.container, dashboardIncidentCountProvider));
+        QVERIFY_THROWS_EXCEPTION(NetworkException, settled(*f.container, dashboardUnreadProvider));
+        QVERIFY_THROWS_EXCEPTION(NetworkException, settled(*f.container, dashboardAttendanceProvider));
     }
 
     // The dashboard's billing summary is the billing hub's provider itself:
