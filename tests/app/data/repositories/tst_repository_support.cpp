@@ -13,6 +13,7 @@
 #include "data/models/school_class.h"
 #include "data/repositories/repository_support.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using namespace kestrin;
@@ -188,6 +189,71 @@ private slots:
         QCOMPARE(sortedNamesOf(offline.value), sortedNamesOf(online.value));
         QCOMPARE(log.startingWith(kFallbackLine).size(), 1);
         QCOMPARE(cachedClasses(f), cached);
+    }
+
+    // A backend slower than the read's patience: the cached rows answer
+    // when it is over; the backend's read goes on, keeps what it reads and
+    // is reported late once. While the backend counts as silent the next
+    // read answers from the cache at once. Nothing cached: the read waits for
+    // the backend, and a read that times out with nothing cached is the
+    // backend's error, not an empty list.
+    void slowBackendAnswersTheCacheFirst() {
+        DataFixture f;
+        ReadPatience &patience = ReadPatience::instance();
+        patience.reset(std::chrono::milliseconds(300));
+        run(readClasses(f));
+        f.server.store().exec("UPDATE classes SET name = 'Renamed' WHERE name = 'Butterflies'", {});
+        f.server.injectFault("GET", "/rest/v1/classes", Fault{.delayMs = 1500});
+        int late = 0;
+        const auto connection = QObject::connect(&patience, &ReadPatience::lateAnswers, [&late] { ++late; });
+
+        QElapsedTimer clock;
+        clock.start();
+        LogCapture log;
+        const auto early = run(readClasses(f));
+        QVERIFY2(clock.elapsed() < 1200, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(early.fromCache());
+        QVERIFY(isBackendError(early.error));
+        QVERIFY(namesOf(early.value).contains("Butterflies"));
+        QCOMPARE(log.startingWith(kFallbackLine + "The backend did not answer within 300 ms").size(), 1);
+        QVERIFY(patience.silent());
+
+        // Silent: the next read does not wait at all.
+        clock.restart();
+        const auto atOnce = run(readClasses(f));
+        QVERIFY(atOnce.fromCache());
+        QVERIFY(clock.elapsed() < 250);
+
+        // The backend's answers arrive, are kept, and are reported together.
+        QTRY_COMPARE_WITH_TIMEOUT(late, 1, 5000);
+        QVERIFY(!patience.silent());
+        QVERIFY(cachedClasses(f).join(u'\n').contains("\"Renamed\""));
+        QTest::qWait(400);
+        QCOMPARE(late, 1);
+        QObject::disconnect(connection);
+
+        // Nothing cached for another school: the backend's rows, however slow.
+        f.server.clearFaults();
+        f.server.injectFault("GET", "/rest/v1/children", Fault{.delayMs = 800});
+        auto query = f.client->from(QStringLiteral("children")).select(QStringLiteral("id")).eq("school_id", QString(DataFixture::kSchool));
+        std::function<QCoro::Task<QList<Json>>()> online = [query]() mutable -> QCoro::Task<QList<Json>> {
+            const Json answer = co_await query.execute();
+            QList<Json> rows;
+            for (const Json &r : repo::rowsOf(answer))
+                rows << r;
+            co_return rows;
+        };
+        std::function<QCoro::Task<std::optional<QList<Json>>>()> empty = repo::answerOffline(QList<Json>{});
+        const auto waited = run(repo::readThrough<QList<Json>>(fallback(kFallbackLine), online, empty));
+        QVERIFY(!waited.fromCache());
+        QVERIFY(!waited.value.isEmpty());
+
+        // Nothing cached and no answer at all: the timeout, not an empty list.
+        f.server.clearFaults();
+        f.server.injectFault("GET", "/rest/v1/children", Fault{.noAnswer = true});
+        QVERIFY_THROWS_EXCEPTION(NetworkException,
+                                 run(repo::readThrough<QList<Json>>(fallback(kFallbackLine), online, empty)));
+        patience.reset();
     }
 
     // A row that does not build is a fault of the answer, not "offline": it
