@@ -277,15 +277,14 @@ DailyLogsCacheCompanion DailyLogRepository::cacheRowOf(const DailyLog &log, cons
     return row;
 }
 
-QCoro::Task<void> DailyLogRepository::cacheDailyLog(DailyLog log) {
-    const DailyLogsCacheTable *t = &m_db->dailyLogsCache();
+sql::Batch DailyLogRepository::cacheWriteOf(const DailyLog &log) const {
+    const DailyLogsCacheTable &t = m_db->dailyLogsCache();
     const QDateTime now = m_now();
-    std::function<int(sql::Connection &)> work = [t, log, now](sql::Connection &c) {
-        c.run(sql::buildInsert(*t, sql::toColumns(cacheRowOf(log, now)), sql::InsertMode::InsertOrUpdate, now));
-        return 0;
-    };
-    auto write = m_db->onWorker(std::move(work), {t->actualTableName()});
-    co_await write;
+    sql::Statement insert =
+        sql::buildInsert(t, sql::toColumns(cacheRowOf(log, now)), sql::InsertMode::InsertOrUpdate, now);
+    sql::Batch batch;
+    batch.execute(std::move(insert.sql), std::move(insert.args), {t.actualTableName()});
+    return batch;
 }
 
 QCoro::Task<std::optional<QList<DailyLog>>> DailyLogRepository::readLogsFromCache(QString classId, QDate date) {
@@ -448,12 +447,16 @@ QCoro::Task<DailyLog> DailyLogRepository::sendLog(QString cacheId, Json values) 
                     .execute();
     const Json row = co_await call;
     DailyLog log = DailyLog::fromMap(row);
+    // The answer cached and, for a log first known under a local id, its
+    // move to the backend's id: one transaction, one durable commit.
+    sql::Batch cache = cacheWriteOf(log);
     if (log.id != cacheId) {
-        auto remap = m_outbox->remapDailyLogId(cacheId, log.id);
+        auto remap = m_outbox->remapDailyLogId(cacheId, log.id, std::nullopt, std::move(cache));
         co_await remap;
+    } else {
+        auto write = m_db->batch(std::move(cache));
+        co_await write;
     }
-    auto write = cacheDailyLog(log);
-    co_await write;
     co_return log;
 }
 

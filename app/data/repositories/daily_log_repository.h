@@ -93,7 +93,8 @@ private:
         std::vector<MilkEntriesCacheData> milk;
     };
     CacheTables cacheTables() const;
-    QCoro::Task<void> cacheDailyLog(DailyLog log);
+    // The write of a log the backend answered into the cache.
+    sql::Batch cacheWriteOf(const DailyLog &log) const;
     // On the worker: the local entries of the logs, by log id.
     static QHash<QString, LocalEntries> readLocalEntries(sql::Connection &c, const CacheTables &t,
                                                          const QStringList &logIds);
