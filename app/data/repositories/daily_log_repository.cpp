@@ -411,10 +411,11 @@ QCoro::Task<DailyLog> DailyLogRepository::markAbsent(QString childId, QString cl
 }
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QDate date, Json values) {
-    auto find = findCacheIdByChildDate(childId, date);
-    std::optional<QString> cached = co_await find;
-    const QString id = cached ? *cached : m_uuid();
-    auto sent = writeLog(id, values, QStringLiteral("[DailyLog] offline mark → outbox: "));
+    auto find = findCachedLog(childId, date);
+    std::optional<DailyLogsCacheData> cached = co_await find;
+    const QString id = cached ? cached->id : m_uuid();
+    // The row just read (or none, for a new id) is the one the write starts from.
+    auto sent = writeLog(id, values, QStringLiteral("[DailyLog] offline mark → outbox: "), HeldRow{true, std::move(cached)});
     const std::optional<DailyLog> answer = co_await sent;
     if (answer)
         co_return *answer;
@@ -423,8 +424,9 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QD
 
 // The local row first, then the backend; the upsert is queued when the
 // backend cannot be reached (none is answered then).
-QCoro::Task<std::optional<DailyLog>> DailyLogRepository::writeLog(QString id, Json values, QString offlineLine) {
-    auto row = localLogRow(id, values);
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::writeLog(QString id, Json values, QString offlineLine,
+                                                                  HeldRow held) {
+    auto row = localLogRow(id, values, std::move(held));
     sql::Batch local;
     DailyLogsCacheCompanion cacheRow = co_await row;
     local.insertOrUpdate(m_db->dailyLogsCache(), std::move(cacheRow));
@@ -460,26 +462,33 @@ QCoro::Task<DailyLog> DailyLogRepository::sendLog(QString cacheId, Json values) 
     co_return log;
 }
 
-QCoro::Task<std::optional<QString>> DailyLogRepository::findCacheIdByChildDate(QString childId, QDate date) {
+QCoro::Task<std::optional<DailyLogsCacheData>> DailyLogRepository::findCachedLog(QString childId, QDate date) {
     const auto &t = m_db->dailyLogsCache();
     sql::Query query;
     query.where = t.childId.equals(childId) && t.logDate.equals(dayText(date));
     query.limit = 1;
     auto select = m_db->select(t, std::move(query));
-    const std::vector<DailyLogsCacheData> rows = co_await select;
-    std::optional<QString> id;
+    std::vector<DailyLogsCacheData> rows = co_await select;
+    std::optional<DailyLogsCacheData> row;
     if (!rows.empty())
-        id = rows.front().id;
-    co_return id;
+        row = std::move(rows.front());
+    co_return row;
 }
 
-QCoro::Task<DailyLogsCacheCompanion> DailyLogRepository::localLogRow(QString id, Json values) {
+QCoro::Task<DailyLogsCacheCompanion> DailyLogRepository::localLogRow(QString id, Json values, HeldRow held) {
     const auto &t = m_db->dailyLogsCache();
-    auto read = m_db->select(t, {.where = t.id.equals(id), .limit = 1});
-    const std::vector<DailyLogsCacheData> rows = co_await read;
+    std::optional<DailyLogsCacheData> cached;
+    if (held.known && (!held.row || held.row->id == id)) {
+        cached = std::move(held.row);
+    } else {
+        auto read = m_db->select(t, {.where = t.id.equals(id), .limit = 1});
+        std::vector<DailyLogsCacheData> rows = co_await read;
+        if (!rows.empty())
+            cached = std::move(rows.front());
+    }
     Json merged = Json::object();
-    if (!rows.empty())
-        merged = objectFromText(rows.front().payloadJson).value_or(Json::object());
+    if (cached)
+        merged = objectFromText(cached->payloadJson).value_or(Json::object());
     for (auto it = values.begin(); it != values.end(); ++it)
         merged[it.key()] = it.value();
 
@@ -509,12 +518,18 @@ DailyLog DailyLogRepository::buildLogFromCache(const QString &id, const Json &va
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log) {
     const Json values = log.toUpsertMap();
-    auto find = findCacheIdByChildDate(log.childId, log.logDate);
-    std::optional<QString> cached = co_await find;
-    QString id = cached ? *cached : log.id;
-    if (id.isEmpty())
+    auto find = findCachedLog(log.childId, log.logDate);
+    std::optional<DailyLogsCacheData> cached = co_await find;
+    QString id = cached ? cached->id : log.id;
+    // A new id has no row yet; the log's own id is looked up.
+    HeldRow held;
+    if (id.isEmpty()) {
         id = m_uuid();
-    auto sent = writeLog(id, values, QStringLiteral("[DailyLog] upsertLog offline → outbox: "));
+        held.known = true;
+    } else if (cached) {
+        held = HeldRow{true, std::move(cached)};
+    }
+    auto sent = writeLog(id, values, QStringLiteral("[DailyLog] upsertLog offline → outbox: "), std::move(held));
     const std::optional<DailyLog> answer = co_await sent;
     if (answer)
         co_return *answer;
