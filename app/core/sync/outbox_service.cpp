@@ -202,7 +202,7 @@ QCoro::Task<std::optional<PendingOperation>> OutboxService::markSuccessThenNext(
 }
 
 QCoro::Task<void> OutboxService::remapDailyLogId(QString localId, QString backendId,
-                                                 std::optional<qint64> completedOperation) {
+                                                 std::optional<qint64> completedOperation, sql::Batch also) {
     const auto &ops = m_db->pendingOperations();
     sql::Batch batch;
     if (localId != backendId && !backendId.isEmpty()) {
@@ -262,6 +262,8 @@ QCoro::Task<void> OutboxService::remapDailyLogId(QString localId, QString backen
     }
     if (completedOperation)
         batch.deleteWhere(ops, ops.id.equals(*completedOperation));
+    for (const sql::Statement &s : also.statements())
+        batch.execute(s.sql, s.args, also.updatedTables());
     if (!batch.isEmpty()) {
         auto pending = m_db->batch(std::move(batch));
         co_await pending;

@@ -99,10 +99,12 @@ public:
     // under the backend's id), the entries cached under it, the
     // `daily_log_id` of every queued payload and the row id of later queued
     // log writes. When `completedOperation` is given, that operation is
-    // removed in the same transaction. Nothing but the removal happens when
-    // the two ids are equal.
+    // removed in the same transaction, and so are the statements of `also`
+    // (after the move: a write of the log under its backend id). Nothing but
+    // the removal and `also` happens when the two ids are equal.
     QCoro::Task<void> remapDailyLogId(QString localId, QString backendId,
-                                      std::optional<qint64> completedOperation = std::nullopt);
+                                      std::optional<qint64> completedOperation = std::nullopt,
+                                      sql::Batch also = {});
 
     // Whether an operation on this row still waits (not dead-lettered).
     QCoro::Task<bool> hasPending(QString entity, QString rowId);

@@ -277,15 +277,14 @@ DailyLogsCacheCompanion DailyLogRepository::cacheRowOf(const DailyLog &log, cons
     return row;
 }
 
-QCoro::Task<void> DailyLogRepository::cacheDailyLog(DailyLog log) {
-    const DailyLogsCacheTable *t = &m_db->dailyLogsCache();
+sql::Batch DailyLogRepository::cacheWriteOf(const DailyLog &log) const {
+    const DailyLogsCacheTable &t = m_db->dailyLogsCache();
     const QDateTime now = m_now();
-    std::function<int(sql::Connection &)> work = [t, log, now](sql::Connection &c) {
-        c.run(sql::buildInsert(*t, sql::toColumns(cacheRowOf(log, now)), sql::InsertMode::InsertOrUpdate, now));
-        return 0;
-    };
-    auto write = m_db->onWorker(std::move(work), {t->actualTableName()});
-    co_await write;
+    sql::Statement insert =
+        sql::buildInsert(t, sql::toColumns(cacheRowOf(log, now)), sql::InsertMode::InsertOrUpdate, now);
+    sql::Batch batch;
+    batch.execute(std::move(insert.sql), std::move(insert.args), {t.actualTableName()});
+    return batch;
 }
 
 QCoro::Task<std::optional<QList<DailyLog>>> DailyLogRepository::readLogsFromCache(QString classId, QDate date) {
@@ -412,10 +411,11 @@ QCoro::Task<DailyLog> DailyLogRepository::markAbsent(QString childId, QString cl
 }
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QDate date, Json values) {
-    auto find = findCacheIdByChildDate(childId, date);
-    std::optional<QString> cached = co_await find;
-    const QString id = cached ? *cached : m_uuid();
-    auto sent = writeLog(id, values, QStringLiteral("[DailyLog] offline mark → outbox: "));
+    auto find = findCachedLog(childId, date);
+    std::optional<DailyLogsCacheData> cached = co_await find;
+    const QString id = cached ? cached->id : m_uuid();
+    // The row just read (or none, for a new id) is the one the write starts from.
+    auto sent = writeLog(id, values, QStringLiteral("[DailyLog] offline mark → outbox: "), HeldRow{true, std::move(cached)});
     const std::optional<DailyLog> answer = co_await sent;
     if (answer)
         co_return *answer;
@@ -424,8 +424,9 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QD
 
 // The local row first, then the backend; the upsert is queued when the
 // backend cannot be reached (none is answered then).
-QCoro::Task<std::optional<DailyLog>> DailyLogRepository::writeLog(QString id, Json values, QString offlineLine) {
-    auto row = localLogRow(id, values);
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::writeLog(QString id, Json values, QString offlineLine,
+                                                                  HeldRow held) {
+    auto row = localLogRow(id, values, std::move(held));
     sql::Batch local;
     DailyLogsCacheCompanion cacheRow = co_await row;
     local.insertOrUpdate(m_db->dailyLogsCache(), std::move(cacheRow));
@@ -448,35 +449,46 @@ QCoro::Task<DailyLog> DailyLogRepository::sendLog(QString cacheId, Json values) 
                     .execute();
     const Json row = co_await call;
     DailyLog log = DailyLog::fromMap(row);
+    // The answer cached and, for a log first known under a local id, its
+    // move to the backend's id: one transaction, one durable commit.
+    sql::Batch cache = cacheWriteOf(log);
     if (log.id != cacheId) {
-        auto remap = m_outbox->remapDailyLogId(cacheId, log.id);
+        auto remap = m_outbox->remapDailyLogId(cacheId, log.id, std::nullopt, std::move(cache));
         co_await remap;
+    } else {
+        auto write = m_db->batch(std::move(cache));
+        co_await write;
     }
-    auto write = cacheDailyLog(log);
-    co_await write;
     co_return log;
 }
 
-QCoro::Task<std::optional<QString>> DailyLogRepository::findCacheIdByChildDate(QString childId, QDate date) {
+QCoro::Task<std::optional<DailyLogsCacheData>> DailyLogRepository::findCachedLog(QString childId, QDate date) {
     const auto &t = m_db->dailyLogsCache();
     sql::Query query;
     query.where = t.childId.equals(childId) && t.logDate.equals(dayText(date));
     query.limit = 1;
     auto select = m_db->select(t, std::move(query));
-    const std::vector<DailyLogsCacheData> rows = co_await select;
-    std::optional<QString> id;
+    std::vector<DailyLogsCacheData> rows = co_await select;
+    std::optional<DailyLogsCacheData> row;
     if (!rows.empty())
-        id = rows.front().id;
-    co_return id;
+        row = std::move(rows.front());
+    co_return row;
 }
 
-QCoro::Task<DailyLogsCacheCompanion> DailyLogRepository::localLogRow(QString id, Json values) {
+QCoro::Task<DailyLogsCacheCompanion> DailyLogRepository::localLogRow(QString id, Json values, HeldRow held) {
     const auto &t = m_db->dailyLogsCache();
-    auto read = m_db->select(t, {.where = t.id.equals(id), .limit = 1});
-    const std::vector<DailyLogsCacheData> rows = co_await read;
+    std::optional<DailyLogsCacheData> cached;
+    if (held.known && (!held.row || held.row->id == id)) {
+        cached = std::move(held.row);
+    } else {
+        auto read = m_db->select(t, {.where = t.id.equals(id), .limit = 1});
+        std::vector<DailyLogsCacheData> rows = co_await read;
+        if (!rows.empty())
+            cached = std::move(rows.front());
+    }
     Json merged = Json::object();
-    if (!rows.empty())
-        merged = objectFromText(rows.front().payloadJson).value_or(Json::object());
+    if (cached)
+        merged = objectFromText(cached->payloadJson).value_or(Json::object());
     for (auto it = values.begin(); it != values.end(); ++it)
         merged[it.key()] = it.value();
 
@@ -506,12 +518,18 @@ DailyLog DailyLogRepository::buildLogFromCache(const QString &id, const Json &va
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log) {
     const Json values = log.toUpsertMap();
-    auto find = findCacheIdByChildDate(log.childId, log.logDate);
-    std::optional<QString> cached = co_await find;
-    QString id = cached ? *cached : log.id;
-    if (id.isEmpty())
+    auto find = findCachedLog(log.childId, log.logDate);
+    std::optional<DailyLogsCacheData> cached = co_await find;
+    QString id = cached ? cached->id : log.id;
+    // A new id has no row yet; the log's own id is looked up.
+    HeldRow held;
+    if (id.isEmpty()) {
         id = m_uuid();
-    auto sent = writeLog(id, values, QStringLiteral("[DailyLog] upsertLog offline → outbox: "));
+        held.known = true;
+    } else if (cached) {
+        held = HeldRow{true, std::move(cached)};
+    }
+    auto sent = writeLog(id, values, QStringLiteral("[DailyLog] upsertLog offline → outbox: "), std::move(held));
     const std::optional<DailyLog> answer = co_await sent;
     if (answer)
         co_return *answer;

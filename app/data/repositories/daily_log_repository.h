@@ -72,10 +72,16 @@ private:
     enum class EntryKind { milk, nappy, sleep };
 
     QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, Json values);
-    QCoro::Task<std::optional<DailyLog>> writeLog(QString id, Json values, QString offlineLine);
-    QCoro::Task<std::optional<QString>> findCacheIdByChildDate(QString childId, QDate date);
+    // The cache row a write starts from, when it has been read already
+    // (`known`: none when `row` is empty).
+    struct HeldRow {
+        bool known = false;
+        std::optional<DailyLogsCacheData> row;
+    };
+    QCoro::Task<std::optional<DailyLog>> writeLog(QString id, Json values, QString offlineLine, HeldRow held);
+    QCoro::Task<std::optional<DailyLogsCacheData>> findCachedLog(QString childId, QDate date);
     // The cache row of log `id` with `values` merged into what it holds.
-    QCoro::Task<DailyLogsCacheCompanion> localLogRow(QString id, Json values);
+    QCoro::Task<DailyLogsCacheCompanion> localLogRow(QString id, Json values, HeldRow held);
     QCoro::Task<DailyLog> sendLog(QString cacheId, Json values);
     // The care-log cache tables, for work on the database worker.
     struct CacheTables {
@@ -93,7 +99,8 @@ private:
         std::vector<MilkEntriesCacheData> milk;
     };
     CacheTables cacheTables() const;
-    QCoro::Task<void> cacheDailyLog(DailyLog log);
+    // The write of a log the backend answered into the cache.
+    sql::Batch cacheWriteOf(const DailyLog &log) const;
     // On the worker: the local entries of the logs, by log id.
     static QHash<QString, LocalEntries> readLocalEntries(sql::Connection &c, const CacheTables &t,
                                                          const QStringList &logIds);

@@ -166,15 +166,19 @@ KestrinScaffold {
                     Layout.maximumWidth: 720
                     Layout.alignment: Qt.AlignHCenter
                     spacing: KestrinTheme.spacing.s
+                    // The three chips are made once; only their counts follow the logs.
                     Repeater {
                         model: [
-                            { key: "present", icon: "check_circle", label: qsTr("Present"), count: vm.presentCount, colour: vm.presentColour },
-                            { key: "absent", icon: "cancel", label: qsTr("Absent"), count: vm.absentCount, colour: vm.absentColour },
-                            { key: "complete", icon: "task_alt", label: qsTr("Complete"), count: vm.completeCount, colour: vm.inProgressColour }
+                            { key: "present", icon: "check_circle", label: qsTr("Present"), colour: vm.presentColour },
+                            { key: "absent", icon: "cancel", label: qsTr("Absent"), colour: vm.absentColour },
+                            { key: "complete", icon: "task_alt", label: qsTr("Complete"), colour: vm.inProgressColour }
                         ]
                         delegate: Rectangle {
                             id: stat
                             required property var modelData
+                            readonly property int count: modelData.key === "present" ? vm.presentCount
+                                                         : modelData.key === "absent" ? vm.absentCount
+                                                         : vm.completeCount
                             objectName: "stat_" + modelData.key
                             Layout.fillWidth: true
                             implicitHeight: statColumn.implicitHeight + KestrinTheme.spacing.s * 2
@@ -191,7 +195,7 @@ KestrinScaffold {
                                     Label {
                                         textFormat: Text.PlainText
                                         objectName: "statCount"
-                                        text: stat.modelData.count + "/" + vm.total
+                                        text: stat.count + "/" + vm.total
                                         font: KestrinTheme.text.titleMedium.font
                                         color: KestrinTheme.adaptive.textPrimary
                                     }

@@ -45,6 +45,15 @@ QLocale localeOf(const LocaleChoice &choice) {
 } // namespace
 
 DailyLogViewModel::DailyLogViewModel(QObject *parent) : ViewModel(parent), m_selected(QDateTime::currentDateTime()) {
+    m_frame.setSingleShot(true);
+    m_frame.setTimerType(Qt::PreciseTimer);
+    m_frame.setInterval(16);
+    connect(&m_frame, &QTimer::timeout, this, &DailyLogViewModel::flushRefresh);
+    // A run of "All present" that ends, done or stopped, shows its last marks at once.
+    connect(this, &DailyLogViewModel::markingAllChanged, this, [this] {
+        if (!m_markingAll.isOn())
+            flushRefresh();
+    });
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
 }
@@ -200,16 +209,30 @@ void DailyLogViewModel::showLogs(const AsyncValue<QList<DailyLog>> &state) {
         return;
     const ClassDailyLogNotifier &n = c->notifier(classDailyLogNotifierProvider);
     const ClassDay shown{m_classId, m_selected.toLocalTime().date()};
+    // A list shown already that changed in place (a child marked present, a
+    // log saved): its tiles and counters follow at the next frame, so that
+    // forty marks in a row do not redraw the screen forty times.
+    const bool inPlace = m_logs && m_logsError.isEmpty() && m_logsOf == shown.toString() && state.isData() &&
+        n.loaded() == shown;
     // Only the answer to the load of the shown class and day.
-    if (state.isData() && n.loaded() == shown)
+    if (state.isData() && n.loaded() == shown) {
         m_logs = state.value();
-    else
+        m_logsOf = shown.toString();
+    } else {
         m_logs.reset();
+        m_logsOf.clear();
+    }
     const bool ours = n.classId() == shown.classId && n.date() == shown.date;
     m_logsError = state.hasError() && !state.isLoading() && ours ? state.errorText() : QString();
     m_counts = m_logs ? dayCounts(*m_logs) : DayCounts{};
-    emit logsChanged();
-    refreshTiles();
+    if (inPlace) {
+        scheduleRefresh();
+    } else {
+        m_refreshPending = false;
+        m_frame.stop();
+        emit logsChanged();
+        refreshTiles();
+    }
     if (!m_pendingEditor.isEmpty() && (m_logs || !m_logsError.isEmpty())) {
         const QString waiting = std::exchange(m_pendingEditor, QString());
         if (isToday())
@@ -218,12 +241,38 @@ void DailyLogViewModel::showLogs(const AsyncValue<QList<DailyLog>> &state) {
     autoOpen();
 }
 
+void DailyLogViewModel::scheduleRefresh() {
+    m_refreshPending = true;
+    if (!m_frame.isActive())
+        m_frame.start();
+}
+
+void DailyLogViewModel::flushRefresh() {
+    if (!m_refreshPending)
+        return;
+    m_refreshPending = false;
+    m_frame.stop();
+    emit logsChanged();
+    refreshTiles();
+}
+
 void DailyLogViewModel::refreshTiles() {
     const QDate today = now().date();
+    // Each child's first log, found once.
+    QHash<QString, qsizetype> firstLog;
+    if (m_logs)
+        for (qsizetype i = 0; i < m_logs->size(); ++i)
+            if (!firstLog.contains(m_logs->at(i).childId))
+                firstLog.insert(m_logs->at(i).childId, i);
     QList<DailyLogTile> rows;
     rows.reserve(m_children.size());
-    for (const Child &child : m_children)
-        rows << dailyLogTile(child, m_logs ? logFor(*m_logs, child.id) : std::nullopt, today);
+    for (const Child &child : m_children) {
+        const auto found = firstLog.constFind(child.id);
+        rows << dailyLogTile(child, found == firstLog.cend() ? std::nullopt : std::optional<DailyLog>(m_logs->at(*found)),
+                             today);
+    }
+    // Rows whose tile did not change are left alone; a changed one is told
+    // as a change of its own row.
     m_tiles.setRecords(rows);
 }
 
@@ -292,6 +341,7 @@ void DailyLogViewModel::markAllPresent() {
     runAction(
         m_markingAll, [this] { return markAllPresentNow(); },
         [this](const std::optional<int> &marked) {
+            flushRefresh(); // the last marks' tiles before the message
             if (marked)
                 emit message(markedPresentMessage(*marked));
         });

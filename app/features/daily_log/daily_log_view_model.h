@@ -16,6 +16,7 @@
 #include <QDateTime>
 #include <QQmlEngine>
 #include <QSet>
+#include <QTimer>
 
 #include <optional>
 
@@ -102,7 +103,11 @@ public:
     int absentCount() const { return m_counts.absent; }
     int completeCount() const { return m_counts.complete; }
     bool markingAll() const { return m_markingAll; }
-    QAbstractItemModel *tiles() { return &m_tiles; }
+    // The tiles as they are now (a change waiting for the next frame is put in first).
+    QAbstractItemModel *tiles() {
+        flushRefresh();
+        return &m_tiles;
+    }
     QAbstractItemModel *sheetRows() { return &m_sheetRows; }
     QString sheetName() const { return m_sheetName; }
     QString sheetInitials() const { return m_sheetInitials; }
@@ -114,6 +119,9 @@ public:
 
     // The clock the screen reads "now" from (tests).
     void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // How long changes to the shown list are gathered before the tiles and
+    // counters are told (one frame unless set).
+    void setRefreshInterval(int ms) { m_frame.setInterval(ms); }
 
     Q_INVOKABLE void previousDay() { changeDate(-1); }
     Q_INVOKABLE void nextDay() {
@@ -151,6 +159,11 @@ private:
     void refreshLogs();
     void showLogs(const AsyncValue<QList<DailyLog>> &state);
     void refreshTiles();
+    // A change of the shown list's logs (a child marked or saved): told once
+    // per frame, however many arrive within it.
+    void scheduleRefresh();
+    // Tells what waits for the next frame now.
+    void flushRefresh();
     void bindChildren();
     void autoOpen();
 
@@ -169,6 +182,9 @@ private:
     QString m_childrenError;
     QList<Child> m_children;
     std::optional<QList<DailyLog>> m_logs; // the shown class and day's, once answered
+    QString m_logsOf;                      // the class and day m_logs answers
+    QTimer m_frame;
+    bool m_refreshPending = false;
     QString m_logsError;
     dailylog::DayCounts m_counts;
     QString m_sheetName;

@@ -18,6 +18,8 @@
 #include <QString>
 #include <QVector>
 
+#include <array>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -53,19 +55,53 @@ const QVector<double> &gaussianKernel(int radius);
 // 0..w−1 and 0..h−1, the right and bottom to 0..w and 0..h.
 QRect pixelBox(const QRectF &normalized, const QSize &size);
 
-// Blurs `region` of `image` on its own (pixels outside it are neither read
-// nor changed) with the separable Gaussian blur of `radius`. The image is
-// converted to a 32-bit format first when it is not one.
-void blurRegion(QImage &image, const QRect &region, int radius = kPrivacyBlurRadius);
+// The widths of the three box blurs that together stand for the Gaussian
+// blur of `radius` (odd, so that each is centred on its pixel).
+std::array<int, 3> boxBlurWidths(int radius);
 
-// The copy of `photo` for the box at `index` of `boxes`: every other box with
-// a pixel width and height of at least 1 blurred, in the order of the boxes.
-QImage privacyCopy(const QImage &photo, const QList<ChildBox> &boxes, int index);
+// Blurs `region` of `image` on its own (pixels outside it are neither read
+// nor changed), in place: three integer box blurs across and three down,
+// which come close to the Gaussian blur of `radius` (gaussianKernel); a
+// region narrower or lower than that blur's 2·radius+1 weights is blurred
+// with the weights themselves. The image is converted to a 32-bit format
+// first when it is not one.
+void blurRegion(QImage &image, const QRect &region, int radius = kPrivacyBlurRadius);
 
 class PhotoPrivacyError : public std::runtime_error {
 public:
     explicit PhotoPrivacyError(const QString &message) : std::runtime_error(message.toStdString()) {}
 };
+
+// The copies of one photo, one per box, made one after the other on one
+// working image: the photo itself, made clean (see makeClean) when it is
+// handed over, or a single copy of it when the caller still holds it. Each
+// box's own pixels are kept aside; when no two boxes overlap each is blurred
+// once and the copies only trade a box's two versions, otherwise every copy
+// blurs the other boxes again from the clean pixels, in the order of the boxes.
+class PrivacyCopies {
+public:
+    // Throws PhotoPrivacyError when the photo cannot be made clean.
+    PrivacyCopies(QImage photo, const QList<ChildBox> &boxes);
+    int count() const { return int(m_boxes.size()); }
+    // The copy for the box at `index`: every other box with a pixel width
+    // and height of at least 1 blurred. It stays as it is until the next call.
+    const QImage &copyFor(int index);
+    // That copy as a JPEG, with nothing but its pixels.
+    QByteArray jpegFor(int index, int quality = kPrivacyJpegQuality);
+
+private:
+    void keepOriginal(int i);
+    void pasteOriginal(int i);
+
+    QImage m_work;
+    QList<QRect> m_boxes;    // pixel boxes; empty for a box without a whole pixel
+    QList<QImage> m_patches; // a box's other version (its own pixels until first blurred)
+    QList<bool> m_blurred;   // whether the working image shows the box blurred
+    bool m_overlapping = false;
+};
+
+// The copy of `photo` for the box at `index` of `boxes` (see PrivacyCopies).
+QImage privacyCopy(const QImage &photo, const QList<ChildBox> &boxes, int index);
 
 // Decodes image bytes with their orientation (an EXIF orientation tag)
 // applied; throws PhotoPrivacyError when they are no picture.
@@ -74,9 +110,15 @@ QImage decodeOrientedPhoto(const QByteArray &bytes);
 // decoding its pixels; an invalid size when it is no picture.
 QSize orientedPhotoSize(const QString &file);
 
+// Brings an image to opaque 32-bit pixels in sRGB, composed onto white, in
+// its own pixels where it can (it is copied only when it is shared).
+void makeClean(QImage &image);
 // The pixels alone, composed onto white, in sRGB: nothing of the decoded
 // file's metadata is kept.
 QImage cleanPixels(const QImage &image);
+// A JPEG of an image's pixels alone: no text, comment or colour profile it
+// carries is written. For images made clean (makeClean).
+QByteArray encodeJpeg(const QImage &clean, int quality = kPrivacyJpegQuality);
 // A JPEG of the pixels alone (see cleanPixels).
 QByteArray encodeCleanJpeg(const QImage &image, int quality = kPrivacyJpegQuality);
 
@@ -91,6 +133,10 @@ EncodedPhoto reencodeForUpload(const QByteArray &bytes);
 // The same steps on the thread pool. Each fails with PhotoPrivacyError.
 QCoro::Task<QImage> decodeOrientedPhotoAsync(QByteArray bytes);
 QCoro::Task<QByteArray> privacyCopyJpegAsync(QImage photo, QList<ChildBox> boxes, int index);
+// The copies of a photo handed over (see PrivacyCopies), and then each
+// copy's JPEG in turn, one at a time.
+QCoro::Task<std::shared_ptr<PrivacyCopies>> privacyCopiesAsync(QImage photo, QList<ChildBox> boxes);
+QCoro::Task<QByteArray> privacyCopyJpegAsync(std::shared_ptr<PrivacyCopies> copies, int index);
 QCoro::Task<EncodedPhoto> reencodeForUploadAsync(QByteArray bytes);
 
 } // namespace kestrin

@@ -45,10 +45,12 @@ QCoro::Task<bool> sendCopies(std::shared_ptr<PhotoRepository> repo, QString file
         const QByteArray bytes = in.readAll();
         in.close();
         auto decode = decodeOrientedPhotoAsync(bytes);
-        const QImage photo = co_await decode;
+        QImage photo = co_await decode;
+        auto prepare = privacyCopiesAsync(std::move(photo), boxes);
+        const std::shared_ptr<PrivacyCopies> copies = co_await prepare;
         // One copy at a time, each sent before the next is made.
         for (int i = 0; i < boxes.size(); ++i) {
-            auto make = privacyCopyJpegAsync(photo, boxes, i);
+            auto make = privacyCopyJpegAsync(copies, i);
             const QByteArray jpeg = co_await make;
             auto send = repo->uploadPhotoBytes(jpeg, target.caption, QStringList{boxes[i].childId}, target.classId,
                                                QStringLiteral("jpg"), false, target.schoolId);

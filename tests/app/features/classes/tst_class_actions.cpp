@@ -89,6 +89,11 @@ private slots:
         QVERIFY(h.click(all));
         QTRY_VERIFY_WITH_TIMEOUT(!h.requestsTo(QStringLiteral("daily_logs")).isEmpty(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(presentToday(), classChildren(), 10000);
+        // The "Present" counter follows: all of the class.
+        QQuickItem *present = h.waitFor(QStringLiteral("stat_present"));
+        QVERIFY(present);
+        const QString everyone = QStringLiteral("%1/%1").arg(classChildren().size());
+        QTRY_VERIFY_WITH_TIMEOUT(h.showsText(present, everyone), 5000);
         for (const json &r : rows("SELECT * FROM daily_logs WHERE class_id = ? AND log_date = ?",
                                   {kButterflies, QDate::currentDate().toString(Qt::ISODate)}))
             QVERIFY2(!text(r["arrival_time"]).isEmpty(), r.dump().c_str());

@@ -2,7 +2,8 @@
 // closed days, stepping, the view-only rows) as tables, and its view model
 // over the stand-in signed in as the Butterflies' teacher: the register of
 // twelve, the next-day button, the list of a stepped day, "All present" and
-// its stop at the first failure.
+// its stop at the first failure, and "All present" on a class of forty told
+// to the tiles a frame at a time.
 #include "../../core/sync/sync_fixture.h"
 
 #include "core/sync/reconnect_refresh.h"
@@ -15,6 +16,7 @@
 #include "providers/shared_preferences.h"
 
 #include <QAbstractItemModelTester>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -373,6 +375,123 @@ private slots:
         vm.markAllPresent();
         QTRY_COMPARE(messages.size(), 1);
         QCOMPARE(messages.first().first().toString(), QString("12 children marked present"));
+    }
+
+    // "All present" on a class of forty: forty writes at the backend, one
+    // after the other in list order, each child's local writes one commit,
+    // the counter at forty of forty, and the tiles told of the marks a frame
+    // at a time (changed rows only, never a reset), not once per child. A
+    // refusal halfway stops the run and the screen shows the marks before it.
+    void allPresentOnForty_data() {
+        QTest::addColumn<int>("frameMs");
+        QTest::addColumn<bool>("refusedHalfway");
+        QTest::newRow("forty, gathered until the run ends") << 60000 << false;
+        QTest::newRow("forty, a frame at a time") << 16 << false;
+        QTest::newRow("refused halfway") << 60000 << true;
+    }
+    void allPresentOnForty() {
+        QFETCH(int, frameMs);
+        QFETCH(bool, refusedHalfway);
+        SyncFixture f;
+        withPreferences(f);
+        for (int i = 1; i <= 28; ++i)
+            f.server.store().exec(
+                "INSERT INTO children (school_id, class_id, first_name, last_name, date_of_birth) VALUES (?, ?, ?, ?, ?)",
+                {QString::fromLatin1(standin::StandinServer::kDemoSchoolId), kButterflies,
+                 QString("Kid %1").arg(i, 2, 10, QChar('0')), "Bench", "2021-05-01"});
+        DailyLogViewModel vm;
+        vm.setRefreshInterval(frameMs);
+        vm.setClassId(kButterflies);
+        vm.attachTo(*f.container);
+        QTRY_VERIFY(vm.logsReady());
+        QTRY_COMPARE(vm.total(), 40);
+        QAbstractItemModel *tiles = vm.tiles();
+        QAbstractItemModelTester tester(tiles, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QStringList order;
+        for (int r = 0; r < tiles->rowCount(); ++r)
+            order << tiles->index(r, 0).data(roleOf(tiles, "childId")).toString();
+        const int presentBefore = vm.presentCount();
+
+        // A child halfway who is gone from the backend: its write is refused.
+        int refusedAt = -1;
+        if (refusedHalfway) {
+            for (int r = 20; r < order.size() && refusedAt < 0; ++r)
+                if (f.backendRows("daily_logs", "child_id = ?", {order[r]}).isEmpty())
+                    refusedAt = r;
+            QVERIFY(refusedAt > 0);
+            f.server.store().exec("DELETE FROM children WHERE id = ?", {order[refusedAt]});
+        }
+        QList<QVariantList> before;
+        for (int r = 0; r < tiles->rowCount(); ++r) {
+            QVariantList row;
+            for (const char *role : {"subtitle", "statusLabel", "absent", "hasLog"})
+                row << tiles->index(r, 0).data(roleOf(tiles, role));
+            before << row;
+        }
+
+        QSignalSpy resets(tiles, &QAbstractItemModel::modelReset);
+        QSignalSpy layouts(tiles, &QAbstractItemModel::layoutChanged);
+        QSignalSpy rowChanges(tiles, &QAbstractItemModel::dataChanged);
+        QSignalSpy logsTold(&vm, &DailyLogViewModel::logsChanged);
+        QSignalSpy commits(f.db.get(), &AppDatabase::tablesUpdated);
+        QSignalSpy messages(&vm, &DailyLogViewModel::message);
+        f.server.clearRequests();
+        QElapsedTimer clock;
+        clock.start();
+        vm.markAllPresent();
+        QTRY_VERIFY_WITH_TIMEOUT(!vm.markingAll(), 60000);
+        const qint64 elapsed = clock.elapsed();
+
+        QStringList written;
+        for (const auto &r : f.server.requests())
+            if (r.method == "POST" && r.path == QLatin1String("/rest/v1/daily_logs")) {
+                auto body = nlohmann::ordered_json::parse(r.body.toStdString(), nullptr, false);
+                if (body.is_array() && !body.empty())
+                    body = body[0];
+                written << QString::fromStdString(body.value("child_id", std::string()));
+            }
+        const int marked = refusedHalfway ? refusedAt : 40;
+        QCOMPARE(written, order.mid(0, refusedHalfway ? refusedAt + 1 : 40));
+        QCOMPARE(commits.size(), marked); // one durable commit per child
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(layouts.size(), 0);
+        QVERIFY2(rowChanges.size() <= marked, qPrintable(QString::number(rowChanges.size())));
+        if (frameMs > 1000)
+            QCOMPARE(logsTold.size(), 1); // once, when the run ended
+        else
+            QVERIFY2(logsTold.size() <= elapsed / frameMs + 2,
+                     qPrintable(QStringLiteral("%1 in %2 ms").arg(logsTold.size()).arg(elapsed)));
+
+        const auto rowsPresent = f.backendRows(
+            "daily_logs", "class_id = ? AND log_date = ? AND is_present = 1",
+            {kButterflies, QDate::currentDate().toString(Qt::ISODate)});
+        QCOMPARE(vm.presentCount(), int(rowsPresent.size()));
+        if (!refusedHalfway) {
+            QCOMPARE(vm.presentCount(), 40);
+            QCOMPARE(vm.absentCount(), 0);
+            QCOMPARE(QStringLiteral("%1/%2").arg(vm.presentCount()).arg(vm.total()), QString("40/40"));
+            QTRY_COMPARE(messages.size(), 1);
+            QCOMPARE(messages.first().first().toString(), QString("40 children marked present"));
+        } else {
+            QVERIFY(vm.presentCount() >= refusedAt && vm.presentCount() <= presentBefore + refusedAt);
+            for (const QList<QVariant> &m : messages)
+                QVERIFY(!m.first().toString().contains("marked present"));
+        }
+        // Every tile shows what the list holds: the marked ones present, the
+        // rest as before the run.
+        for (int r = 0; r < tiles->rowCount(); ++r) {
+            const QModelIndex at = tiles->index(r, 0);
+            QCOMPARE(at.data(roleOf(tiles, "childId")).toString(), order[r]);
+            if (r < marked) {
+                QVERIFY(at.data(roleOf(tiles, "hasLog")).toBool());
+                QVERIFY(!at.data(roleOf(tiles, "absent")).toBool());
+            } else {
+                QVariantList row;
+                for (const char *role : {"subtitle", "statusLabel", "absent", "hasLog"})
+                    row << at.data(roleOf(tiles, role));
+                QCOMPARE(row, before[r]);
+            }
+        }
     }
 
     // The reload pass of a return to online with the daily log open: nothing
