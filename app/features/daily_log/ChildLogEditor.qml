@@ -26,7 +26,19 @@ Item {
         onCloseRequested: editor.closeRequested()
         onStepRequested: id => editor.stepRequested(id)
     }
-    Component.onCompleted: vm.open(editor.screenViewModel, editor.childId)
+    Component.onCompleted: {
+        if (editor.childId !== "")
+            vm.open(editor.screenViewModel, editor.childId);
+    }
+
+    // A kept editor opening again: the child's log as the screen holds it
+    // now, shown from the top with the medical alert folded, as a new one.
+    function openChild(id) {
+        medicalAlert.expanded = false;
+        flick.contentY = 0;
+        flick.forceActiveFocus();
+        vm.open(editor.screenViewModel, id);
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -172,6 +184,7 @@ Item {
                 spacing: KestrinTheme.spacing.m
 
                 MedicalAlertBanner {
+                    id: medicalAlert
                     objectName: "medicalAlert"
                     Layout.fillWidth: true
                     visible: vm.hasMedical
