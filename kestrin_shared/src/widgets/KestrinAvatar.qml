@@ -10,7 +10,7 @@ import Kestrin.Shared
 // An avatar that only shows a picture is a circle with the photo or the
 // initials: lists hold many of them. The badge and the tap come with
 // `editable`; the source sheet, the picker and the crop step are made at the
-// first edit, the progress ring at the first upload.
+// first edit (or the first upload), with the progress ring of an upload.
 Item {
     id: avatar
 
@@ -48,7 +48,7 @@ Item {
         uploadType: avatar.uploadType
         targetId: avatar.targetId
         onUploaded: avatar.uploaded()
-        onUploadingChanged: if (uploading) progress.active = true
+        onUploadingChanged: if (uploading) editing.active = true
         onMessage: (text, failure) => avatar.showMessage(text, failure)
     }
 
@@ -71,23 +71,6 @@ Item {
             smooth: true
         }
 
-        // Made at the first upload, kept after it.
-        Loader {
-            id: progress
-            anchors.centerIn: parent
-            active: false
-            sourceComponent: Component {
-                BusyIndicator {
-                    objectName: "avatarProgress"
-                    width: avatar.radius * 0.8
-                    height: width
-                    running: visible
-                    visible: !photo.visible && logic.uploading
-                    Material.accent: KestrinTheme.avatar.tint
-                }
-            }
-        }
-
         Label {
             textFormat: Text.PlainText
             objectName: "avatarInitials"
@@ -101,52 +84,24 @@ Item {
         }
     }
 
-    // The badge and the tap of an editable avatar.
-    Loader {
-        anchors.fill: parent
-        active: avatar.editable
-        sourceComponent: Component {
-            Item {
-                Rectangle {
-                    id: badge
-                    objectName: "avatarBadge"
-                    visible: avatar.editable
-                    readonly property real iconSize: avatar.radius * 0.35
-                    width: iconSize + 8 + 4
-                    height: width
-                    radius: width / 2
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    color: KestrinTheme.avatar.tint
-                    border.color: KestrinTheme.avatar.onTint
-                    border.width: 2
-                    KestrinIcon {
-                        anchors.centerIn: parent
-                        name: "photo_camera"
-                        size: badge.iconSize
-                        color: KestrinTheme.avatar.onTint
-                    }
-                }
-
-                MouseArea {
-                    objectName: "avatarTapArea"
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: {
-                        if (!logic.tap())
-                            return;
-                        avatar.editingParts().startEdit();
-                    }
-                }
-            }
-        }
-    }
-
+    // Below the badge: the progress ring over the circle; the sheet and
+    // the dialog go to the window's overlay.
     Loader {
         id: editing
+        anchors.fill: parent
         active: false
         sourceComponent: Component {
             Item {
+                BusyIndicator {
+                    objectName: "avatarProgress"
+                    anchors.centerIn: parent
+                    width: avatar.radius * 0.8
+                    height: width
+                    running: visible
+                    visible: !photo.visible && logic.uploading
+                    Material.accent: KestrinTheme.avatar.tint
+                }
+
                 // The source sheet, then the picker, then the crop step.
                 function startEdit() {
                     sourceSheet.show((source, answered) => {
@@ -343,6 +298,47 @@ Item {
                             logic.upload(bytes);
                     }
                     onRejected: cropper.source = ""
+                }
+            }
+        }
+    }
+
+    // The badge and the tap of an editable avatar.
+    Loader {
+        anchors.fill: parent
+        active: avatar.editable
+        sourceComponent: Component {
+            Item {
+                Rectangle {
+                    id: badge
+                    objectName: "avatarBadge"
+                    visible: avatar.editable
+                    readonly property real iconSize: avatar.radius * 0.35
+                    width: iconSize + 8 + 4
+                    height: width
+                    radius: width / 2
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    color: KestrinTheme.avatar.tint
+                    border.color: KestrinTheme.avatar.onTint
+                    border.width: 2
+                    KestrinIcon {
+                        anchors.centerIn: parent
+                        name: "photo_camera"
+                        size: badge.iconSize
+                        color: KestrinTheme.avatar.onTint
+                    }
+                }
+
+                MouseArea {
+                    objectName: "avatarTapArea"
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: {
+                        if (!logic.tap())
+                            return;
+                        avatar.editingParts().startEdit();
+                    }
                 }
             }
         }
