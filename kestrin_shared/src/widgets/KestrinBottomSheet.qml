@@ -32,8 +32,11 @@ import Kestrin.Shared
 // A sheet that opens often with a large content keeps it (`keepContent`): it
 // is made once, by prepare() in the background between frames (or at the
 // first opening when it is not there yet) and stays, with what it shows,
-// between openings: the opener sets it up for each one (see preparedContent()). The content is loaded by a Loader: in Qt 6.4 a Loader cannot make
-// a component of a file with `pragma ComponentBehavior: Bound`, so a file that
+// between openings: the opener sets it up for each one (see
+// preparedContent()).
+//
+// The content is loaded by a Loader: in Qt 6.4 a Loader cannot make a
+// component of a file with `pragma ComponentBehavior: Bound`, so a file that
 // declares its sheet's content inline goes without that pragma.
 //
 // It goes away with an answer through finish(value), and without one through
