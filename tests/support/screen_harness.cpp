@@ -258,6 +258,7 @@ ScreenHarness::ScreenHarness(ScreenOptions options) : m_options(std::move(option
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(m_options.size);
     m_window->show();
+    incubateBetweenFrames(m_engine.get(), m_window.get());
     QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Kestrin/App/Main.qml")));
     QObject *object = component.isReady() ? component.beginCreate(m_engine->rootContext()) : nullptr;
     m_root = qobject_cast<QQuickItem *>(object);

@@ -10,6 +10,8 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QQuickStyle>
 
 #include <stdexcept>
@@ -33,6 +35,11 @@ void prepareToolkit(QQmlEngine *engine) {
         // image loader, and no text or source can make the engine connect.
         installUiNetworkGuard(engine);
     }
+}
+
+void incubateBetweenFrames(QQmlEngine *engine, QQuickWindow *window) {
+    if (engine && window && !engine->incubationController())
+        engine->setIncubationController(window->incubationController());
 }
 
 static BackendInitializer &processBackendInitializer() {
@@ -120,6 +127,7 @@ void AppStartup::mountRoot(std::shared_ptr<SharedPreferences> preferences) {
         throw std::runtime_error("the root view did not load: " + component.errorString().toStdString());
     }
     item->setParentItem(m_host.view);
+    incubateBetweenFrames(m_host.engine, m_host.view->window());
     component.completeCreate();
     m_root = item;
 }

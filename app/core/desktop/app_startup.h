@@ -15,6 +15,8 @@
 
 class QQmlEngine;
 
+class QQuickWindow;
+
 namespace kestrin {
 
 class PlatformRegistry;
@@ -24,6 +26,9 @@ class ProviderContainer;
 // import path of the app's modules, and an engine that refuses every network
 // address a view could be given. Tests call it too, so both agree.
 void prepareToolkit(QQmlEngine *engine);
+// Content made in the background (asynchronous loaders) is made between the
+// frames of `window`; without it the engine makes it at once.
+void incubateBetweenFrames(QQmlEngine *engine, QQuickWindow *window);
 
 // Initialises the process-wide backend client (the client registers itself
 // here; start-up awaits it with the configuration record).

@@ -26,7 +26,37 @@ Item {
         onCloseRequested: editor.closeRequested()
         onStepRequested: id => editor.stepRequested(id)
     }
-    Component.onCompleted: vm.open(editor.screenViewModel, editor.childId)
+    Component.onCompleted: {
+        if (editor.childId !== "")
+            vm.open(editor.screenViewModel, editor.childId);
+    }
+
+    // A kept editor opening again: the child's log as the screen holds it
+    // now, shown from the top with the medical alert folded, as a new one.
+    // Its nap, nappy and milk rows come with the next frame, so that the tap
+    // shows the editor at once.
+    function openChild(id) {
+        medicalAlert.expanded = false;
+        flick.contentY = 0;
+        flick.forceActiveFocus();
+        editor.sessionRowsShown = false;
+        vm.open(editor.screenViewModel, id);
+        rowsSoon.restart();
+    }
+    property bool sessionRowsShown: true
+    Connections {
+        target: editor.Window.window
+        enabled: !editor.sessionRowsShown
+        function onFrameSwapped() {
+            editor.sessionRowsShown = true;
+        }
+    }
+    // Without a frame (a window not shown), a moment later.
+    Timer {
+        id: rowsSoon
+        interval: 100
+        onTriggered: editor.sessionRowsShown = true
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -172,6 +202,7 @@ Item {
                 spacing: KestrinTheme.spacing.m
 
                 MedicalAlertBanner {
+                    id: medicalAlert
                     objectName: "medicalAlert"
                     Layout.fillWidth: true
                     visible: vm.hasMedical
@@ -310,7 +341,7 @@ Item {
                     visible: vm.present && vm.showMilk
                     title: qsTr("Milk / Bottles")
                     Repeater {
-                        model: vm.milkRows
+                        model: editor.sessionRowsShown ? vm.milkRows : null
                         delegate: MilkSessionRow {
                             required property string rowKey
                             required hour
@@ -341,7 +372,7 @@ Item {
                     visible: vm.present && vm.showSleep
                     title: qsTr("Naps")
                     Repeater {
-                        model: vm.sleepRows
+                        model: editor.sessionRowsShown ? vm.sleepRows : null
                         delegate: SleepSessionRow {
                             required property string rowKey
                             required startHour
@@ -371,7 +402,7 @@ Item {
                     visible: vm.present && vm.showNappy
                     title: qsTr("Nappy Changes")
                     Repeater {
-                        model: vm.nappyRows
+                        model: editor.sessionRowsShown ? vm.nappyRows : null
                         delegate: NappySessionRow {
                             required property string rowKey
                             required hour

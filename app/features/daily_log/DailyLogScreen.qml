@@ -28,9 +28,21 @@ KestrinScaffold {
         onViewOnlyRequested: viewOnly.show(function() {})
         onEditorRequested: childId => {
             editor.childId = childId;
+            const content = editor.preparedContent();
+            if (content)
+                content.openChild(childId);
             editor.show(function() {});
         }
+        onDayChanged: screen.prepareEditor()
     }
+
+    // Only today's log is edited: its editor is made in the background once
+    // the screen shows it, and kept, so that a tap opens it at once.
+    function prepareEditor() {
+        if (vm.isToday)
+            editor.prepare();
+    }
+    Component.onCompleted: prepareEditor()
 
     // Today's log of one child; Prev and Next save and open the neighbour's.
     KestrinBottomSheet {
@@ -43,6 +55,7 @@ KestrinScaffold {
         initialFraction: 0.92
         minFraction: 0.50
         maxFraction: 0.97
+        keepContent: true
         sheetContent: Component {
             ChildLogEditor {
                 screenViewModel: screen.viewModel

@@ -146,6 +146,13 @@ void ChildLogEditorViewModel::open(DailyLogViewModel *screen, const QString &chi
 }
 
 void ChildLogEditorViewModel::begin(const dailylog::EditorOpening &opening) {
+    // A save of an earlier opening goes on to its end, but no longer speaks
+    // for this one: its log, its messages and its closing are not this one's.
+    ++m_openingGeneration;
+    if (m_saving) {
+        m_saving = false;
+        emit savingChanged();
+    }
     m_opening = opening;
     m_log = opening.log;
     m_form = formFromLog(opening.log, [this] { return nextKey(); });
@@ -426,7 +433,10 @@ QCoro::Task<bool> ChildLogEditorViewModel::saveNow() {
     m_saving = true;
     emit savingChanged();
     QPointer<ChildLogEditorViewModel> self(this);
-    auto settle = [self](const std::optional<SavedChildLog> &saved, const QString &error) {
+    const quint64 generation = m_openingGeneration;
+    auto settle = [self, generation](const std::optional<SavedChildLog> &saved, const QString &error) {
+        if (self->m_openingGeneration != generation)
+            return;
         // The next save replaces what this one wrote.
         if (saved)
             self->m_log = saved->log;
@@ -448,10 +458,11 @@ void ChildLogEditorViewModel::save(int step) {
         target = m_opening->nextChildId;
     if (step != 0 && target.isEmpty())
         return;
+    const quint64 generation = m_openingGeneration;
     run(
         saveNow(),
-        [this, target](bool ok) {
-            if (!ok)
+        [this, target, generation](bool ok) {
+            if (!ok || generation != m_openingGeneration)
                 return;
             if (target.isEmpty())
                 emit closeRequested();

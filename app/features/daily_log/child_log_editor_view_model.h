@@ -120,7 +120,8 @@ class ChildLogEditorViewModel : public kestrin::ViewModel {
 public:
     explicit ChildLogEditorViewModel(QObject *parent = nullptr);
 
-    // Opens on what the daily-log screen holds for the child now.
+    // Opens on what the daily-log screen holds for the child now; again for
+    // every opening of a kept editor (the same child or another).
     Q_INVOKABLE void open(kestrin::DailyLogViewModel *screen, const QString &childId);
     void begin(const dailylog::EditorOpening &opening);
 
@@ -250,6 +251,8 @@ private:
     bool m_supplyModule = false;
     bool m_saving = false;
     int m_keys = 0;
+    // Counts the openings: what a save of an earlier one answers is dropped.
+    quint64 m_openingGeneration = 0;
     std::optional<Subscription> m_configSubscription;
     RecordListModel<carelog::MedicalLine> m_medical;
     RecordListModel<carelog::SleepSession> m_sleepRows;

@@ -27,8 +27,16 @@ import Kestrin.Shared
 // opening and destroyed once the sheet has closed; it fills the panel below
 // the handle (content that may be higher than the panel scrolls itself). A
 // content whose root declares `property KestrinBottomSheet sheet` is handed
-// the sheet. The content is loaded by a Loader: in Qt 6.4 a Loader cannot make
-// a component of a file with `pragma ComponentBehavior: Bound`, so a file that
+// the sheet.
+//
+// A sheet that opens often with a large content keeps it (`keepContent`): it
+// is made once, by prepare() in the background between frames (or at the
+// first opening when it is not there yet) and stays, with what it shows,
+// between openings: the opener sets it up for each one (see
+// preparedContent()).
+//
+// The content is loaded by a Loader: in Qt 6.4 a Loader cannot make a
+// component of a file with `pragma ComponentBehavior: Bound`, so a file that
 // declares its sheet's content inline goes without that pragma.
 //
 // It goes away with an answer through finish(value), and without one through
@@ -48,8 +56,10 @@ Popup {
     property bool dismissOnEscape: true
     property bool showHandle: true
     property Component sheetContent: null
+    property bool keepContent: false
 
-    // The content made for this opening (null while closed).
+    // The content made for this opening (null while closed; with
+    // keepContent, the kept content once made).
     readonly property QtObject contentObject: loader.item
     // The request of the latest opening (null before the first).
     readonly property SheetRequest request: answer.request
@@ -59,6 +69,21 @@ Popup {
     // The answer of an opening, when it is given.
     signal finished(bool answered, var value)
 
+    // With keepContent: starts making the content in the background.
+    function prepare() {
+        if (!sheet.keepContent || internal.kept)
+            return;
+        internal.background = true;
+        internal.kept = true;
+    }
+    // With keepContent: the content, made now when it is not there yet (one
+    // being made in the background is finished at once).
+    function preparedContent() {
+        internal.kept = true;
+        internal.background = false;
+        return loader.item;
+    }
+
     // Opens the sheet; `callback(value, answered)` runs once it is answered
     // (a dismissal passes undefined and false). Returns the opening's
     // SheetRequest. While open, returns the open request.
@@ -67,9 +92,13 @@ Popup {
         const request = answer.begin(callback);
         if (fresh) {
             geometry.reset();
-            // A new content every opening, also when the last one is still closing.
-            internal.live = false;
-            internal.live = true;
+            if (sheet.keepContent) {
+                preparedContent();
+            } else {
+                // A new content every opening, also when the last one is still closing.
+                internal.live = false;
+                internal.live = true;
+            }
             sheet.open();
         }
         return request;
@@ -92,6 +121,9 @@ Popup {
     QtObject {
         id: internal
         property bool live: false
+        // The kept content is made (or being made), in the background.
+        property bool kept: false
+        property bool background: false
     }
     // 0 when up, 1 when hidden below the window's edge (opening and closing).
     property real slide: 1
@@ -189,7 +221,8 @@ Popup {
             anchors.right: parent.right
             anchors.top: handleStrip.bottom
             anchors.bottom: parent.bottom
-            active: internal.live
+            active: internal.live || (sheet.keepContent && internal.kept)
+            asynchronous: internal.background
             sourceComponent: sheet.sheetContent
             onLoaded: {
                 if (item.hasOwnProperty("sheet"))

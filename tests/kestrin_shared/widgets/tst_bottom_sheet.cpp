@@ -4,6 +4,8 @@
 // Esc or destroyed while open.
 #include "overlay_test_support.h"
 
+#include "core/desktop/app_startup.h"
+
 #include <QJSEngine>
 #include <QPointer>
 #include <QQmlEngine>
@@ -41,11 +43,14 @@ Item {
     property var answers: []
     property int built: 0
     property int gone: 0
+    property int keptBuilt: 0
+    property int keptGone: 0
 
     function openDraggable() {
         return draggable.show((value, answered) => page.answers.push({ value: value, answered: answered }));
     }
     function openContent() { return contentSized.show(); }
+    function openKept() { return kept.show(); }
 
     KestrinBottomSheet {
         id: draggable
@@ -67,6 +72,20 @@ Item {
                     text: "Pick"
                     onClicked: parent.sheet.finish("child-7")
                 }
+            }
+        }
+    }
+
+    KestrinBottomSheet {
+        id: kept
+        objectName: "kept"
+        keepContent: true
+        sheetContent: Component {
+            Item {
+                objectName: "keptBody"
+                implicitHeight: 240
+                Component.onCompleted: page.keptBuilt++
+                Component.onDestruction: page.keptGone++
             }
         }
     }
@@ -217,6 +236,59 @@ private slots:
         QTRY_VERIFY(isOpen(popup));
         QCOMPARE(m.page()->property("built").toInt(), 2);
         QVERIFY(!again->isDone());
+    }
+
+    // A kept content is made once, in the background between frames when
+    // prepared, and stays with the sheet between openings.
+    void keptContentMadeInTheBackground() {
+        incubateBetweenFrames(&m.env().engine(), &m.window());
+        QObject *popup = sheet("kept");
+        QVERIFY(!popup->property("contentObject").value<QObject *>());
+        QVERIFY(QMetaObject::invokeMethod(popup, "prepare"));
+        QCOMPARE(m.page()->property("keptBuilt").toInt(), 0);
+        QTRY_COMPARE(m.page()->property("keptBuilt").toInt(), 1);
+        QObject *content = popup->property("contentObject").value<QObject *>();
+        QVERIFY(content);
+        QVERIFY(isClosed(popup));
+        for (int opening = 0; opening < 2; ++opening) {
+            SheetRequest *request = m.call("openKept");
+            QVERIFY(request);
+            auto caught = catchAnswer(request);
+            QTRY_VERIFY(isOpen(popup));
+            QCOMPARE(popup->property("contentObject").value<QObject *>(), content);
+            QTest::keyClick(&m.window(), Qt::Key_Escape);
+            QTRY_VERIFY(caught->arrived);
+            QTRY_VERIFY(isClosed(popup));
+            m.env().settle(50);
+            QCOMPARE(popup->property("contentObject").value<QObject *>(), content);
+        }
+        QCOMPARE(m.page()->property("keptBuilt").toInt(), 1);
+        QCOMPARE(m.page()->property("keptGone").toInt(), 0);
+        // Preparing again makes nothing new.
+        QVERIFY(QMetaObject::invokeMethod(popup, "prepare"));
+        m.env().settle(50);
+        QCOMPARE(m.page()->property("keptBuilt").toInt(), 1);
+    }
+
+    // Asked for while it is still being made (or never prepared), the kept
+    // content is there at once: an opening never waits for a later frame.
+    void keptContentFinishedWhenNeeded() {
+        incubateBetweenFrames(&m.env().engine(), &m.window());
+        QObject *popup = sheet("kept");
+        QVERIFY(QMetaObject::invokeMethod(popup, "prepare"));
+        QVariant content;
+        QVERIFY(QMetaObject::invokeMethod(popup, "preparedContent", Q_RETURN_ARG(QVariant, content)));
+        QVERIFY(content.value<QObject *>());
+        QCOMPARE(content.value<QObject *>()->objectName(), QStringLiteral("keptBody"));
+        QCOMPARE(m.page()->property("keptBuilt").toInt(), 1);
+        m.reset();
+        QVERIFY(m.load(kPage));
+        popup = sheet("kept");
+        SheetRequest *request = m.call("openKept");
+        QVERIFY(request);
+        QVERIFY(popup->property("contentObject").value<QObject *>());
+        QCOMPARE(m.page()->property("keptBuilt").toInt(), 1);
+        QTRY_VERIFY(isOpen(popup));
     }
 
     void escDismisses() {

@@ -217,15 +217,17 @@ private slots:
         QVERIFY(view);
         m_env->window().show();
         m_env->settle(500); // popups of earlier views finish closing
-        QCOMPARE(child<QQuickItem>(view, "avatarBadge")->isVisible(), badge);
+        auto *badgeItem = child<QQuickItem>(view, "avatarBadge");
+        QCOMPARE(badgeItem && badgeItem->isVisible(), badge);
         clickCentre(m_env->window(), view);
         m_env->settle(300);
+        // The editing parts are made by a tap that starts an edit, and only then.
         QObject *sheet = popup(view, "avatarSourceSheet");
-        QVERIFY(sheet);
-        // The shared bottom sheet, not a private copy of one.
-        QVERIFY(sheet->property("controller").value<QObject *>());
-        QCOMPARE(sheet->property("opened").toBool() || sheet->property("visible").toBool(), opens);
+        QCOMPARE(sheet != nullptr, opens);
         if (opens) {
+            // The shared bottom sheet, not a private copy of one.
+            QVERIFY(sheet->property("controller").value<QObject *>());
+            QVERIFY(sheet->property("opened").toBool() || sheet->property("visible").toBool());
             QVERIFY2(m_env->warnings().isEmpty(), qPrintable(m_env->warnings().join('\n')));
             // No camera on this machine: the gallery row only.
             QVERIFY(!sheetEntry(sheet, "avatarTakePhoto")->isVisible());
@@ -234,6 +236,37 @@ private slots:
             QTRY_VERIFY(!sheet->property("visible").toBool());
         }
         QCOMPARE(functionPosts(), 0);
+#endif
+    }
+
+    // An avatar that only shows a picture holds none of the editing parts;
+    // an editable one adds its badge and tap, and the rest at the first edit.
+    void shownAvatarIsLight() {
+#if KESTRIN_HAVE_STANDIN
+        QObject *shown = avatar({{"initials", "AD"}, {"radius", 24}});
+        QVERIFY(shown);
+        QObject *editable = avatar({{"initials", "TM"}, {"radius", 44}, {"editable", true}, {"uploadType", "user"},
+                                    {"targetId", m_teacherId}});
+        QVERIFY(editable);
+        for (const char *name : {"avatarSourceSheet", "avatarCropDialog", "avatarProgress", "avatarBadge",
+                                 "avatarTapArea"})
+            QVERIFY2(!shown->findChild<QObject *>(QLatin1String(name)), name);
+        QVERIFY(shown->findChildren<QObject *>().size() <= 12);
+        QVERIFY(child<QQuickItem>(shown, "avatarInitials")->isVisible());
+        QVERIFY(child<QQuickItem>(editable, "avatarBadge"));
+        QVERIFY(child<QQuickItem>(editable, "avatarTapArea"));
+        for (const char *name : {"avatarSourceSheet", "avatarCropDialog", "avatarProgress"})
+            QVERIFY2(!editable->findChild<QObject *>(QLatin1String(name)), name);
+        // Made when asked for, once.
+        QVariant parts;
+        QVERIFY(QMetaObject::invokeMethod(editable, "editingParts", Q_RETURN_ARG(QVariant, parts)));
+        QVERIFY(popup(editable, "avatarSourceSheet"));
+        QVERIFY(popup(editable, "avatarCropDialog"));
+        QVariant again;
+        QVERIFY(QMetaObject::invokeMethod(editable, "editingParts", Q_RETURN_ARG(QVariant, again)));
+        QCOMPARE(again.value<QObject *>(), parts.value<QObject *>());
+        QCOMPARE(editable->findChildren<QObject *>(QStringLiteral("avatarSourceSheet")).size(), 1);
+        QVERIFY2(m_env->warnings().isEmpty(), qPrintable(m_env->warnings().join('\n')));
 #endif
     }
 
@@ -305,6 +338,7 @@ private slots:
         QSignalSpy uploaded(view, SIGNAL(uploaded()));
 
         // The gallery's answer opens the crop step.
+        QVERIFY(QMetaObject::invokeMethod(view, "editingParts"));
         QObject *crop = popup(view, "avatarCropDialog");
         QVERIFY(crop);
         QVERIFY(QMetaObject::invokeMethod(crop, "openOn", Q_ARG(QVariant, QVariant(QUrl::fromLocalFile(file)))));

@@ -10,6 +10,8 @@
 #include <QQuickWindow>
 #include <QtTest>
 
+#include <functional>
+
 using namespace kestrin;
 using namespace kestrin::test;
 
@@ -58,6 +60,100 @@ private slots:
         // The button sits below the fold: the save is asked of the editor itself.
         QMetaObject::invokeMethod(editorVm(), "save", Q_ARG(int, 0));
         QTRY_VERIFY_WITH_TIMEOUT(!editorVm(), 15000);
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
+    }
+
+    // The sheet keeps its editor between openings: what one child's opening
+    // showed or was typed into it never shows for the next child, and a save
+    // writes the child shown. Amahle is present with a note and a nap; Liam is
+    // absent without a note.
+    void nextOpeningShowsTheChildTapped() {
+        ScreenHarness h({.size = QSize(1100, 900)});
+        QVERIFY(h.signInQuickly(DemoUser::Teacher));
+        QVERIFY(h.push(QStringLiteral("/daily-log/") + kButterflies));
+
+        const auto visible = [&h](const QString &name) -> QQuickItem * {
+            QQuickItem *item = h.find(name);
+            return item && item->isVisible() ? item : nullptr;
+        };
+        const auto editorVm = [&]() -> ChildLogEditorViewModel * {
+            QQuickItem *editor = visible(QStringLiteral("childLogEditor"));
+            return editor ? editor->property("viewModel").value<ChildLogEditorViewModel *>() : nullptr;
+        };
+        const auto text = [&](const QString &name) {
+            QQuickItem *item = visible(name);
+            return item ? item->property("text").toString() : QStringLiteral("<none>");
+        };
+        // The nap rows shown: visible items below the section (rows of a repeater are its siblings).
+        const auto sleepRowsShown = [&] {
+            int n = 0;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                for (QQuickItem *c : item->childItems()) {
+                    if (!c->isVisible())
+                        continue;
+                    if (c->objectName().startsWith(QLatin1String("sleepRow_")))
+                        ++n;
+                    walk(c);
+                }
+            };
+            if (QQuickItem *section = visible(QStringLiteral("sleepSection")))
+                walk(section);
+            return n;
+        };
+        const auto settled = [&] {
+            QQuickItem *name = visible(QStringLiteral("childName"));
+            return name && name->mapToScene(QPointF(0, name->height())).y() < h.window()->height() / 2;
+        };
+        const QString liam = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d2");
+        const QString amahleNote = QStringLiteral("Painted a sunflower for mom.");
+
+        QVERIFY(h.click(h.waitFor(QStringLiteral("tile_") + kAmahle, 10000)));
+        QTRY_VERIFY_WITH_TIMEOUT(editorVm() && editorVm()->childId() == kAmahle, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 5000);
+        h.settle(300);
+        QCOMPARE(text(QStringLiteral("childName")), QStringLiteral("Amahle Dlamini"));
+        QCOMPARE(text(QStringLiteral("teacherNote")), amahleNote);
+        QCOMPARE(sleepRowsShown(), 1);
+        // Typed, never saved: closed with Esc.
+        QVERIFY(h.typeInto(h.scrollTo(QStringLiteral("teacherNote")), QStringLiteral("Only for Amahle")));
+        QCOMPARE(text(QStringLiteral("teacherNote")), QStringLiteral("Only for Amahle"));
+        h.key(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!editorVm(), 5000);
+        h.settle(300);
+
+        QVERIFY(h.click(h.waitFor(QStringLiteral("tile_") + liam, 10000)));
+        QTRY_VERIFY_WITH_TIMEOUT(editorVm() && editorVm()->childId() == liam, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(), 5000);
+        h.settle(300);
+        QCOMPARE(text(QStringLiteral("childName")), QStringLiteral("Liam O'Brien"));
+        QVERIFY(!editorVm()->present());
+        QVERIFY(visible(QStringLiteral("absentButton"))->property("selected").toBool());
+        QVERIFY(!visible(QStringLiteral("presentButton"))->property("selected").toBool());
+        QVERIFY(!visible(QStringLiteral("teacherNote")));
+        QVERIFY(!visible(QStringLiteral("sleepSection")));
+        // Present: the note is Liam's (none), the nap Amahle's was not carried over.
+        QVERIFY(h.click(QStringLiteral("presentButton")));
+        QTRY_VERIFY(visible(QStringLiteral("teacherNote")));
+        QCOMPARE(text(QStringLiteral("teacherNote")), QString());
+        QCOMPARE(sleepRowsShown(), 0);
+        QVERIFY(h.typeInto(h.scrollTo(QStringLiteral("teacherNote")), QStringLiteral("Back after lunch")));
+        QVERIFY(h.click(h.scrollTo(QStringLiteral("saveAndClose"))));
+        QTRY_VERIFY_WITH_TIMEOUT(!editorVm(), 15000);
+
+        auto &store = ScreenHarness::server().store();
+        const auto today = [&](const QString &child) {
+            return store.query(QStringLiteral("SELECT is_present, teacher_note FROM daily_logs "
+                                              "WHERE child_id = ? AND log_date = date('now', 'localtime')"),
+                               {child});
+        };
+        const auto liamRows = today(liam);
+        QCOMPARE(liamRows.size(), 1);
+        QCOMPARE(liamRows.first()["teacher_note"].get<std::string>(), std::string("Back after lunch"));
+        const std::string present = liamRows.first()["is_present"].dump();
+        QVERIFY2(present == "1" || present == "true", present.c_str());
+        const auto amahleRows = today(kAmahle);
+        QCOMPARE(amahleRows.size(), 1);
+        QCOMPARE(QString::fromStdString(amahleRows.first()["teacher_note"].get<std::string>()), amahleNote);
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
     }
 };

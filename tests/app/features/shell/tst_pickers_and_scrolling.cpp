@@ -174,10 +174,16 @@ private slots:
         QVERIFY(h.signInQuickly(DemoUser::Headmaster));
         QVERIFY(location == QLatin1String("/profile") ? h.go(location) : h.push(location));
         QQuickItem *tap = nullptr;
+        // The tap area of an editable avatar: the nearest ancestor that has `editable`.
+        const auto ofEditable = [](QQuickItem *item) {
+            for (QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+                if (const QVariant editable = up->property("editable"); editable.isValid())
+                    return editable.toBool();
+            return false;
+        };
         QTRY_VERIFY_WITH_TIMEOUT([&] {
             for (QQuickItem *item : h.findAll(QStringLiteral("avatarTapArea")))
-                if (item->isVisible() && item->isEnabled() && item->parentItem() &&
-                    item->parentItem()->property("editable").toBool())
+                if (item->isVisible() && item->isEnabled() && ofEditable(item))
                     tap = item;
             return tap != nullptr;
         }(), 5000);
