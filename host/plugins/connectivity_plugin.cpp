@@ -4,6 +4,7 @@
 
 #include <QNetworkInformation>
 #include <QNetworkInterface>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <optional>
@@ -13,9 +14,47 @@ namespace {
 
 // Follows the system's reachability. Where the system names no transport
 // medium, the kinds come from the network interfaces that are up.
+//
+// The system's network information (a plugin that brings its own libraries)
+// is loaded after the window's first frame, or earlier when someone asks for
+// the connection first; until then nobody has seen a value, so nothing a
+// listener hears changes.
 class NetworkConnectivityMonitor : public ConnectivityMonitor {
 public:
-    NetworkConnectivityMonitor() {
+    explicit NetworkConnectivityMonitor(QQuickWindow *window) {
+        m_poll.setInterval(5000);
+        connect(&m_poll, &QTimer::timeout, this, [this] { refresh(); });
+        if (window) {
+            connect(window, &QQuickWindow::frameSwapped, this, &NetworkConnectivityMonitor::loadSoon,
+                    Qt::SingleShotConnection);
+        }
+        // A window that draws nothing (or none at all) does not hold it back long.
+        QTimer::singleShot(window ? kLatestLoadMs : 0, this, &NetworkConnectivityMonitor::load);
+    }
+
+    ConnectionKinds current() const override {
+        const_cast<NetworkConnectivityMonitor *>(this)->load();
+        return m_kinds;
+    }
+    QCoro::Task<ConnectionKinds> check() override {
+        load();
+        refresh();
+        ConnectionKinds kinds = m_kinds; // a copy: the member stays
+        co_return kinds;
+    }
+
+    bool isLoaded() const { return m_loaded; }
+
+private:
+    static constexpr int kLatestLoadMs = 3000;
+
+    // After the frame is on screen, not in the middle of drawing it.
+    void loadSoon() { QTimer::singleShot(0, this, &NetworkConnectivityMonitor::load); }
+
+    void load() {
+        if (m_loaded)
+            return;
+        m_loaded = true;
         m_info = QNetworkInformation::instance();
         if (!m_info && (QNetworkInformation::loadDefaultBackend() ||
                         QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)))
@@ -26,20 +65,10 @@ public:
                 connect(m_info, &QNetworkInformation::transportMediumChanged, this, [this] { refresh(); });
         }
         // Interfaces come and go without a signal; look again now and then.
-        m_poll.setInterval(5000);
-        connect(&m_poll, &QTimer::timeout, this, [this] { refresh(); });
         m_poll.start();
         m_kinds = compute();
     }
 
-    ConnectionKinds current() const override { return m_kinds; }
-    QCoro::Task<ConnectionKinds> check() override {
-        refresh();
-        ConnectionKinds kinds = m_kinds; // a copy: the member stays
-        co_return kinds;
-    }
-
-private:
     void refresh() {
         ConnectionKinds next = compute();
         if (next != m_kinds) {
@@ -78,6 +107,7 @@ private:
 
     static ConnectionKinds fromInterfaces() { return interfaceConnectionKinds(); }
 
+    bool m_loaded = false;
     QNetworkInformation *m_info = nullptr;
     std::optional<ConnectionKinds> m_atDisconnect; // the interfaces when the system said "disconnected"
     QTimer m_poll;
@@ -87,7 +117,7 @@ private:
 } // namespace
 
 void ConnectivityPlugin::registerWithRegistrar(PluginRegistrar *registrar) {
-    registrar->publish<ConnectivityMonitor>(std::make_shared<NetworkConnectivityMonitor>());
+    registrar->publish<ConnectivityMonitor>(std::make_shared<NetworkConnectivityMonitor>(registrar->window()));
 }
 
 } // namespace kestrin

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QHttpServer>
+#include <QNetworkInformation>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,7 +18,7 @@ using namespace kestrin;
 namespace {
 class Registrar : public PluginRegistrar {
 public:
-    explicit Registrar(PlatformRegistry &p) : PluginRegistrar("test", p, nullptr) {}
+    explicit Registrar(PlatformRegistry &p, QQuickWindow *window = nullptr) : PluginRegistrar("test", p, window) {}
 };
 
 template<class T>
@@ -170,6 +172,30 @@ private slots:
         QCOMPARE(first.get(), second.get());
         QCOMPARE(platform.get<AppDirectories>()->documentsDirectory(), dir.path());
         qunsetenv("KESTRIN_DATA_DIR");
+    }
+
+    // The system's network information (its own plugin and libraries) is
+    // not loaded before the window has drawn its first frame, and is loaded
+    // then. (A question to the monitor before that loads it too; the system's
+    // backend loads once per process, so one case tests it.)
+    void systemConnectivityLoadsAfterTheFirstFrame() {
+        if (QNetworkInformation::instance())
+            QSKIP("the network information was loaded by an earlier test");
+        if (QNetworkInformation::availableBackends().isEmpty())
+            QSKIP("no network information backend on this machine");
+        PlatformRegistry platform;
+        QQuickWindow window;
+        Registrar registrar(platform, &window);
+        ConnectivityPlugin::registerWithRegistrar(&registrar);
+        const auto monitor = platform.get<ConnectivityMonitor>();
+        QVERIFY(monitor);
+        QTest::qWait(50);
+        QVERIFY(!QNetworkInformation::instance());
+        window.resize(120, 80);
+        window.show();
+        // Sooner than the latest moment it would load without a frame.
+        QTRY_VERIFY_WITH_TIMEOUT(QNetworkInformation::instance(), 2500);
+        QVERIFY(!monitor->current().isEmpty());
     }
 
     void scriptedConnectivity() {

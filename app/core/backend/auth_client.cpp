@@ -212,7 +212,16 @@ QCoro::Task<void> AuthClient::forgetVerifier() {
     }
 }
 
+QCoro::Task<void> AuthClient::sessionLoaded() {
+    if (!m_loadingSession)
+        co_return;
+    co_await qCoro(this, &AuthClient::initialSessionLoaded);
+}
+
 QCoro::Task<void> AuthClient::initialize() {
+    // Until the initial session is announced, whoever asks for the user or a
+    // token waits for it: nothing goes out as signed out that is signed in.
+    m_loadingSession = true;
     std::optional<QString> stored;
     try {
         stored = co_await m_store->read(m_options.storageKey);
@@ -232,7 +241,9 @@ QCoro::Task<void> AuthClient::initialize() {
     }
     ++m_generation;
     m_session = session;
+    m_loadingSession = false;
     announce(AuthChangeEvent::InitialSession, session);
+    emit initialSessionLoaded();
     if (wipe) {
         co_await removeSession();
     }
@@ -361,6 +372,8 @@ QCoro::Task<Session> AuthClient::runRefresh(QString refreshToken) {
 }
 
 QCoro::Task<QString> AuthClient::accessTokenForRequest() {
+    if (m_loadingSession)
+        co_await sessionLoaded();
     if (!m_session)
         co_return QString();
     if (!m_session->isExpired(m_options.expiryMarginSeconds))

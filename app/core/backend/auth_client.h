@@ -68,6 +68,13 @@ public:
     // expired session in the background.
     QCoro::Task<void> initialize();
 
+    // True while initialize() is reading the stored session, before the
+    // initial session is announced.
+    bool isLoadingSession() const { return m_loadingSession; }
+    // Completes once the initial session is known (at once when no load is
+    // under way).
+    QCoro::Task<void> sessionLoaded();
+
     std::optional<Session> currentSession() const { return m_session; }
     std::optional<AuthUser> currentUser() const;
     // True when there is a session whose access token has expired or will
@@ -114,6 +121,8 @@ public:
 
 signals:
     void authStateChanged(const kestrin::AuthState &state);
+    // initialize() has announced the initial session.
+    void initialSessionLoaded();
 
 private:
     QCoro::Task<nlohmann::ordered_json> request(QByteArray method, QString path,
@@ -131,6 +140,7 @@ private:
     HttpTransport &m_http;
     std::shared_ptr<SecretStore> m_store;
     std::optional<Session> m_session;
+    bool m_loadingSession = false;
     quint64 m_generation = 0; // changes with every installed or removed session
     AuthState m_lastState;
     QTimer m_ticker;

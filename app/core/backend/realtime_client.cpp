@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QNetworkRequest>
 #include <QUrlQuery>
+#include <QWebSocket>
 
 namespace kestrin {
 
@@ -340,9 +341,6 @@ void RealtimeChannel::handle(const json &message) {
 RealtimeClient::RealtimeClient(QUrl endpoint, QString apiKey, RealtimeOptions options, QObject *parent)
     : QObject(parent), m_endpoint(std::move(endpoint)), m_apiKey(std::move(apiKey)), m_options(std::move(options)),
       m_accessToken(m_apiKey) {
-    connect(&m_socket, &QWebSocket::connected, this, &RealtimeClient::onOpened);
-    connect(&m_socket, &QWebSocket::disconnected, this, &RealtimeClient::onClosed);
-    connect(&m_socket, &QWebSocket::textMessageReceived, this, &RealtimeClient::onTextMessage);
     m_heartbeatTimer.setInterval(m_options.heartbeatIntervalMs);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &RealtimeClient::sendHeartbeat);
     m_reconnectTimer.setSingleShot(true);
@@ -354,8 +352,22 @@ RealtimeClient::RealtimeClient(QUrl endpoint, QString apiKey, RealtimeOptions op
 
 RealtimeClient::~RealtimeClient() {
     m_wantConnected = false;
-    m_socket.disconnect(this);
-    m_socket.abort();
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+    }
+}
+
+QWebSocket &RealtimeClient::socket() {
+    if (!m_socket) {
+        // One socket for the client's life: reconnects open it again, so its
+        // signals are connected once.
+        m_socket = std::make_unique<QWebSocket>();
+        connect(m_socket.get(), &QWebSocket::connected, this, &RealtimeClient::onOpened);
+        connect(m_socket.get(), &QWebSocket::disconnected, this, &RealtimeClient::onClosed);
+        connect(m_socket.get(), &QWebSocket::textMessageReceived, this, &RealtimeClient::onTextMessage);
+    }
+    return *m_socket;
 }
 
 QUrl RealtimeClient::socketUrl() const {
@@ -395,27 +407,28 @@ QString RealtimeClient::makeRef() {
 
 void RealtimeClient::connectSocket() {
     m_wantConnected = true;
-    if (m_open || m_socket.state() == QAbstractSocket::ConnectingState ||
-        m_socket.state() == QAbstractSocket::HostLookupState)
+    QWebSocket &ws = socket();
+    if (m_open || ws.state() == QAbstractSocket::ConnectingState || ws.state() == QAbstractSocket::HostLookupState)
         return;
     QNetworkRequest request(socketUrl());
     request.setRawHeader("apikey", m_apiKey.toUtf8());
     if (!m_options.clientInfo.isEmpty())
         request.setRawHeader("X-Client-Info", m_options.clientInfo);
-    m_socket.open(request);
+    ws.open(request);
 }
 
 void RealtimeClient::disconnectSocket() {
     m_wantConnected = false;
     m_reconnectTimer.stop();
     m_heartbeatTimer.stop();
-    m_socket.close();
+    if (m_socket)
+        m_socket->close();
 }
 
 void RealtimeClient::push(const json &message) {
     const QString text = QString::fromStdString(message.dump());
     if (m_open)
-        m_socket.sendTextMessage(text);
+        m_socket->sendTextMessage(text);
     else
         m_sendBuffer.append(text);
 }
@@ -430,7 +443,7 @@ void RealtimeClient::onOpened() {
         c->onSocketOpened();
     const auto buffered = std::exchange(m_sendBuffer, {});
     for (const auto &text : buffered)
-        m_socket.sendTextMessage(text);
+        m_socket->sendTextMessage(text);
 }
 
 void RealtimeClient::onClosed() {
@@ -460,7 +473,7 @@ void RealtimeClient::sendHeartbeat() {
         // The previous heartbeat was never answered: the connection is dead.
         m_pendingHeartbeatRef.clear();
         qDebug().noquote() << QStringLiteral("[Realtime] heartbeat timeout; reconnecting");
-        m_socket.abort();
+        m_socket->abort();
         return;
     }
     m_pendingHeartbeatRef = makeRef();

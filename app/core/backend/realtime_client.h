@@ -8,12 +8,13 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
-#include <QWebSocket>
 
 #include <nlohmann/json.hpp>
 
 #include <functional>
 #include <memory>
+
+class QWebSocket;
 
 namespace kestrin {
 
@@ -125,6 +126,8 @@ public:
     // Closes on purpose: no reconnect follows.
     void disconnectSocket();
     bool isConnected() const { return m_open; }
+    // Whether the socket has been made (it is on the first connect).
+    bool hasSocket() const { return m_socket != nullptr; }
 
     // The token channels join with (the user's access token, else the
     // publishable key). Joined channels are told at once; later joins use it.
@@ -147,12 +150,15 @@ private:
     void onClosed();
     void sendHeartbeat();
     void scheduleReconnect();
+    // The socket, made on the first connect (a web socket loads the TLS
+    // libraries: a client that never connects never pays for them).
+    QWebSocket &socket();
 
     QUrl m_endpoint;
     QString m_apiKey;
     RealtimeOptions m_options;
     QString m_accessToken;
-    QWebSocket m_socket;
+    std::unique_ptr<QWebSocket> m_socket;
     bool m_open = false;
     bool m_wantConnected = false;
     QTimer m_heartbeatTimer;

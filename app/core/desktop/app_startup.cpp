@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QQuickStyle>
 
+#include <optional>
 #include <stdexcept>
 
 namespace kestrin {
@@ -92,10 +93,13 @@ QCoro::Task<void> AppStartup::run() {
     co_await m_chrome->setPreferredOrientations(std::move(portrait));
     fireAndForget(m_chrome->setEnabledSystemUiMode(SystemUiMode::EdgeToEdge));
 
-    // 5. The backend client.
+    // 5. The backend client. It exists once its initializer has begun; the
+    // stored session is read meanwhile, and the root view (on its splash)
+    // does not wait for it: the auth state routes the view when it arrives.
+    std::optional<QCoro::Task<void>> backend;
     if (m_backend) {
         KestrinConfig config = m_settings.config;
-        co_await m_backend(std::move(config), m_host.platform);
+        backend.emplace(m_backend(std::move(config), m_host.platform));
     }
 
     // 6. The preferences store.
@@ -106,6 +110,11 @@ QCoro::Task<void> AppStartup::run() {
 
     // 7. The root of the provider graph and the root view.
     mountRoot(std::move(preferences));
+
+    // Start-up ends when the backend client is ready too (a failure there
+    // still fails start-up).
+    if (backend)
+        co_await std::move(*backend);
 }
 
 void AppStartup::mountRoot(std::shared_ptr<SharedPreferences> preferences) {

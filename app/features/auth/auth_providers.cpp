@@ -19,8 +19,11 @@ const StreamProvider<AuthState> authStateStreamProvider(
     "authStateStreamProvider", [](Ref ref, StreamSink<AuthState> sink) {
         const std::shared_ptr<AuthRepository> repo = ref.watch(authRepositoryProvider);
         AuthClient &auth = repo->authEvents();
-        // The last event first, as a new listener of the client's events gets it.
-        sink.add(auth.lastState());
+        // The last event first, as a new listener of the client's events gets
+        // it; while the stored session is read, the initial session comes as
+        // an event of its own.
+        if (!auth.isLoadingSession())
+            sink.add(auth.lastState());
         auto connection = QObject::connect(&auth, &AuthClient::authStateChanged, ref.container().context(),
                                            [sink](const AuthState &state) { sink.add(state); });
         ref.onDispose([connection] { QObject::disconnect(connection); });

@@ -139,6 +139,9 @@ QString AuthRepository::fallbackNameFor(const AuthUser &user) {
 
 QCoro::Task<std::optional<AppUser>> AuthRepository::getCurrentUser() {
     AuthClient &auth = m_client.auth();
+    // Start-up shows the app while the stored session is still being read.
+    if (auth.isLoadingSession())
+        co_await auth.sessionLoaded();
     const std::optional<Session> session = auth.currentSession();
     if (!session || session->user.id().isEmpty())
         co_return std::nullopt;

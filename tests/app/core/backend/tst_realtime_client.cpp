@@ -42,12 +42,14 @@ class TestRealtimeClient : public QObject {
         return firstName;
     }
 
-    bool received(const QString &firstName) const {
+    int receivedCount(const QString &firstName) const {
+        int n = 0;
         for (const auto &c : m_changes)
             if (c.newRecord.value("first_name", std::string()) == firstName.toStdString())
-                return true;
-        return false;
+                ++n;
+        return n;
     }
+    bool received(const QString &firstName) const { return receivedCount(firstName) > 0; }
 #endif
 
 private slots:
@@ -118,7 +120,10 @@ private slots:
 
     void reconnectsAndRejoinsAfterADrop() {
 #if KESTRIN_HAVE_STANDIN
+        // Signed in but never subscribed: no socket yet.
+        QVERIFY(!m_client->realtime().hasSocket());
         RealtimeChannel *channel = subscribeToSchool("reconnect");
+        QVERIFY(m_client->realtime().hasSocket());
         QVERIFY(waitUntil([&] { return m_statuses.count(RealtimeSubscribeStatus::Subscribed) == 1; }));
         QSignalSpy dropped(&m_client->realtime(), &RealtimeClient::disconnected);
         QSignalSpy connected(&m_client->realtime(), &RealtimeClient::connected);
@@ -129,6 +134,19 @@ private slots:
         QVERIFY(waitUntil([&] { return channel->isReady(); }));
         const QString name = addChild(S1);
         QVERIFY(waitUntil([&] { return received(name); }));
+
+        // A second drop: the same socket opens again, and every change still
+        // arrives once (its signals are not connected twice).
+        m_server->dropRealtimeConnections();
+        QVERIFY(waitUntil([&] { return dropped.size() == 2; }));
+        QVERIFY(waitUntil([&] { return connected.size() == 2 && m_statuses.count(RealtimeSubscribeStatus::Subscribed) == 3; }));
+        QVERIFY(waitUntil([&] { return channel->isReady(); }));
+        const QString again = addChild(S1);
+        QVERIFY(waitUntil([&] { return received(again); }));
+        QTest::qWait(200);
+        QCOMPARE(receivedCount(name), 1);
+        QCOMPARE(receivedCount(again), 1);
+        QCOMPARE(connected.size(), 2);
 #endif
     }
 

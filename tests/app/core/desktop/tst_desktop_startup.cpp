@@ -11,6 +11,7 @@
 #include "state/async.h"
 #include "theme/kestrin_theme.h"
 
+#include <QCoroSignal>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -219,6 +220,55 @@ private slots:
         QVERIFY(app);
         QCOMPARE(app->initialRoute(), QStringLiteral("/splash"));
         QCOMPARE(KestrinStaffApp::instance(), app);
+    }
+
+    // The root view comes up on its splash while the backend client still
+    // reads the stored session; start-up ends when that is done, and a
+    // backend that fails still fails start-up.
+    void rootMountsWhileTheBackendLoads_data() {
+        QTest::addColumn<bool>("backendFails");
+        QTest::newRow("backend ready") << false;
+        QTest::newRow("backend fails") << true;
+    }
+    void rootMountsWhileTheBackendLoads() {
+        QFETCH(bool, backendFails);
+        Fixture f;
+        AppStartup startup(f.host(), f.settings());
+        startup.setSystemChrome(std::make_shared<RecordingChrome>());
+        QObject gate;
+        bool backendDone = false;
+        startup.setBackendInitializer([&](KestrinConfig, PlatformRegistry *) -> QCoro::Task<void> {
+            co_await qCoro(&gate, &QObject::objectNameChanged);
+            backendDone = true;
+            if (backendFails)
+                throw std::runtime_error("the session could not be read");
+        });
+        bool finished = false, ok = false;
+        QString error;
+        whenDone(
+            startup.run(), [&] { finished = ok = true; },
+            [&](std::exception_ptr e) {
+                finished = true;
+                try {
+                    std::rethrow_exception(e);
+                } catch (const std::exception &ex) {
+                    error = QString::fromUtf8(ex.what());
+                }
+            });
+        QTRY_VERIFY(startup.rootItem());
+        QVERIFY(!backendDone);
+        QVERIFY(!finished);
+        QCOMPARE(startup.rootItem()->parentItem(), &f.view);
+        auto *app = qobject_cast<KestrinStaffApp *>(startup.rootState());
+        QVERIFY(app);
+        QCOMPARE(app->initialRoute(), QStringLiteral("/splash"));
+        QCOMPARE(m_log.last(), QStringLiteral("preferences.open"));
+
+        gate.setObjectName(QStringLiteral("ready"));
+        QTRY_VERIFY(finished);
+        QCOMPARE(ok, !backendFails);
+        if (backendFails)
+            QCOMPARE(error, QStringLiteral("the session could not be read"));
     }
 
     void windowOptions() {

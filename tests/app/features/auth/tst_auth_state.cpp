@@ -8,6 +8,7 @@
 #include "features/admin/staff_repository.h"
 #include "features/auth/auth_view_models.h"
 
+#include <QCoroSignal>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -35,6 +36,29 @@ struct StateLog {
             n += s.isLoading() ? 1 : 0;
         return n;
     }
+};
+
+// A secret store whose reads wait until it is opened, as the platform's
+// store answers a while after the app asked.
+class GatedSecretStore : public SecretStore {
+public:
+    explicit GatedSecretStore(std::shared_ptr<MemorySecretStore> inner) : m_inner(std::move(inner)) {}
+    QCoro::Task<std::optional<QString>> read(QString key) override {
+        if (!m_open)
+            co_await qCoro(&m_gate, &QObject::objectNameChanged);
+        co_return co_await m_inner->read(key);
+    }
+    QCoro::Task<bool> write(QString key, QString value) override { return m_inner->write(key, value); }
+    QCoro::Task<bool> remove(QString key) override { return m_inner->remove(key); }
+    void open() {
+        m_open = true;
+        m_gate.setObjectName(QStringLiteral("open"));
+    }
+
+private:
+    std::shared_ptr<MemorySecretStore> m_inner;
+    QObject m_gate;
+    bool m_open = false;
 };
 
 void settle(AuthFixture &f) { await(f.container->future(authNotifierProvider)); }
@@ -215,6 +239,46 @@ private slots:
         QCOMPARE(router->state().matchedLocation(), QStringLiteral("/splash"));
         QVERIFY(f.container->read(authNotifierProvider).isLoading());
         QVERIFY(waitUntil([&] { return router->state().matchedLocation() == "/home"; }));
+    }
+
+    // The app shows its splash while the stored session is still being read:
+    // nothing routes or goes out as signed out meanwhile, and the session,
+    // once read, takes the user past the splash.
+    void theStoredSessionRoutesPastTheSplashWhenItArrives() {
+        AuthFixture f;
+        auto memory = std::make_shared<MemorySecretStore>();
+        {
+            auto first = std::make_unique<SupabaseClient>(clientOptions(f.server, memory));
+            await(first->start());
+            f.signIn(kHeadmaster, first.get());
+        }
+        auto store = std::make_shared<GatedSecretStore>(memory);
+        SupabaseClient client(clientOptions(f.server, store));
+        auto started = client.start();
+        QVERIFY(client.auth().isLoadingSession());
+        ProviderContainer container({supabaseClientProvider.overrideWithValue(&client),
+                                     appDatabaseProvider.overrideWithValue(f.db)});
+        f.server.clearRequests();
+        container.read(authStreamSyncProvider);
+        auto router = container.read(routerProvider);
+        QTest::qWait(150);
+        QCOMPARE(router->state().matchedLocation(), QStringLiteral("/splash"));
+        QVERIFY(container.read(authNotifierProvider).isLoading());
+        QVERIFY(!container.read(authStateStreamProvider).hasValue());
+        QVERIFY(f.requests().isEmpty());
+
+        store->open();
+        await(std::move(started));
+        QVERIFY(!client.auth().isLoadingSession());
+        QVERIFY(waitUntil([&] { return router->state().matchedLocation() == "/home"; }));
+        const auto state = container.read(authNotifierProvider);
+        QVERIFY(heldUser(state));
+        QCOMPARE((*heldUser(state))->authUser.email(), kHeadmaster);
+        // Every request went with the user's token.
+        const auto sent = f.requests();
+        QVERIFY(!sent.isEmpty());
+        for (const auto &r : sent)
+            QVERIFY2(r.headers.value("authorization") != "Bearer " + f.server.publishableKey().toUtf8(), qPrintable(r.path));
     }
 
     // --- login -------------------------------------------------------------

@@ -1,0 +1,122 @@
+// Preloaded into a program under measurement (LD_PRELOAD). It watches the
+// program's Qt Quick windows and prints, on standard output:
+//   FRAME <ns>  the monotonic clock when the first frame showing the target
+//               was on screen (target: KESTRIN_PROBE_UNTIL = "first" for any
+//               frame, else the objectName of an item that must be visible);
+//   RSS <kB>    the resident set KESTRIN_PROBE_SETTLE_MS after that frame
+//               (only when KESTRIN_PROBE_SETTLE_MS is set);
+// and then ends the process at once. The clock is the one Python's
+// time.monotonic_ns() reads, so the caller takes its start time before exec.
+#include <QCoreApplication>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+qint64 monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+QString g_target;
+int g_settleMs = -1;
+std::atomic<bool> g_frameShowsTarget{false};
+std::atomic<bool> g_reported{false};
+
+QQuickItem *findNamed(QQuickItem *item, const QString &name) {
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+// Visible all the way up (a page sliding or fading in counts from its first frame).
+bool shows(QQuickItem *item) {
+    if (!item)
+        return false;
+    for (QQuickItem *i = item; i; i = i->parentItem())
+        if (!i->isVisible() || i->opacity() <= 0.0)
+            return false;
+    return true;
+}
+
+qint64 residentKb() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+void finish() {
+    if (g_settleMs < 0)
+        std::_Exit(0);
+    QTimer::singleShot(g_settleMs, qApp, [] {
+        std::printf("RSS %lld\n", static_cast<long long>(residentKb()));
+        std::fflush(stdout);
+        std::_Exit(0);
+    });
+}
+
+void watch(QQuickWindow *window) {
+    if (window->property("_kestrinProbe").toBool())
+        return;
+    window->setProperty("_kestrinProbe", true);
+    // The scene is synchronized with the GUI thread blocked: what is visible
+    // then is what the next swapped frame shows.
+    QObject::connect(
+        window, &QQuickWindow::beforeSynchronizing, window,
+        [window] {
+            if (g_reported)
+                return;
+            g_frameShowsTarget = g_target == QLatin1String("first") || shows(findNamed(window->contentItem(), g_target));
+        },
+        Qt::DirectConnection);
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, window,
+        [] {
+            if (!g_frameShowsTarget || g_reported.exchange(true))
+                return;
+            std::printf("FRAME %lld\n", static_cast<long long>(monotonicNs()));
+            std::fflush(stdout);
+            QMetaObject::invokeMethod(qApp, &finish, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+}
+
+class WindowSpotter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (auto *window = qobject_cast<QQuickWindow *>(watched))
+            watch(window);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void installProbe() {
+    g_target = qEnvironmentVariable("KESTRIN_PROBE_UNTIL", QStringLiteral("first"));
+    bool ok = false;
+    const int settle = qEnvironmentVariableIntValue("KESTRIN_PROBE_SETTLE_MS", &ok);
+    g_settleMs = ok ? settle : -1;
+    qApp->installEventFilter(new WindowSpotter(qApp));
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(installProbe)
