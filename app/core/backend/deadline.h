@@ -25,90 +25,6 @@
 
 namespace kestrin {
 
-namespace detail {
-
-template<class T>
-struct DeadlineState {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool finished = false;
-    bool settled = false; // the waiter was handed on (finished or timed out)
-    std::coroutine_handle<> waiter;
-};
-
-// Resumes the waiter once, from the event loop (never inside the task's own completion).
-template<class T>
-void wakeDeadlineWaiter(const std::shared_ptr<DeadlineState<T>> &state) {
-    if (state->settled)
-        return;
-    state->settled = true;
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [state] {
-            if (auto h = std::exchange(state->waiter, nullptr))
-                h.resume();
-        },
-        Qt::QueuedConnection);
-}
-
-template<class T>
-class DeadlineAwaiter {
-public:
-    explicit DeadlineAwaiter(std::shared_ptr<DeadlineState<T>> state) : m_state(std::move(state)) {}
-    DeadlineAwaiter(const DeadlineAwaiter &o) : m_state(o.m_state) {}
-    DeadlineAwaiter &operator=(const DeadlineAwaiter &) = delete;
-    // A coroutine destroyed while it waits here is never resumed.
-    ~DeadlineAwaiter() {
-        if (m_suspended)
-            m_state->waiter = nullptr;
-    }
-    bool await_ready() const noexcept { return m_state->settled && !m_state->waiter; }
-    void await_suspend(std::coroutine_handle<> h) noexcept {
-        m_suspended = true;
-        m_state->waiter = h;
-    }
-    void await_resume() noexcept { m_suspended = false; }
-
-private:
-    std::shared_ptr<DeadlineState<T>> m_state;
-    bool m_suspended = false;
-};
-
-} // namespace detail
-
-// The task's value when it completes within `limit`, else nothing.
-template<class T>
-QCoro::Task<std::optional<T>> untilDeadline(QCoro::Task<T> task, std::chrono::milliseconds limit) {
-    auto state = std::make_shared<detail::DeadlineState<T>>();
-    whenDone<T>(
-        std::move(task),
-        [state](T value) {
-            if (state->settled)
-                return;
-            state->value.emplace(std::move(value));
-            state->finished = true;
-            detail::wakeDeadlineWaiter(state);
-        },
-        [state](std::exception_ptr error) {
-            if (state->settled)
-                return;
-            state->error = error;
-            state->finished = true;
-            detail::wakeDeadlineWaiter(state);
-        });
-    if (!state->settled) {
-        QTimer::singleShot(limit, QCoreApplication::instance(), [state] { detail::wakeDeadlineWaiter(state); });
-        co_await detail::DeadlineAwaiter<T>(state);
-    } else {
-        // Completed at once: the queued wake finds no waiter.
-    }
-    if (!state->finished)
-        co_return std::nullopt;
-    if (state->error)
-        std::rethrow_exception(state->error);
-    co_return std::move(state->value);
-}
-
 // A task started now and waited for in steps: first for a while, then (when
 // the caller still wants it) to its end. It runs to its end whether or not
 // anybody waits; its value or error is kept for take().
@@ -214,5 +130,15 @@ public:
 private:
     std::shared_ptr<State> m_state;
 };
+
+// The task's value when it completes within `limit`, else nothing.
+template<class T>
+QCoro::Task<std::optional<T>> untilDeadline(QCoro::Task<T> task, std::chrono::milliseconds limit) {
+    InFlight<T> flight(std::move(task));
+    auto wait = flight.waitFor(limit);
+    if (!co_await wait)
+        co_return std::nullopt;
+    co_return std::optional<T>(flight.take());
+}
 
 } // namespace kestrin

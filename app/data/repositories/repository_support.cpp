@@ -37,7 +37,8 @@ bool timedOut(const std::exception_ptr &error) {
         std::rethrow_exception(error);
     } catch (const NetworkException &e) {
         return e.isTimeout();
-    } catch (...) {
+    } catch (const BackendException &) {
+        // Only the backend's failures reach here; the others are no timeout.
         return false;
     }
 }
