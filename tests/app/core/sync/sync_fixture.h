@@ -4,6 +4,7 @@
 // fresh local database and a fake reachability monitor, wired into a
 // provider container the way the app wires them.
 
+#include "core/backend/read_patience.h"
 #include "core/backend/supabase_client.h"
 #include "core/db/app_database.h"
 #include "core/sync/outbox_service.h"
@@ -99,6 +100,8 @@ struct SyncFixture {
             supabaseClientProvider.overrideWithValue(client.get()),
             reachabilityMonitorProvider.overrideWithValue(baseMonitor),
         });
+        // A backend another test made silent is not this one's.
+        ReadPatience::instance().reset();
     }
 
     ~SyncFixture() {
