@@ -4,7 +4,9 @@
 //               was on screen (target: KESTRIN_PROBE_UNTIL = "first" for any
 //               frame, else the objectName of an item that must be visible);
 //   RSS <kB>    the resident set KESTRIN_PROBE_SETTLE_MS after that frame
-//               (only when KESTRIN_PROBE_SETTLE_MS is set);
+//               (only when KESTRIN_PROBE_SETTLE_MS is set; with
+//               KESTRIN_PROBE_SMAPS set, /proc/self/smaps is copied to that
+//               file then, to see where the memory goes);
 // and then ends the process at once. The clock is the one Python's
 // time.monotonic_ns() reads, so the caller takes its start time before exec.
 #include <QCoreApplication>
@@ -67,6 +69,13 @@ void finish() {
     if (g_settleMs < 0)
         std::_Exit(0);
     QTimer::singleShot(g_settleMs, qApp, [] {
+        const QString smapsCopy = qEnvironmentVariable("KESTRIN_PROBE_SMAPS");
+        if (!smapsCopy.isEmpty()) {
+            QFile smaps(QStringLiteral("/proc/self/smaps"));
+            QFile copy(smapsCopy);
+            if (smaps.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                copy.write(smaps.readAll());
+        }
         std::printf("RSS %lld\n", static_cast<long long>(residentKb()));
         std::fflush(stdout);
         std::_Exit(0);
