@@ -47,6 +47,18 @@ void closeOnTerminationSignals(MainWindow &window) {
     sigaction(SIGINT, &action, nullptr);
 }
 
+// The scene graph packs small pictures (icons drawn from files, avatars, the
+// mascot) into one texture it sizes from the window: 2048 x 1024 pixels, 8 MB
+// held for the life of the window, for the few dozen small pictures the app
+// shows at a time. A quarter of a megapixel holds them; a picture that does
+// not fit gets a texture of its own. A size set in the environment wins.
+void sizeTextureAtlas() {
+    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH"))
+        qputenv("QSG_ATLAS_WIDTH", "512");
+    if (!qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT"))
+        qputenv("QSG_ATLAS_HEIGHT", "512");
+}
+
 void fail(const QString &message) {
     std::fprintf(stderr, "Kestrin_Staff: %s\n", qPrintable(message));
     std::fflush(stderr);
@@ -54,6 +66,7 @@ void fail(const QString &message) {
 } // namespace
 
 int applicationMain(int argc, char *argv[]) {
+    sizeTextureAtlas();
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Kestrin Staff"));
