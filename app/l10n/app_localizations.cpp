@@ -7,6 +7,9 @@
 #include <unicode/plurrule.h>
 #include <unicode/unistr.h>
 
+#include <memory>
+#include <unordered_map>
+
 namespace kestrin {
 
 AppLocalizations::AppLocalizations(QString localeName)
@@ -27,11 +30,25 @@ QString AppLocalizations::text(const char *context, const char *source) const {
     return QString::fromUtf8(source);
 }
 
+// The language's plural rules, read once per thread (reading them parses the
+// rule text; a list asks for every row).
+static const icu::PluralRules *pluralRulesFor(const QString &localeName) {
+    thread_local std::unordered_map<QString, std::unique_ptr<icu::PluralRules>> rulesByLocale;
+    auto it = rulesByLocale.find(localeName);
+    if (it == rulesByLocale.end()) {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::PluralRules> rules(
+            icu::PluralRules::forLocale(icu::Locale(localeName.toLatin1().constData()), status));
+        if (U_FAILURE(status))
+            rules.reset();
+        it = rulesByLocale.emplace(localeName, std::move(rules)).first;
+    }
+    return it->second.get();
+}
+
 QString AppLocalizations::pluralCategory(double count) const {
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::PluralRules> rules(
-        icu::PluralRules::forLocale(icu::Locale(m_localeName.toLatin1().constData()), status));
-    if (U_FAILURE(status) || !rules)
+    const icu::PluralRules *rules = pluralRulesFor(m_localeName);
+    if (!rules)
         return count == 1 ? QStringLiteral("one") : QStringLiteral("other");
     const icu::UnicodeString keyword = rules->select(count);
     std::string out;

@@ -299,6 +299,21 @@ private slots:
         });
     }
 
+    // The same pattern and language written again after the machine's zone
+    // changed reads the new zone, in either language.
+    void formattingFollowsTheZoneFromCallToCall() {
+        const QDateTime moment(QDate(2026, 7, 1), QTime(10, 0), Qt::UTC);
+        for (const QString language : {QString(), QStringLiteral("af")}) {
+            const auto write = [&] {
+                return language.isEmpty() ? formatUs(moment, "d MMM HH:mm") : formatInLanguage(moment, "d MMM HH:mm", language);
+            };
+            const QString month = language.isEmpty() ? "Jul" : "Jul.";
+            inTimeZone("Africa/Johannesburg", [&] { QCOMPARE(write(), "1 " + month + " 12:00"); });
+            inTimeZone("America/New_York", [&] { QCOMPARE(write(), "1 " + month + " 06:00"); });
+            inTimeZone("Africa/Johannesburg", [&] { QCOMPARE(write(), "1 " + month + " 12:00"); });
+        }
+    }
+
     // --- Time ago -------------------------------------------------------------------
 
     void timeAgo_data() {
