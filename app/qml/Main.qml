@@ -26,5 +26,17 @@ Page {
         pageStack: KestrinStaffApp.router ? KestrinStaffApp.router.stack : null
     }
 
-    UpdateDialog {}
+    // The updater's dialog is made the first time it has something to say
+    // and kept from then on (so that it closes with its transition).
+    Loader {
+        id: updateDialog
+        active: false
+        sourceComponent: Component { UpdateDialog {} }
+        function follow() { if (UpdateNotice.open) active = true }
+        Connections {
+            target: UpdateNotice
+            function onChanged() { updateDialog.follow() }
+        }
+        Component.onCompleted: follow()
+    }
 }

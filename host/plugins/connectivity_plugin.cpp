@@ -16,9 +16,10 @@ namespace {
 // medium, the kinds come from the network interfaces that are up.
 //
 // The system's network information (a plugin that brings its own libraries)
-// is loaded after the window's first frame, or earlier when someone asks for
-// the connection first; until then nobody has seen a value, so nothing a
-// listener hears changes.
+// is loaded a while after the window's first frame, once start-up (the stored
+// session, the first page) has had the event loop, or earlier when someone
+// asks for the connection first; until then nobody has seen a value, so
+// nothing a listener hears changes.
 class NetworkConnectivityMonitor : public ConnectivityMonitor {
 public:
     explicit NetworkConnectivityMonitor(QQuickWindow *window) {
@@ -47,9 +48,10 @@ public:
 
 private:
     static constexpr int kLatestLoadMs = 3000;
+    static constexpr int kAfterFirstFrameMs = 1000;
 
-    // After the frame is on screen, not in the middle of drawing it.
-    void loadSoon() { QTimer::singleShot(0, this, &NetworkConnectivityMonitor::load); }
+    // Not in the middle of start-up: the first page follows the first frame.
+    void loadSoon() { QTimer::singleShot(kAfterFirstFrameMs, this, &NetworkConnectivityMonitor::load); }
 
     void load() {
         if (m_loaded)

@@ -32,4 +32,15 @@ QQmlComponent *ScreenComponents::component(const QString &module, const QString 
     return made;
 }
 
+void ScreenComponents::prepare(const QUrl &url) {
+    if (!url.isValid() || m_prepared.contains(url))
+        return;
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine)
+        return;
+    auto *component = new QQmlComponent(engine, url, QQmlComponent::Asynchronous, this);
+    QQmlEngine::setObjectOwnership(component, QQmlEngine::CppOwnership);
+    m_prepared.insert(url, component);
+}
+
 } // namespace kestrin

@@ -10,6 +10,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QString>
+#include <QUrl>
 
 namespace kestrin {
 
@@ -31,8 +32,14 @@ public:
 
     Q_INVOKABLE QQmlComponent *component(const QString &module, const QString &type);
 
+    // Compiles the QML document at `url` on the engine's loader thread and
+    // keeps it, so that a page of that type is made without compiling it
+    // then. Once per URL; an error only shows when the page is asked for.
+    Q_INVOKABLE void prepare(const QUrl &url);
+
 private:
     QHash<QString, QQmlComponent *> m_components;
+    QHash<QUrl, QQmlComponent *> m_prepared;
 };
 
 } // namespace kestrin

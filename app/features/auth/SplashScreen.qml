@@ -13,6 +13,10 @@ Page {
         Component.onCompleted: start()
     }
 
+    // The page that follows a splash without a stored session, compiled in
+    // the background while the session is read.
+    Component.onCompleted: ScreenComponents.prepare(Qt.resolvedUrl("LoginScreen.qml"))
+
     background: Rectangle { color: vm.background }
     clip: true
 
@@ -33,9 +37,15 @@ Page {
         spacing: 12
         opacity: 0
 
+        // Decoded off the GUI thread (the first image read loads the image
+        // plugins): the content is still transparent when it arrives. Sized
+        // as the picture will be, so nothing moves then.
         Image {
             id: mascot
             anchors.horizontalCenter: parent.horizontalCenter
+            width: 140
+            height: 140
+            asynchronous: true
             source: "qrc:/Kestrin/App/assets/images/mascot.png"
             sourceSize: Qt.size(140, 140)
             scale: vm.scaleFrom

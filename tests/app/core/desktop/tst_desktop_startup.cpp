@@ -405,6 +405,40 @@ private slots:
         QCOMPARE(notice.title(), QStringLiteral("Update check failed"));
     }
 
+    // The updater's dialog is not built with the root view; it comes up
+    // the first time the updater has something to say, closes when
+    // dismissed, and comes up again (the same dialog) with the next notice.
+    void updateDialogComesUpWhenTheUpdaterSpeaks() {
+        Fixture f;
+        f.quickWindow.resize(800, 600);
+        AppStartup startup(f.host(), f.settings());
+        startup.setSystemChrome(std::make_shared<RecordingChrome>());
+        startup.setBackendInitializer([](KestrinConfig, PlatformRegistry *) -> QCoro::Task<void> { co_return; });
+        QVERIFY(runToEnd(startup.run()));
+        QQuickItem *root = startup.rootItem();
+        QVERIFY(root);
+        QVERIFY(!root->findChild<QObject *>(QStringLiteral("updateDialog")));
+        auto *notice = f.engine.singletonInstance<UpdateNotice *>(qmlTypeId("Kestrin.App", 1, 0, "UpdateNotice"));
+        QVERIFY(notice);
+
+        emit f.updater->updateAvailable({"9.1.0", "9.1", QUrl("https://updates.example.org/notes/9.1.html")}, true);
+        QObject *dialog = nullptr;
+        QTRY_VERIFY((dialog = root->findChild<QObject *>(QStringLiteral("updateDialog"))));
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QVERIFY(notice->isOpen());
+        QCOMPARE(dialog->property("title").toString(), notice->title());
+
+        QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QVERIFY(!notice->isOpen());
+
+        emit f.updater->checkFailed("timeout");
+        QTRY_VERIFY(dialog->property("visible").toBool());
+        QCOMPARE(root->findChild<QObject *>(QStringLiteral("updateDialog")), dialog);
+        QVERIFY(notice->isOpen());
+        QCOMPARE(dialog->property("title").toString(), notice->title());
+    }
+
     void messagingBackgroundEntry() {
         PlatformRegistry platform;
         MessagingSettings options{"key", "1:123:ios:abc", "123", "project", "bucket", "client", "org.kestrin.staff"};

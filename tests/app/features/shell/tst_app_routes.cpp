@@ -164,6 +164,28 @@ private slots:
         QVERIFY(!makeScreenComponent(env.engine(), "Kestrin.App", "x {}", &owner));
     }
 
+    // A page compiled ahead on the loader thread is made as any other, also
+    // when it is asked for while that compile is still under way; a document
+    // that is not there costs nothing, and its page still fails by name.
+    void preparedPages() {
+        QmlTestEnvironment env;
+        ScreenComponents components;
+        QQmlEngine::setContextForObject(&components, env.engine().rootContext());
+        const QUrl login(QStringLiteral("qrc:/Kestrin/Features/Auth/LoginScreen.qml"));
+        components.prepare(login);
+        components.prepare(login);
+        components.prepare(QUrl(QStringLiteral("qrc:/Kestrin/Features/Auth/NoSuchScreen.qml")));
+        components.prepare(QUrl());
+        QQmlComponent *c = components.component(QStringLiteral("Kestrin.Features.Auth"), QStringLiteral("LoginScreen"));
+        QVERIFY(c);
+        QVERIFY2(c->isReady(), qPrintable(c->errorString()));
+        QCOMPARE(components.component(QStringLiteral("Kestrin.Features.Auth"), QStringLiteral("LoginScreen")), c);
+        QQmlComponent *missing = components.component(QStringLiteral("Kestrin.Features.Auth"), QStringLiteral("NoSuchScreen"));
+        QVERIFY(missing && !missing->isReady());
+        QVERIFY(missing->errorString().contains("NoSuchScreen"));
+        QTest::qWait(50); // the failed compile ends quietly
+    }
+
     // --- arguments from the location -----------------------------------------
 
     void routes_data() {
