@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <qt6keychain/keychain.h>
 
@@ -98,9 +99,45 @@ QCoro::Task<bool> FileSecretStore::remove(QString key) {
 
 // --- keychain ---------------------------------------------------------------
 
+bool sessionBusSurelyAbsent(const QString &address, const QString &runtimeDir, bool hasDisplay,
+                            const std::function<bool(const QString &)> &socketExists) {
+    if (address.trimmed().isEmpty()) {
+        if (!runtimeDir.isEmpty() && socketExists(runtimeDir + QStringLiteral("/bus")))
+            return false;
+        return !hasDisplay;
+    }
+    // "unix:path=/run/user/1000/bus;unix:abstract=…": each entry a transport
+    // and its comma-separated keys; any entry that may connect counts.
+    for (const QString &entry : address.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        if (!entry.startsWith(QLatin1String("unix:")))
+            return false;
+        QString path;
+        for (const QString &pair : entry.mid(5).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            if (pair.startsWith(QLatin1String("path=")))
+                path = QUrl::fromPercentEncoding(pair.mid(5).toUtf8());
+            else if (!pair.startsWith(QLatin1String("guid=")))
+                return false; // abstract, dir, tmpdir, runtime: not a file to look for
+        }
+        if (path.isEmpty() || socketExists(path))
+            return false;
+    }
+    return true;
+}
+
+bool sessionBusSurelyAbsent() {
+    return sessionBusSurelyAbsent(qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"),
+                                  qEnvironmentVariable("XDG_RUNTIME_DIR"), !qEnvironmentVariableIsEmpty("DISPLAY"),
+                                  [](const QString &path) { return QFileInfo::exists(path); });
+}
+
 KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service)) {}
 
 namespace {
+void requireSessionBus() {
+    if (sessionBusSurelyAbsent())
+        throw SecretStoreUnavailable("the session has no message bus");
+}
+
 bool backendMissing(QKeychain::Error error) {
     return error == QKeychain::NoBackendAvailable || error == QKeychain::NotImplemented ||
            error == QKeychain::OtherError || error == QKeychain::AccessDenied;
@@ -108,6 +145,7 @@ bool backendMissing(QKeychain::Error error) {
 } // namespace
 
 QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
+    requireSessionBus();
     auto *job = new QKeychain::ReadPasswordJob(m_service);
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
@@ -126,6 +164,7 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key) {
 }
 
 QCoro::Task<bool> KeychainSecretStore::write(QString key, QString value) {
+    requireSessionBus();
     auto *job = new QKeychain::WritePasswordJob(m_service);
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
@@ -144,6 +183,7 @@ QCoro::Task<bool> KeychainSecretStore::write(QString key, QString value) {
 }
 
 QCoro::Task<bool> KeychainSecretStore::remove(QString key) {
+    requireSessionBus();
     auto *job = new QKeychain::DeletePasswordJob(m_service);
     job->setAutoDelete(false);
     job->setInsecureFallback(false);

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -65,6 +66,19 @@ private:
 
 // The platform's secret store through QtKeychain, one entry per key under the
 // given service name. Throws SecretStoreUnavailable when no store answers.
+// Whether this desktop session surely has no message bus, so that no system
+// secret store can answer: the bus address names only socket files that do
+// not exist, or no address is set and there is neither the per-user bus
+// socket in `runtimeDir` nor a display to start a bus on. Anything else (an
+// abstract socket, a TCP address, a socket that exists) may have a bus.
+bool sessionBusSurelyAbsent(const QString &address, const QString &runtimeDir, bool hasDisplay,
+                            const std::function<bool(const QString &)> &socketExists);
+// The same for this process's environment.
+bool sessionBusSurelyAbsent();
+
+// The platform's secret store (through qtkeychain). Where the session surely
+// has no message bus it says it is unavailable without asking: asking would
+// load the secret service's libraries only to fail.
 class KeychainSecretStore : public SecretStore {
 public:
     explicit KeychainSecretStore(QString service);

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -134,6 +135,57 @@ private slots:
         QCOMPARE(await(store->read(key)), std::optional<QString>("value"));
         QVERIFY(await(store->remove(key)));
         QCOMPARE(await(store->read(key)), std::nullopt);
+    }
+
+    // No system secret store is asked for where the session surely has no
+    // message bus; wherever one may exist it is asked.
+    void sessionBusAbsence_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("runtimeDir");
+        QTest::addColumn<bool>("hasDisplay");
+        QTest::addColumn<bool>("absent");
+        // Sockets that exist: /run/user/1000/bus and /tmp/dbus-abc.
+        QTest::newRow("the per-user bus") << "unix:path=/run/user/1000/bus" << "/run/user/1000" << false << false;
+        QTest::newRow("a socket that is not there") << "unix:path=/nonexistent/bus" << "" << true << true;
+        QTest::newRow("escaped path that exists") << "unix:path=/tmp/dbus%2dabc,guid=1234" << "" << false << false;
+        QTest::newRow("one of two exists") << "unix:path=/gone;unix:path=/tmp/dbus-abc" << "" << false << false;
+        QTest::newRow("both gone") << "unix:path=/gone;unix:path=/gone/too,guid=9" << "" << false << true;
+        QTest::newRow("abstract socket") << "unix:abstract=/tmp/dbus-x" << "" << false << false;
+        QTest::newRow("tcp") << "tcp:host=localhost,port=1234" << "" << false << false;
+        QTest::newRow("no address, per-user bus") << "" << "/run/user/1000" << false << false;
+        QTest::newRow("no address, no bus, a display") << "" << "/run/user/2000" << true << false;
+        QTest::newRow("no address, no bus, no display") << "" << "/run/user/2000" << false << true;
+        QTest::newRow("nothing at all") << "" << "" << false << true;
+    }
+    void sessionBusAbsence() {
+        QFETCH(QString, address);
+        QFETCH(QString, runtimeDir);
+        QFETCH(bool, hasDisplay);
+        QFETCH(bool, absent);
+        const auto exists = [](const QString &path) {
+            return path == "/run/user/1000/bus" || path == "/tmp/dbus-abc";
+        };
+        QCOMPARE(sessionBusSurelyAbsent(address, runtimeDir, hasDisplay, exists), absent);
+    }
+
+    // Without a bus the default store goes to its file at once and says why.
+    void noBusMeansTheFileAtOnce() {
+        const QByteArray previous = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestrin-test-bus");
+        auto restore = qScopeGuard([previous] {
+            if (previous.isNull())
+                qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+            else
+                qputenv("DBUS_SESSION_BUS_ADDRESS", previous);
+        });
+        QTemporaryDir dir;
+        auto store = makeDefaultSecretStore(dir.path());
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression("^\\[SecretStore\\] no system secret store available \\(the session has "
+                                                "no message bus\\)"));
+        QVERIFY(await(store->write("k", "v")));
+        QVERIFY(QFile::exists(dir.path() + "/secrets.json"));
+        QCOMPARE(await(store->read("k")), std::optional<QString>("v"));
     }
 
     void memoryStoreRoundTrip() {
