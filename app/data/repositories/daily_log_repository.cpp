@@ -411,89 +411,57 @@ QCoro::Task<DailyLog> DailyLogRepository::markAbsent(QString childId, QString cl
 }
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QDate date, Json values) {
-    auto find = findCachedLog(childId, date);
-    std::optional<DailyLogsCacheData> cached = co_await find;
-    const QString id = cached ? cached->id : m_uuid();
-    // The row just read (or none, for a new id) is the one the write starts from.
-    auto sent = writeLog(id, values, QStringLiteral("[DailyLog] offline mark → outbox: "), HeldRow{true, std::move(cached)});
+    auto start = startLogWrite(childId, date, QString());
+    LogWriteStart begun = co_await start;
+    LogWrite write = prepareLogWrite(std::move(begun), values, QStringLiteral("[DailyLog] offline mark → outbox: "));
+    const QString id = write.id;
+    auto sent = runLogWrite(std::move(write));
     const std::optional<DailyLog> answer = co_await sent;
     if (answer)
         co_return *answer;
     co_return buildLogFromCache(id, values);
 }
 
-// The local row first, then the backend; the upsert is queued when the
-// backend cannot be reached (none is answered then).
-QCoro::Task<std::optional<DailyLog>> DailyLogRepository::writeLog(QString id, Json values, QString offlineLine,
-                                                                  HeldRow held) {
-    auto row = localLogRow(id, values, std::move(held));
-    sql::Batch local;
-    DailyLogsCacheCompanion cacheRow = co_await row;
-    local.insertOrUpdate(m_db->dailyLogsCache(), std::move(cacheRow));
-    std::function<QCoro::Task<DailyLog>()> send = [this, id, values] { return sendLog(id, values); };
-    // A log the backend took is cached from its answer (under the backend's id).
-    const repo::PendingWrite write{QStringLiteral("daily_log"), QStringLiteral("upsert"), id, values, id, false};
-    auto sent = repo::sendOrQueue<DailyLog>(m_outbox, write, std::move(local), std::move(send),
-                                            dailyLogFallback(offlineLine));
-    std::optional<DailyLog> answer = co_await sent;
-    co_return answer;
+QCoro::Task<DailyLogRepository::LogWriteStart> DailyLogRepository::startLogWrite(QString childId, QDate date,
+                                                                                 QString knownId) {
+    const DailyLogsCacheTable *t = &m_db->dailyLogsCache();
+    std::function<LogWriteStart(sql::Connection &)> work = [t, childId, day = dayText(date),
+                                                            knownId](sql::Connection &c) {
+        LogWriteStart start;
+        for (auto &row : sql::selectRows(c, *t, {.where = t->childId.equals(childId) && t->logDate.equals(day), .limit = 1}))
+            start.row = std::move(row);
+        if (start.row) {
+            start.id = start.row->id;
+        } else if (!knownId.isEmpty()) {
+            start.id = knownId;
+            for (auto &row : sql::selectRows(c, *t, {.where = t->id.equals(knownId), .limit = 1}))
+                start.row = std::move(row);
+        }
+        // A new id has nothing queued.
+        if (!start.id.isEmpty())
+            start.mustWait = OutboxService::mustQueueBehindOn(c, QStringLiteral("daily_log"), start.id, start.id);
+        return start;
+    };
+    auto read = m_db->onWorker(std::move(work));
+    LogWriteStart start = co_await read;
+    co_return start;
 }
 
-// Upserts the values on the backend, moves the local row to the backend's id
-// of the log and caches the answer.
-QCoro::Task<DailyLog> DailyLogRepository::sendLog(QString cacheId, Json values) {
-    auto call = m_client->from(QStringLiteral("daily_logs"))
-                    .upsert(values, QStringLiteral("child_id,log_date"))
-                    .select(kLogSelect)
-                    .single()
-                    .execute();
-    const Json row = co_await call;
-    DailyLog log = DailyLog::fromMap(row);
-    // The answer cached and, for a log first known under a local id, its
-    // move to the backend's id: one transaction, one durable commit.
-    sql::Batch cache = cacheWriteOf(log);
-    if (log.id != cacheId) {
-        auto remap = m_outbox->remapDailyLogId(cacheId, log.id, std::nullopt, std::move(cache));
-        co_await remap;
-    } else {
-        auto write = m_db->batch(std::move(cache));
-        co_await write;
-    }
-    co_return log;
-}
+DailyLogRepository::LogWrite DailyLogRepository::prepareLogWrite(LogWriteStart start, Json values,
+                                                                  QString offlineLine) const {
+    LogWrite write;
+    write.id = start.id.isEmpty() ? m_uuid() : start.id;
+    write.mustWait = start.mustWait;
+    write.offlineLine = std::move(offlineLine);
 
-QCoro::Task<std::optional<DailyLogsCacheData>> DailyLogRepository::findCachedLog(QString childId, QDate date) {
-    const auto &t = m_db->dailyLogsCache();
-    sql::Query query;
-    query.where = t.childId.equals(childId) && t.logDate.equals(dayText(date));
-    query.limit = 1;
-    auto select = m_db->select(t, std::move(query));
-    std::vector<DailyLogsCacheData> rows = co_await select;
-    std::optional<DailyLogsCacheData> row;
-    if (!rows.empty())
-        row = std::move(rows.front());
-    co_return row;
-}
-
-QCoro::Task<DailyLogsCacheCompanion> DailyLogRepository::localLogRow(QString id, Json values, HeldRow held) {
-    const auto &t = m_db->dailyLogsCache();
-    std::optional<DailyLogsCacheData> cached;
-    if (held.known && (!held.row || held.row->id == id)) {
-        cached = std::move(held.row);
-    } else {
-        auto read = m_db->select(t, {.where = t.id.equals(id), .limit = 1});
-        std::vector<DailyLogsCacheData> rows = co_await read;
-        if (!rows.empty())
-            cached = std::move(rows.front());
-    }
     Json merged = Json::object();
-    if (cached)
-        merged = objectFromText(cached->payloadJson).value_or(Json::object());
+    if (start.row)
+        merged = objectFromText(start.row->payloadJson).value_or(Json::object());
     for (auto it = values.begin(); it != values.end(); ++it)
         merged[it.key()] = it.value();
 
     DailyLogsCacheCompanion row;
-    row.id = id;
+    row.id = write.id;
     row.childId = requireText(merged, "child_id");
     row.schoolId = requireText(merged, "school_id");
     row.logDate = requireText(merged, "log_date");
@@ -505,7 +473,61 @@ QCoro::Task<DailyLogsCacheCompanion> DailyLogRepository::localLogRow(QString id,
     row.notes = optText(merged, "teacher_note");
     row.payloadJson = QString::fromStdString(merged.dump());
     row.updatedAt = m_now();
-    co_return row;
+    write.local.insertOrUpdate(m_db->dailyLogsCache(), std::move(row));
+    write.values = std::move(values);
+    return write;
+}
+
+// The local row first, then the backend; the upsert is queued when the
+// backend cannot be reached, or behind the log's queued changes.
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::runLogWrite(LogWrite write) {
+    auto sent = sendLog(write.values, write.offlineLine, write.mustWait);
+    std::optional<DailyLog> answer = co_await sent;
+    auto keep = keepLogWrite(std::move(write), std::move(answer));
+    std::optional<DailyLog> kept = co_await keep;
+    co_return kept;
+}
+
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendLog(Json values, QString offlineLine, bool behind) {
+    const repo::Fallback fallback = dailyLogFallback(offlineLine);
+    if (behind) {
+        qCDebug(fallback.category).noquote() << fallback.line + QStringLiteral("earlier changes still queued");
+        co_return std::nullopt;
+    }
+    std::exception_ptr failure;
+    try {
+        auto call = m_client->from(QStringLiteral("daily_logs"))
+                        .upsert(values, QStringLiteral("child_id,log_date"))
+                        .select(kLogSelect)
+                        .single()
+                        .execute();
+        const Json row = co_await call;
+        co_return DailyLog::fromMap(row);
+    } catch (const BackendException &) {
+        // Only the backend's failures are queued; any other error goes on to the caller.
+        failure = std::current_exception();
+    }
+    if (repo::refusedByBackend(failure, false))
+        std::rethrow_exception(failure);
+    repo::logFailure(fallback.category, fallback.line, failure);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::keepLogWrite(LogWrite write, std::optional<DailyLog> answer) {
+    if (answer) {
+        // The answer cached and, for a log first known under a local id, its
+        // move to the backend's id: one transaction, one durable commit.
+        auto keep = m_outbox->keepLogAnswer(write.id, answer->id, cacheWriteOf(*answer));
+        if (co_await keep)
+            m_outbox->requestDrain();
+        co_return answer;
+    }
+    auto queue = m_outbox->enqueueWith(std::move(write.local), QStringLiteral("daily_log"), QStringLiteral("upsert"),
+                                       write.id, write.values);
+    co_await queue;
+    if (write.mustWait)
+        m_outbox->requestDrain();
+    co_return std::nullopt;
 }
 
 // The log as the values written locally give it (the values of a mark hold
@@ -518,18 +540,12 @@ DailyLog DailyLogRepository::buildLogFromCache(const QString &id, const Json &va
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log) {
     const Json values = log.toUpsertMap();
-    auto find = findCachedLog(log.childId, log.logDate);
-    std::optional<DailyLogsCacheData> cached = co_await find;
-    QString id = cached ? cached->id : log.id;
-    // A new id has no row yet; the log's own id is looked up.
-    HeldRow held;
-    if (id.isEmpty()) {
-        id = m_uuid();
-        held.known = true;
-    } else if (cached) {
-        held = HeldRow{true, std::move(cached)};
-    }
-    auto sent = writeLog(id, values, QStringLiteral("[DailyLog] upsertLog offline → outbox: "), std::move(held));
+    // The child's cached log of the day, else the log's own id.
+    auto start = startLogWrite(log.childId, log.logDate, log.id);
+    LogWriteStart begun = co_await start;
+    LogWrite write = prepareLogWrite(std::move(begun), values, QStringLiteral("[DailyLog] upsertLog offline → outbox: "));
+    const QString id = write.id;
+    auto sent = runLogWrite(std::move(write));
     const std::optional<DailyLog> answer = co_await sent;
     if (answer)
         co_return *answer;
