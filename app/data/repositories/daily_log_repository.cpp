@@ -382,8 +382,9 @@ DailyLog DailyLogRepository::mergeLocalEntries(DailyLog log, const LocalEntries 
 // ---------------------------------------------------------------------------
 // Log writes
 
-QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString classId, QDate date,
-                                                      std::optional<ArrivalMood> arrivalMood, QString schoolId) {
+DailyLogRepository::Json DailyLogRepository::presentValues(const QString &childId, const QString &classId,
+                                                           const QDate &date, std::optional<ArrivalMood> arrivalMood,
+                                                           const QString &schoolId) const {
     Json values = Json::object();
     values["child_id"] = toJson(childId);
     values["school_id"] = toJson(schoolId);
@@ -392,8 +393,73 @@ QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString c
     values["is_present"] = true;
     values["arrival_time"] = toJson(localTimestamp(m_now()));
     values["arrival_mood"] = arrivalMood ? toJson(ArrivalMoodX::value(*arrivalMood)) : Json(nullptr);
-    auto write = upsertWithFallback(childId, date, std::move(values));
+    return values;
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString classId, QDate date,
+                                                      std::optional<ArrivalMood> arrivalMood, QString schoolId) {
+    auto write = upsertWithFallback(childId, date, presentValues(childId, classId, date, arrivalMood, schoolId));
     DailyLog log = co_await write;
+    co_return log;
+}
+
+// One child after the other, as markPresent does, but the commit that keeps a
+// child's answer overlaps the next child's upsert: the next child's row is read
+// (and its queue checked) before the answer's commit is asked for, on the one
+// database worker, so the upsert leaves as soon as the backend has answered
+// the one before. A child is told only once its log is kept.
+QCoro::Task<int> DailyLogRepository::markPresentInTurn(QStringList childIds, QString classId, QDate date,
+                                                       QString schoolId, std::function<void(const DailyLog &)> marked) {
+    const QString line = QStringLiteral("[DailyLog] offline mark → outbox: ");
+    int count = 0;
+    std::exception_ptr failure;
+    std::optional<QCoro::Task<LogWriteStart>> next;
+    std::optional<QCoro::Task<DailyLog>> keeping; // the answer before, being kept
+    try {
+        if (!childIds.isEmpty())
+            next.emplace(startLogWrite(childIds.front(), date, QString()));
+        for (qsizetype i = 0; i < childIds.size(); ++i) {
+            LogWriteStart begun = co_await *next;
+            next.reset();
+            LogWrite write = prepareLogWrite(std::move(begun), presentValues(childIds[i], classId, date, std::nullopt, schoolId), line);
+            auto sent = sendLog(write.values, write.offlineLine, write.mustWait);
+            std::optional<DailyLog> answer = co_await sent;
+            if (i + 1 < childIds.size())
+                next.emplace(startLogWrite(childIds[i + 1], date, QString()));
+            QCoro::Task<DailyLog> keep = keepMark(std::move(write), std::move(answer), marked);
+            std::optional<QCoro::Task<DailyLog>> before = std::exchange(keeping, std::move(keep));
+            if (before) {
+                co_await *before;
+                ++count;
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Whatever was sent is kept before the run ends.
+    if (keeping) {
+        try {
+            co_await *keeping;
+            ++count;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return count;
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::keepMark(LogWrite write, std::optional<DailyLog> answer,
+                                                   std::function<void(const DailyLog &)> marked) {
+    const QString id = write.id;
+    const Json values = write.values;
+    auto keep = keepLogWrite(std::move(write), std::move(answer));
+    const std::optional<DailyLog> kept = co_await keep;
+    DailyLog log = kept ? *kept : buildLogFromCache(id, values);
+    if (marked)
+        marked(log);
     co_return log;
 }
 

@@ -51,6 +51,16 @@ public:
     QCoro::Task<DailyLog> markPresent(QString childId, QString classId, QDate date,
                                       std::optional<ArrivalMood> arrivalMood, QString schoolId);
     QCoro::Task<DailyLog> markAbsent(QString childId, QString classId, QDate date, QString schoolId);
+    // Marks the children present (arrived now, no mood) one after the other,
+    // as markPresent would one by one: each child's upsert is sent once the
+    // backend has answered the one before, in the order given. While one
+    // child's answer is kept locally, the next child's upsert is on its way;
+    // `marked` is told each child's log, in order, once it is kept (or
+    // queued). The first failure ends the run: the children sent before it
+    // are kept and told, then the failure reaches the caller. Answers how
+    // many children were marked.
+    QCoro::Task<int> markPresentInTurn(QStringList childIds, QString classId, QDate date, QString schoolId,
+                                       std::function<void(const DailyLog &)> marked);
     QCoro::Task<DailyLog> upsertLog(DailyLog log);
 
     QCoro::Task<MilkEntry> addMilkEntry(std::optional<qint64> amountMl, QString childId, QString dailyLogId,
@@ -72,6 +82,8 @@ private:
     enum class EntryKind { milk, nappy, sleep };
 
     QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, Json values);
+    Json presentValues(const QString &childId, const QString &classId, const QDate &date,
+                       std::optional<ArrivalMood> arrivalMood, const QString &schoolId) const;
 
     // A log write in three steps: what it starts from (one job of the
     // database worker), the send, and keeping what became of it (one more
@@ -108,6 +120,10 @@ private:
     QCoro::Task<std::optional<DailyLog>> keepLogWrite(LogWrite write, std::optional<DailyLog> answer);
     // The three steps after the start: the answer, or none when queued.
     QCoro::Task<std::optional<DailyLog>> runLogWrite(LogWrite write);
+    // The last step of a mark: the log kept (the answer, else the log as
+    // queued), then told to `marked`.
+    QCoro::Task<DailyLog> keepMark(LogWrite write, std::optional<DailyLog> answer,
+                                   std::function<void(const DailyLog &)> marked);
     // The care-log cache tables, for work on the database worker.
     struct CacheTables {
         const DailyLogsCacheTable *logs;
