@@ -411,6 +411,9 @@ QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString c
 QCoro::Task<int> DailyLogRepository::markPresentInTurn(QStringList childIds, QString classId, QDate date,
                                                        QString schoolId, std::function<void(const DailyLog &)> marked) {
     const QString line = QStringLiteral("[DailyLog] offline mark → outbox: ");
+    // Each child once: a child's next start must not be read before its own
+    // write is kept.
+    childIds.removeDuplicates();
     int count = 0;
     std::exception_ptr failure;
     std::optional<QCoro::Task<LogWriteStart>> next;

@@ -51,14 +51,14 @@ public:
     QCoro::Task<DailyLog> markPresent(QString childId, QString classId, QDate date,
                                       std::optional<ArrivalMood> arrivalMood, QString schoolId);
     QCoro::Task<DailyLog> markAbsent(QString childId, QString classId, QDate date, QString schoolId);
-    // Marks the children present (arrived now, no mood) one after the other,
-    // as markPresent would one by one: each child's upsert is sent once the
-    // backend has answered the one before, in the order given. While one
-    // child's answer is kept locally, the next child's upsert is on its way;
-    // `marked` is told each child's log, in order, once it is kept (or
-    // queued). The first failure ends the run: the children sent before it
-    // are kept and told, then the failure reaches the caller. Answers how
-    // many children were marked.
+    // Marks the children present (arrived now, no mood; each child once)
+    // one after the other, as markPresent would one by one: each child's
+    // upsert is sent once the backend has answered the one before, in the
+    // order given. While one child's answer is kept locally, the next
+    // child's upsert is on its way; `marked` is told each child's log, in
+    // order, once it is kept (or queued). The first failure ends the run:
+    // the children sent before it are kept and told, then the failure
+    // reaches the caller. Answers how many children were marked.
     QCoro::Task<int> markPresentInTurn(QStringList childIds, QString classId, QDate date, QString schoolId,
                                        std::function<void(const DailyLog &)> marked);
     QCoro::Task<DailyLog> upsertLog(DailyLog log);

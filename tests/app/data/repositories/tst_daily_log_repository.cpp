@@ -587,7 +587,8 @@ private slots:
         QStringList told;
         QStringList keptWhenTold;
         const QStringList children{kZara, kAmahle, kLiam};
-        const int marked = await(f.repo->markPresentInTurn(children, kClass, QDate::currentDate(), kSchool,
+        // A child named twice is marked once.
+        const int marked = await(f.repo->markPresentInTurn(children + QStringList{kZara}, kClass, QDate::currentDate(), kSchool,
                                                            [&](const DailyLog &log) {
             told << log.childId;
             // Told only once the child's log is in the local store.
