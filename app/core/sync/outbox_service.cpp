@@ -320,6 +320,40 @@ void OutboxService::rememberMove(const QString &localId, const QString &backendI
     m_movedLogs.insert(localId, backendId);
 }
 
+QCoro::Task<OutboxService::KeptLocally> OutboxService::keepLocally(sql::Batch local) {
+    std::function<KeptLocally(sql::Connection &)> work = [statements = local.statements()](sql::Connection &c) {
+        KeptLocally kept;
+        if (!statements.empty()) {
+            try {
+                sql::inTransaction(c, [&] {
+                    for (const sql::Statement &s : statements)
+                        c.run(s);
+                });
+            } catch (const sql::DatabaseError &) {
+                kept.failure = std::current_exception();
+            }
+        }
+        try {
+            kept.waiting = anyPendingOn(c);
+        } catch (const sql::DatabaseError &) {
+        }
+        return kept;
+    };
+    // (A write that failed announces its tables too: its watchers read again
+    // and find what was there.)
+    std::exception_ptr closed;
+    try {
+        auto job = m_db->onWorker(std::move(work), local.updatedTables());
+        KeptLocally kept = co_await job;
+        co_return kept;
+    } catch (const sql::DatabaseClosedError &) {
+        closed = std::current_exception();
+    } catch (const sql::DatabaseError &) {
+        closed = std::current_exception(); // the file could not be opened
+    }
+    co_return KeptLocally{closed, false};
+}
+
 QCoro::Task<bool> OutboxService::hasPending(QString entity, QString rowId) {
     const auto &ops = m_db->pendingOperations();
     auto pending =

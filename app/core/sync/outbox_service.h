@@ -111,6 +111,16 @@ public:
     // anyPending): the one step that keeps the backend's answer for a log.
     QCoro::Task<bool> keepLogAnswer(QString localId, QString backendId, sql::Batch also);
 
+    // Writes `local` in one transaction and then, in the same job of the
+    // database worker, reads whether any operation waits: the step after a
+    // write the backend took. A write that fails is answered, not thrown
+    // (the backend holds the write); a queue that cannot be read answers false.
+    struct KeptLocally {
+        std::exception_ptr failure;
+        bool waiting = false;
+    };
+    QCoro::Task<KeptLocally> keepLocally(sql::Batch local);
+
     // Whether an operation on this row still waits (not dead-lettered).
     QCoro::Task<bool> hasPending(QString entity, QString rowId);
     // Whether a write to this row must wait behind the queue: an operation on
