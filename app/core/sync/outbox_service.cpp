@@ -203,77 +203,155 @@ QCoro::Task<std::optional<PendingOperation>> OutboxService::markSuccessThenNext(
 
 QCoro::Task<void> OutboxService::remapDailyLogId(QString localId, QString backendId,
                                                  std::optional<qint64> completedOperation, sql::Batch also) {
-    const auto &ops = m_db->pendingOperations();
-    sql::Batch batch;
-    if (localId != backendId && !backendId.isEmpty()) {
-        const auto &logs = m_db->dailyLogsCache();
-        sql::Query byLocal;
-        byLocal.where = logs.id.equals(localId);
-        auto readLocal = m_db->selectSingleOrNull(logs, byLocal);
-        const std::optional<DailyLogsCacheData> local = co_await readLocal;
-        sql::Query byBackend;
-        byBackend.where = logs.id.equals(backendId);
-        auto readBackend = m_db->selectSingleOrNull(logs, byBackend);
-        const std::optional<DailyLogsCacheData> known = co_await readBackend;
+    auto move = moveLog(localId, backendId, completedOperation, std::move(also), false);
+    co_await move;
+    rememberMove(localId, backendId);
+}
 
-        if (local) {
-            // The local row holds the writes made on this machine, so its
-            // values win over what was cached from the backend before.
-            Json merged = objectFromText(known ? known->payloadJson : std::nullopt).value_or(Json::object());
-            const std::optional<Json> localPayload = objectFromText(local->payloadJson);
-            if (localPayload)
-                for (auto it = localPayload->begin(); it != localPayload->end(); ++it)
-                    merged[it.key()] = it.value();
-            if (merged.contains("id") || (known && known->payloadJson))
-                merged["id"] = backendId.toStdString();
+QCoro::Task<bool> OutboxService::keepLogAnswer(QString localId, QString backendId, sql::Batch also) {
+    auto move = moveLog(localId, backendId, std::nullopt, std::move(also), true);
+    const bool waiting = co_await move;
+    rememberMove(localId, backendId);
+    co_return waiting;
+}
 
-            DailyLogsCacheCompanion row;
-            row.id = backendId;
-            row.childId = local->childId;
-            row.schoolId = local->schoolId;
-            row.classId = local->classId;
-            row.logDate = local->logDate;
-            row.isPresent = local->isPresent;
-            row.absenceReason = local->absenceReason;
-            row.arrivalTime = local->arrivalTime;
-            row.arrivalMood = local->arrivalMood;
-            row.notes = local->notes;
-            if (localPayload || known)
-                row.payloadJson = QString::fromStdString(merged.dump());
-            else
-                row.payloadJson = local->payloadJson;
-            row.updatedAt = QDateTime::currentDateTime();
-            batch.deleteWhere(logs, logs.id.equals(localId));
-            batch.insertOrUpdate(logs, std::move(row));
-        }
-        for (const char *table : {"potty_entries_cache", "sleep_entries_cache", "nappy_entries_cache",
-                                  "milk_entries_cache"}) {
-            const QString name = QString::fromLatin1(table);
-            batch.execute(QStringLiteral("UPDATE \"%1\" SET \"daily_log_id\" = ? WHERE \"daily_log_id\" = ?").arg(name),
-                          {backendId, localId}, {name});
-        }
-        batch.execute(QStringLiteral("UPDATE \"pending_operations\" SET \"payload_json\" = "
-                                     "json_set(\"payload_json\", '$.daily_log_id', ?) WHERE %1 = ?")
-                          .arg(QLatin1String(sql::kPendingLogIdExpression)),
-                      {backendId, localId}, {QStringLiteral("pending_operations")});
-        batch.execute(QStringLiteral("UPDATE \"pending_operations\" SET \"row_id\" = ? "
-                                     "WHERE \"entity\" = 'daily_log' AND \"row_id\" = ?"),
-                      {backendId, localId}, {QStringLiteral("pending_operations")});
+// The reads of the rows to merge, the move and `also` run in one job of the
+// database worker, the writes in one transaction.
+QCoro::Task<bool> OutboxService::moveLog(QString localId, QString backendId, std::optional<qint64> completedOperation,
+                                         sql::Batch also, bool readPending) {
+    const DailyLogsCacheTable *logs = &m_db->dailyLogsCache();
+    const PendingOperationsTable *ops = &m_db->pendingOperations();
+    const bool moves = localId != backendId && !backendId.isEmpty();
+    static const char *const kEntryTables[] = {"potty_entries_cache", "sleep_entries_cache", "nappy_entries_cache",
+                                               "milk_entries_cache"};
+    QStringList updates = also.updatedTables();
+    if (moves) {
+        updates << logs->actualTableName() << ops->actualTableName();
+        for (const char *table : kEntryTables)
+            updates << QString::fromLatin1(table);
     }
     if (completedOperation)
-        batch.deleteWhere(ops, ops.id.equals(*completedOperation));
-    for (const sql::Statement &s : also.statements())
-        batch.execute(s.sql, s.args, also.updatedTables());
-    if (!batch.isEmpty()) {
-        auto pending = m_db->batch(std::move(batch));
-        co_await pending;
+        updates << ops->actualTableName();
+    updates.removeDuplicates();
+    std::function<bool(sql::Connection &)> work = [logs, ops, moves, localId, backendId, completedOperation,
+                                                   statements = also.statements(), readPending](sql::Connection &c) {
+        sql::Batch batch;
+        if (moves) {
+            std::optional<DailyLogsCacheData> local;
+            std::optional<DailyLogsCacheData> known;
+            for (auto &r : sql::selectRows(c, *logs, {.where = logs->id.equals(localId), .limit = 1}))
+                local = std::move(r);
+            for (auto &r : sql::selectRows(c, *logs, {.where = logs->id.equals(backendId), .limit = 1}))
+                known = std::move(r);
+
+            if (local) {
+                // The local row holds the writes made on this machine, so its
+                // values win over what was cached from the backend before.
+                Json merged = objectFromText(known ? known->payloadJson : std::nullopt).value_or(Json::object());
+                const std::optional<Json> localPayload = objectFromText(local->payloadJson);
+                if (localPayload)
+                    for (auto it = localPayload->begin(); it != localPayload->end(); ++it)
+                        merged[it.key()] = it.value();
+                if (merged.contains("id") || (known && known->payloadJson))
+                    merged["id"] = backendId.toStdString();
+
+                DailyLogsCacheCompanion row;
+                row.id = backendId;
+                row.childId = local->childId;
+                row.schoolId = local->schoolId;
+                row.classId = local->classId;
+                row.logDate = local->logDate;
+                row.isPresent = local->isPresent;
+                row.absenceReason = local->absenceReason;
+                row.arrivalTime = local->arrivalTime;
+                row.arrivalMood = local->arrivalMood;
+                row.notes = local->notes;
+                if (localPayload || known)
+                    row.payloadJson = QString::fromStdString(merged.dump());
+                else
+                    row.payloadJson = local->payloadJson;
+                row.updatedAt = QDateTime::currentDateTime();
+                batch.deleteWhere(*logs, logs->id.equals(localId));
+                batch.insertOrUpdate(*logs, std::move(row));
+            }
+            for (const char *table : kEntryTables) {
+                const QString name = QString::fromLatin1(table);
+                batch.execute(
+                    QStringLiteral("UPDATE \"%1\" SET \"daily_log_id\" = ? WHERE \"daily_log_id\" = ?").arg(name),
+                    {backendId, localId});
+            }
+            batch.execute(QStringLiteral("UPDATE \"pending_operations\" SET \"payload_json\" = "
+                                         "json_set(\"payload_json\", '$.daily_log_id', ?) WHERE %1 = ?")
+                              .arg(QLatin1String(sql::kPendingLogIdExpression)),
+                          {backendId, localId});
+            batch.execute(QStringLiteral("UPDATE \"pending_operations\" SET \"row_id\" = ? "
+                                         "WHERE \"entity\" = 'daily_log' AND \"row_id\" = ?"),
+                          {backendId, localId});
+        }
+        if (completedOperation)
+            batch.deleteWhere(*ops, ops->id.equals(*completedOperation));
+        if (!batch.isEmpty() || !statements.empty())
+            sql::inTransaction(c, [&] {
+                for (const sql::Statement &s : batch.statements())
+                    c.run(s);
+                for (const sql::Statement &s : statements)
+                    c.run(s);
+            });
+        if (!readPending)
+            return false;
+        // The writes are kept; a queue that cannot be read asks for no drain.
+        try {
+            return anyPendingOn(c);
+        } catch (const sql::DatabaseError &) {
+            return false;
+        }
+    };
+    auto job = m_db->onWorker(std::move(work), updates);
+    const bool waiting = co_await job;
+    co_return waiting;
+}
+
+void OutboxService::rememberMove(const QString &localId, const QString &backendId) {
+    if (localId == backendId || backendId.isEmpty())
+        return;
+    for (auto it = m_movedLogs.begin(); it != m_movedLogs.end(); ++it)
+        if (it.value() == localId)
+            it.value() = backendId;
+    m_movedLogs.insert(localId, backendId);
+}
+
+QCoro::Task<OutboxService::KeptLocally> OutboxService::keepLocally(sql::Batch local) {
+    std::function<KeptLocally(sql::Connection &)> work = [statements = local.statements()](sql::Connection &c) {
+        KeptLocally kept;
+        if (!statements.empty()) {
+            try {
+                sql::inTransaction(c, [&] {
+                    for (const sql::Statement &s : statements)
+                        c.run(s);
+                });
+            } catch (const sql::DatabaseError &) {
+                kept.failure = std::current_exception();
+            }
+        }
+        try {
+            kept.waiting = anyPendingOn(c);
+        } catch (const sql::DatabaseError &) {
+        }
+        return kept;
+    };
+    // (A write that failed announces its tables too: its watchers read again
+    // and find what was there.)
+    std::exception_ptr closed;
+    try {
+        auto job = m_db->onWorker(std::move(work), local.updatedTables());
+        KeptLocally kept = co_await job;
+        co_return kept;
+    } catch (const sql::DatabaseClosedError &) {
+        closed = std::current_exception();
+    } catch (const sql::DatabaseError &) {
+        closed = std::current_exception(); // the file could not be opened
     }
-    if (localId != backendId && !backendId.isEmpty()) {
-        for (auto it = m_movedLogs.begin(); it != m_movedLogs.end(); ++it)
-            if (it.value() == localId)
-                it.value() = backendId;
-        m_movedLogs.insert(localId, backendId);
-    }
+    co_return KeptLocally{closed, false};
 }
 
 QCoro::Task<bool> OutboxService::hasPending(QString entity, QString rowId) {
@@ -285,6 +363,16 @@ QCoro::Task<bool> OutboxService::hasPending(QString entity, QString rowId) {
 }
 
 QCoro::Task<bool> OutboxService::mustQueueBehind(QString entity, QString rowId, std::optional<QString> logId) {
+    std::function<bool(sql::Connection &)> work = [entity, rowId, logId](sql::Connection &c) {
+        return mustQueueBehindOn(c, entity, rowId, logId);
+    };
+    auto read = m_db->onWorker(std::move(work));
+    const bool waits = co_await read;
+    co_return waits;
+}
+
+bool OutboxService::mustQueueBehindOn(sql::Connection &c, const QString &entity, const QString &rowId,
+                                      const std::optional<QString> &logId) {
     // `+` keeps the planner off the index on dead_lettered (a walk over every
     // waiting operation): each alternative is looked up by its own index.
     QString sqlText = QStringLiteral("SELECT count(*) FROM \"pending_operations\" WHERE +\"dead_lettered\" = 0 "
@@ -297,17 +385,25 @@ QCoro::Task<bool> OutboxService::mustQueueBehind(QString entity, QString rowId, 
         args.push_back(*logId);
     }
     sqlText += QLatin1Char(')');
-    auto read = m_db->selectRaw(sqlText, std::move(args));
-    const std::vector<sql::ResultRow> rows = co_await read;
-    co_return !rows.empty() && !rows.front().values.empty() &&
-        sql::SqlTraits<qint64>::fromSql(rows.front().values.front()) > 0;
+    qint64 n = 0;
+    c.forEachRow({sqlText, std::move(args)},
+                 [&n](const std::vector<sql::SqlValue> &cells) { n = sql::SqlTraits<qint64>::fromSql(cells.at(0)); });
+    return n > 0;
 }
 
 QCoro::Task<bool> OutboxService::anyPending() {
+    std::function<bool(sql::Connection &)> work = [](sql::Connection &c) { return anyPendingOn(c); };
+    auto read = m_db->onWorker(std::move(work));
+    const bool waiting = co_await read;
+    co_return waiting;
+}
+
+bool OutboxService::anyPendingOn(sql::Connection &c) {
     // The head alone, not a count of the whole queue.
-    auto read = m_db->selectRaw(QStringLiteral("SELECT 1 FROM \"pending_operations\" WHERE \"dead_lettered\" = 0 LIMIT 1"));
-    const std::vector<sql::ResultRow> rows = co_await read;
-    co_return !rows.empty();
+    bool found = false;
+    c.forEachRow({QStringLiteral("SELECT 1 FROM \"pending_operations\" WHERE \"dead_lettered\" = 0 LIMIT 1"), {}},
+                 [&found](const std::vector<sql::SqlValue> &) { found = true; });
+    return found;
 }
 
 void OutboxService::requestDrain() const {

@@ -106,6 +106,21 @@ public:
                                       std::optional<qint64> completedOperation = std::nullopt,
                                       sql::Batch also = {});
 
+    // The same move, and after it `also`, in one transaction; then, in the
+    // same job of the database worker, whether any operation waits (see
+    // anyPending): the one step that keeps the backend's answer for a log.
+    QCoro::Task<bool> keepLogAnswer(QString localId, QString backendId, sql::Batch also);
+
+    // Writes `local` in one transaction and then, in the same job of the
+    // database worker, reads whether any operation waits: the step after a
+    // write the backend took. A write that fails is answered, not thrown
+    // (the backend holds the write); a queue that cannot be read answers false.
+    struct KeptLocally {
+        std::exception_ptr failure;
+        bool waiting = false;
+    };
+    QCoro::Task<KeptLocally> keepLocally(sql::Batch local);
+
     // Whether an operation on this row still waits (not dead-lettered).
     QCoro::Task<bool> hasPending(QString entity, QString rowId);
     // Whether a write to this row must wait behind the queue: an operation on
@@ -114,6 +129,12 @@ public:
     QCoro::Task<bool> mustQueueBehind(QString entity, QString rowId, std::optional<QString> logId);
     // Whether any operation waits.
     QCoro::Task<bool> anyPending();
+
+    // The two checks above, for work that already runs on the database
+    // worker (a write's own read of its local row, say): no job of their own.
+    static bool mustQueueBehindOn(sql::Connection &c, const QString &entity, const QString &rowId,
+                                  const std::optional<QString> &logId);
+    static bool anyPendingOn(sql::Connection &c);
 
     // Asks for a drain (the sync worker registers itself here); nothing
     // happens while none is registered.
@@ -126,6 +147,11 @@ public:
 
 private:
     QDateTime now() const { return m_clock->now(); }
+    // The move of remapDailyLogId (without its end: m_movedLogs) as one job,
+    // answering whether any operation waits afterwards when `readPending`.
+    QCoro::Task<bool> moveLog(QString localId, QString backendId, std::optional<qint64> completedOperation,
+                              sql::Batch also, bool readPending);
+    void rememberMove(const QString &localId, const QString &backendId);
     // The owner for a new operation; throws when owners are kept and nobody is signed in.
     std::optional<QString> ownerForNewOperation() const;
 

@@ -382,8 +382,9 @@ DailyLog DailyLogRepository::mergeLocalEntries(DailyLog log, const LocalEntries 
 // ---------------------------------------------------------------------------
 // Log writes
 
-QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString classId, QDate date,
-                                                      std::optional<ArrivalMood> arrivalMood, QString schoolId) {
+DailyLogRepository::Json DailyLogRepository::presentValues(const QString &childId, const QString &classId,
+                                                           const QDate &date, std::optional<ArrivalMood> arrivalMood,
+                                                           const QString &schoolId) const {
     Json values = Json::object();
     values["child_id"] = toJson(childId);
     values["school_id"] = toJson(schoolId);
@@ -392,8 +393,76 @@ QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString c
     values["is_present"] = true;
     values["arrival_time"] = toJson(localTimestamp(m_now()));
     values["arrival_mood"] = arrivalMood ? toJson(ArrivalMoodX::value(*arrivalMood)) : Json(nullptr);
-    auto write = upsertWithFallback(childId, date, std::move(values));
+    return values;
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::markPresent(QString childId, QString classId, QDate date,
+                                                      std::optional<ArrivalMood> arrivalMood, QString schoolId) {
+    auto write = upsertWithFallback(childId, date, presentValues(childId, classId, date, arrivalMood, schoolId));
     DailyLog log = co_await write;
+    co_return log;
+}
+
+// One child after the other, as markPresent does, but the commit that keeps a
+// child's answer overlaps the next child's upsert: the next child's row is read
+// (and its queue checked) before the answer's commit is asked for, on the one
+// database worker, so the upsert leaves as soon as the backend has answered
+// the one before. A child is told only once its log is kept.
+QCoro::Task<int> DailyLogRepository::markPresentInTurn(QStringList childIds, QString classId, QDate date,
+                                                       QString schoolId, std::function<void(const DailyLog &)> marked) {
+    const QString line = QStringLiteral("[DailyLog] offline mark → outbox: ");
+    // Each child once: a child's next start must not be read before its own
+    // write is kept.
+    childIds.removeDuplicates();
+    int count = 0;
+    std::exception_ptr failure;
+    std::optional<QCoro::Task<LogWriteStart>> next;
+    std::optional<QCoro::Task<DailyLog>> keeping; // the answer before, being kept
+    try {
+        if (!childIds.isEmpty())
+            next.emplace(startLogWrite(childIds.front(), date, QString()));
+        for (qsizetype i = 0; i < childIds.size(); ++i) {
+            LogWriteStart begun = co_await *next;
+            next.reset();
+            LogWrite write = prepareLogWrite(std::move(begun), presentValues(childIds[i], classId, date, std::nullopt, schoolId), line);
+            auto sent = sendLog(write.values, write.offlineLine, write.mustWait);
+            std::optional<DailyLog> answer = co_await sent;
+            if (i + 1 < childIds.size())
+                next.emplace(startLogWrite(childIds[i + 1], date, QString()));
+            QCoro::Task<DailyLog> keep = keepMark(std::move(write), std::move(answer), marked);
+            std::optional<QCoro::Task<DailyLog>> before = std::exchange(keeping, std::move(keep));
+            if (before) {
+                co_await *before;
+                ++count;
+            }
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // Whatever was sent is kept before the run ends.
+    if (keeping) {
+        try {
+            co_await *keeping;
+            ++count;
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return count;
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::keepMark(LogWrite write, std::optional<DailyLog> answer,
+                                                   std::function<void(const DailyLog &)> marked) {
+    const QString id = write.id;
+    const Json values = write.values;
+    auto keep = keepLogWrite(std::move(write), std::move(answer));
+    const std::optional<DailyLog> kept = co_await keep;
+    DailyLog log = kept ? *kept : buildLogFromCache(id, values);
+    if (marked)
+        marked(log);
     co_return log;
 }
 
@@ -411,89 +480,57 @@ QCoro::Task<DailyLog> DailyLogRepository::markAbsent(QString childId, QString cl
 }
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertWithFallback(QString childId, QDate date, Json values) {
-    auto find = findCachedLog(childId, date);
-    std::optional<DailyLogsCacheData> cached = co_await find;
-    const QString id = cached ? cached->id : m_uuid();
-    // The row just read (or none, for a new id) is the one the write starts from.
-    auto sent = writeLog(id, values, QStringLiteral("[DailyLog] offline mark → outbox: "), HeldRow{true, std::move(cached)});
+    auto start = startLogWrite(childId, date, QString());
+    LogWriteStart begun = co_await start;
+    LogWrite write = prepareLogWrite(std::move(begun), values, QStringLiteral("[DailyLog] offline mark → outbox: "));
+    const QString id = write.id;
+    auto sent = runLogWrite(std::move(write));
     const std::optional<DailyLog> answer = co_await sent;
     if (answer)
         co_return *answer;
     co_return buildLogFromCache(id, values);
 }
 
-// The local row first, then the backend; the upsert is queued when the
-// backend cannot be reached (none is answered then).
-QCoro::Task<std::optional<DailyLog>> DailyLogRepository::writeLog(QString id, Json values, QString offlineLine,
-                                                                  HeldRow held) {
-    auto row = localLogRow(id, values, std::move(held));
-    sql::Batch local;
-    DailyLogsCacheCompanion cacheRow = co_await row;
-    local.insertOrUpdate(m_db->dailyLogsCache(), std::move(cacheRow));
-    std::function<QCoro::Task<DailyLog>()> send = [this, id, values] { return sendLog(id, values); };
-    // A log the backend took is cached from its answer (under the backend's id).
-    const repo::PendingWrite write{QStringLiteral("daily_log"), QStringLiteral("upsert"), id, values, id, false};
-    auto sent = repo::sendOrQueue<DailyLog>(m_outbox, write, std::move(local), std::move(send),
-                                            dailyLogFallback(offlineLine));
-    std::optional<DailyLog> answer = co_await sent;
-    co_return answer;
+QCoro::Task<DailyLogRepository::LogWriteStart> DailyLogRepository::startLogWrite(QString childId, QDate date,
+                                                                                 QString knownId) {
+    const DailyLogsCacheTable *t = &m_db->dailyLogsCache();
+    std::function<LogWriteStart(sql::Connection &)> work = [t, childId, day = dayText(date),
+                                                            knownId](sql::Connection &c) {
+        LogWriteStart start;
+        for (auto &row : sql::selectRows(c, *t, {.where = t->childId.equals(childId) && t->logDate.equals(day), .limit = 1}))
+            start.row = std::move(row);
+        if (start.row) {
+            start.id = start.row->id;
+        } else if (!knownId.isEmpty()) {
+            start.id = knownId;
+            for (auto &row : sql::selectRows(c, *t, {.where = t->id.equals(knownId), .limit = 1}))
+                start.row = std::move(row);
+        }
+        // A new id has nothing queued.
+        if (!start.id.isEmpty())
+            start.mustWait = OutboxService::mustQueueBehindOn(c, QStringLiteral("daily_log"), start.id, start.id);
+        return start;
+    };
+    auto read = m_db->onWorker(std::move(work));
+    LogWriteStart start = co_await read;
+    co_return start;
 }
 
-// Upserts the values on the backend, moves the local row to the backend's id
-// of the log and caches the answer.
-QCoro::Task<DailyLog> DailyLogRepository::sendLog(QString cacheId, Json values) {
-    auto call = m_client->from(QStringLiteral("daily_logs"))
-                    .upsert(values, QStringLiteral("child_id,log_date"))
-                    .select(kLogSelect)
-                    .single()
-                    .execute();
-    const Json row = co_await call;
-    DailyLog log = DailyLog::fromMap(row);
-    // The answer cached and, for a log first known under a local id, its
-    // move to the backend's id: one transaction, one durable commit.
-    sql::Batch cache = cacheWriteOf(log);
-    if (log.id != cacheId) {
-        auto remap = m_outbox->remapDailyLogId(cacheId, log.id, std::nullopt, std::move(cache));
-        co_await remap;
-    } else {
-        auto write = m_db->batch(std::move(cache));
-        co_await write;
-    }
-    co_return log;
-}
+DailyLogRepository::LogWrite DailyLogRepository::prepareLogWrite(LogWriteStart start, Json values,
+                                                                  QString offlineLine) const {
+    LogWrite write;
+    write.id = start.id.isEmpty() ? m_uuid() : start.id;
+    write.mustWait = start.mustWait;
+    write.offlineLine = std::move(offlineLine);
 
-QCoro::Task<std::optional<DailyLogsCacheData>> DailyLogRepository::findCachedLog(QString childId, QDate date) {
-    const auto &t = m_db->dailyLogsCache();
-    sql::Query query;
-    query.where = t.childId.equals(childId) && t.logDate.equals(dayText(date));
-    query.limit = 1;
-    auto select = m_db->select(t, std::move(query));
-    std::vector<DailyLogsCacheData> rows = co_await select;
-    std::optional<DailyLogsCacheData> row;
-    if (!rows.empty())
-        row = std::move(rows.front());
-    co_return row;
-}
-
-QCoro::Task<DailyLogsCacheCompanion> DailyLogRepository::localLogRow(QString id, Json values, HeldRow held) {
-    const auto &t = m_db->dailyLogsCache();
-    std::optional<DailyLogsCacheData> cached;
-    if (held.known && (!held.row || held.row->id == id)) {
-        cached = std::move(held.row);
-    } else {
-        auto read = m_db->select(t, {.where = t.id.equals(id), .limit = 1});
-        std::vector<DailyLogsCacheData> rows = co_await read;
-        if (!rows.empty())
-            cached = std::move(rows.front());
-    }
     Json merged = Json::object();
-    if (cached)
-        merged = objectFromText(cached->payloadJson).value_or(Json::object());
+    if (start.row)
+        merged = objectFromText(start.row->payloadJson).value_or(Json::object());
     for (auto it = values.begin(); it != values.end(); ++it)
         merged[it.key()] = it.value();
 
     DailyLogsCacheCompanion row;
-    row.id = id;
+    row.id = write.id;
     row.childId = requireText(merged, "child_id");
     row.schoolId = requireText(merged, "school_id");
     row.logDate = requireText(merged, "log_date");
@@ -505,7 +542,61 @@ QCoro::Task<DailyLogsCacheCompanion> DailyLogRepository::localLogRow(QString id,
     row.notes = optText(merged, "teacher_note");
     row.payloadJson = QString::fromStdString(merged.dump());
     row.updatedAt = m_now();
-    co_return row;
+    write.local.insertOrUpdate(m_db->dailyLogsCache(), std::move(row));
+    write.values = std::move(values);
+    return write;
+}
+
+// The local row first, then the backend; the upsert is queued when the
+// backend cannot be reached, or behind the log's queued changes.
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::runLogWrite(LogWrite write) {
+    auto sent = sendLog(write.values, write.offlineLine, write.mustWait);
+    std::optional<DailyLog> answer = co_await sent;
+    auto keep = keepLogWrite(std::move(write), std::move(answer));
+    std::optional<DailyLog> kept = co_await keep;
+    co_return kept;
+}
+
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::sendLog(Json values, QString offlineLine, bool behind) {
+    const repo::Fallback fallback = dailyLogFallback(offlineLine);
+    if (behind) {
+        qCDebug(fallback.category).noquote() << fallback.line + QStringLiteral("earlier changes still queued");
+        co_return std::nullopt;
+    }
+    std::exception_ptr failure;
+    try {
+        auto call = m_client->from(QStringLiteral("daily_logs"))
+                        .upsert(values, QStringLiteral("child_id,log_date"))
+                        .select(kLogSelect)
+                        .single()
+                        .execute();
+        const Json row = co_await call;
+        co_return DailyLog::fromMap(row);
+    } catch (const BackendException &) {
+        // Only the backend's failures are queued; any other error goes on to the caller.
+        failure = std::current_exception();
+    }
+    if (repo::refusedByBackend(failure, false))
+        std::rethrow_exception(failure);
+    repo::logFailure(fallback.category, fallback.line, failure);
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::keepLogWrite(LogWrite write, std::optional<DailyLog> answer) {
+    if (answer) {
+        // The answer cached and, for a log first known under a local id, its
+        // move to the backend's id: one transaction, one durable commit.
+        auto keep = m_outbox->keepLogAnswer(write.id, answer->id, cacheWriteOf(*answer));
+        if (co_await keep)
+            m_outbox->requestDrain();
+        co_return answer;
+    }
+    auto queue = m_outbox->enqueueWith(std::move(write.local), QStringLiteral("daily_log"), QStringLiteral("upsert"),
+                                       write.id, write.values);
+    co_await queue;
+    if (write.mustWait)
+        m_outbox->requestDrain();
+    co_return std::nullopt;
 }
 
 // The log as the values written locally give it (the values of a mark hold
@@ -518,18 +609,12 @@ DailyLog DailyLogRepository::buildLogFromCache(const QString &id, const Json &va
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log) {
     const Json values = log.toUpsertMap();
-    auto find = findCachedLog(log.childId, log.logDate);
-    std::optional<DailyLogsCacheData> cached = co_await find;
-    QString id = cached ? cached->id : log.id;
-    // A new id has no row yet; the log's own id is looked up.
-    HeldRow held;
-    if (id.isEmpty()) {
-        id = m_uuid();
-        held.known = true;
-    } else if (cached) {
-        held = HeldRow{true, std::move(cached)};
-    }
-    auto sent = writeLog(id, values, QStringLiteral("[DailyLog] upsertLog offline → outbox: "), std::move(held));
+    // The child's cached log of the day, else the log's own id.
+    auto start = startLogWrite(log.childId, log.logDate, log.id);
+    LogWriteStart begun = co_await start;
+    LogWrite write = prepareLogWrite(std::move(begun), values, QStringLiteral("[DailyLog] upsertLog offline → outbox: "));
+    const QString id = write.id;
+    auto sent = runLogWrite(std::move(write));
     const std::optional<DailyLog> answer = co_await sent;
     if (answer)
         co_return *answer;

@@ -51,6 +51,16 @@ public:
     QCoro::Task<DailyLog> markPresent(QString childId, QString classId, QDate date,
                                       std::optional<ArrivalMood> arrivalMood, QString schoolId);
     QCoro::Task<DailyLog> markAbsent(QString childId, QString classId, QDate date, QString schoolId);
+    // Marks the children present (arrived now, no mood; each child once)
+    // one after the other, as markPresent would one by one: each child's
+    // upsert is sent once the backend has answered the one before, in the
+    // order given. While one child's answer is kept locally, the next
+    // child's upsert is on its way; `marked` is told each child's log, in
+    // order, once it is kept (or queued). The first failure ends the run:
+    // the children sent before it are kept and told, then the failure
+    // reaches the caller. Answers how many children were marked.
+    QCoro::Task<int> markPresentInTurn(QStringList childIds, QString classId, QDate date, QString schoolId,
+                                       std::function<void(const DailyLog &)> marked);
     QCoro::Task<DailyLog> upsertLog(DailyLog log);
 
     QCoro::Task<MilkEntry> addMilkEntry(std::optional<qint64> amountMl, QString childId, QString dailyLogId,
@@ -72,17 +82,48 @@ private:
     enum class EntryKind { milk, nappy, sleep };
 
     QCoro::Task<DailyLog> upsertWithFallback(QString childId, QDate date, Json values);
-    // The cache row a write starts from, when it has been read already
-    // (`known`: none when `row` is empty).
-    struct HeldRow {
-        bool known = false;
+    Json presentValues(const QString &childId, const QString &classId, const QDate &date,
+                       std::optional<ArrivalMood> arrivalMood, const QString &schoolId) const;
+
+    // A log write in three steps: what it starts from (one job of the
+    // database worker), the send, and keeping what became of it (one more
+    // job, one transaction).
+    //
+    // What the write starts from: the id it goes under (the child's cached
+    // log of the day, else `knownId`; empty when neither, for a new id), that
+    // row as cached, and whether the write must wait behind queued changes
+    // of the log.
+    struct LogWriteStart {
+        QString id;
         std::optional<DailyLogsCacheData> row;
+        bool mustWait = false;
     };
-    QCoro::Task<std::optional<DailyLog>> writeLog(QString id, Json values, QString offlineLine, HeldRow held);
-    QCoro::Task<std::optional<DailyLogsCacheData>> findCachedLog(QString childId, QDate date);
-    // The cache row of log `id` with `values` merged into what it holds.
-    QCoro::Task<DailyLogsCacheCompanion> localLogRow(QString id, Json values, HeldRow held);
-    QCoro::Task<DailyLog> sendLog(QString cacheId, Json values);
+    QCoro::Task<LogWriteStart> startLogWrite(QString childId, QDate date, QString knownId);
+    // A write ready to go: its id (a new one when the start had none), the
+    // values sent and the local row with the values merged into what it held.
+    struct LogWrite {
+        QString id;
+        Json values;
+        sql::Batch local;
+        bool mustWait = false;
+        QString offlineLine;
+    };
+    LogWrite prepareLogWrite(LogWriteStart start, Json values, QString offlineLine) const;
+    // The backend's answer to the upsert; none when the write must wait
+    // behind queued changes (nothing is sent) or the backend cannot be
+    // reached (the line is logged). A refusal, or an answer that is no log,
+    // reaches the caller.
+    QCoro::Task<std::optional<DailyLog>> sendLog(Json values, QString offlineLine, bool behind);
+    // Keeps the answer (under the backend's id, the local row moved to it)
+    // or, without one, the local row and the queued upsert; a drain is asked
+    // for when anything waits. Answers the answer.
+    QCoro::Task<std::optional<DailyLog>> keepLogWrite(LogWrite write, std::optional<DailyLog> answer);
+    // The three steps after the start: the answer, or none when queued.
+    QCoro::Task<std::optional<DailyLog>> runLogWrite(LogWrite write);
+    // The last step of a mark: the log kept (the answer, else the log as
+    // queued), then told to `marked`.
+    QCoro::Task<DailyLog> keepMark(LogWrite write, std::optional<DailyLog> answer,
+                                   std::function<void(const DailyLog &)> marked);
     // The care-log cache tables, for work on the database worker.
     struct CacheTables {
         const DailyLogsCacheTable *logs;

@@ -94,6 +94,16 @@ QCoro::Task<void> askForDrainWhenQueued(std::shared_ptr<OutboxService> outbox) {
         outbox->requestDrain();
 }
 
+QCoro::Task<void> keepLocalCopyThenAskForDrain(std::shared_ptr<OutboxService> outbox, sql::Batch local,
+                                              LogCategory category) {
+    auto keep = outbox->keepLocally(std::move(local));
+    const OutboxService::KeptLocally kept = co_await keep;
+    if (kept.failure)
+        logFailure(category, QStringLiteral("[EntityCache] write-through of local copy failed: "), kept.failure);
+    if (kept.waiting)
+        outbox->requestDrain();
+}
+
 QCoro::Task<void> writeThrough(std::shared_ptr<EntityCacheService> cache, QString kind, std::vector<Json> rows,
                                std::optional<QString> scope, LogCategory category) {
     auto keep = keepLocally(cache->putMany(kind, std::move(rows), &idOf, scope), kind, category);

@@ -291,6 +291,9 @@ QCoro::Task<void> keepLocalCopy(std::shared_ptr<OutboxService> outbox, sql::Batc
 // Asks for a drain when anything waits in the outbox (a local store that
 // cannot tell asks for nothing).
 QCoro::Task<void> askForDrainWhenQueued(std::shared_ptr<OutboxService> outbox);
+// The two above in one job of the database worker.
+QCoro::Task<void> keepLocalCopyThenAskForDrain(std::shared_ptr<OutboxService> outbox, sql::Batch local,
+                                              LogCategory category);
 
 // The send-or-queue step of an offline-first write. `local` holds the
 // statements of the local copy.
@@ -330,12 +333,10 @@ QCoro::Task<std::optional<T>> sendOrQueue(std::shared_ptr<OutboxService> outbox,
     try {
         auto call = send();
         T answer = co_await call;
-        if (write.localOnSuccess) {
-            auto keep = keepLocalCopy(outbox, std::move(local), fallback.category);
-            co_await keep;
-        }
-        auto waiting = askForDrainWhenQueued(outbox);
-        co_await waiting;
+        // The local copy and the check for waiting changes: one job.
+        auto keep = keepLocalCopyThenAskForDrain(outbox, write.localOnSuccess ? std::move(local) : sql::Batch{},
+                                                 fallback.category);
+        co_await keep;
         co_return std::optional<T>(std::move(answer));
     } catch (const BackendException &) {
         // Only the backend's failures are queued; any other error goes on to the caller.

@@ -141,6 +141,17 @@ QCoro::Task<DailyLog> ClassDailyLogNotifier::markPresent(QString childId, QStrin
     co_return saved;
 }
 
+QCoro::Task<int> ClassDailyLogNotifier::markPresentInTurn(QStringList childIds, QString schoolId, ClassDay day) {
+    const Ref owner = ref();
+    std::shared_ptr<DailyLogRepository> repo = owner.read(dailyLogRepositoryProvider);
+    auto run = repo->markPresentInTurn(childIds, day.classId, day.date, schoolId, [this, owner](const DailyLog &saved) {
+        if (owner.mounted())
+            updateInList(saved);
+    });
+    const int marked = co_await run;
+    co_return marked;
+}
+
 QCoro::Task<DailyLog> ClassDailyLogNotifier::upsertLog(DailyLog log) {
     const Ref owner = ref();
     std::shared_ptr<DailyLogRepository> repo = owner.read(dailyLogRepositoryProvider);

@@ -317,12 +317,9 @@ QCoro::Task<std::optional<int>> markEach(ProviderContainer *c, QStringList child
     if (!user || !user->schoolId())
         co_return std::nullopt;
     const QString school = *user->schoolId();
-    ClassDailyLogNotifier &notifier = c->notifier(classDailyLogNotifierProvider);
-    for (const QString &child : children) {
-        auto mark = notifier.markPresent(child, school, day);
-        co_await mark;
-    }
-    co_return int(children.size());
+    auto marks = c->notifier(classDailyLogNotifierProvider).markPresentInTurn(children, school, day);
+    const int marked = co_await marks;
+    co_return marked;
 }
 } // namespace
 

@@ -576,6 +576,143 @@ private slots:
         QCOMPARE(f.backendRows("nappy_entries", "id = ?", {queued}).size(), 1);
     }
 
+    // --- "All present": one child after the other -------------------------------
+
+    // The children's upserts leave one at a time, in the order given, each as
+    // markPresent sends it; every answer is kept under the backend's id and
+    // told in order, once kept.
+    void markPresentInTurnSendsEachChildInOrder() {
+        RepoFixture f;
+        f.server.clearRequests();
+        QStringList told;
+        QStringList keptWhenTold;
+        const QStringList children{kZara, kAmahle, kLiam};
+        // A child named twice is marked once.
+        const int marked = await(f.repo->markPresentInTurn(children + QStringList{kZara}, kClass, QDate::currentDate(), kSchool,
+                                                           [&](const DailyLog &log) {
+            told << log.childId;
+            // Told only once the child's log is in the local store.
+            for (const DailyLogsCacheData &row : f.cachedLogs())
+                if (row.id == log.id && row.isPresent == true)
+                    keptWhenTold << log.childId;
+        }));
+        QCOMPARE(marked, 3);
+        QCOMPARE(told, children);
+        QCOMPARE(keptWhenTold, children);
+        QCOMPARE(f.restCalls(), QStringList(3, QStringLiteral("POST daily_logs")));
+        const auto requests = f.server.requests();
+        QStringList sent;
+        for (const auto &r : requests) {
+            if (!r.path.startsWith(QLatin1String("/rest/v1/daily_logs")))
+                continue;
+            const Json body = Json::parse(r.body.toStdString());
+            QCOMPARE(keysOf(body), (QStringList{"child_id", "school_id", "class_id", "log_date", "is_present",
+                                                "arrival_time", "arrival_mood"}));
+            QVERIFY(body["is_present"] == true && body["arrival_mood"].is_null());
+            QCOMPARE(QUrlQuery(r.query).queryItemValue("on_conflict", QUrl::FullyDecoded), "child_id,log_date");
+            sent << QString::fromStdString(body["child_id"].get<std::string>());
+        }
+        QCOMPARE(sent, children);
+        for (const QString &child : children) {
+            const auto backend = f.backendRows("daily_logs", "child_id = ? AND log_date = ?", {child, today()});
+            QCOMPARE(backend.size(), 1);
+            const QString id = QString::fromStdString(backend[0]["id"].get<std::string>());
+            int cached = 0;
+            for (const DailyLogsCacheData &row : f.cachedLogs())
+                cached += row.childId == child && row.logDate == today() ? 1 : 0;
+            QCOMPARE(cached, 1); // one row per child and day, under the backend's id
+            bool underBackendId = false;
+            for (const DailyLogsCacheData &row : f.cachedLogs())
+                underBackendId = underBackendId || (row.childId == child && row.id == id);
+            QVERIFY2(underBackendId, qPrintable(child));
+        }
+        QVERIFY(f.operations().empty());
+    }
+
+    // A refusal ends the run: the children before it are kept and told, the
+    // ones after it are never sent, and the refusal reaches the caller.
+    void markPresentInTurnStopsAtARefusal() {
+        RepoFixture f;
+        const QString unknown = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000ff"); // no such child
+        f.server.clearRequests();
+        QStringList told;
+        QVERIFY_THROWS_EXCEPTION(BackendException,
+                                 await(f.repo->markPresentInTurn({kZara, unknown, kLiam}, kClass, QDate::currentDate(),
+                                                                 kSchool, [&](const DailyLog &log) { told << log.childId; })));
+        QCOMPARE(told, QStringList{kZara});
+        QStringList sent;
+        for (const auto &r : f.server.requests())
+            if (r.path.startsWith(QLatin1String("/rest/v1/daily_logs")))
+                sent << QString::fromStdString(Json::parse(r.body.toStdString())["child_id"].get<std::string>());
+        QCOMPARE(sent, (QStringList{kZara, unknown})); // Liam's upsert never left
+        bool zaraKept = false;
+        for (const DailyLogsCacheData &row : f.cachedLogs()) {
+            QVERIFY(row.childId != unknown && row.childId != kLiam);
+            zaraKept = zaraKept || (row.childId == kZara && row.isPresent == true);
+        }
+        QVERIFY(zaraKept);
+        QVERIFY(f.operations().empty()); // a refusal is not queued
+    }
+
+    // A child whose log still has queued changes is queued behind them (not
+    // sent); the children around it go straight to the backend, and the
+    // drain replays the child's changes in the order they were made.
+    void markPresentInTurnQueuesBehindAChildsQueuedChanges() {
+        RepoFixture f;
+        f.server.setUnreachable(true);
+        const DailyLog absent = await(f.repo->markAbsent(kAmahle, kClass, QDate::currentDate(), kSchool));
+        f.server.setUnreachable(false);
+        f.server.clearRequests();
+        QStringList told;
+        const int marked = await(f.repo->markPresentInTurn({kZara, kAmahle, kLiam}, kClass, QDate::currentDate(),
+                                                           kSchool, [&](const DailyLog &log) { told << log.childId; }));
+        QCOMPARE(marked, 3);
+        QCOMPARE(told, (QStringList{kZara, kAmahle, kLiam}));
+        QStringList sent;
+        for (const auto &r : f.server.requests())
+            if (r.path.startsWith(QLatin1String("/rest/v1/daily_logs")))
+                sent << QString::fromStdString(Json::parse(r.body.toStdString())["child_id"].get<std::string>());
+        QCOMPARE(sent, (QStringList{kZara, kLiam}));
+        auto ops = f.operations();
+        QCOMPARE(ops.size(), size_t(2));
+        QCOMPARE(ops[0].rowId, absent.id);
+        QCOMPARE(ops[1].rowId, absent.id);
+        QVERIFY(f.payloadOf(ops[0])["is_present"] == false);
+        QVERIFY(f.payloadOf(ops[1])["is_present"] == true);
+
+        auto worker = std::make_shared<SyncWorker>(f.db, f.outbox(), f.client.get(), f.monitor);
+        await(worker->drain());
+        QVERIFY(f.operations().empty());
+        const auto logs = f.backendRows("daily_logs", "child_id = ? AND log_date = ?", {kAmahle, today()});
+        QCOMPARE(logs.size(), 1);
+        QVERIFY(logs[0]["is_present"] == true || logs[0]["is_present"] == 1);
+    }
+
+    // Offline, every child's mark is kept and queued (one transaction each)
+    // before it is told.
+    void markPresentInTurnOfflineQueuesEveryChild() {
+        RepoFixture f;
+        f.server.setUnreachable(true);
+        QStringList told;
+        QList<size_t> queuedWhenTold;
+        const int marked = await(f.repo->markPresentInTurn({kZara, kLiam}, kClass, QDate::currentDate(), kSchool,
+                                                           [&](const DailyLog &log) {
+            told << log.childId;
+            queuedWhenTold << f.operations().size();
+        }));
+        QCOMPARE(marked, 2);
+        QCOMPARE(told, (QStringList{kZara, kLiam}));
+        QCOMPARE(queuedWhenTold, (QList<size_t>{1, 2}));
+        const auto ops = f.operations();
+        QCOMPARE(ops.size(), size_t(2));
+        QVERIFY(f.payloadOf(ops[0])["child_id"] == kZara.toStdString());
+        QVERIFY(f.payloadOf(ops[1])["child_id"] == kLiam.toStdString());
+        int cached = 0;
+        for (const DailyLogsCacheData &row : f.cachedLogs())
+            cached += (row.childId == kZara || row.childId == kLiam) && row.isPresent == true ? 1 : 0;
+        QCOMPARE(cached, 2);
+    }
+
     void localFailureFailsBeforeTheBackend() {
         RepoFixture f;
         await(f.db->close());

@@ -455,6 +455,35 @@ private slots:
         if (backend == "up" && insert)
             QVERIFY(Json::parse(f.requestsTo("sleep_entries", "POST").last().body.toStdString()) == payload);
     }
+
+    // After a send the backend took, the local copy is one transaction: a
+    // copy that the store cannot take is logged and left out whole, the
+    // answer stands, and changes still waiting ask for a drain.
+    void localCopyThatFailsAfterTheSendIsLoggedWhole() {
+        DataFixture f;
+        auto outbox = std::make_shared<OutboxService>(f.db);
+        int drains = 0;
+        outbox->setDrainRequest([&drains] { ++drains; });
+        run(outbox->enqueue(QStringLiteral("nappy_entry"), QStringLiteral("insert"), QStringLiteral("waiting")));
+        const QString id = QStringLiteral("00000000-0000-4000-8000-0000000000ab");
+        const Json payload = napPayload(id);
+        SupabaseClient *client = f.client.get();
+        std::function<QCoro::Task<SleepEntry>()> send = [client, payload] { return insertNap(client, payload); };
+        sql::Batch local;
+        outbox->addEnqueue(local, QStringLiteral("sleep_entry"), QStringLiteral("marker"), id);
+        local.execute(QStringLiteral("INSERT INTO \"no_such_table\" VALUES (1)"));
+        const repo::PendingWrite write{QStringLiteral("sleep_entry"), QStringLiteral("insert"), id, payload};
+        LogCapture log;
+        const std::optional<SleepEntry> answer =
+            run(repo::sendOrQueue<SleepEntry>(outbox, write, std::move(local), send, fallback(kQueueLine)));
+        QVERIFY(answer && answer->id == id);
+        QCOMPARE(f.count("SELECT count(*) AS n FROM sleep_entries WHERE id = ?", {id}), 1);
+        QCOMPARE(log.startingWith("[EntityCache] write-through of local copy failed: ").size(), 1);
+        const auto ops = run(f.db->select(f.db->pendingOperations(), {}));
+        QCOMPARE(ops.size(), size_t(1)); // the marker left out with the failing statement
+        QCOMPARE(ops[0].rowId, "waiting");
+        QCOMPARE(drains, 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestRepositorySupport)
