@@ -6,6 +6,7 @@
 // leaves the lists, its children stay assigned to it.
 #include "screen_harness.h"
 
+#include "core/backend/read_patience.h"
 #include "features/auth/auth_providers.h"
 #include "standin_server.h"
 #include "state/async.h"
@@ -104,7 +105,9 @@ private slots:
         QVERIFY(!shown(h, screen.loading));
 
         standin::Fault slow;
-        slow.delayMs = 2500; // within the sign-in's wait for the backend
+        // Well within the sign-in's wait for the backend (3 s) and the reads'
+        // patience (2.5 s), also on a loaded machine.
+        slow.delayMs = 1500;
         ScreenHarness::server().injectFault("GET", QStringLiteral("/rest/v1/user_roles"), slow);
         fireAndForget(h.container().notifier(authNotifierProvider)
                           .signInWithEmail(demoEmail(DemoUser::Owner), ScreenHarness::server().demoPassword()));
@@ -115,7 +118,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(shown(h, screen.list), 15000);
         QVERIFY(!shown(h, screen.loading));
 
-        // The user's load fails: the error, and still no list.
+        // The user's load fails: the error, and still no list. This is a
+        // backend that answers with an error: one that a loaded machine made
+        // late above must not count as silent (the kept profile would answer).
+        ReadPatience::instance().reset();
         ScreenHarness::server().injectFault("GET", QStringLiteral("/rest/v1/user_roles"), unreadableRoles());
         h.container().invalidate(currentUserProvider);
         QTRY_VERIFY_WITH_TIMEOUT(shown(h, screen.error), 10000);
