@@ -436,7 +436,9 @@ QCoro::Task<int> DailyLogRepository::markPresentInTurn(QStringList childIds, QSt
                 ++count;
             }
         }
-    } catch (...) {
+    } catch (const std::exception &) {
+        // Not handled here: the run's error, passed on below once the child
+        // already answered is kept.
         failure = std::current_exception();
     }
     // Whatever was sent is kept before the run ends.
@@ -444,9 +446,12 @@ QCoro::Task<int> DailyLogRepository::markPresentInTurn(QStringList childIds, QSt
         try {
             co_await *keeping;
             ++count;
-        } catch (...) {
+        } catch (const std::exception &e) {
             if (!failure)
                 failure = std::current_exception();
+            else
+                qCWarning(lcDailyLog).noquote() << QStringLiteral("[DailyLog] keeping a mark after the run failed: %1")
+                                                       .arg(QString::fromUtf8(e.what()));
         }
     }
     if (failure)
