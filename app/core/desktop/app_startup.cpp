@@ -1,5 +1,6 @@
 #include "app_startup.h"
 
+#include "asset_images.h"
 #include "desktop_bootstrap.h"
 #include "platform/platform_registry.h"
 #include "platform/platform_services.h"
@@ -35,6 +36,7 @@ void prepareToolkit(QQmlEngine *engine) {
         // Views load nothing from the network: pictures come through the
         // image loader, and no text or source can make the engine connect.
         installUiNetworkGuard(engine);
+        installAssetImages(engine);
     }
 }
 

@@ -23,8 +23,9 @@ class PlatformRegistry;
 class ProviderContainer;
 
 // Prepares the UI toolkit for the app: the controls style, the font, the
-// import path of the app's modules, and an engine that refuses every network
-// address a view could be given. Tests call it too, so both agree.
+// import path of the app's modules, an engine that refuses every network
+// address a view could be given, and the app's own pictures at image://asset/
+// (asset_images.h). Tests call it too, so both agree.
 void prepareToolkit(QQmlEngine *engine);
 // Content made in the background (asynchronous loaders) is made between the
 // frames of `window`; without it the engine makes it at once.

@@ -22,7 +22,7 @@ Page {
             anchors.fill: parent
             ToolButton {
                 visible: screen.router !== null && screen.router.canPop && screen.StackView.index > 0
-                icon.source: "qrc:/Kestrin/App/assets/icons/back.svg"
+                icon.source: "image://asset/icons/back.svg"
                 icon.color: KestrinTheme.appBar.iconColor
                 onClicked: screen.router.pop()
             }

@@ -25,7 +25,7 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             width: 20; height: 20
             sourceSize: Qt.size(20, 20)
-            source: "qrc:/Kestrin/App/assets/icons/error.svg"
+            source: "image://asset/icons/error.svg"
             color: KestrinTheme.scheme.error
         }
         Label {

@@ -32,7 +32,7 @@ Page {
 
             Image {
                 Layout.alignment: Qt.AlignHCenter
-                source: "qrc:/Kestrin/App/assets/images/mascot.png"
+                source: "image://asset/images/mascot.png"
                 sourceSize: Qt.size(112, 112)
                 Layout.preferredWidth: 112
                 Layout.preferredHeight: 112
@@ -71,7 +71,7 @@ Page {
                 id: emailField
                 objectName: "emailField"
                 Layout.fillWidth: true
-                iconSource: "qrc:/Kestrin/App/assets/icons/mail.svg"
+                iconSource: "image://asset/icons/mail.svg"
                 placeholderText: vm.emailHint
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 errorText: vm.emailError
@@ -88,8 +88,8 @@ Page {
                 id: passwordField
                 objectName: "passwordField"
                 Layout.fillWidth: true
-                iconSource: "qrc:/Kestrin/App/assets/icons/lock.svg"
-                trailingIconSource: "qrc:/Kestrin/App/assets/icons/" + (vm.passwordHidden ? "eye" : "eye_off") + ".svg"
+                iconSource: "image://asset/icons/lock.svg"
+                trailingIconSource: "image://asset/icons/" + (vm.passwordHidden ? "eye" : "eye_off") + ".svg"
                 placeholderText: "••••••••"
                 echoMode: vm.passwordHidden ? TextInput.Password : TextInput.Normal
                 errorText: vm.passwordError

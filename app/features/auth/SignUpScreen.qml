@@ -16,7 +16,7 @@ Page {
         background: Item {}
         ToolButton {
             objectName: "backButton"
-            icon.source: "qrc:/Kestrin/App/assets/icons/back.svg"
+            icon.source: "image://asset/icons/back.svg"
             icon.color: KestrinTheme.adaptive.textSecondary
             onClicked: vm.back()
         }
@@ -49,7 +49,7 @@ Page {
 
             Image {
                 Layout.alignment: Qt.AlignHCenter
-                source: "qrc:/Kestrin/App/assets/images/mascot.png"
+                source: "image://asset/images/mascot.png"
                 sourceSize: Qt.size(72, 72)
                 Layout.preferredWidth: 72
                 Layout.preferredHeight: 72
@@ -94,7 +94,7 @@ Page {
                         spacing: 8
                         KestrinIcon {
                             objectName: "inviteCodeIcon"
-                            source: "qrc:/Kestrin/App/assets/icons/key.svg"
+                            source: "image://asset/icons/key.svg"
                             size: 18
                             color: KestrinTheme.adaptive.textSecondary
                         }
@@ -159,7 +159,7 @@ Page {
                 id: emailField
                 objectName: "emailField"
                 Layout.fillWidth: true
-                iconSource: "qrc:/Kestrin/App/assets/icons/mail.svg"
+                iconSource: "image://asset/icons/mail.svg"
                 placeholderText: vm.emailHint
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
                 errorText: vm.emailError
@@ -171,8 +171,8 @@ Page {
                 id: passwordField
                 objectName: "passwordField"
                 Layout.fillWidth: true
-                iconSource: "qrc:/Kestrin/App/assets/icons/lock.svg"
-                trailingIconSource: "qrc:/Kestrin/App/assets/icons/" + (vm.passwordHidden ? "eye" : "eye_off") + ".svg"
+                iconSource: "image://asset/icons/lock.svg"
+                trailingIconSource: "image://asset/icons/" + (vm.passwordHidden ? "eye" : "eye_off") + ".svg"
                 placeholderText: qsTr("Min. 8 characters")
                 echoMode: vm.passwordHidden ? TextInput.Password : TextInput.Normal
                 errorText: vm.passwordError

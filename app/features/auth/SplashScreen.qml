@@ -46,7 +46,7 @@ Page {
             width: 140
             height: 140
             asynchronous: true
-            source: "qrc:/Kestrin/App/assets/images/mascot.png"
+            source: "image://asset/images/mascot.png"
             sourceSize: Qt.size(140, 140)
             scale: vm.scaleFrom
         }

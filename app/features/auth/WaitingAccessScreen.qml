@@ -38,7 +38,7 @@ Page {
                     anchors.centerIn: parent
                     width: 44; height: 44
                     sourceSize: Qt.size(44, 44)
-                    source: "qrc:/Kestrin/App/assets/icons/hourglass.svg"
+                    source: "image://asset/icons/hourglass.svg"
                     color: KestrinTheme.textButton.foreground
                 }
             }
@@ -93,7 +93,7 @@ Page {
                             anchors.centerIn: parent
                             width: 20; height: 20
                             sourceSize: Qt.size(20, 20)
-                            source: "qrc:/Kestrin/App/assets/icons/person.svg"
+                            source: "image://asset/icons/person.svg"
                             color: KestrinTheme.adaptive.textSecondary
                         }
                     }

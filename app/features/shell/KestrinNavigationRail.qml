@@ -34,7 +34,7 @@ Rectangle {
         y: 16
         spacing: 10
         Image {
-            source: "qrc:/Kestrin/App/assets/images/mascot.png"
+            source: "image://asset/images/mascot.png"
             sourceSize: Qt.size(36, 36)
             Layout.preferredWidth: 36
             Layout.preferredHeight: 36

@@ -268,11 +268,25 @@ void NetworkImageCache::releaseDownloadSlot() {
 
 // --- Loading ----------------------------------------------------------------
 
+QByteArray NetworkImageCache::pictureFormat(const QByteArray &bytes) {
+    if (bytes.startsWith("\xFF\xD8\xFF"))
+        return QByteArrayLiteral("jpeg");
+    if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
+        return QByteArrayLiteral("png");
+    if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
+        return QByteArrayLiteral("gif");
+    if (bytes.size() >= 12 && bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP")
+        return QByteArrayLiteral("webp");
+    return {};
+}
+
 QImage NetworkImageCache::decode(const QByteArray &bytes) {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
+    // Named, the format's own reader is asked first; anything else (or bytes
+    // that only look like it) is still read by whatever recognises it.
+    QImageReader reader(&buffer, pictureFormat(bytes));
     reader.setAutoTransform(true);
     return reader.read();
 }

@@ -128,6 +128,12 @@ public:
     void setSigningTimeoutMs(int ms) { m_signingTimeoutMs = ms; }
 
     static constexpr const char *kProviderId = "kestrin-network-image";
+
+    // The format of a picture's bytes by their first bytes ("jpeg", "png",
+    // "gif", "webp"; empty when none of these). A picture named so is read by
+    // the one plugin for its format; left to guess, the reader loads every
+    // image plugin on the machine to ask each whether it can.
+    static QByteArray pictureFormat(const QByteArray &bytes);
     // "image://kestrin-network-image/<shape>/url/<revision>/<url, percent-encoded>".
     static QUrl sourceFor(const QUrl &url, bool circle = false);
     static QUrl sourceFor(const QUrl &url, const ImageShape &shape);

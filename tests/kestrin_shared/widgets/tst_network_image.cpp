@@ -382,6 +382,36 @@ private slots:
 #endif
     }
 
+    // A downloaded picture is named by its first bytes, so that only its own
+    // format's reader loads; anything else is left for the reader to find.
+    void pictureFormats_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("format");
+        const auto encoded = [](const char *format) {
+            QImage image(8, 8, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, format);
+            return bytes;
+        };
+        QTest::newRow("jpeg") << encoded("JPEG") << QByteArray("jpeg");
+        QTest::newRow("png") << encoded("PNG") << QByteArray("png");
+        QTest::newRow("gif 89a") << QByteArray("GIF89a\x08\x00\x08\x00") << QByteArray("gif");
+        QTest::newRow("gif 87a") << QByteArray("GIF87a\x08\x00\x08\x00") << QByteArray("gif");
+        QTest::newRow("webp") << QByteArray("RIFF\x24\x00\x00\x00WEBPVP8 ", 16) << QByteArray("webp");
+        QTest::newRow("other RIFF") << QByteArray("RIFF\x24\x00\x00\x00WAVEfmt ", 16) << QByteArray();
+        QTest::newRow("cut-off jpeg") << QByteArray("\xFF\xD8") << QByteArray();
+        QTest::newRow("an HTML page") << QByteArray("<!DOCTYPE html><html>") << QByteArray();
+        QTest::newRow("nothing") << QByteArray() << QByteArray();
+    }
+    void pictureFormats() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, format);
+        QCOMPARE(NetworkImageCache::pictureFormat(bytes), format);
+    }
+
     void shapes_data() {
         QTest::addColumn<int>("shape");
         QTest::addColumn<QSize>("requested");

@@ -1,6 +1,7 @@
 // Every sign-in screen loads without a QML warning in both looks and both
 // languages, shows its texts in the active language, and (with
 // KESTRIN_SCREENSHOT_DIR set) leaves a picture of itself there.
+#include "core/desktop/asset_images.h"
 #include "core/router/router.h"
 #include "features/auth/auth_view_models.h"
 #include "features/shell/kestrin_staff_app.h"
@@ -83,6 +84,7 @@ private slots:
         KestrinStaffApp app(container, &engine);
         KestrinStaffApp::setInstance(&app);
         engine.addImportPath(QStringLiteral("qrc:/"));
+        installAssetImages(&engine);
 
         g_warnings.clear();
         QQmlComponent window(&engine);
