@@ -75,25 +75,6 @@ bool refusedByBackend(const std::exception_ptr &error, bool insert) {
     return error && classifyReplayFailure(error, insert) == ReplayFailureKind::refused;
 }
 
-QCoro::Task<void> keepLocalCopy(std::shared_ptr<OutboxService> outbox, sql::Batch local, LogCategory category) {
-    if (local.isEmpty())
-        co_return;
-    auto keep = keepLocally(outbox->database()->batch(std::move(local)), QStringLiteral("local copy"), category);
-    co_await keep;
-}
-
-QCoro::Task<void> askForDrainWhenQueued(std::shared_ptr<OutboxService> outbox) {
-    bool waiting = false;
-    try {
-        auto read = outbox->anyPending();
-        waiting = co_await read;
-    } catch (const sql::DatabaseError &) {
-    } catch (const sql::DatabaseClosedError &) {
-    }
-    if (waiting)
-        outbox->requestDrain();
-}
-
 QCoro::Task<void> keepLocalCopyThenAskForDrain(std::shared_ptr<OutboxService> outbox, sql::Batch local,
                                               LogCategory category) {
     auto keep = outbox->keepLocally(std::move(local));

@@ -285,13 +285,10 @@ struct PendingWrite {
 // refusal: the row reached the backend before.
 bool refusedByBackend(const std::exception_ptr &error, bool insert);
 
-// Writes the local copy of a write the backend has taken. A local store that
-// cannot take it is logged: the backend holds the write.
-QCoro::Task<void> keepLocalCopy(std::shared_ptr<OutboxService> outbox, sql::Batch local, LogCategory category);
-// Asks for a drain when anything waits in the outbox (a local store that
-// cannot tell asks for nothing).
-QCoro::Task<void> askForDrainWhenQueued(std::shared_ptr<OutboxService> outbox);
-// The two above in one job of the database worker.
+// Writes the local copy of a write the backend has taken and asks for a drain
+// when anything waits in the outbox, in one job of the database worker. A
+// local store that cannot take the copy is logged: the backend holds the
+// write.
 QCoro::Task<void> keepLocalCopyThenAskForDrain(std::shared_ptr<OutboxService> outbox, sql::Batch local,
                                               LogCategory category);
 
