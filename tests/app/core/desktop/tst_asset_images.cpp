@@ -1,9 +1,15 @@
 // The app's own pictures (image://asset/...): drawn at the size Qt Quick
 // would read them at, looking as Qt's image plugins draw them, and nothing
-// outside the app's assets is served.
+// outside the app's assets is served; the views name them so, and each one
+// they name exists.
 #include "core/desktop/asset_images.h"
 
+#include "qml_test_environment.h"
+
+#include <QDir>
+#include <QFile>
 #include <QImageReader>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace kestrin;
@@ -107,6 +113,33 @@ private slots:
         AssetImageProvider provider;
         QVERIFY(provider.requestImage(id, &natural, QSize(20, 20)).isNull());
         QVERIFY(!natural.isValid());
+    }
+
+    void viewsNameAssetsThroughTheProvider() {
+        const QDir root(QStringLiteral(KESTRIN_SOURCE_DIR));
+        const QStringList files = kestrin::test::QmlTestEnvironment::projectQmlSources();
+        QVERIFY(files.size() >= 20);
+        static const QRegularExpression named(QStringLiteral("image://asset/([^\"']+)[\"']"));
+        QStringList offences;
+        int assets = 0;
+        for (const QString &path : files) {
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+            const QString text = QString::fromUtf8(file.readAll());
+            const QString relative = root.relativeFilePath(path);
+            if (text.contains(QLatin1String("Kestrin/App/assets/")))
+                offences << relative + QStringLiteral(": names an asset by its file");
+            for (auto it = named.globalMatch(text); it.hasNext();) {
+                const QString id = it.next().captured(1);
+                if (!id.endsWith(QLatin1String(".svg")) && !id.endsWith(QLatin1String(".png")))
+                    continue; // a name put together in the view ("icons/" + name + ".svg")
+                ++assets;
+                if (drawAsset(id, QSize()).isNull())
+                    offences << relative + QStringLiteral(": no asset ") + id;
+            }
+        }
+        QVERIFY(assets >= 10);
+        QVERIFY2(offences.isEmpty(), qPrintable(offences.join(u'\n')));
     }
 };
 
