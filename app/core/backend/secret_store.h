@@ -64,8 +64,6 @@ private:
     QString m_path;
 };
 
-// The platform's secret store through QtKeychain, one entry per key under the
-// given service name. Throws SecretStoreUnavailable when no store answers.
 // Whether this desktop session surely has no message bus, so that no system
 // secret store can answer: the bus address names only socket files that do
 // not exist, or no address is set and there is neither the per-user bus
@@ -76,9 +74,10 @@ bool sessionBusSurelyAbsent(const QString &address, const QString &runtimeDir, b
 // The same for this process's environment.
 bool sessionBusSurelyAbsent();
 
-// The platform's secret store (through qtkeychain). Where the session surely
-// has no message bus it says it is unavailable without asking: asking would
-// load the secret service's libraries only to fail.
+// The platform's secret store through qtkeychain, one entry per key under the
+// given service name. Throws SecretStoreUnavailable when no store answers;
+// where the session surely has no message bus it says so without asking
+// (asking would load the secret service's libraries only to fail).
 class KeychainSecretStore : public SecretStore {
 public:
     explicit KeychainSecretStore(QString service);

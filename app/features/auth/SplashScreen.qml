@@ -37,9 +37,8 @@ Page {
         spacing: 12
         opacity: 0
 
-        // Decoded off the GUI thread (the first image read loads the image
-        // plugins): the content is still transparent when it arrives. Sized
-        // as the picture will be, so nothing moves then.
+        // Decoded off the GUI thread: the content is still transparent when
+        // it arrives. Sized as the picture will be, so nothing moves then.
         Image {
             id: mascot
             anchors.horizontalCenter: parent.horizontalCenter
