@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
-cmake --build "$BUILD_DIR"
+# Only the program, the App it loads and the stand-in: the tests are built by test.sh.
+cmake --build "$BUILD_DIR" --target Kestrin_Staff kestrin_standin_server
 BIN="$BUILD_DIR/bin"
 STANDIN_PID=""
 if [ -z "${KESTRIN_BACKEND_URL:-}" ] && [ -x "$BIN/kestrin_standin_server" ]; then
