@@ -1,0 +1,38 @@
+# What keeps a fresh build short.
+#
+# Unity builds. Each feature compiles its sources (and the C++ that
+# qmlcachegen makes of its QML) in batches, one translation unit per batch,
+# so the headers and templates the files share are parsed and instantiated
+# once per batch instead of once per file: a feature's files include most of
+# the core (the provider state, the backend client, the local store's tables)
+# and instantiate the same coroutine and JSON templates. Each file still
+# reports its own warnings, and a name defined twice in one batch is an error,
+# never a silent merge. -DKESTRIN_UNITY=OFF builds them one by one.
+#
+# Test programs are optimised for debugging and keep line tables only
+# (kestrin_test_flags).
+option(KESTRIN_UNITY "Compile the app's libraries in unity batches" ON)
+set(KESTRIN_UNITY_BATCH 12 CACHE STRING "Files in one unity batch")
+
+# GCC takes the files a batch includes for headers, and so warns about a
+# class that holds a type of the file's own anonymous namespace (coroutine
+# frames that capture one, for instance) as if the class were declared in a
+# header. Built one by one the same files draw no such warning, so batches
+# leave it out.
+function(kestrin_unity target)
+    if(KESTRIN_UNITY)
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${KESTRIN_UNITY_BATCH})
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+endfunction()
+
+# Test programs: -Og -g1. A test's own code is a thin layer over App, which
+# keeps the build type's optimisation and full debug information; compiled
+# with -Og and line tables only, a failing test's backtrace still names
+# functions, files and lines, and the 180 programs compile and link in far
+# less time (about a third less for a typical test).
+function(kestrin_test_flags target)
+    target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
+endfunction()
