@@ -296,11 +296,13 @@ private slots:
 
     void staleResultsOfReplacedBuildsAreDropped() {
         int run = 0;
+        int finished = 0;
         FutureProvider<int> p("p", [&](Ref) -> QCoro::Task<int> {
             const int mine = ++run;
             QTimer t;
             t.start(mine == 1 ? 50 : 5); // the first build finishes last
             co_await t;
+            ++finished;
             co_return mine;
         });
         ProviderContainer c;
@@ -308,7 +310,9 @@ private slots:
         c.invalidate(p);
         QVERIFY(waitFor([&] { return c.read(p).isData(); }));
         QCOMPARE(c.read(p).value(), 2);
-        QTest::qWait(80);
+        // The replaced build has answered too, and its result was dropped.
+        QVERIFY(waitFor([&] { return finished == 2; }));
+        QTest::qWait(10);
         QCOMPARE(c.read(p).value(), 2);
     }
 

@@ -312,8 +312,9 @@ private slots:
         QVERIFY(!vm.save()); // the second click, while the first runs
         QCOMPARE(vm.started, 1);
         KESTRIN_TRY_VERIFY(!messages.isEmpty() || !vm.done.isEmpty());
-        QTest::qWait(30);
-        QCOMPARE(busy.size(), busyAfter ? 1 : 2);
+        if (busyAfter)
+            QTest::qWait(30); // it stays busy: no second change comes
+        KESTRIN_TRY_COMPARE(busy.size(), busyAfter ? 1 : 2);
         QCOMPARE(vm.saving(), busyAfter);
         QCOMPARE(vm.started, 1);
         QCOMPARE(messages.isEmpty() ? QString() : messages.first().first().toString(), message);

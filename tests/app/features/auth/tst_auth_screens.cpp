@@ -104,9 +104,9 @@ private slots:
         item->setParentItem(qwin->contentItem());
         item->setSize(qwin->size());
         QVERIFY(QTest::qWaitForWindowExposed(qwin, kestrin::test::kPatienceMs));
-        QTest::qWait(screen == "SplashScreen" ? 1000 : 100);
+        QTest::qWait(screen == "SplashScreen" ? 1000 : 100); // the splash fades in
 
-        QCOMPARE(findText(item, expected), expected);
+        KESTRIN_TRY_COMPARE(findText(item, expected), expected);
         if (screen == QLatin1String("LoginScreen")) {
             // Its message goes to the window's shared snack bar, as a bar
             // along the bottom edge.

@@ -212,8 +212,9 @@ private slots:
         auto vm = makeViewModel<ClassDetailViewModel>(*f.container);
         QAbstractItemModelTester tester(vm->children(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         vm->setClassId(kButterflies);
+        // Both sources of the screen have answered: the class's children and the class.
         QVERIFY(QTest::qWaitFor([&] { return vm->state()->hasData(); }, kestrin::test::kPatienceMs));
-        QTest::qWait(100);
+        KESTRIN_TRY_VERIFY(!f.container->read(classDetailProvider(kButterflies)).isLoading());
         const QStringList names = column(vm->children(), "fullName");
         QCOMPARE(vm->childCount(), 12);
         QCOMPARE(vm->childrenText(), QStringLiteral("12 children"));

@@ -578,7 +578,10 @@ private slots:
         KESTRIN_TRY_VERIFY(listShowsClosed());
 
         f.server.injectFault("PATCH", "/rest/v1/message_threads", Fault{500, R"({"message":"down"})"});
+        const int patches = f.restCount("message_threads", "PATCH");
         vm->reopenConversation();
+        // The refused reopen has reached the backend; its answer changes nothing.
+        KESTRIN_TRY_COMPARE(f.restCount("message_threads", "PATCH"), patches + 1);
         QTest::qWait(500);
         QVERIFY(vm->closed());
         f.server.clearFaults();

@@ -66,9 +66,8 @@ private slots:
         QQuickItem *item = p.item;
         ProfileViewModel *vm = p.vm;
         KestrinStaffApp &app = h.app();
-        QTest::qWait(300);
-        QVERIFY(h.showsText(item, vm->fullName()));
-        QVERIFY(h.showsText(item, QStringLiteral("12 April 1988")));
+        KESTRIN_TRY_VERIFY(h.showsText(item, vm->fullName()));
+        KESTRIN_TRY_VERIFY(h.showsText(item, QStringLiteral("12 April 1988")));
         if (locale == QLatin1String("en")) {
             QVERIFY(h.showsText(item, QStringLiteral("Personal Information")));
             QVERIFY(h.showsText(item, QStringLiteral("Teacher")));

@@ -464,7 +464,9 @@ private slots:
             }, kestrin::test::kPatienceMs));
             QVERIFY(
                 QTest::qWaitFor([&] { return c.read(schoolHolidaysProvider).isData(); }, kestrin::test::kPatienceMs));
-            QTest::qWait(50);
+            KESTRIN_TRY_COMPARE(f.requestsTo(QStringLiteral("schools")).size(), 2);
+            KESTRIN_TRY_COMPARE(f.requestsTo(QStringLiteral("calendar_events")).size(), 2);
+            QTest::qWait(50); // and no more
             QCOMPARE(f.requestsTo(QStringLiteral("schools")).size(), 2);
             QCOMPARE(f.requestsTo(QStringLiteral("calendar_events")).size(), 2);
         }

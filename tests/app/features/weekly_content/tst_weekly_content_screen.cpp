@@ -189,10 +189,10 @@ private slots:
         QCOMPARE(h.find("saveWeek")->property("busy").toBool(), false);
         // Saved again, it goes through (once the error's snack bar has left the button free).
         KESTRIN_TRY_VERIFY(h.find("saveWeek")->isEnabled());
-        for (int i = 0; i < 8 && messages.size() < 2; ++i) {
-            h.click("saveWeek");
-            QTest::qWait(700);
-        }
+        SnackBarHost *bar = SnackBarHost::forWindow(h.h->window());
+        QVERIFY(bar && bar->view());
+        KESTRIN_TRY_VERIFY(!bar->isShown() && !bar->view()->property("visible").toBool());
+        QVERIFY(h.click("saveWeek"));
         KESTRIN_TRY_COMPARE(messages.size(), 2);
         QCOMPARE(messages.last().first().toString(), QStringLiteral("Saved!"));
         ScreenHarness::server().clearFaults();
