@@ -10,6 +10,7 @@
 
 #include "core/router/router.h"
 #include "test_waits.h"
+#include "widgets/snack_bar.h"
 
 #include <QtTest>
 
@@ -82,17 +83,21 @@ class TestBillingScreenActions : public QObject {
         return h.location() == QStringLiteral("/billing/invoices/") + id;
     }
 
-    // The first click on a page that has just slid in can be taken by the
-    // page's own settling (the search field giving up its focus): tried twice.
-    static bool clickUntil(ScreenHarness &h, const QString &objectName, const QString &shows) {
-        for (int attempt = 0; attempt < 2; ++attempt)
-            if (h.click(objectName) && h.waitFor(shows, 1500))
-                return true;
-        return false;
+    // Clicks the button once the snack bar along the bottom edge (the answer
+    // to the previous action) has gone from over it, and waits for what the
+    // click opens.
+    static bool clickUncovered(ScreenHarness &h, const QString &objectName, const QString &shows) {
+        SnackBarHost *bar = SnackBarHost::forWindow(h.window());
+        if (!bar || !bar->view())
+            return false;
+        if (!QTest::qWaitFor([bar] { return !bar->isShown() && !bar->view()->property("visible").toBool(); },
+                             kPatienceMs))
+            return false;
+        return h.click(objectName) && h.waitFor(shows);
     }
 
     static bool submitPayment(ScreenHarness &h, const QString &amount = {}) {
-        if (!clickUntil(h, QStringLiteral("recordPaymentAction"), QStringLiteral("recordPaymentButton")))
+        if (!clickUncovered(h, QStringLiteral("recordPaymentAction"), QStringLiteral("recordPaymentButton")))
             return false;
         h.settle(300);
         if (!amount.isEmpty() && !h.typeInto(QStringLiteral("amountField"), amount))
@@ -173,7 +178,7 @@ private slots:
             {kZaraTuition, standin::Store::nowText(), standin::Store::nowText()});
         ScreenHarness::server().store().exec("UPDATE fee_assignments SET status = 'partial' WHERE id = ?", {kZaraTuition});
 
-        QVERIFY(clickUntil(h, QStringLiteral("cancelInvoiceAction"), QStringLiteral("dialogConfirmButton")));
+        QVERIFY(clickUncovered(h, QStringLiteral("cancelInvoiceAction"), QStringLiteral("dialogConfirmButton")));
         QVERIFY(h.click(QStringLiteral("dialogConfirmButton")));
         KESTRIN_TRY_COMPARE(
             textOf(h, QStringLiteral("snackBarText")),
@@ -193,7 +198,7 @@ private slots:
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Owner));
         QVERIFY(openInvoice(h, kPieterTuition, QStringLiteral("pieter")));
-        QVERIFY(clickUntil(h, QStringLiteral("cancelInvoiceAction"), QStringLiteral("dialogConfirmButton")));
+        QVERIFY(clickUncovered(h, QStringLiteral("cancelInvoiceAction"), QStringLiteral("dialogConfirmButton")));
         QVERIFY(h.click(QStringLiteral("dialogConfirmButton")));
         KESTRIN_TRY_COMPARE(statusOf(kPieterTuition), QStringLiteral("cancelled"));
         KESTRIN_TRY_COMPARE(headerStatus(h), QStringLiteral("Cancelled"));
@@ -222,15 +227,15 @@ private slots:
         QVERIFY(h.signInQuickly(DemoUser::Owner));
         QVERIFY(h.push(QStringLiteral("/billing")));
         QVERIFY(h.waitFor(QStringLiteral("generateAction")));
-        QVERIFY(clickUntil(h, QStringLiteral("generateAction"), QStringLiteral("generateInvoicesScreen")));
+        QVERIFY(clickUncovered(h, QStringLiteral("generateAction"), QStringLiteral("generateInvoicesScreen")));
         KESTRIN_TRY_VERIFY(shown(h, QStringLiteral("generateButton")) &&
                            h.find(QStringLiteral("generateButton"))->isEnabled());
-        QVERIFY(clickUntil(h, QStringLiteral("generateButton"), QStringLiteral("dialogConfirmButton")));
+        QVERIFY(clickUncovered(h, QStringLiteral("generateButton"), QStringLiteral("dialogConfirmButton")));
         QVERIFY(h.click(QStringLiteral("dialogConfirmButton")));
         QVERIFY(h.waitFor(QStringLiteral("resultBanner")));
         QVERIFY(h.waitFor(QStringLiteral("viewInvoicesButton")));
 
-        QVERIFY(clickUntil(h, QStringLiteral("viewInvoicesButton"), QStringLiteral("invoicesScreen")));
+        QVERIFY(clickUncovered(h, QStringLiteral("viewInvoicesButton"), QStringLiteral("invoicesScreen")));
         h.settle(300);
         QCOMPARE(h.location(), QStringLiteral("/billing/invoices"));
         QCOMPARE(h.router()->stack()->count(), 3); // the shell, the hub, the invoices
