@@ -132,8 +132,10 @@ private slots:
             views << networkImage({{"storageKey", "photos/5c4f2a10-0000-4000-8000-000000000001/sandpit.png"}, {"width", 80}, {"height", 80}});
             QVERIFY(views.last());
         }
-        for (QObject *view : views)
+        for (QObject *view : views) {
             KESTRIN_TRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
+            KESTRIN_TRY_VERIFY(child<QQuickItem>(view, "networkImagePhoto")->isVisible());
+        }
         QCOMPARE(signings(), 1);
         QCOMPARE(downloads(), 1);
         for (QObject *view : views)
