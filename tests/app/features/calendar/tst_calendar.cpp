@@ -125,6 +125,18 @@ json bodyOf(const kestrin::standin::RecordedRequest &r) { return json::parse(r.b
 
 bool settled(CalendarViewModel &vm) { return !vm.classesLoading() && vm.panelFooter() != int(PanelFooter::Loading); }
 
+// Every source of the day panel's rows has come for the class and the month
+// shown: the month's events (with the yearly ones), the class's birthdays and
+// the staff's birthdays. The panel footer waits for the events and the logs
+// only, so a test that compares the rows' order waits for this.
+bool panelSourcesLoaded(ProviderContainer &c, CalendarViewModel &vm) {
+    const QDate month = vm.focusedDate();
+    return settled(vm) && !vm.selectedClassId().isEmpty() &&
+           c.read(monthEventsProvider(MonthEventsKey{month.month(), kSchool, month.year()})).isData() &&
+           c.read(classBirthdaysProvider(vm.selectedClassId())).isData() &&
+           c.read(staffBirthdaysProvider(kSchool)).isData();
+}
+
 } // namespace
 
 class TestCalendar : public QObject {
@@ -599,7 +611,10 @@ private slots:
         KESTRIN_TRY_VERIFY(settled(vm));
 
         vm.selectDay(lastDay.startOfDay());
-        // The demo's other birthdays and events may fall on that day too.
+        // The rows' order is compared below: the birthdays as well as the
+        // events must have come. The demo's other birthdays and events may
+        // fall on that day too.
+        KESTRIN_TRY_VERIFY(panelSourcesLoaded(*s.f.container, vm));
         KESTRIN_TRY_VERIFY(column(vm.panelRows(), "title").contains(QStringLiteral("Book week")));
         QCOMPARE(column(vm.panelRows(), "kind").first(), QStringLiteral("childBirthday"));
         QCOMPARE(column(vm.panelRows(), "title").first(),
