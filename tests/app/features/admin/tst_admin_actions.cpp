@@ -3,6 +3,7 @@
 // a staff invite code generated, a class created, a child added, a parent's
 // invite code generated for a child, an operating day switched on, and an
 // entry of the audit log opened.
+#include "invite_codes_listed.h"
 #include "screen_harness.h"
 
 #include "standin_server.h"
@@ -78,6 +79,7 @@ private slots:
         QVERIFY(h.waitFor(QStringLiteral("staffInviteScreen")));
         QVERIFY(h.waitFor(QStringLiteral("inviteRole_teacher")));
         QVERIFY(h.click(QStringLiteral("inviteRole_teacher")));
+        KESTRIN_TRY_VERIFY(inviteCodesListed(h));
         QVERIFY(h.typeInto(QStringLiteral("inviteEmailField"), QStringLiteral("lerato@sunbeams.example")));
         h.clearRequests();
         QVERIFY(h.click(QStringLiteral("generateInviteButton")));

@@ -3,6 +3,7 @@
 // by then) makes one record, on every screen and sheet that creates one;
 // opening and leaving the incident report writes no warning; a family's code
 // copied is told in a floating note for 2 s.
+#include "../admin/invite_codes_listed.h"
 #include "screen_harness.h"
 
 #include "test_waits.h"
@@ -146,6 +147,7 @@ private slots:
             DemoUser::Headmaster,
             [](T &h) {
                 return h.push(QStringLiteral("/admin/staff")) && h.click(h.waitFor(QStringLiteral("inviteRole_teacher"))) &&
+                       QTest::qWaitFor([&h] { return inviteCodesListed(h); }, kPatienceMs) &&
                        h.typeInto(QStringLiteral("inviteEmailField"), QStringLiteral("twice@sunbeams.example"));
             },
             QStringLiteral("generateInviteButton"),
