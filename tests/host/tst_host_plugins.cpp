@@ -5,6 +5,7 @@
 #include "platform/platform_services.h"
 
 #include "state/async.h"
+#include "test_waits.h"
 
 #include <QCoreApplication>
 #include <QHttpServer>
@@ -25,7 +26,7 @@ template<class T>
 T await(QCoro::Task<T> task) {
     std::optional<T> value;
     whenDone(std::move(task), [&](T v) { value = std::move(v); }, [](std::exception_ptr) {});
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(kestrin::test::kPatienceMs);
     while (!value && !deadline.hasExpired())
         QTest::qWait(5);
     return value.value_or(T{});
@@ -43,7 +44,7 @@ bool awaitVoid(QCoro::Task<void> task, QString *error = nullptr) {
                          *error = ex.what();
                  }
              });
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(kestrin::test::kPatienceMs);
     while (!done && !deadline.hasExpired())
         QTest::qWait(5);
     return ok;
@@ -127,18 +128,18 @@ private slots:
         QSignalSpy upToDate(updater.get(), &AutoUpdater::upToDate);
         QSignalSpy failed(updater.get(), &AutoUpdater::checkFailed);
         QVERIFY(awaitVoid(updater->checkForUpdates(true)));
-        QVERIFY(found.wait(3000));
+        QVERIFY(found.wait(kestrin::test::kPatienceMs));
         QCOMPARE(found.at(0).at(0).value<UpdateInfo>().version, QStringLiteral("1.10.0"));
 
         feed = "<rss><channel><item><enclosure sparkle:version=\"1.2.0\" xmlns:sparkle=\"x\"/></item></channel></rss>";
         QVERIFY(awaitVoid(updater->checkForUpdates(false)));
-        QVERIFY(upToDate.wait(3000));
+        QVERIFY(upToDate.wait(kestrin::test::kPatienceMs));
 
         // An unreachable server: silent in the background, reported in the foreground.
         QVERIFY(awaitVoid(updater->setFeedUrl("http://127.0.0.1:9/staff/macos/appcast.xml")));
         QVERIFY(awaitVoid(updater->checkForUpdates(true)));
         QVERIFY(awaitVoid(updater->checkForUpdates(false)));
-        QVERIFY(failed.wait(5000));
+        QVERIFY(failed.wait(kestrin::test::kPatienceMs));
         QCOMPARE(failed.count(), 1);
         QCOMPARE(found.count(), 1);
     }

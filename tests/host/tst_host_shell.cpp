@@ -4,6 +4,7 @@
 #include "platform/window_manager.h"
 #include "shell/main_window.h"
 #include "shell/window_nib.h"
+#include "test_waits.h"
 
 #include <QtTest>
 
@@ -83,7 +84,7 @@ private slots:
         // Without the library the launch ends with the loader's message.
         QVERIFY(!controller->isLoaded());
         QSignalSpy failed(controller, &EngineViewController::launchFailed);
-        QVERIFY(failed.wait(1000));
+        QVERIFY(failed.wait(kestrin::test::kPatienceMs));
         QCOMPARE(failed.at(0).at(0).toInt(), 2);
         QVERIFY(failed.at(0).at(1).toString().contains("libApp.so"));
     }

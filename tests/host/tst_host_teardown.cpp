@@ -1,5 +1,6 @@
 // The real App in the host's window, torn down the way a quit tears it down:
 // the window goes, with its view controller, its view and its engine.
+#include "../support/test_waits.h"
 #include "shell/main_window.h"
 #include "shell/window_nib.h"
 
@@ -32,8 +33,8 @@ private slots:
         window->awakeFromNib();
         EngineViewController *controller = window->contentViewController();
         QVERIFY(controller->isLoaded());
-        QTRY_VERIFY_WITH_TIMEOUT(!controller->view()->childItems().isEmpty(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 10000);
+        KESTRIN_TRY_VERIFY(!controller->view()->childItems().isEmpty());
+        KESTRIN_TRY_VERIFY(window->isVisible());
         QQuickItem *root = controller->view()->childItems().constFirst();
 
         // A part of the app's tree that opens a sheet, as a screen would.
@@ -55,7 +56,7 @@ private slots:
         component.completeCreate();
         auto *sheet = holder->property("sheet").value<QObject *>();
         QVERIFY(sheet);
-        QTRY_VERIFY(sheet->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(sheet->property("opened").toBool());
 
         QStringList order;
         connect(sheet, &QObject::destroyed, this, [&order] { order << "sheet"; });

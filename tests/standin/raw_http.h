@@ -1,6 +1,8 @@
 #pragma once
 // Raw bytes to the stand-in and back, for requests a well-behaved client
 // never sends: broken heads, oversized or chunked bodies, slow senders.
+#include "test_waits.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTcpSocket>
@@ -47,7 +49,7 @@ public:
     }
     void write(const QByteArray &bytes) { m_socket.write(bytes); }
     // Waits until an answer is complete, the server closes, or the time is up.
-    RawAnswer answer(int timeoutMs = 5000) {
+    RawAnswer answer(int timeoutMs = kestrin::test::kPatienceMs) {
         waitUntil([this] {
             RawAnswer a;
             return m_closed || parseRawAnswer(m_received, a);
@@ -59,7 +61,7 @@ public:
         return a;
     }
     // Waits until the server closes the connection.
-    bool waitClosed(int timeoutMs = 5000) {
+    bool waitClosed(int timeoutMs = kestrin::test::kPatienceMs) {
         waitUntil([this] { return m_closed; }, timeoutMs);
         return m_closed;
     }
@@ -88,7 +90,7 @@ private:
 };
 
 // One request over a fresh connection.
-inline RawAnswer rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs = 5000) {
+inline RawAnswer rawExchange(quint16 port, const QByteArray &bytes, int timeoutMs = kestrin::test::kPatienceMs) {
     RawConnection c(port);
     c.write(bytes);
     return c.answer(timeoutMs);

@@ -4,6 +4,7 @@
 // the frames it received (unreadable ones kept as discarded values) and the
 // few Phoenix messages the tests send.
 #include "standin_client.h"
+#include "test_waits.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -25,13 +26,13 @@ public:
                      .arg(key.isEmpty() ? server.publishableKey() : key, vsn));
         ws.open(url);
     }
-    bool waitConnected(int timeoutMs = 5000) {
+    bool waitConnected(int timeoutMs = kestrin::test::kPatienceMs) {
         QSignalSpy spy(&ws, &QWebSocket::connected);
         return ws.state() == QAbstractSocket::ConnectedState || spy.wait(timeoutMs);
     }
     void push(const json &frame) { ws.sendTextMessage(QString::fromStdString(frame.dump())); }
     // Waits for a frame with this event, removing it from the queue.
-    json next(const QString &event, int timeoutMs = 3000) {
+    json next(const QString &event, int timeoutMs = kestrin::test::kPatienceMs) {
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < timeoutMs) {

@@ -1,6 +1,7 @@
 #pragma once
 // A small blocking HTTP client for driving the stand-in over the network in tests.
 #include "standin_server.h"
+#include "test_waits.h"
 
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -37,7 +38,7 @@ public:
 
     // pathAndQuery: e.g. "/rest/v1/children?select=*" (already percent-encoded)
     Reply send(const QByteArray &method, const QString &pathAndQuery, const QByteArray &body = {},
-               const QList<QPair<QByteArray, QByteArray>> &headers = {}, int timeoutMs = 10000) {
+               const QList<QPair<QByteArray, QByteArray>> &headers = {}, int timeoutMs = kestrin::test::kPatienceMs) {
         QNetworkRequest req(QUrl::fromEncoded((m_server.baseUrl().toString() + pathAndQuery).toUtf8(), QUrl::StrictMode));
         const QByteArray key = apiKey.isEmpty() ? m_server.publishableKey().toUtf8() : apiKey;
         if (sendApiKey) req.setRawHeader("apikey", key);

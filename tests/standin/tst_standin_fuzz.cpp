@@ -7,6 +7,7 @@
 #include "standin_client.h"
 
 #include "auth/jwt.h"
+#include "test_waits.h"
 
 #include <QElapsedTimer>
 #include <QMessageAuthenticationCode>
@@ -333,7 +334,7 @@ private slots:
                               .arg(server->port())
                               .arg(server->publishableKey())));
             QSignalSpy connected(raw, &QWebSocket::connected);
-            QVERIFY(connected.wait(5000));
+            QVERIFY(connected.wait(kestrin::test::kPatienceMs));
             sockets << ws;
         }
         static const QList<QByteArray> tables = {"classes", "children", "incidents", "messages", "nope"};
@@ -355,7 +356,7 @@ private slots:
             return std::any_of(frames.begin(), frames.end(),
                                [](const json &r) { return r.is_object() && r.value("ref", json()) == "last"; });
         };
-        for (const auto &ws : sockets) QTRY_VERIFY_WITH_TIMEOUT(answeredLast(ws.get()), 15000);
+        for (const auto &ws : sockets) KESTRIN_TRY_VERIFY(answeredLast(ws.get()));
         for (const auto &ws : sockets) {
             int joined = 0, refused = 0;
             for (const json &r : received[ws.get()]) {
@@ -378,8 +379,8 @@ private slots:
             return std::any_of(frames.begin(), frames.end(),
                                [](const json &r) { return r.is_object() && r.value("event", json()) == "postgres_changes"; });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(sockets.begin(), sockets.end(), [&](const auto &ws) { return heardChange(ws.get()); }),
-                                 5000);
+        KESTRIN_TRY_VERIFY(
+            std::any_of(sockets.begin(), sockets.end(), [&](const auto &ws) { return heardChange(ws.get()); }));
         QVERIFY(plainReadWorks());
     }
 
@@ -396,7 +397,7 @@ private slots:
                          .arg(server->port())
                          .arg(server->publishableKey())));
         QSignalSpy connected(&ws, &QWebSocket::connected);
-        QVERIFY(connected.wait(5000));
+        QVERIFY(connected.wait(kestrin::test::kPatienceMs));
         QSignalSpy closed(&ws, &QWebSocket::disconnected);
         static const QList<QByteArray> events = {"phx_join", "phx_leave", "heartbeat", "access_token", "broadcast",
                                                  "presence", "postgres_changes", "phx_reply", ""};
@@ -435,10 +436,9 @@ private slots:
             }
         }
         ws.sendTextMessage(R"({"topic":"phoenix","event":"heartbeat","payload":{},"ref":"last"})");
-        QTRY_VERIFY_WITH_TIMEOUT(std::any_of(replies.begin(), replies.end(), [](const json &r) {
-                                     return r.is_object() && r.value("ref", json()) == "last";
-                                 }),
-                                 10000);
+        KESTRIN_TRY_VERIFY(std::any_of(replies.begin(), replies.end(), [](const json &r) {
+                               return r.is_object() && r.value("ref", json()) == "last";
+                           }));
         QCOMPARE(closed.count(), 0);
         QCOMPARE(server->realtimeConnectionCount(), 1);
         QVERIFY(plainReadWorks());

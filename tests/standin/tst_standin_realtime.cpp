@@ -2,6 +2,7 @@
 // heartbeats, change events for writes, filters, access tokens and drops.
 #include "realtime_socket.h"
 #include "standin_client.h"
+#include "test_waits.h"
 
 #include <QSignalSpy>
 #include <QWebSocket>
@@ -174,7 +175,7 @@ private slots:
         // A wrong key refuses the connection.
         Socket refused(*server, "1.0.0", "sb_publishable_wrong");
         QSignalSpy spy(&refused.ws, &QWebSocket::disconnected);
-        QVERIFY(spy.wait(3000) || refused.ws.state() == QAbstractSocket::UnconnectedState);
+        QVERIFY(spy.wait(kestrin::test::kPatienceMs) || refused.ws.state() == QAbstractSocket::UnconnectedState);
         QCOMPARE(server->realtimeConnectionCount(), 1);
     }
 
@@ -239,8 +240,8 @@ private slots:
 
         QSignalSpy closed(&s.ws, &QWebSocket::disconnected);
         server->dropRealtimeConnections();
-        QVERIFY(closed.wait(3000));
-        QTRY_COMPARE(server->realtimeConnectionCount(), 0);
+        QVERIFY(closed.wait(kestrin::test::kPatienceMs));
+        KESTRIN_TRY_COMPARE(server->realtimeConnectionCount(), 0);
         // Unreachable: the handshake never completes.
         server->setUnreachable(true);
         Socket none(*server);

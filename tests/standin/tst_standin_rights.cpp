@@ -8,6 +8,7 @@
 #include "raw_http.h"
 #include "realtime_socket.h"
 #include "standin_client.h"
+#include "test_waits.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -755,7 +756,7 @@ private slots:
         const json bindings = json::array({json{{"event", "*"}, {"schema", "public"}, {"table", "classes"}}});
         QCOMPARE(s.join("realtime:classes", bindings, token, "1")["payload"]["status"], "ok");
         s.next("system");
-        const json closing = s.next("system", 6000);
+        const json closing = s.next("system");
         QVERIFY2(closing.is_object(), "no system message");
         QCOMPARE(closing["payload"]["status"], "error");
         QVERIFY2(QString::fromStdString(closing["payload"]["message"].get<std::string>()).startsWith("Token has expired "),

@@ -4,6 +4,7 @@
 #include "raw_http.h"
 #include "realtime_socket.h"
 #include "standin_client.h"
+#include "test_waits.h"
 
 #include "auth/jwt.h"
 
@@ -280,7 +281,7 @@ private slots:
         trickle.write(partial);
         QElapsedTimer t;
         t.start();
-        while (!trickle.closed() && t.elapsed() < 5000) {
+        while (!trickle.closed() && t.elapsed() < kestrin::test::kPatienceMs) {
             trickle.write("a");
             QTest::qWait(50);
         }

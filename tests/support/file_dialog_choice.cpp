@@ -1,6 +1,7 @@
 #include "file_dialog_choice.h"
 
 #include "screen_harness.h"
+#include "test_waits.h"
 
 #include <QFileInfo>
 #include <QQuickItem>
@@ -52,13 +53,13 @@ bool chooseInFileDialog(ScreenHarness &h, QObject *dialog, const QString &file) 
     const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
     dialog->setProperty("currentFolder", QUrl::fromLocalFile(info.absolutePath()));
     QQuickItem *row = nullptr;
-    if (!QTest::qWaitFor([&] { return (row = rowOf(h.window()->contentItem(), url)) != nullptr; }, 5000))
+    if (!QTest::qWaitFor([&] { return (row = rowOf(h.window()->contentItem(), url)) != nullptr; }, kPatienceMs))
         return false;
     h.settle(300); // the dialog's opening transition
     // A double click on a file's row chooses it, as "Open" after a click does.
     const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
     QTest::mouseDClick(h.window(), Qt::LeftButton, {}, centre);
-    return QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, 3000);
+    return QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, kPatienceMs);
 }
 
 } // namespace kestrin::test

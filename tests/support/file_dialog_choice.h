@@ -8,6 +8,8 @@
 //   QObject *dialog = waitForOpenFileDialog(h);
 //   QVERIFY(chooseInFileDialog(h, dialog, picture));
 
+#include "test_waits.h"
+
 #include <QObject>
 #include <QString>
 
@@ -17,7 +19,7 @@ class ScreenHarness;
 
 // The open file dialog of a picker in the window (a dialog is no item: it
 // hangs off its picker's item); null when none opened within `timeoutMs`.
-QObject *waitForOpenFileDialog(ScreenHarness &h, int timeoutMs = 5000);
+QObject *waitForOpenFileDialog(ScreenHarness &h, int timeoutMs = kPatienceMs);
 
 // Shows the dialog the folder of `file`, clicks the file's row and then the
 // dialog's "Open"; true when the dialog accepted and closed.

@@ -17,6 +17,7 @@
 #include "features/shell/kestrin_staff_app.h"
 #include "providers/shared_preferences.h"
 #include "providers/theme_mode_provider.h"
+#include "test_waits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -269,13 +270,13 @@ ScreenHarness::ScreenHarness(ScreenOptions options) : m_options(std::move(option
     }
     m_root->setParentItem(m_window->contentItem());
     component.completeCreate();
-    QTest::qWaitForWindowExposed(m_window.get());
+    QTest::qWaitForWindowExposed(m_window.get(), kPatienceMs);
     // Keys go to the focused item of the active window.
     m_window->requestActivate();
-    QTest::qWaitForWindowActive(m_window.get(), 2000);
+    QTest::qWaitForWindowActive(m_window.get(), kPatienceMs);
     // Signed out, the first location gives way to the login screen.
     if (m_options.waitForLogin)
-        waitForLocation(QStringLiteral("/login"), 10000);
+        waitForLocation(QStringLiteral("/login"), kPatienceMs);
 }
 
 ScreenHarness::~ScreenHarness() {
@@ -300,14 +301,14 @@ ScreenHarness::~ScreenHarness() {
 
 // --- Sign-in -------------------------------------------------------------
 
-bool ScreenHarness::signedInShown(DemoUser user, int timeoutMs) {
+bool ScreenHarness::signedInShown(DemoUser user) {
     const QString target = user == DemoUser::Waiting ? QStringLiteral("/waiting") : QStringLiteral("/home");
     const QString screen = user == DemoUser::Waiting ? QStringLiteral("waitingScreen") : QStringLiteral("mainShell");
-    return waitForLocation(target, timeoutMs) && waitFor(screen, timeoutMs);
+    return waitForLocation(target) && waitFor(screen);
 }
 
 bool ScreenHarness::signIn(DemoUser user) {
-    if (!waitFor(QStringLiteral("loginScreen"), 10000))
+    if (!waitFor(QStringLiteral("loginScreen")))
         return false;
     settle(100);
     if (!typeInto(QStringLiteral("emailField"), demoEmail(user)) ||
@@ -315,7 +316,7 @@ bool ScreenHarness::signIn(DemoUser user) {
         return false;
     if (!click(QStringLiteral("signInButton")))
         return false;
-    return signedInShown(user, 15000);
+    return signedInShown(user);
 }
 
 bool ScreenHarness::signInQuickly(DemoUser user) {
@@ -325,7 +326,7 @@ bool ScreenHarness::signInQuickly(DemoUser user) {
         qWarning().noquote() << "sign-in failed:" << e.what();
         return false;
     }
-    return signedInShown(user, 15000);
+    return signedInShown(user);
 }
 
 bool ScreenHarness::signOut() {
@@ -335,7 +336,7 @@ bool ScreenHarness::signOut() {
         qWarning().noquote() << "sign-out failed:" << e.what();
         return false;
     }
-    return waitForLocation(QStringLiteral("/login"), 10000) && waitFor(QStringLiteral("loginScreen"), 10000);
+    return waitForLocation(QStringLiteral("/login")) && waitFor(QStringLiteral("loginScreen"));
 }
 
 // --- Navigation ----------------------------------------------------------
@@ -360,7 +361,7 @@ bool ScreenHarness::go(const QString &location, const QVariant &extra) {
     if (!r)
         return false;
     r->go(location, extra);
-    const bool there = waitForLocation(location, 5000);
+    const bool there = waitForLocation(location);
     settle();
     return there && !r->state().hasError();
 }
@@ -370,7 +371,7 @@ bool ScreenHarness::push(const QString &location, const QVariant &extra) {
     if (!r)
         return false;
     r->push(location, extra);
-    const bool there = waitForLocation(location, 5000);
+    const bool there = waitForLocation(location);
     settle();
     return there && !r->state().hasError();
 }
@@ -452,9 +453,9 @@ QQuickItem *ScreenHarness::currentPage() const {
 // --- Mouse and keys ------------------------------------------------------
 
 bool ScreenHarness::click(const QString &objectName) {
-    QQuickItem *item = find(objectName);
+    QQuickItem *item = waitFor(objectName);
     if (!item)
-        qWarning().noquote() << "no item named" << objectName;
+        qWarning().noquote() << "no visible item named" << objectName;
     return click(item);
 }
 
@@ -465,7 +466,7 @@ bool ScreenHarness::click(QQuickItem *item) {
     const auto clickable = [&target] {
         return target && target->isVisible() && target->isEnabled() && target->width() > 0 && target->height() > 0;
     };
-    if (!waitUntil(clickable, 2000))
+    if (!waitUntil(clickable, kPatienceMs))
         return false;
     QPointF centre;
     const auto inWindow = [&] {
@@ -478,7 +479,7 @@ bool ScreenHarness::click(QQuickItem *item) {
         centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         return QRectF(QPointF(0, 0), m_window->size()).contains(centre);
     };
-    if (!waitUntil(inWindow, 2000))
+    if (!waitUntil(inWindow, kPatienceMs))
         return false;
     QTest::mouseClick(m_window.get(), Qt::LeftButton, {}, centre.toPoint());
     settle(30);
@@ -486,9 +487,9 @@ bool ScreenHarness::click(QQuickItem *item) {
 }
 
 bool ScreenHarness::typeInto(const QString &objectName, const QString &text) {
-    QQuickItem *item = find(objectName);
+    QQuickItem *item = waitFor(objectName);
     if (!item)
-        qWarning().noquote() << "no item named" << objectName;
+        qWarning().noquote() << "no visible item named" << objectName;
     return typeInto(item, text);
 }
 
@@ -503,7 +504,7 @@ bool ScreenHarness::typeInto(QQuickItem *item, const QString &text) {
         }
     if (!input || !click(input))
         return false;
-    if (!waitUntil([input] { return input->hasActiveFocus(); }, 1000))
+    if (!waitUntil([input] { return input->hasActiveFocus(); }, kPatienceMs))
         return false;
     QTest::keyClick(m_window.get(), Qt::Key_A, Qt::ControlModifier);
     if (text.isEmpty()) {
@@ -537,10 +538,10 @@ bool ScreenHarness::back() {
                                          QStringLiteral("childBack"), QStringLiteral("comingSoonBack")};
     for (QQuickItem *item : itemsUnder(page)) {
         if (backButtons.contains(item->objectName()) && item->isVisible() && click(item))
-            return waitUntil(moved, 3000);
+            return waitUntil(moved, kPatienceMs);
     }
     key(Qt::Key_Escape);
-    return waitUntil(moved, 1000);
+    return waitUntil(moved, kPatienceMs);
 }
 
 // --- What shows ----------------------------------------------------------
@@ -612,7 +613,7 @@ void ScreenHarness::clearRequests() { server().clearRequests(); }
 void ScreenHarness::settle(int ms) {
     QTest::qWait(ms);
     if (m_window)
-        waitUntil([this] { return stacksStill(m_window->contentItem()); }, 3000);
+        waitUntil([this] { return stacksStill(m_window->contentItem()); }, kPatienceMs);
 }
 
 void ScreenHarness::saveScreenshot(const QString &name) {

@@ -8,7 +8,9 @@
 // the router, finds items by object name (popups and delegates included) and
 // clicks and types with mouse and key events on the window. Every warning Qt
 // or QML writes is caught; one that is not on the short allow-list
-// (screen_harness.cpp) fails the test.
+// (screen_harness.cpp) fails the test. Every wait of the harness (for an
+// item, a location, a click to land, a page to stop sliding) waits up to
+// kPatienceMs (test_waits.h) for what it needs.
 //
 //   ScreenHarness h({.language = "af"});
 //   QVERIFY(h.signIn(DemoUser::Teacher));
@@ -16,11 +18,12 @@
 //   QVERIFY(h.waitFor("themeField"));
 //   QVERIFY(h.typeInto("themeField", "Farm animals"));
 //   QVERIFY(h.click("saveWeek"));
-//   QTRY_VERIFY(!h.requestsTo("weekly_content").isEmpty());
+//   KESTRIN_TRY_VERIFY(!h.requestsTo("weekly_content").isEmpty());
 //   QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
 
 #include "standin_server.h"
 #include "state/provider.h"
+#include "test_waits.h"
 
 #include <QList>
 #include <QPointer>
@@ -66,7 +69,8 @@ struct ScreenOptions {
     // Two harnesses given the same are the app started twice on one machine.
     QString machineDir;
     std::shared_ptr<SecretStore> secrets;
-    int requestTimeoutMs = 5000;
+    // How long the client waits for an answer (a test of a silent backend sets its own).
+    int requestTimeoutMs = kPatienceMs;
     // Whether the harness waits for the login screen before it is handed out.
     bool waitForLogin = true;
 };
@@ -110,7 +114,7 @@ public:
     // Every item of that name, visible or not.
     QList<QQuickItem *> findAll(const QString &objectName) const;
     // Waits until a visible item of that name is there; null on time-out.
-    QQuickItem *waitFor(const QString &objectName, int timeoutMs = 5000);
+    QQuickItem *waitFor(const QString &objectName, int timeoutMs = kPatienceMs);
     // Turns the mouse wheel over the page on top (down, a notch at a time)
     // until a visible item of that name shows in the window; null when none
     // came after `notches` turns.
@@ -119,7 +123,8 @@ public:
     QQuickItem *currentPage() const;
 
     // A left click in the middle of the item (scrolled into view first when it
-    // lies in a flickable); false when there is no visible, enabled item.
+    // lies in a flickable); false when there is no visible, enabled item. By
+    // name, it waits for a visible item of that name first; so does typeInto.
     bool click(const QString &objectName);
     bool click(QQuickItem *item);
     // Clicks into the field (the text input inside a field component),
@@ -162,8 +167,8 @@ public:
     void saveScreenshot(const QString &name);
 
 private:
-    bool waitForLocation(const QString &location, int timeoutMs);
-    bool signedInShown(DemoUser user, int timeoutMs);
+    bool waitForLocation(const QString &location, int timeoutMs = kPatienceMs);
+    bool signedInShown(DemoUser user);
 
     ScreenOptions m_options;
     QTemporaryDir m_dir;

@@ -10,6 +10,7 @@
 #include "support/clock.h"
 #include "support/emoji_font.h"
 #include "providers/shared_preferences.h"
+#include "test_waits.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -38,7 +39,7 @@ QString greetingAt(int hour, bool fontInstalled) {
                    sharedPreferencesProvider.overrideWithValue(std::shared_ptr<SharedPreferences>(prefs))}};
     await(f.container->notifier(authNotifierProvider).signInWithEmail(kTeacher, f.server.demoPassword()));
     auto vm = makeViewModel<DashboardViewModel>(*f.container);
-    QTest::qWaitFor([&] { return vm->hasUser(); }, 5000);
+    QTest::qWaitFor([&] { return vm->hasUser(); }, kestrin::test::kPatienceMs);
     return vm->greeting();
 }
 

@@ -6,6 +6,7 @@
 #include "features/auth/signed_in_user.h"
 #include "features/classes/class_providers.h"
 #include "features/daily_log/class_daily_log_providers.h"
+#include "test_waits.h"
 
 #include <QtTest>
 
@@ -119,24 +120,25 @@ private slots:
         Subscription childrenShown = firstSchoolChildren.watch(c, schoolChildrenProvider(kSunbird));
 
         await(auth.signInWithEmail(::testing::kHeadmaster, f.server.demoPassword()));
-        QTRY_COMPARE(settledIds(c, schoolClassesProvider), std::optional<QStringList>(kSunbirdClasses));
-        QTRY_VERIFY(settledIds(c, schoolChildrenProvider(kSunbird)).value_or(QStringList()).size() == 14);
+        KESTRIN_TRY_COMPARE(settledIds(c, schoolClassesProvider), std::optional<QStringList>(kSunbirdClasses));
+        KESTRIN_TRY_VERIFY(settledIds(c, schoolChildrenProvider(kSunbird)).value_or(QStringList()).size() == 14);
         classes.mark();
         firstSchoolChildren.mark();
 
         if (signOutBetween) {
             await(auth.signOut());
-            QTRY_COMPARE(settledIds(c, schoolClassesProvider), std::optional<QStringList>(QStringList()));
-            QTRY_COMPARE(settledIds(c, schoolChildrenProvider(kSunbird)), std::optional<QStringList>(QStringList()));
+            KESTRIN_TRY_COMPARE(settledIds(c, schoolClassesProvider), std::optional<QStringList>(QStringList()));
+            KESTRIN_TRY_COMPARE(settledIds(c, schoolChildrenProvider(kSunbird)),
+                                std::optional<QStringList>(QStringList()));
         }
 
         await(auth.signInWithEmail(kKingfisherHead, f.server.demoPassword()));
-        QTRY_COMPARE(settledIds(c, schoolClassesProvider), std::optional<QStringList>(QStringList{kOtters}));
+        KESTRIN_TRY_COMPARE(settledIds(c, schoolClassesProvider), std::optional<QStringList>(QStringList{kOtters}));
         QVERIFY(!c.read(schoolClassesProvider).isFromCache());
-        QTRY_COMPARE(settledIds(c, schoolChildrenProvider(kKingfisher)),
-                     std::optional<QStringList>(kKingfisherChildren));
+        KESTRIN_TRY_COMPARE(settledIds(c, schoolChildrenProvider(kKingfisher)),
+                            std::optional<QStringList>(kKingfisherChildren));
         // No role in the first school: its list, still open, is empty.
-        QTRY_COMPARE(settledIds(c, schoolChildrenProvider(kSunbird)), std::optional<QStringList>(QStringList()));
+        KESTRIN_TRY_COMPARE(settledIds(c, schoolChildrenProvider(kSunbird)), std::optional<QStringList>(QStringList()));
 
         // Offline, the user and the lists load again from the cache, which
         // still holds the first school's rows.
@@ -151,14 +153,14 @@ private slots:
         c.invalidate(currentUserProvider);
         c.invalidate(schoolClassesProvider);
         c.invalidate(schoolChildrenProvider);
-        QTRY_VERIFY(c.read(currentUserProvider).isData());
+        KESTRIN_TRY_VERIFY(c.read(currentUserProvider).isData());
         QCOMPARE(firstSchoolOf(c.read(currentUserProvider).value()), std::optional<QString>(kKingfisher));
-        QTRY_COMPARE(settledIds(c, schoolClassesProvider), std::optional<QStringList>(QStringList{kOtters}));
+        KESTRIN_TRY_COMPARE(settledIds(c, schoolClassesProvider), std::optional<QStringList>(QStringList{kOtters}));
         QVERIFY(c.read(schoolClassesProvider).isFromCache());
         // (the cache answers in the order it was written)
-        QTRY_COMPARE(sorted(settledIds(c, schoolChildrenProvider(kKingfisher))),
-                     sorted(std::optional<QStringList>(kKingfisherChildren)));
-        QTRY_COMPARE(settledIds(c, schoolChildrenProvider(kSunbird)), std::optional<QStringList>(QStringList()));
+        KESTRIN_TRY_COMPARE(sorted(settledIds(c, schoolChildrenProvider(kKingfisher))),
+                            sorted(std::optional<QStringList>(kKingfisherChildren)));
+        KESTRIN_TRY_COMPARE(settledIds(c, schoolChildrenProvider(kSunbird)), std::optional<QStringList>(QStringList()));
 
         // At no moment since the first user left did a listener get a row of the first school.
         QVERIFY(!classes.showedAnyOf(kSunbirdClasses));
@@ -171,9 +173,10 @@ private slots:
         f.server.clearRequests();
         c.invalidate(schoolClassesProvider);
         c.invalidate(schoolChildrenProvider);
-        QTRY_COMPARE(settledIds(c, schoolClassesProvider), std::optional<QStringList>(QStringList()));
-        QTRY_COMPARE(settledIds(c, schoolChildrenProvider(kKingfisher)), std::optional<QStringList>(QStringList()));
-        QTRY_COMPARE(settledIds(c, schoolChildrenProvider(kSunbird)), std::optional<QStringList>(QStringList()));
+        KESTRIN_TRY_COMPARE(settledIds(c, schoolClassesProvider), std::optional<QStringList>(QStringList()));
+        KESTRIN_TRY_COMPARE(settledIds(c, schoolChildrenProvider(kKingfisher)),
+                            std::optional<QStringList>(QStringList()));
+        KESTRIN_TRY_COMPARE(settledIds(c, schoolChildrenProvider(kSunbird)), std::optional<QStringList>(QStringList()));
         QVERIFY(f.requests(QStringLiteral("/rest/")).isEmpty());
     }
 
@@ -186,16 +189,16 @@ private slots:
         AuthNotifier &auth = c.notifier(authNotifierProvider);
         Subscription shown = c.listen(classDailyLogNotifierProvider, [](const auto *, const auto &) {});
         await(auth.signInWithEmail(::testing::kTeacher, f.server.demoPassword()));
-        QTRY_VERIFY(c.read(currentUserProvider).isData());
+        KESTRIN_TRY_VERIFY(c.read(currentUserProvider).isData());
         await(c.notifier(classDailyLogNotifierProvider).load(kSunbirdButterflies, QDate::currentDate()));
         QVERIFY(!c.read(classDailyLogNotifierProvider).value().isEmpty());
 
         await(auth.signInWithEmail(kKingfisherHead, f.server.demoPassword()));
-        QTRY_VERIFY(c.read(currentUserProvider).isData() &&
-                    firstSchoolOf(c.read(currentUserProvider).value()) == std::optional<QString>(kKingfisher));
+        KESTRIN_TRY_VERIFY(c.read(currentUserProvider).isData() &&
+                           firstSchoolOf(c.read(currentUserProvider).value()) == std::optional<QString>(kKingfisher));
         f.server.clearRequests();
         c.invalidate(classDailyLogNotifierProvider); // as the reconnect pass does
-        QTRY_VERIFY(c.read(classDailyLogNotifierProvider).isData());
+        KESTRIN_TRY_VERIFY(c.read(classDailyLogNotifierProvider).isData());
         QVERIFY(c.read(classDailyLogNotifierProvider).value().isEmpty());
         QVERIFY(f.requests(QStringLiteral("/rest/v1/daily_logs")).isEmpty());
     }
@@ -210,7 +213,7 @@ private slots:
         await(auth.signInWithEmail(::testing::kTeacher, f.server.demoPassword()));
         {
             Subscription shown = c.listen(schoolClassesProvider, [](const auto *, const auto &) {});
-            QTRY_COMPARE(settledIds(c, schoolClassesProvider), std::optional<QStringList>(kSunbirdClasses));
+            KESTRIN_TRY_COMPARE(settledIds(c, schoolClassesProvider), std::optional<QStringList>(kSunbirdClasses));
         }
         QVERIFY(c.exists(schoolClassesProvider)); // kept, though unwatched
 

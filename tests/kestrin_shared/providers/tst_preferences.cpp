@@ -1,6 +1,7 @@
 #include "providers/shared_preferences.h"
 #include "providers/theme_mode_provider.h"
 #include "state/provider.h"
+#include "test_waits.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -117,7 +118,7 @@ private slots:
         QCOMPARE(prefs->pendingWrites, 1);
         QVERIFY(!done);
         prefs->released = true;
-        QVERIFY(QTest::qWaitFor([&] { return done; }));
+        QVERIFY(QTest::qWaitFor([&] { return done; }, kestrin::test::kPatienceMs));
         QCOMPARE(prefs->getString(kThemeModeKey), QStringLiteral("dark"));
     }
 
@@ -129,7 +130,7 @@ private slots:
         bool done = false;
         whenDone<void>(c.notifier(themeModeProvider).setMode(ThemeMode::System), [&] { done = true; },
                        [](std::exception_ptr) {});
-        QVERIFY(QTest::qWaitFor([&] { return done; }));
+        QVERIFY(QTest::qWaitFor([&] { return done; }, kestrin::test::kPatienceMs));
         QCOMPARE(prefs->getString(kThemeModeKey), QStringLiteral("system"));
     }
 
@@ -143,13 +144,13 @@ private slots:
         whenDone<void>(c.notifier(localeProvider).setLocale(std::nullopt), [&] { done = true; },
                        [](std::exception_ptr) {});
         QCOMPARE(c.read(localeProvider), LocaleChoice());
-        QVERIFY(QTest::qWaitFor([&] { return done; }));
+        QVERIFY(QTest::qWaitFor([&] { return done; }, kestrin::test::kPatienceMs));
         QVERIFY(!prefs->containsKey(kLocaleKey));
 
         done = false;
         whenDone<void>(c.notifier(localeProvider).setLocale(QStringLiteral("en")), [&] { done = true; },
                        [](std::exception_ptr) {});
-        QVERIFY(QTest::qWaitFor([&] { return done; }));
+        QVERIFY(QTest::qWaitFor([&] { return done; }, kestrin::test::kPatienceMs));
         QCOMPARE(prefs->getString(kLocaleKey), QStringLiteral("en"));
     }
 
@@ -172,11 +173,11 @@ private slots:
             bool done = false;
             whenDone<bool>(store->setString("a", "x"), [&](bool ok) { done = ok; }, [](std::exception_ptr) {});
             QCOMPARE(store->getString("a"), QStringLiteral("x")); // visible at once
-            QVERIFY(QTest::qWaitFor([&] { return done; }));
+            QVERIFY(QTest::qWaitFor([&] { return done; }, kestrin::test::kPatienceMs));
             done = false;
             whenDone<bool>(store->setStringList("l", {"1", "2"}), [&](bool ok) { done = ok; },
                            [](std::exception_ptr) {});
-            QVERIFY(QTest::qWaitFor([&] { return done; }));
+            QVERIFY(QTest::qWaitFor([&] { return done; }, kestrin::test::kPatienceMs));
         }
         auto reopened = FilePreferencesStore::open(path);
         QCOMPARE(reopened->getString("a"), QStringLiteral("x"));
@@ -205,7 +206,7 @@ private slots:
         std::optional<bool> saved;
         whenDone<bool>(store->setString(kThemeModeKey, "dark"), [&](bool ok) { saved = ok; },
                        [](std::exception_ptr) {});
-        QVERIFY(QTest::qWaitFor([&] { return saved.has_value(); }));
+        QVERIFY(QTest::qWaitFor([&] { return saved.has_value(); }, kestrin::test::kPatienceMs));
         QCOMPARE(*saved, false);
         QCOMPARE(store->getString(kThemeModeKey), QStringLiteral("dark"));
     }

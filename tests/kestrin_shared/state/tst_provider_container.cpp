@@ -1,4 +1,5 @@
 #include "state/provider.h"
+#include "test_waits.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -12,7 +13,7 @@ namespace {
 
 // Spins the event loop until `done` is true or the time runs out.
 template<class F>
-bool waitFor(F done, int ms = 2000) {
+bool waitFor(F done, int ms = kestrin::test::kPatienceMs) {
     return QTest::qWaitFor(done, ms);
 }
 
@@ -295,11 +296,13 @@ private slots:
 
     void staleResultsOfReplacedBuildsAreDropped() {
         int run = 0;
+        int finished = 0;
         FutureProvider<int> p("p", [&](Ref) -> QCoro::Task<int> {
             const int mine = ++run;
             QTimer t;
             t.start(mine == 1 ? 50 : 5); // the first build finishes last
             co_await t;
+            ++finished;
             co_return mine;
         });
         ProviderContainer c;
@@ -307,7 +310,9 @@ private slots:
         c.invalidate(p);
         QVERIFY(waitFor([&] { return c.read(p).isData(); }));
         QCOMPARE(c.read(p).value(), 2);
-        QTest::qWait(80);
+        // The replaced build has answered too, and its result was dropped.
+        QVERIFY(waitFor([&] { return finished == 2; }));
+        QTest::qWait(10);
         QCOMPARE(c.read(p).value(), 2);
     }
 
@@ -373,10 +378,12 @@ private slots:
         });
         ProviderContainer c;
         auto sub = c.listen(modules, [](const AsyncValue<int> *, const AsyncValue<int> &) {});
-        QVERIFY(QTest::qWaitFor([&] { return c.read(modules).isData() && c.read(modules).value() == 100; }));
+        QVERIFY(QTest::qWaitFor([&] { return c.read(modules).isData() && c.read(modules).value() == 100; },
+                                kestrin::test::kPatienceMs));
         c.invalidate(user); // the user loads again while modules watches it
         QVERIFY(!c.read(modules).hasError());
-        QVERIFY(QTest::qWaitFor([&] { return c.read(modules).isData() && c.read(modules).value() == 200; }));
+        QVERIFY(QTest::qWaitFor([&] { return c.read(modules).isData() && c.read(modules).value() == 200; },
+                                kestrin::test::kPatienceMs));
     }
 
     // A value scoped to another (a list of the signed-in user) is dropped
@@ -702,7 +709,7 @@ public:
                 err = e;
                 done = true;
             });
-        if (!QTest::qWaitFor([&] { return done; }, 3000))
+        if (!QTest::qWaitFor([&] { return done; }, kestrin::test::kPatienceMs))
             throw std::runtime_error("timed out");
         if (err)
             std::rethrow_exception(err);

@@ -1,4 +1,5 @@
 #include "state/provider_watch.h"
+#include "test_waits.h"
 
 #include <QCoroTimer>
 #include <QSignalSpy>
@@ -28,14 +29,14 @@ private slots:
         QObject owner;
         auto *w = ProviderWatch::watchAsync(c, p, [](int v) { return v; }, &owner);
         QCOMPARE(w->state(), QStringLiteral("loading"));
-        QVERIFY(QTest::qWaitFor([&] { return w->state() == "data"; }));
+        QVERIFY(QTest::qWaitFor([&] { return w->state() == "data"; }, kestrin::test::kPatienceMs));
         QCOMPARE(w->value().toInt(), 3);
 
         fail = true;
         c.invalidate(p);
         QCOMPARE(w->state(), QStringLiteral("loading"));
         QCOMPARE(w->value().toInt(), 3); // previous value still shown
-        QVERIFY(QTest::qWaitFor([&] { return w->state() == "error"; }));
+        QVERIFY(QTest::qWaitFor([&] { return w->state() == "error"; }, kestrin::test::kPatienceMs));
         QCOMPARE(w->error(), QStringLiteral("offline"));
     }
 
@@ -54,7 +55,7 @@ private slots:
         QTest::qWait(5);
         QVERIFY(!disposed);
         delete w;
-        QVERIFY(QTest::qWaitFor([&] { return disposed; }));
+        QVERIFY(QTest::qWaitFor([&] { return disposed; }, kestrin::test::kPatienceMs));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "test_waits.h"
 #include "theme/kestrin_theme.h"
 
 #include <QJsonArray>
@@ -186,12 +187,12 @@ private slots:
         theme.setDark(true);
         QVERIFY(theme.isDark());
         QVERIFY(theme.isAnimating());
-        QTRY_VERIFY(spy.count() >= 3);
+        KESTRIN_TRY_VERIFY(spy.count() >= 3);
         if (theme.isAnimating()) {
             const QColor page = theme.page();
             QVERIFY(page != argb(0xFFFAF8F4) || page != argb(0xFF1A1A1A));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!theme.isAnimating(), 1000);
+        KESTRIN_TRY_VERIFY(!theme.isAnimating());
         QCOMPARE(theme.values(), KestrinTheme::dark().toVariantMap());
         QCOMPARE(theme.adaptiveColors(), KestrinAdaptiveColors::dark());
         theme.setDark(false, false);
@@ -306,7 +307,7 @@ private slots:
         QSignalSpy radii(theme.radius(), &ThemeGroup::changed);
         QSignalSpy splash(theme.splash(), &ThemeGroup::changed);
         theme.setDark(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!theme.isAnimating(), 1000);
+        KESTRIN_TRY_VERIFY(!theme.isAnimating());
         QVERIFY(seen.size() >= 2);
         QCOMPARE(seen.last(), 0xFFC5DCC0u);
         QVERIFY(std::any_of(seen.cbegin(), seen.cend(), [](QRgb c) { return c != 0xFF9DC49Cu && c != 0xFFC5DCC0u; }));
@@ -344,7 +345,7 @@ private slots:
         connect(theme->adaptive(), &ThemeGroup::changed, this,
                 [&] { seen << object->property("muted").value<QColor>().rgba(); });
         theme->setDark(true);
-        QTRY_VERIFY_WITH_TIMEOUT(!theme->isAnimating(), 1000);
+        KESTRIN_TRY_VERIFY(!theme->isAnimating());
         QVERIFY(spy.count() >= 2);
         QCOMPARE(object->property("muted").value<QColor>().rgba(), 0xFF7A7A7Au);
         QCOMPARE(object->property("primary").value<QColor>().rgba(), 0xFFC5DCC0u);

@@ -1,6 +1,7 @@
 // The view-model base: where a view model finds its container, the one-line
 // bindings, the async state every screen reads, and lists updated by id.
 
+#include "test_waits.h"
 #include "viewmodel/view_model.h"
 
 #include <QAbstractItemModelTester>
@@ -267,11 +268,11 @@ private slots:
         (void)c.read(greetingProvider);
         QCOMPARE(greet.count(), 1);
 
-        QVERIFY(QTest::qWaitFor([&] { return vm->itemsState.hasData(); }));
+        QVERIFY(QTest::qWaitFor([&] { return vm->itemsState.hasData(); }, kestrin::test::kPatienceMs));
         QCOMPARE(vm->list.rowCount(), 2);
         QVERIFY(!vm->itemsState.isFromCache());
         c.invalidate(itemsProvider); // this build answers from the cache (counter 1)
-        QVERIFY(QTest::qWaitFor([&] { return vm->itemsState.isFromCache(); }));
+        QVERIFY(QTest::qWaitFor([&] { return vm->itemsState.isFromCache(); }, kestrin::test::kPatienceMs));
         QCOMPARE(vm->itemsState.status(), AsyncState::Status::Data);
 
         vm->attachTo(c); // attaching twice changes nothing
@@ -310,9 +311,10 @@ private slots:
         QVERIFY(vm.saving());
         QVERIFY(!vm.save()); // the second click, while the first runs
         QCOMPARE(vm.started, 1);
-        QTRY_VERIFY(!messages.isEmpty() || !vm.done.isEmpty());
-        QTest::qWait(30);
-        QCOMPARE(busy.size(), busyAfter ? 1 : 2);
+        KESTRIN_TRY_VERIFY(!messages.isEmpty() || !vm.done.isEmpty());
+        if (busyAfter)
+            QTest::qWait(30); // it stays busy: no second change comes
+        KESTRIN_TRY_COMPARE(busy.size(), busyAfter ? 1 : 2);
         QCOMPARE(vm.saving(), busyAfter);
         QCOMPARE(vm.started, 1);
         QCOMPARE(messages.isEmpty() ? QString() : messages.first().first().toString(), message);

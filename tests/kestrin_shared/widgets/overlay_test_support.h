@@ -6,6 +6,7 @@
 
 #include "qml_test_environment.h"
 #include "state/async.h"
+#include "test_waits.h"
 #include "widgets/sheet_request.h"
 
 #include <QFile>
@@ -88,7 +89,7 @@ public:
     bool load(const QByteArray &qml) {
         m_env = std::make_unique<QmlTestEnvironment>();
         m_env->window().show();
-        if (!QTest::qWaitForWindowExposed(&m_env->window()))
+        if (!QTest::qWaitForWindowExposed(&m_env->window(), kPatienceMs))
             return false;
         m_env->clearWarnings();
         m_page = m_env->create(writeQml(m_dir, QStringLiteral("OverlayPage.qml"), qml));

@@ -4,6 +4,7 @@
 // and the shared picture views (avatar, network image) pointed at both.
 
 #include "../../app/core/backend/standin_fixture.h"
+#include "test_waits.h"
 
 #include "widgets/network_image_cache.h"
 #include "widgets/photos_function.h"
@@ -58,7 +59,7 @@ struct PhotosFunctionFixture {
         const auto body = avatar ? kestrin::photos_function::avatarUrlBody(key, accessToken())
                                  : kestrin::photos_function::urlBody(key, accessToken());
         kestrin::PhotosFunctionClient function;
-        const auto reply = await(function.post(config(), body, 5000));
+        const auto reply = await(function.post(config(), body, kestrin::test::kPatienceMs));
         return QUrl(QString::fromStdString(kestrin::photos_function::replyObject(reply.body)["url"].get<std::string>()));
     }
 

@@ -4,6 +4,7 @@
 // the app's QML environment, found by object name, and driven with the mouse.
 
 #include "qml_test_environment.h"
+#include "test_waits.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -17,7 +18,7 @@ public:
     explicit PieceFixture(QSize window = {600, 500}) {
         m_env.window().resize(window);
         m_env.window().show();
-        if (!QTest::qWaitForWindowExposed(&m_env.window()))
+        if (!QTest::qWaitForWindowExposed(&m_env.window(), kPatienceMs))
             qWarning("the test window was not shown");
         m_env.clearWarnings();
     }

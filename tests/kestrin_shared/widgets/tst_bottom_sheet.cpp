@@ -5,6 +5,7 @@
 #include "overlay_test_support.h"
 
 #include "core/desktop/app_startup.h"
+#include "test_waits.h"
 
 #include <QJSEngine>
 #include <QPointer>
@@ -124,7 +125,7 @@ private slots:
             request.dismiss();
             request.finish(QStringLiteral("family-3"));
             QVERIFY(!caught->arrived); // not inside finish()
-            QTRY_VERIFY(caught->arrived);
+            KESTRIN_TRY_VERIFY(caught->arrived);
             QCOMPARE(caught->answer, std::optional<QVariant>(QStringLiteral("family-2")));
             QVERIFY(request.isDone() && request.isAnswered());
             // Awaited after the answer: at once.
@@ -136,7 +137,7 @@ private slots:
             SheetRequest request;
             auto caught = catchAnswer(&request);
             request.dismiss();
-            QTRY_VERIFY(caught->arrived);
+            KESTRIN_TRY_VERIFY(caught->arrived);
             QVERIFY(!caught->answer.has_value());
             QVERIFY(request.isDone() && !request.isAnswered());
         }
@@ -144,7 +145,7 @@ private slots:
             auto *request = new SheetRequest;
             auto caught = catchAnswer(request);
             delete request;
-            QTRY_VERIFY(caught->arrived);
+            KESTRIN_TRY_VERIFY(caught->arrived);
             QVERIFY(!caught->answer.has_value());
         }
     }
@@ -170,7 +171,7 @@ private slots:
             request.dismiss();
         else
             request.finish(answer);
-        QTRY_VERIFY(arrived);
+        KESTRIN_TRY_VERIFY(arrived);
         QCOMPARE(*got, yes);
     }
 
@@ -212,7 +213,7 @@ private slots:
         QVERIFY(request);
         auto caught = catchAnswer(request);
         QObject *popup = sheet("draggable");
-        QTRY_VERIFY(isOpen(popup));
+        KESTRIN_TRY_VERIFY(isOpen(popup));
         // 70 % of the window, at the bottom, at most the sheet width wide.
         const double windowHeight = m.window().height();
         QCOMPARE(popup->property("height").toDouble(), 0.70 * windowHeight);
@@ -223,17 +224,17 @@ private slots:
         auto *pick = qobject_cast<QQuickItem *>(named(popup, QStringLiteral("pick")));
         QVERIFY(pick);
         click(m.window(), pick);
-        QTRY_VERIFY(caught->arrived);
+        KESTRIN_TRY_VERIFY(caught->arrived);
         QCOMPARE(caught->answer, std::optional<QVariant>(QStringLiteral("child-7")));
         QCOMPARE(answers().size(), 1);
         QCOMPARE(answers().at(0).toMap().value("value").toString(), QStringLiteral("child-7"));
         QCOMPARE(answers().at(0).toMap().value("answered").toBool(), true);
-        QTRY_VERIFY(isClosed(popup));
-        QTRY_COMPARE(m.page()->property("gone").toInt(), 1);
+        KESTRIN_TRY_VERIFY(isClosed(popup));
+        KESTRIN_TRY_COMPARE(m.page()->property("gone").toInt(), 1);
 
         SheetRequest *again = m.call("openDraggable");
         QVERIFY(again && again != request);
-        QTRY_VERIFY(isOpen(popup));
+        KESTRIN_TRY_VERIFY(isOpen(popup));
         QCOMPARE(m.page()->property("built").toInt(), 2);
         QVERIFY(!again->isDone());
     }
@@ -246,7 +247,7 @@ private slots:
         QVERIFY(!popup->property("contentObject").value<QObject *>());
         QVERIFY(QMetaObject::invokeMethod(popup, "prepare"));
         QCOMPARE(m.page()->property("keptBuilt").toInt(), 0);
-        QTRY_COMPARE(m.page()->property("keptBuilt").toInt(), 1);
+        KESTRIN_TRY_COMPARE(m.page()->property("keptBuilt").toInt(), 1);
         QObject *content = popup->property("contentObject").value<QObject *>();
         QVERIFY(content);
         QVERIFY(isClosed(popup));
@@ -254,11 +255,11 @@ private slots:
             SheetRequest *request = m.call("openKept");
             QVERIFY(request);
             auto caught = catchAnswer(request);
-            QTRY_VERIFY(isOpen(popup));
+            KESTRIN_TRY_VERIFY(isOpen(popup));
             QCOMPARE(popup->property("contentObject").value<QObject *>(), content);
             QTest::keyClick(&m.window(), Qt::Key_Escape);
-            QTRY_VERIFY(caught->arrived);
-            QTRY_VERIFY(isClosed(popup));
+            KESTRIN_TRY_VERIFY(caught->arrived);
+            KESTRIN_TRY_VERIFY(isClosed(popup));
             m.env().settle(50);
             QCOMPARE(popup->property("contentObject").value<QObject *>(), content);
         }
@@ -288,16 +289,16 @@ private slots:
         QVERIFY(request);
         QVERIFY(popup->property("contentObject").value<QObject *>());
         QCOMPARE(m.page()->property("keptBuilt").toInt(), 1);
-        QTRY_VERIFY(isOpen(popup));
+        KESTRIN_TRY_VERIFY(isOpen(popup));
     }
 
     void escDismisses() {
         SheetRequest *request = m.call("openDraggable");
         auto caught = catchAnswer(request);
         QObject *popup = sheet("draggable");
-        QTRY_VERIFY(isOpen(popup));
+        KESTRIN_TRY_VERIFY(isOpen(popup));
         QTest::keyClick(&m.window(), Qt::Key_Escape);
-        QTRY_VERIFY(caught->arrived);
+        KESTRIN_TRY_VERIFY(caught->arrived);
         QVERIFY(!caught->answer.has_value());
         QCOMPARE(answers().size(), 1);
         QCOMPARE(answers().at(0).toMap().value("answered").toBool(), false);
@@ -309,21 +310,21 @@ private slots:
         SheetRequest *request = m.call("openDraggable");
         auto caught = catchAnswer(request);
         QObject *popup = sheet("draggable");
-        QTRY_VERIFY(isOpen(popup));
+        KESTRIN_TRY_VERIFY(isOpen(popup));
         QTest::mouseClick(&m.window(), Qt::LeftButton, {}, QPoint(20, 20));
-        QTRY_VERIFY(caught->arrived);
+        KESTRIN_TRY_VERIFY(caught->arrived);
         QVERIFY(!caught->answer.has_value());
-        QTRY_VERIFY(isClosed(popup));
+        KESTRIN_TRY_VERIFY(isClosed(popup));
 
         SheetRequest *kept = m.call("openContent");
         QObject *content = sheet("contentSized");
-        QTRY_VERIFY(isOpen(content));
+        KESTRIN_TRY_VERIFY(isOpen(content));
         QTest::mouseClick(&m.window(), Qt::LeftButton, {}, QPoint(20, 20));
         QTest::qWait(100);
         QVERIFY(isOpen(content));
         QVERIFY(!kept->isDone());
         QTest::keyClick(&m.window(), Qt::Key_Escape);
-        QTRY_VERIFY(kept->isDone());
+        KESTRIN_TRY_VERIFY(kept->isDone());
         QVERIFY(!kept->isAnswered());
     }
 
@@ -331,7 +332,7 @@ private slots:
     void contentSizedHeight() {
         m.call("openContent");
         QObject *popup = sheet("contentSized");
-        QTRY_VERIFY(isOpen(popup));
+        KESTRIN_TRY_VERIFY(isOpen(popup));
         QCOMPARE(popup->property("height").toDouble(), 24.0 + 240.0);
         QCOMPARE(popup->property("y").toDouble(), m.window().height() - 264.0);
     }
@@ -342,25 +343,25 @@ private slots:
         SheetRequest *request = m.call("openDraggable");
         auto caught = catchAnswer(request);
         QObject *popup = sheet("draggable");
-        QTRY_VERIFY(isOpen(popup));
+        KESTRIN_TRY_VERIFY(isOpen(popup));
         auto *handle = qobject_cast<QQuickItem *>(named(popup, QStringLiteral("sheetDragArea")));
         QVERIFY(handle);
         const double windowHeight = m.window().height();
 
         drag(m.window(), centreOf(handle), -100, 5, 20, 150);
-        QTRY_COMPARE(popup->property("height").toDouble(), 0.70 * windowHeight + 100);
+        KESTRIN_TRY_COMPARE(popup->property("height").toDouble(), 0.70 * windowHeight + 100);
         drag(m.window(), centreOf(handle), -800, 5, 20, 150);
-        QTRY_COMPARE(popup->property("height").toDouble(), 0.95 * windowHeight);
+        KESTRIN_TRY_COMPARE(popup->property("height").toDouble(), 0.95 * windowHeight);
 
         drag(m.window(), centreOf(handle), qRound(0.60 * windowHeight), 6, 20, 150);
-        QTRY_COMPARE(popup->property("height").toDouble(), 0.40 * windowHeight);
-        QTRY_COMPARE(popup->property("y").toDouble(), 0.60 * windowHeight);
+        KESTRIN_TRY_COMPARE(popup->property("height").toDouble(), 0.40 * windowHeight);
+        KESTRIN_TRY_COMPARE(popup->property("y").toDouble(), 0.60 * windowHeight);
         QVERIFY(!request->isDone());
 
         drag(m.window(), centreOf(handle), qRound(0.30 * windowHeight), 6, 20, 150);
-        QTRY_VERIFY(caught->arrived);
+        KESTRIN_TRY_VERIFY(caught->arrived);
         QVERIFY(!caught->answer.has_value());
-        QTRY_VERIFY(isClosed(popup));
+        KESTRIN_TRY_VERIFY(isClosed(popup));
     }
 
     // A sheet destroyed while open (its screen closed) answers C++ waiters
@@ -369,10 +370,10 @@ private slots:
         SheetRequest *request = m.call("openDraggable");
         auto caught = catchAnswer(request);
         QPointer<SheetRequest> guard(request);
-        QTRY_VERIFY(isOpen(sheet("draggable")));
+        KESTRIN_TRY_VERIFY(isOpen(sheet("draggable")));
         delete sheet("draggable");
         QVERIFY(guard.isNull());
-        QTRY_VERIFY(caught->arrived);
+        KESTRIN_TRY_VERIFY(caught->arrived);
         QVERIFY(!caught->answer.has_value());
         QCOMPARE(answers().size(), 0);
     }

@@ -6,6 +6,7 @@
 // text copies to the clipboard and says so; the busy button is disabled and
 // keeps its width while busy.
 #include "piece_fixture.h"
+#include "test_waits.h"
 #include "theme/kestrin_theme.h"
 #include "viewmodel/choice_list_model.h"
 #include "widgets/field_rules.h"
@@ -224,7 +225,7 @@ private slots:
         auto *sheet = root->property("sheet").value<QObject *>();
         QVERIFY(sheet);
         QMetaObject::invokeMethod(root, "open");
-        QTRY_VERIFY(sheet->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(sheet->property("opened").toBool());
         f.env().settle(300);
         auto *content = qobject_cast<QQuickItem *>(sheet->property("contentObject").value<QObject *>());
         QVERIFY(content);

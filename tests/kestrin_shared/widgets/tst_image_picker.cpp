@@ -6,6 +6,7 @@
 
 #include "qml_test_environment.h"
 #include "platform/platform_registry.h"
+#include "test_waits.h"
 #include "widgets/image_picker.h"
 
 #include <QBuffer>
@@ -278,7 +279,7 @@ private slots:
         QVERIFY(picker.usesOwnLibrary());
         QSignalSpy picked(&picker, &ImagePickerController::picked);
         picker.chooseFromLibrary();
-        QTRY_COMPARE(picked.count(), 1);
+        KESTRIN_TRY_COMPARE(picked.count(), 1);
         QVERIFY(fake->lastMultiple);
         const auto files = picked.first().first().value<QList<QUrl>>();
         QCOMPARE(files.size(), 2);
@@ -353,7 +354,7 @@ private slots:
         const QString big = writeFile(m_dir, "view.png", encoded(marked(QSize(1000, 800)), "PNG"));
         const QString small = writeFile(m_dir, "view2.png", encoded(marked(QSize(50, 40)), "PNG"));
         logic->prepare({QUrl::fromLocalFile(big), QUrl::fromLocalFile(small)});
-        QTRY_COMPARE(picked.count(), 1);
+        KESTRIN_TRY_COMPARE(picked.count(), 1);
         QVariant argument = picked.first().first();
         if (argument.canConvert<QJSValue>())
             argument = argument.value<QJSValue>().toVariant();
@@ -363,7 +364,7 @@ private slots:
         QCOMPARE(QImage(files[1].toUrl().toLocalFile()).size(), QSize(50, 40));
 
         QVERIFY(QMetaObject::invokeMethod(view, "openCamera"));
-        QTRY_COMPARE(messages.count(), 1);
+        KESTRIN_TRY_COMPARE(messages.count(), 1);
         QCOMPARE(messages.first().first().toString(), QString("No camera was found on this computer."));
         QCOMPARE(picked.count(), 1);
         QVERIFY2(env.warnings().isEmpty(), qPrintable(env.warnings().join('\n')));

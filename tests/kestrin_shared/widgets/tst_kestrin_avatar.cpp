@@ -5,6 +5,7 @@
 
 #include "qml_test_environment.h"
 #include "platform/platform_registry.h"
+#include "test_waits.h"
 #include "widgets/avatar_controller.h"
 #include "widgets/avatar_cropper.h"
 #include "widgets/network_image_cache.h"
@@ -127,9 +128,9 @@ private slots:
         QObject *view = avatar({{"avatarUrl", url}, {"initials", "AD"}, {"radius", 24}});
         QVERIFY(view);
         QCOMPARE(logic(view)->shownUrl(), QUrl(url));
-        QTRY_VERIFY(!logic(view)->imageSource().isEmpty());
+        KESTRIN_TRY_VERIFY(!logic(view)->imageSource().isEmpty());
         QCOMPARE(functionPosts(), 0);
-        QTRY_VERIFY(child<QQuickItem>(view, "avatarPhoto")->isVisible());
+        KESTRIN_TRY_VERIFY(child<QQuickItem>(view, "avatarPhoto")->isVisible());
         QVERIFY(!child<QQuickItem>(view, "avatarInitials")->isVisible());
         // The picture came from the network once, and is kept.
         QVERIFY(NetworkImageCache::instance().contains(QUrl(url)));
@@ -172,16 +173,16 @@ private slots:
             QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Avatar URL error: "));
         QObject *view = avatar({{"avatarUrl", key}, {"initials", "HV"}, {"radius", 24}});
         QVERIFY(view);
-        QTRY_COMPARE(functionPosts(), posts);
+        KESTRIN_TRY_COMPARE(functionPosts(), posts);
         if (posts) {
             const json body = json::parse(firstPostBody().toStdString());
             QCOMPARE(QString::fromStdString(body.dump()),
                      QString::fromStdString(photos_function::avatarUrlBody(key, m_photos.accessToken()).dump()));
         }
         if (shown) {
-            QTRY_VERIFY(!logic(view)->imageSource().isEmpty());
+            KESTRIN_TRY_VERIFY(!logic(view)->imageSource().isEmpty());
             QVERIFY(logic(view)->shownUrl().toString().contains("/functions/v1/photos/object/"));
-            QTRY_VERIFY(child<QQuickItem>(view, "avatarPhoto")->isVisible());
+            KESTRIN_TRY_VERIFY(child<QQuickItem>(view, "avatarPhoto")->isVisible());
         } else {
             m_env->settle(200);
             QVERIFY(logic(view)->shownUrl().isEmpty());
@@ -233,7 +234,7 @@ private slots:
             QVERIFY(!sheetEntry(sheet, "avatarTakePhoto")->isVisible());
             QVERIFY(sheetEntry(sheet, "avatarChooseFromGallery")->isVisible());
             QMetaObject::invokeMethod(sheet, "dismiss");
-            QTRY_VERIFY(!sheet->property("visible").toBool());
+            KESTRIN_TRY_VERIFY(!sheet->property("visible").toBool());
         }
         QCOMPARE(functionPosts(), 0);
 #endif
@@ -299,16 +300,16 @@ private slots:
         m_env->settle(500); // popups of earlier views finish closing
         clickCentre(m_env->window(), view);
         QObject *sheet = popup(view, "avatarSourceSheet");
-        QTRY_VERIFY(sheet->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(sheet->property("opened").toBool());
         auto *take = sheetEntry(sheet, "avatarTakePhoto");
         QVERIFY(take);
         QVERIFY(logic(view)->hasCamera());
         QVERIFY(take->isVisible());
         clickCentre(m_env->window(), take);
-        QTRY_COMPARE(camera->taken, 1);
-        QTRY_VERIFY(!sheet->property("visible").toBool());
+        KESTRIN_TRY_COMPARE(camera->taken, 1);
+        KESTRIN_TRY_VERIFY(!sheet->property("visible").toBool());
         QObject *crop = popup(view, "avatarCropDialog");
-        QTRY_VERIFY(crop->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(crop->property("opened").toBool());
         QCOMPARE(crop->findChild<AvatarCropper *>()->imageWidth(), 120);
         QMetaObject::invokeMethod(crop, "reject");
         m_env->settle(300);
@@ -342,20 +343,20 @@ private slots:
         QObject *crop = popup(view, "avatarCropDialog");
         QVERIFY(crop);
         QVERIFY(QMetaObject::invokeMethod(crop, "openOn", Q_ARG(QVariant, QVariant(QUrl::fromLocalFile(file)))));
-        QTRY_VERIFY(crop->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(crop->property("opened").toBool());
         auto *cropper = crop->findChild<AvatarCropper *>();
         QVERIFY(cropper);
-        QTRY_VERIFY(cropper->frameSize() > 0);
+        KESTRIN_TRY_VERIFY(cropper->frameSize() > 0);
         cropper->pan(10000, 0);  // all the way to the left edge: the blue band
         QMetaObject::invokeMethod(crop, "accept");
 
-        QTRY_COMPARE(uploaded.count(), 1);
+        KESTRIN_TRY_COMPARE(uploaded.count(), 1);
         // The window's shared snack bar tells it, on its own colours.
         SnackBarHost *snack = SnackBarHost::of(view);
         QVERIFY(snack);
         QCOMPARE(snack->text(), QString("Profile photo updated"));
         QVERIFY(!snack->hasBackground());
-        QTRY_VERIFY(child<QQuickItem>(view, "avatarPhoto")->isVisible());
+        KESTRIN_TRY_VERIFY(child<QQuickItem>(view, "avatarPhoto")->isVisible());
         QVERIFY(!logic(view)->uploading());
 
         // The body of the upload, and what the backend stored: a square JPEG
@@ -406,7 +407,7 @@ private slots:
         QObject *view = avatar({{"avatarUrl", url}, {"initials", "TM"}, {"radius", 44}, {"editable", true},
                                 {"uploadType", "user"}, {"targetId", targetId}});
         QVERIFY(view);
-        QTRY_VERIFY(!logic(view)->imageSource().isEmpty());
+        KESTRIN_TRY_VERIFY(!logic(view)->imageSource().isEmpty());
         if (faultStatus || delayMs) {
             kestrin::standin::Fault fault;
             fault.status = faultStatus;
@@ -419,7 +420,7 @@ private slots:
         QVERIFY(logic(view)->uploading());
         // With a photo shown, no progress ring.
         QVERIFY(!child<QQuickItem>(view, "avatarProgress")->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(!logic(view)->uploading(), 8000);
+        KESTRIN_TRY_VERIFY(!logic(view)->uploading());
         // A failure shows on the avatar's failure colour.
         SnackBarHost *snack = SnackBarHost::of(view);
         QVERIFY(snack);
@@ -445,7 +446,7 @@ private slots:
         m_env->settle(50);
         QVERIFY(child<QQuickItem>(view, "avatarProgress")->isVisible());
         QVERIFY(!child<QQuickItem>(view, "avatarInitials")->isVisible());
-        QTRY_VERIFY(child<QQuickItem>(view, "avatarPhoto")->isVisible());
+        KESTRIN_TRY_VERIFY(child<QQuickItem>(view, "avatarPhoto")->isVisible());
         QVERIFY(!child<QQuickItem>(view, "avatarProgress")->isVisible());
 #endif
     }

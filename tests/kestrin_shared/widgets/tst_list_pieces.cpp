@@ -6,6 +6,7 @@
 // floating button sits at the bottom right; an info card's rows keep their
 // icon, label and value on their own line.
 #include "piece_fixture.h"
+#include "test_waits.h"
 #include "theme/kestrin_theme.h"
 
 #include <QSignalSpy>
@@ -107,7 +108,7 @@ private slots:
 
         // Short of 40 % of the width: springs back, no action.
         drag(f.window(), centre, {-100, 0});
-        QTRY_COMPARE(content->x(), 0.0);
+        KESTRIN_TRY_COMPARE(content->x(), 0.0);
         QCOMPARE(root->property("actions").toInt(), 0);
 
         // The wrong way: the row does not move.
@@ -121,7 +122,7 @@ private slots:
         // Past it: the action runs once and the row springs back.
         drag(f.window(), centre, {-220, 0});
         QCOMPARE(root->property("actions").toInt(), 1);
-        QTRY_COMPARE(content->x(), 0.0);
+        KESTRIN_TRY_COMPARE(content->x(), 0.0);
 
         // A tap still reaches the row.
         const int tapsBefore = root->property("taps").toInt();
@@ -151,8 +152,8 @@ private slots:
         QCOMPARE(pull->property("refreshes").toInt(), 0);
 
         drag(f.window(), top, {0, 250});
-        QTRY_COMPARE(pull->property("refreshes").toInt(), 1);
-        QTRY_COMPARE(pull->property("pullDistance").toReal(), 0.0);
+        KESTRIN_TRY_COMPARE(pull->property("refreshes").toInt(), 1);
+        KESTRIN_TRY_COMPARE(pull->property("pullDistance").toReal(), 0.0);
         QVERIFY(!spinner->isVisible());
 
         // The screen refreshes: the spinner stays at the top until it is done.
@@ -190,7 +191,7 @@ private slots:
         click(f.window(), button);
         auto *menu = button->findChild<QObject *>(QStringLiteral("overflowMenu"));
         QVERIFY(menu);
-        QTRY_VERIFY(menu->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(menu->property("opened").toBool());
         auto *remove = child(root, "delete");
         auto *edit = child(root, "edit");
         QVERIFY(remove && edit);
@@ -198,7 +199,7 @@ private slots:
         QCOMPARE(edit->property("tone").value<QColor>(), KestrinTheme::instance()->adaptive()->textPrimary());
         click(f.window(), remove);
         QCOMPARE(root->property("done").toString(), QStringLiteral("delete"));
-        QTRY_VERIFY(!menu->property("visible").toBool());
+        KESTRIN_TRY_VERIFY(!menu->property("visible").toBool());
         QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
@@ -251,7 +252,7 @@ private slots:
         auto *back = child(second, "scaffoldBack");
         QVERIFY(back && back->isVisible());
         click(f.window(), back);
-        QTRY_COMPARE(view->property("depth").toInt(), 1);
+        KESTRIN_TRY_COMPARE(view->property("depth").toInt(), 1);
         auto *first = child(root, "first");
         QVERIFY(!child(first, "scaffoldBack")->isVisible());
         QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));

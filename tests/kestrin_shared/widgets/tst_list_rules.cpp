@@ -2,6 +2,7 @@
 // row's offset and its action-or-spring-back decision, count badge texts;
 // and the pull watcher on a real list, pulled with the mouse and with a
 // touchpad, short list included.
+#include "test_waits.h"
 #include "widgets/list_rules.h"
 
 #include <QPointingDevice>
@@ -163,7 +164,7 @@ private slots:
     void mouseDragOnAShortList() {
         auto view = listView(2);
         QVERIFY(view);
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.get(), kestrin::test::kPatienceMs));
         KestrinPullController pull;
         pull.setFlickable(view->rootObject());
         QSignalSpy refresh(&pull, &KestrinPullController::refresh);
@@ -171,15 +172,15 @@ private slots:
         connect(&pull, &KestrinPullController::distanceChanged, this, [&] { peak = std::max(peak, pull.distance()); });
 
         drag(*view, 20, 60);
-        QTRY_COMPARE(pull.distance(), 0.0);
+        KESTRIN_TRY_COMPARE(pull.distance(), 0.0);
         QCOMPARE(refresh.count(), 0);
         QVERIFY(peak > 0);
 
         peak = 0;
         drag(*view, 20, 220);
-        QTRY_COMPARE(refresh.count(), 1);
+        KESTRIN_TRY_COMPARE(refresh.count(), 1);
         QVERIFY(peak >= PullSettings{}.threshold);
-        QTRY_COMPARE(pull.distance(), 0.0);
+        KESTRIN_TRY_COMPARE(pull.distance(), 0.0);
 
         // While the screen refreshes, a second pull asks for nothing.
         pull.setRefreshing(true);
@@ -193,7 +194,7 @@ private slots:
     void touchpadPull() {
         auto view = listView(40);
         QVERIFY(view);
-        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+        QVERIFY(QTest::qWaitForWindowExposed(view.get(), kestrin::test::kPatienceMs));
         KestrinPullController pull;
         pull.setFlickable(view->rootObject());
         QSignalSpy refresh(&pull, &KestrinPullController::refresh);
@@ -215,7 +216,7 @@ private slots:
         // Without phases: the pause ends it.
         for (int i = 0; i < 10; ++i)
             wheel(*view, {0, 20}, Qt::NoScrollPhase);
-        QTRY_COMPARE(refresh.count(), 2);
+        KESTRIN_TRY_COMPARE(refresh.count(), 2);
         QCOMPARE(pull.distance(), 0.0);
 
         // Scrolled down into the list, fingers down scroll it back up: no pull.

@@ -5,6 +5,7 @@
 #include "photos_function_fixture.h"
 
 #include "qml_test_environment.h"
+#include "test_waits.h"
 #include "widgets/network_image_cache.h"
 #include "widgets/network_image_loader.h"
 
@@ -98,7 +99,7 @@ private slots:
         const QString key = "photos/5c4f2a10-0000-4000-8000-000000000001/garden.png";
         const QUrl first = signedUrl(key);
         QUrl second = first;
-        QTRY_VERIFY_WITH_TIMEOUT((second = signedUrl(key)) != first, 3000);  // the expiry moves each second
+        KESTRIN_TRY_VERIFY((second = signedUrl(key)) != first);  // the expiry moves each second
         m_photos.server->clearRequests();
         NetworkImageCache &cache = NetworkImageCache::instance();
 
@@ -131,8 +132,10 @@ private slots:
             views << networkImage({{"storageKey", "photos/5c4f2a10-0000-4000-8000-000000000001/sandpit.png"}, {"width", 80}, {"height", 80}});
             QVERIFY(views.last());
         }
-        for (QObject *view : views)
-            QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
+        for (QObject *view : views) {
+            KESTRIN_TRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
+            KESTRIN_TRY_VERIFY(child<QQuickItem>(view, "networkImagePhoto")->isVisible());
+        }
         QCOMPARE(signings(), 1);
         QCOMPARE(downloads(), 1);
         for (QObject *view : views)
@@ -180,7 +183,7 @@ private slots:
         QObject *view = networkImage({{"storageKey", key}, {"avatarKey", avatarKey}, {"width", 90}, {"height", 60},
                                       {"radius", 12}});
         QVERIFY(view);
-        QTRY_COMPARE(int(loader(view)->status()), status);
+        KESTRIN_TRY_COMPARE(int(loader(view)->status()), status);
         m_env->settle(100);
         QCOMPARE(signings(), posts);
         if (posts) {
@@ -193,7 +196,7 @@ private slots:
         auto *placeholder = child<QQuickItem>(view, "networkImagePlaceholder");
         const bool ready = status == NetworkImageLoader::Ready;
         const bool failed = status == NetworkImageLoader::Broken;
-        QTRY_COMPARE(photo->isVisible(), ready);
+        KESTRIN_TRY_COMPARE(photo->isVisible(), ready);
         QCOMPARE(broken->isVisible(), failed);
         QCOMPARE(spinner->isVisible(), false);
         QCOMPARE(placeholder->isVisible(), !ready);
@@ -225,12 +228,12 @@ private slots:
         QCOMPARE(loader(view)->status(), NetworkImageLoader::Signing);
         QVERIFY(loader(view)->loading());
         QVERIFY(child<QQuickItem>(view, "networkImageSpinner")->isVisible());
-        QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Downloading);
+        KESTRIN_TRY_COMPARE(loader(view)->status(), NetworkImageLoader::Downloading);
         QVERIFY(!loader(view)->shownUrl().isEmpty());  // the address is known before the picture
         QVERIFY(!child<QQuickItem>(view, "networkImageSpinner")->isVisible());
         QVERIFY(child<QQuickItem>(view, "networkImagePlaceholder")->isVisible());
-        QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
-        QTRY_VERIFY(child<QQuickItem>(view, "networkImagePhoto")->isVisible());
+        KESTRIN_TRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
+        KESTRIN_TRY_VERIFY(child<QQuickItem>(view, "networkImagePhoto")->isVisible());
 #endif
     }
 
@@ -239,7 +242,7 @@ private slots:
 #if KESTRIN_HAVE_STANDIN
         QObject *view = networkImage({{"storageKey", "photos/5c4f2a10-0000-4000-8000-000000000001/none.png"}, {"showBroken", false}});
         QVERIFY(view);
-        QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Broken);
+        KESTRIN_TRY_COMPARE(loader(view)->status(), NetworkImageLoader::Broken);
         QVERIFY(child<QQuickItem>(view, "networkImageSpinner")->isVisible());
         QVERIFY(!child<QQuickItem>(view, "networkImageBroken")->isVisible());
 #endif
@@ -252,7 +255,7 @@ private slots:
         m_photos.server->clearRequests();
         QObject *view = networkImage({{"storageKey", url.toString()}, {"circle", true}, {"width", 40}, {"height", 40}});
         QVERIFY(view);
-        QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
+        KESTRIN_TRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
         QCOMPARE(signings(), 0);
         QCOMPARE(loader(view)->shownUrl(), url);
         QVERIFY(NetworkImageCache::instance().contains(url));
@@ -276,7 +279,7 @@ private slots:
         m_photos.server->clearRequests();
         QObject *view = networkImage({{"storageKey", url}, {"width", 40}, {"height", 40}});
         QVERIFY(view);
-        QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Broken);
+        KESTRIN_TRY_COMPARE(loader(view)->status(), NetworkImageLoader::Broken);
         m_env->settle(200);
         QCOMPARE(connections, 0);
         QCOMPARE(signings(), 0);
@@ -348,7 +351,7 @@ private slots:
             whenDone<StoredImageResult>(
                 cache.fetchStored(key, StorageSigning::Photo), [&](StoredImageResult r) { loaded += r.ok(); },
                 [](std::exception_ptr) {});
-        QTRY_COMPARE_WITH_TIMEOUT(loaded, keys.size(), 10000);
+        KESTRIN_TRY_COMPARE(loaded, keys.size());
         poll.stop();
         disconnect(watching);
         QVERIFY(!overLimit);
@@ -370,13 +373,13 @@ private slots:
         storeObject(key, Qt::red);
         QObject *view = networkImage({{"storageKey", key}, {"width", 50}, {"height", 50}});
         QVERIFY(view);
-        QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
+        KESTRIN_TRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
         const QUrl before = loader(view)->imageSource();
         m_photos.server->store().exec("UPDATE storage_objects SET data_base64 = ? WHERE key = ?",
                                {pngBase64(QSize(48, 32), Qt::blue), key});
         loader(view)->refresh();
-        QTRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
-        QTRY_VERIFY(loader(view)->imageSource() != before);
+        KESTRIN_TRY_COMPARE(loader(view)->status(), NetworkImageLoader::Ready);
+        KESTRIN_TRY_VERIFY(loader(view)->imageSource() != before);
         QCOMPARE(downloads(), 2);
         QCOMPARE(NetworkImageCache::instance().imageForKey(key).pixelColor(4, 4), QColor(Qt::blue));
 #endif

@@ -3,6 +3,7 @@
 // the text as typed, nothing while blank, no answer on cancel, and the form
 // that stays open while its save runs).
 #include "overlay_test_support.h"
+#include "test_waits.h"
 #include "theme/kestrin_theme.h"
 #include "widgets/text_input_rule.h"
 
@@ -129,14 +130,14 @@ private slots:
         QVERIFY(request);
         auto caught = catchAnswer(request);
         QObject *confirm = dialog("confirm");
-        QTRY_VERIFY(confirm->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(confirm->property("opened").toBool());
         QQuickItem *target = part(confirm, qPrintable(button));
         QVERIFY(target);
         click(m.window(), target);
-        QTRY_VERIFY(caught->arrived);
+        KESTRIN_TRY_VERIFY(caught->arrived);
         QCOMPARE(caught->answer, std::optional<QVariant>(yes));
         QCOMPARE(list("yes"), QVariantList{yes});
-        QTRY_VERIFY(!confirm->property("visible").toBool());
+        KESTRIN_TRY_VERIFY(!confirm->property("visible").toBool());
     }
 
     // Esc and a click outside give no answer: the callback hears no, C++
@@ -144,9 +145,9 @@ private slots:
     void dismissIsNo() {
         SheetRequest *request = m.call("askDelete");
         auto caught = catchAnswer(request);
-        QTRY_VERIFY(dialog("confirm")->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(dialog("confirm")->property("opened").toBool());
         QTest::keyClick(&m.window(), Qt::Key_Escape);
-        QTRY_VERIFY(caught->arrived);
+        KESTRIN_TRY_VERIFY(caught->arrived);
         QVERIFY(!caught->answer.has_value());
         QCOMPARE(list("yes"), QVariantList{false});
 
@@ -155,21 +156,21 @@ private slots:
         bool arrived = false;
         bool yes = true;
         whenDone<bool>(second->confirmed(), [&](bool v) { yes = v; arrived = true; }, [&](std::exception_ptr) { arrived = true; });
-        QTRY_VERIFY(dialog("confirm")->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(dialog("confirm")->property("opened").toBool());
         QTest::mouseClick(&m.window(), Qt::LeftButton, {}, QPoint(10, 10));
-        QTRY_VERIFY(arrived);
+        KESTRIN_TRY_VERIFY(arrived);
         QVERIFY(!yes);
         QVERIFY(!second->isAnswered());
 
         // A dialog that a click outside does not close.
         SheetRequest *plain = m.call("askPlain");
-        QTRY_VERIFY(dialog("plain")->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(dialog("plain")->property("opened").toBool());
         QTest::mouseClick(&m.window(), Qt::LeftButton, {}, QPoint(10, 10));
         QTest::qWait(100);
         QVERIFY(dialog("plain")->property("opened").toBool());
         QVERIFY(!plain->isDone());
         QTest::keyClick(&m.window(), Qt::Key_Escape);
-        QTRY_VERIFY(plain->isDone());
+        KESTRIN_TRY_VERIFY(plain->isDone());
     }
 
     // The destructive confirm is filled red; the plain one with the theme's
@@ -177,7 +178,7 @@ private slots:
     void destructiveLook() {
         m.call("askDelete");
         m.call("askPlain");
-        QTRY_VERIFY(dialog("plain")->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(dialog("plain")->property("opened").toBool());
         auto fill = [&](const char *name) {
             QQuickItem *button = part(dialog(name), "dialogConfirmButton");
             return button->property("fill").value<QColor>();
@@ -193,16 +194,16 @@ private slots:
         SheetRequest *request = m.call("askCode", QStringLiteral("1001"));
         auto caught = catchAnswer(request);
         QObject *input = dialog("textDialog");
-        QTRY_VERIFY(input->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(input->property("opened").toBool());
         auto *field = qobject_cast<QQuickItem *>(named(input, QStringLiteral("dialogTextField")));
         QVERIFY(field);
         QCOMPARE(field->property("text").toString(), QStringLiteral("1001"));
-        QTRY_VERIFY(field->hasActiveFocus());
+        KESTRIN_TRY_VERIFY(field->hasActiveFocus());
         QCOMPARE(field->property("cursorPosition").toInt(), 4);
         for (char c : {'5', ' '})
             QTest::keyClick(&m.window(), c);
         QTest::keyClick(&m.window(), Qt::Key_Return);
-        QTRY_VERIFY(caught->arrived);
+        KESTRIN_TRY_VERIFY(caught->arrived);
         QCOMPARE(caught->answer, std::optional<QVariant>(QStringLiteral("10015 ")));
         QCOMPARE(list("texts"), QVariantList{QStringLiteral("10015 ")});
     }
@@ -211,7 +212,7 @@ private slots:
     void blankAndCancel() {
         SheetRequest *request = m.call("askCode", QStringLiteral("   "));
         QObject *input = dialog("textDialog");
-        QTRY_VERIFY(input->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(input->property("opened").toBool());
         QQuickItem *confirm = part(input, "dialogConfirmButton");
         QVERIFY(!confirm->isEnabled());
         click(m.window(), confirm);
@@ -221,14 +222,14 @@ private slots:
         QVERIFY(input->property("opened").toBool());
 
         click(m.window(), part(input, "dialogCancelButton"));
-        QTRY_VERIFY(request->isDone());
+        KESTRIN_TRY_VERIFY(request->isDone());
         QVERIFY(!request->isAnswered());
         QCOMPARE(list("texts").size(), 1);
         QVERIFY(!list("texts").at(0).isValid());
 
         // Opened again: the new text, not what was typed before.
         m.call("askCode", QStringLiteral("2002"));
-        QTRY_VERIFY(input->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(input->property("opened").toBool());
         QCOMPARE(named(input, QStringLiteral("dialogTextField"))->property("text").toString(), QStringLiteral("2002"));
     }
 
@@ -238,16 +239,16 @@ private slots:
         SheetRequest *request = m.call("askKept", QStringLiteral("77"));
         auto caught = catchAnswer(request);
         QObject *input = dialog("keptOpen");
-        QTRY_VERIFY(input->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(input->property("opened").toBool());
         click(m.window(), part(input, "dialogConfirmButton"));
         QCOMPARE(list("submittedTexts"), QVariantList{QStringLiteral("77")});
         QTest::qWait(50);
         QVERIFY(input->property("opened").toBool());
         QVERIFY(!request->isDone());
         QMetaObject::invokeMethod(input, "finish", Q_ARG(QVariant, QStringLiteral("77")));
-        QTRY_VERIFY(caught->arrived);
+        KESTRIN_TRY_VERIFY(caught->arrived);
         QCOMPARE(caught->answer, std::optional<QVariant>(QStringLiteral("77")));
-        QTRY_VERIFY(!input->property("visible").toBool());
+        KESTRIN_TRY_VERIFY(!input->property("visible").toBool());
     }
 };
 

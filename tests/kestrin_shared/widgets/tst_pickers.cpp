@@ -5,6 +5,7 @@
 // an input chip's cross removes without selecting.
 #include "item_reach.h"
 #include "qml_test_environment.h"
+#include "test_waits.h"
 
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -18,7 +19,7 @@ namespace {
 using kestrin::test::findItem;
 
 void settleUntilShown(QmlTestEnvironment &env, QQuickItem *item) {
-    QTRY_VERIFY(item && item->isVisible() && item->opacity() > 0.99);
+    KESTRIN_TRY_VERIFY(item && item->isVisible() && item->opacity() > 0.99);
     env.settle(20);
 }
 
@@ -77,7 +78,7 @@ private slots:
     void init() {
         m_env = std::make_unique<QmlTestEnvironment>();
         m_env->window().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&m_env->window()));
+        QVERIFY(QTest::qWaitForWindowExposed(&m_env->window(), kPatienceMs));
     }
     void cleanup() {
         QVERIFY2(m_env->warnings().isEmpty(), qPrintable(m_env->warnings().join('\n')));
@@ -96,7 +97,7 @@ private slots:
         click("datePickerDay-2026-02-25");
         QCOMPARE(text("datePickerHeadline"), QStringLiteral("Wed, 25 Feb"));
         click("datePickerCancel");
-        QTRY_VERIFY(!picker->property("visible").toBool());
+        KESTRIN_TRY_VERIFY(!picker->property("visible").toBool());
         QCOMPARE(root->property("cancelledCount").toInt(), 1);
         QCOMPARE(root->property("pickedCount").toInt(), 0);
         QCOMPARE(root->property("value").toDate(), QDate(2026, 3, 2));
@@ -107,7 +108,7 @@ private slots:
         QCOMPARE(text("datePickerHeadline"), QStringLiteral("Mon, 2 Mar"));
         // Esc is a cancel too.
         QTest::keyClick(&m_env->window(), Qt::Key_Escape);
-        QTRY_VERIFY(!picker->property("visible").toBool());
+        KESTRIN_TRY_VERIFY(!picker->property("visible").toBool());
         QCOMPARE(root->property("cancelledCount").toInt(), 2);
         QCOMPARE(root->property("value").toDate(), QDate(2026, 3, 2));
     }
@@ -129,7 +130,7 @@ private slots:
         QTest::keyClick(&m_env->window(), Qt::Key_Left);
         QCOMPARE(text("datePickerHeadline"), QStringLiteral("Tue, 24 Feb"));
         QTest::keyClick(&m_env->window(), Qt::Key_Return);
-        QTRY_VERIFY(!picker->property("visible").toBool());
+        KESTRIN_TRY_VERIFY(!picker->property("visible").toBool());
         QCOMPARE(root->property("pickedCount").toInt(), 1);
         QCOMPARE(root->property("cancelledCount").toInt(), 0);
         QCOMPARE(root->property("value").toDate(), QDate(2026, 2, 24));
@@ -155,7 +156,7 @@ private slots:
         settleUntilShown(*m_env, item("datePickerOk"));
         QCOMPARE(text("datePickerHeadline"), headline);
         click("datePickerOk");
-        QTRY_COMPARE(root->property("pickedCount").toInt(), 1);
+        KESTRIN_TRY_COMPARE(root->property("pickedCount").toInt(), 1);
         QCOMPARE(root->property("value").toDate(), picked);
     }
 
@@ -186,7 +187,7 @@ private slots:
         click("datePickerDay-2027-03-01");
         QVERIFY(item("datePickerOk")->isEnabled());
         click("datePickerOk");
-        QTRY_COMPARE(root->property("value").toDate(), QDate(2027, 3, 1));
+        KESTRIN_TRY_COMPARE(root->property("value").toDate(), QDate(2027, 3, 1));
     }
 
     void timeChipAndPicker() {
@@ -210,7 +211,7 @@ private slots:
         minutes->setProperty("currentIndex", 40);
         QCOMPARE(text("timePickerDraft"), QStringLiteral("18:40"));
         click("timePickerCancel");
-        QTRY_VERIFY(!item("timePickerOk") || !item("timePickerOk")->isVisible());
+        KESTRIN_TRY_VERIFY(!item("timePickerOk") || !item("timePickerOk")->isVisible());
         QCOMPARE(root->property("picks").toInt(), 0);
         QCOMPARE(root->property("hour").toInt(), 7);
         QCOMPARE(root->property("minute").toInt(), 5);
@@ -224,7 +225,7 @@ private slots:
         item("timePickerHours")->setProperty("currentIndex", 0);
         item("timePickerMinutes")->setProperty("currentIndex", 30);
         click("timePickerOk");
-        QTRY_COMPARE(root->property("picks").toInt(), 1);
+        KESTRIN_TRY_COMPARE(root->property("picks").toInt(), 1);
         QCOMPARE(root->property("hour").toInt(), 0);
         QCOMPARE(root->property("minute").toInt(), 30);
         QCOMPARE(text("chipSecondaryText"), QStringLiteral("00:30"));

@@ -4,6 +4,7 @@
 // sheets, and shown above an open sheet.
 #include "overlay_test_support.h"
 #include "qml_test_environment.h"
+#include "test_waits.h"
 #include "theme/kestrin_theme.h"
 #include "widgets/snack_bar.h"
 
@@ -173,6 +174,7 @@ private slots:
         // The first message's four seconds no longer count; the second's do.
         QElapsedTimer clock;
         clock.start();
+        // A bound, not a wait: gone well before the first message's four seconds.
         QTRY_VERIFY_WITH_TIMEOUT(!host.isShown(), 3000);
         QVERIFY(clock.elapsed() >= 900);
         QCOMPARE(host.text(), QStringLiteral("Copied!"));
@@ -198,7 +200,7 @@ private slots:
     void inAWindow() {
         QmlTestEnvironment env;
         env.window().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&env.window()));
+        QVERIFY(QTest::qWaitForWindowExposed(&env.window(), kPatienceMs));
         QTemporaryDir dir;
         env.clearWarnings();
         QObject *page = env.create(writeQml(dir, QStringLiteral("SnackPage.qml"), kPage));
@@ -215,11 +217,11 @@ private slots:
         QCOMPARE(host->duration(), 1000);
         QObject *view = host->view();
         QVERIFY(view);
-        QTRY_VERIFY(view->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(view->property("opened").toBool());
         auto *text = qobject_cast<QQuickItem *>(named(view, QStringLiteral("snackBarText")));
         QVERIFY(text);
         QCOMPARE(text->property("text").toString(), QStringLiteral("Copied!"));
-        QTRY_VERIFY_WITH_TIMEOUT(!view->property("visible").toBool(), 2000);
+        KESTRIN_TRY_VERIFY(!view->property("visible").toBool());
 
         QMetaObject::invokeMethod(page, "fromHelper");
         QCOMPARE(host->text(), QStringLiteral("Saved!"));
@@ -234,7 +236,7 @@ private slots:
         // From inside an open sheet: the same host, shown above the sheet.
         QMetaObject::invokeMethod(page, "openSheet");
         QObject *sheet = named(page, QStringLiteral("sheet"));
-        QTRY_VERIFY(sheet->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(sheet->property("opened").toBool());
         QObject *content = sheet->property("contentObject").value<QObject *>();
         QVERIFY(content);
         QVariant sheetHost;
@@ -243,7 +245,7 @@ private slots:
         QMetaObject::invokeMethod(content, "fail");
         QCOMPARE(host->text(), QStringLiteral("Error: no network"));
         QVERIFY(host->isFloating());
-        QTRY_VERIFY(view->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(view->property("opened").toBool());
         QVERIFY(view->property("z").toDouble() > sheet->property("z").toDouble());
         // A click on the snack bar puts it away and leaves the sheet open.
         click(env.window(), text);
@@ -251,10 +253,10 @@ private slots:
         QTest::qWait(100);
         QVERIFY(sheet->property("opened").toBool());
         QMetaObject::invokeMethod(content, "fail");
-        QTRY_VERIFY(view->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(view->property("opened").toBool());
         // The snack bar does not take the sheet's input: Esc still closes the sheet.
         QTest::keyClick(&env.window(), Qt::Key_Escape);
-        QTRY_VERIFY(!sheet->property("visible").toBool());
+        KESTRIN_TRY_VERIFY(!sheet->property("visible").toBool());
 
         // Another window has a host of its own.
         QQuickWindow other;

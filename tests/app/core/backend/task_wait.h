@@ -4,6 +4,7 @@
 // its value or rethrows its error. Fails (throws) after timeoutMs.
 
 #include "state/async.h"
+#include "test_waits.h"
 
 #include <QCoroTask>
 #include <QElapsedTimer>
@@ -26,7 +27,7 @@ struct WaitState {
 };
 
 template<class T>
-T await(QCoro::Task<T> task, int timeoutMs = 20000) {
+T await(QCoro::Task<T> task, int timeoutMs = kestrin::test::kPatienceMs) {
     auto state = std::make_shared<WaitState<T>>();
     kestrin::whenDone<T>(
         std::move(task),
@@ -61,13 +62,13 @@ inline QCoro::Task<bool> completed(QCoro::Task<void> inner) {
     co_return true;
 }
 
-inline void await(QCoro::Task<void> task, int timeoutMs = 20000) {
+inline void await(QCoro::Task<void> task, int timeoutMs = kestrin::test::kPatienceMs) {
     await<bool>(completed(std::move(task)), timeoutMs);
 }
 
 // Spins the event loop until pred() holds or timeoutMs pass; answers pred().
 template<class Pred>
-bool waitUntil(Pred pred, int timeoutMs = 10000) {
+bool waitUntil(Pred pred, int timeoutMs = kestrin::test::kPatienceMs) {
     QElapsedTimer timer;
     timer.start();
     while (!pred() && timer.elapsed() < timeoutMs) {

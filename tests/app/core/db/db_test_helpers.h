@@ -5,6 +5,7 @@
 // code under test.
 
 #include "state/async.h"
+#include "test_waits.h"
 
 #include <QCoroTask>
 #include <QEventLoop>
@@ -25,7 +26,7 @@ namespace testing {
 
 // Runs the event loop until `task` ends; answers its value or rethrows its error.
 template<class T>
-T await(QCoro::Task<T> task, int timeoutMs = 20000) {
+T await(QCoro::Task<T> task, int timeoutMs = kestrin::test::kPatienceMs) {
     struct State {
         std::optional<T> value;
         std::exception_ptr error;
@@ -56,7 +57,7 @@ T await(QCoro::Task<T> task, int timeoutMs = 20000) {
     return std::move(*state->value);
 }
 
-inline void await(QCoro::Task<void> task, int timeoutMs = 20000) {
+inline void await(QCoro::Task<void> task, int timeoutMs = kestrin::test::kPatienceMs) {
     auto wrap = [](QCoro::Task<void> t) -> QCoro::Task<int> {
         co_await t;
         co_return 0;

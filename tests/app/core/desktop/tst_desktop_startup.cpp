@@ -9,6 +9,7 @@
 #include "platform/window_manager.h"
 #include "providers/theme_mode_provider.h"
 #include "state/async.h"
+#include "test_waits.h"
 #include "theme/kestrin_theme.h"
 
 #include <QCoroSignal>
@@ -135,7 +136,7 @@ bool runToEnd(QCoro::Task<T> task, QString *error = nullptr) {
         whenDone(std::move(task), [&] { done = ok = true; }, onError);
     else
         whenDone(std::move(task), [&](T) { done = ok = true; }, onError);
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(kestrin::test::kPatienceMs);
     while (!done && !deadline.hasExpired())
         QTest::qWait(5);
     return ok;
@@ -255,7 +256,7 @@ private slots:
                     error = QString::fromUtf8(ex.what());
                 }
             });
-        QTRY_VERIFY(startup.rootItem());
+        KESTRIN_TRY_VERIFY(startup.rootItem());
         QVERIFY(!backendDone);
         QVERIFY(!finished);
         QCOMPARE(startup.rootItem()->parentItem(), &f.view);
@@ -265,7 +266,7 @@ private slots:
         QCOMPARE(m_log.last(), QStringLiteral("preferences.open"));
 
         gate.setObjectName(QStringLiteral("ready"));
-        QTRY_VERIFY(finished);
+        KESTRIN_TRY_VERIFY(finished);
         QCOMPARE(ok, !backendFails);
         if (backendFails)
             QCOMPARE(error, QStringLiteral("the session could not be read"));
@@ -383,7 +384,7 @@ private slots:
         QVERIFY(runToEnd(container.notifier(themeModeProvider).setMode(ThemeMode::Light)));
         QVERIFY(!theme->isDark());
         QVERIFY(theme->isAnimating());
-        QTRY_VERIFY_WITH_TIMEOUT(!theme->isAnimating(), 1000);
+        KESTRIN_TRY_VERIFY(!theme->isAnimating());
         QCOMPARE(theme->page().rgba(), 0xFFFAF8F4u);
     }
 
@@ -423,17 +424,17 @@ private slots:
 
         emit f.updater->updateAvailable({"9.1.0", "9.1", QUrl("https://updates.example.org/notes/9.1.html")}, true);
         QObject *dialog = nullptr;
-        QTRY_VERIFY((dialog = root->findChild<QObject *>(QStringLiteral("updateDialog"))));
-        QTRY_VERIFY(dialog->property("visible").toBool());
+        KESTRIN_TRY_VERIFY((dialog = root->findChild<QObject *>(QStringLiteral("updateDialog"))));
+        KESTRIN_TRY_VERIFY(dialog->property("visible").toBool());
         QVERIFY(notice->isOpen());
         QCOMPARE(dialog->property("title").toString(), notice->title());
 
         QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        KESTRIN_TRY_VERIFY(!dialog->property("visible").toBool());
         QVERIFY(!notice->isOpen());
 
         emit f.updater->checkFailed("timeout");
-        QTRY_VERIFY(dialog->property("visible").toBool());
+        KESTRIN_TRY_VERIFY(dialog->property("visible").toBool());
         QCOMPARE(root->findChild<QObject *>(QStringLiteral("updateDialog")), dialog);
         QVERIFY(notice->isOpen());
         QCOMPARE(dialog->property("title").toString(), notice->title());

@@ -1,4 +1,5 @@
 #include "core/router/router.h"
+#include "test_waits.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -277,7 +278,7 @@ private slots:
 
         signedIn = true;
         refresh.notifyListeners();
-        QVERIFY(QTest::qWaitFor([&] { return r.location() == "/home"; }, 1000));
+        QVERIFY(QTest::qWaitFor([&] { return r.location() == "/home"; }, kestrin::test::kPatienceMs));
         QCOMPARE(components(r.stack()), QStringList{"Shell"});
     }
 

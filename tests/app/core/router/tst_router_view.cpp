@@ -5,6 +5,7 @@
 #include "qml_test_environment.h"
 
 #include "core/router/router.h"
+#include "test_waits.h"
 
 #include <QPointer>
 #include <QQmlProperty>
@@ -108,7 +109,7 @@ private slots:
         QCOMPARE(pages.made, 1);
         // A later change of the stack still reaches the view.
         router.pushPage(QStringLiteral("Kestrin.Features.Auth"), QStringLiteral("SignUpScreen"));
-        QTRY_COMPARE(currentItem(view)->objectName(), QStringLiteral("signUpScreen"));
+        KESTRIN_TRY_COMPARE(currentItem(view)->objectName(), QStringLiteral("signUpScreen"));
     }
 };
 

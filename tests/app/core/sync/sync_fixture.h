@@ -14,6 +14,7 @@
 #include "standin_server.h"
 
 #include "state/provider.h"
+#include "test_waits.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -31,7 +32,7 @@ using Json = nlohmann::ordered_json;
 
 // Runs a task to its end on the event loop and answers its value (rethrows its error).
 template<class T>
-T await(QCoro::Task<T> task, int timeoutMs = 10000) {
+T await(QCoro::Task<T> task, int timeoutMs = kestrin::test::kPatienceMs) {
     std::optional<T> value;
     std::exception_ptr error;
     bool done = false;
@@ -52,7 +53,7 @@ T await(QCoro::Task<T> task, int timeoutMs = 10000) {
     return std::move(*value);
 }
 
-inline void await(QCoro::Task<void> task, int timeoutMs = 10000) {
+inline void await(QCoro::Task<void> task, int timeoutMs = kestrin::test::kPatienceMs) {
     std::exception_ptr error;
     bool done = false;
     whenDone<void>(

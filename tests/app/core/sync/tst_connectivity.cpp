@@ -5,6 +5,7 @@
 #include "platform/platform_registry.h"
 
 #include "log_capture.h"
+#include "test_waits.h"
 
 #include <QMetaMethod>
 #include <QSignalSpy>
@@ -87,7 +88,7 @@ private slots:
         bool done = false;
         whenDone<NetworkKinds>(monitor->checkKinds(), [&](NetworkKinds k) { kinds = k; done = true; },
                                [&](std::exception_ptr) { done = true; });
-        QTRY_VERIFY(done);
+        KESTRIN_TRY_VERIFY(done);
         QCOMPARE(kinds.size(), 1);
     }
 
@@ -145,20 +146,20 @@ private slots:
                     online << v.value();
             },
             true);
-        QTRY_VERIFY(!online.isEmpty());
+        KESTRIN_TRY_VERIFY(!online.isEmpty());
         QCOMPARE(online.last(), false);
         QTest::qWait(100); // several looks at the interfaces, still nothing
         QVERIFY(ticks.isEmpty());
 
         world->interfaces = {K::ethernet};
-        QTRY_COMPARE(online.last(), true);
-        QTRY_COMPARE(ticks, QList<int>{1});
+        KESTRIN_TRY_COMPARE(online.last(), true);
+        KESTRIN_TRY_COMPARE(ticks, QList<int>{1});
 
         // The cable is pulled again: offline, and the next return ticks again.
         world->interfaces = {K::none};
-        QTRY_COMPARE(online.last(), false);
+        KESTRIN_TRY_COMPARE(online.last(), false);
         world->interfaces = {K::wifi};
-        QTRY_COMPARE(ticks, (QList<int>{1, 2}));
+        KESTRIN_TRY_COMPARE(ticks, (QList<int>{1, 2}));
     }
 
     void hostPluginIsUsedWhenPublished() {
@@ -167,7 +168,7 @@ private slots:
         QSignalSpy spy(&monitor, &ReachabilityMonitor::kindsChanged);
         NetworkKinds first;
         whenDone<NetworkKinds>(monitor.checkKinds(), [&](NetworkKinds k) { first = k; }, [](std::exception_ptr) {});
-        QTRY_COMPARE(first, NetworkKinds{K::vpn});
+        KESTRIN_TRY_COMPARE(first, NetworkKinds{K::vpn});
         platform->setKinds({ConnectionKind::Wifi, ConnectionKind::Vpn});
         platform->setKinds({ConnectionKind::Wifi, ConnectionKind::Vpn}); // the same again: not delivered
         platform->setKinds({});
@@ -241,7 +242,7 @@ private slots:
                                           if (v.isData())
                                               seenTicks << v.value();
                                       });
-        QTRY_COMPARE(seenFlags.size(), 1); // the answer to the first question
+        KESTRIN_TRY_COMPARE(seenFlags.size(), 1); // the answer to the first question
         for (const NetworkKinds &r : reports)
             f.monitor->push(r);
         QCOMPARE(seenFlags, flags);
@@ -263,7 +264,7 @@ private slots:
                                                    seen << v.value();
                                            },
                                            true);
-            QTRY_COMPARE(seen.size(), 1);
+            KESTRIN_TRY_COMPARE(seen.size(), 1);
         }
         QCOMPARE(f.monitor->listenerCount(), 1);
         f.container.reset();

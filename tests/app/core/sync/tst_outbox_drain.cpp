@@ -8,6 +8,7 @@
 #include "core/sync/sync_worker.h"
 
 #include "sync_fixture.h"
+#include "test_waits.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -148,7 +149,7 @@ private slots:
                     letters << v.value();
             },
             true);
-        QTRY_COMPARE(counts, QList<int>{0});
+        KESTRIN_TRY_COMPARE(counts, QList<int>{0});
 
         auto outbox = f.outbox();
         QStringList naps;
@@ -161,7 +162,7 @@ private slots:
             naps << id;
             await(outbox->enqueue("sleep_entry", "insert", id, napPayload(id, child, log)));
         }
-        QTRY_COMPARE(counts.last(), kQueued);
+        KESTRIN_TRY_COMPARE(counts.last(), kQueued);
         f.server.injectFault("POST", "/rest/v1/nappy_entries",
                              Fault{.status = 400, .body = R"({"code":"22P02","message":"invalid input","details":null,"hint":null})"});
 
@@ -172,9 +173,9 @@ private slots:
         for (int i = 0; i < drains; ++i)
             drainAll(*worker);
         // Exact once the drains have ended…
-        QTRY_COMPARE(counts.last(), waiting);
+        KESTRIN_TRY_COMPARE(counts.last(), waiting);
         QCOMPARE(waitingCount(f), waiting);
-        QTRY_COMPARE(letters.last().count, deadLettered);
+        KESTRIN_TRY_COMPARE(letters.last().count, deadLettered);
         // …and read a few times a second at most while they ran, not once per replay.
         const qint64 bound = elapsed.elapsed() / kOutboxWatchIntervalMs + 2;
         QVERIFY2(counts.size() - before <= bound,

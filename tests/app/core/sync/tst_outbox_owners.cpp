@@ -5,6 +5,7 @@
 #include "sync_fixture.h"
 
 #include "data/repositories/incidents_repository.h"
+#include "test_waits.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -53,7 +54,7 @@ int countOf(SyncFixture &f, const StreamProvider<int> &provider) {
 
 void drainOnce(SyncFixture &f) {
     auto worker = f.container->read(syncWorkerProvider);
-    QTest::qWaitFor([&] { return !worker->isDraining(); }, 5000);
+    QTest::qWaitFor([&] { return !worker->isDraining(); }, kestrin::test::kPatienceMs);
     await(worker->drain());
 }
 
@@ -113,12 +114,12 @@ private slots:
             QCOMPARE(op.attemptCount, qint64(0));
             QVERIFY(!op.lastError);
         }
-        QTRY_COMPARE(countOf(f, outboxAwaitingOwnerCountProvider), 2);
-        QTRY_COMPARE(countOf(f, outboxPendingCountProvider), 0);
+        KESTRIN_TRY_COMPARE(countOf(f, outboxAwaitingOwnerCountProvider), 2);
+        KESTRIN_TRY_COMPARE(countOf(f, outboxPendingCountProvider), 0);
 
         // Signing in as the teacher replays them, as the teacher's.
         f.signInAs(kTeacherEmail);
-        QTRY_VERIFY_WITH_TIMEOUT(f.operations().empty(), 10000);
+        KESTRIN_TRY_VERIFY(f.operations().empty());
         const auto stored = f.backendRows("incidents", "id = ?", {incidentId});
         QCOMPARE(stored.size(), 1);
         QCOMPARE(QString::fromStdString(stored.front()["reported_by"].get<std::string>()), teacher);
@@ -126,8 +127,8 @@ private slots:
                                {child, QDate::currentDate().toString(Qt::ISODate)})
                      .size(),
                  1);
-        QTRY_COMPARE(countOf(f, outboxAwaitingOwnerCountProvider), 0);
-        QTRY_COMPARE(countOf(f, outboxPendingCountProvider), 0);
+        KESTRIN_TRY_COMPARE(countOf(f, outboxAwaitingOwnerCountProvider), 0);
+        KESTRIN_TRY_COMPARE(countOf(f, outboxPendingCountProvider), 0);
     }
 
     // A later write of another user to the same care log waits behind the
@@ -146,15 +147,15 @@ private slots:
         await(f.outbox()->enqueue(QStringLiteral("daily_log"), QStringLiteral("upsert"), logId, second));
         drainOnce(f);
         QCOMPARE(writesReaching(f), 0); // the headmaster's change waits for the teacher's
-        QTRY_COMPARE(countOf(f, outboxPendingCountProvider), 1);
-        QTRY_COMPARE(countOf(f, outboxAwaitingOwnerCountProvider), 1);
+        KESTRIN_TRY_COMPARE(countOf(f, outboxPendingCountProvider), 1);
+        KESTRIN_TRY_COMPARE(countOf(f, outboxAwaitingOwnerCountProvider), 1);
 
         f.signInAs(kTeacherEmail); // the teacher's change goes; the headmaster's waits for them
-        QTRY_VERIFY_WITH_TIMEOUT(f.operations().size() == 1, 10000);
+        KESTRIN_TRY_VERIFY(f.operations().size() == 1);
         QCOMPARE(f.operations().front().userId,
                  std::optional<QString>(QString::fromLatin1(standin::StandinServer::kDemoHeadmasterId)));
         f.signInAs(kHeadEmail);
-        QTRY_VERIFY_WITH_TIMEOUT(f.operations().empty(), 10000);
+        KESTRIN_TRY_VERIFY(f.operations().empty());
         const auto logs = f.backendRows("daily_logs", "child_id = ? AND log_date = ?",
                                         {child, QDate::currentDate().toString(Qt::ISODate)});
         QCOMPARE(logs.size(), 1);

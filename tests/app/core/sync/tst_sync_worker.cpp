@@ -3,6 +3,7 @@
 
 #include "log_capture.h"
 #include "sync_fixture.h"
+#include "test_waits.h"
 
 #include <QTest>
 
@@ -216,12 +217,12 @@ private slots:
         auto worker = makeWorker(f);
         bool firstDone = false;
         whenDone<void>(worker->drain(), [&] { firstDone = true; }, [](std::exception_ptr) {});
-        QTRY_COMPARE(f.restCalls().size(), 1);
+        KESTRIN_TRY_COMPARE(f.restCalls().size(), 1);
         QVERIFY(worker->isDraining());
         bool tapDone = false;
         whenDone<void>(worker->drain(), [&] { tapDone = true; }, [](std::exception_ptr) {});
         QVERIFY(tapDone); // returned at once
-        QTRY_VERIFY(firstDone);
+        KESTRIN_TRY_VERIFY(firstDone);
         QCOMPARE(f.restCalls().size(), 1);
         QVERIFY(f.operations().empty());
         QVERIFY(!worker->isDraining());
@@ -245,7 +246,7 @@ private slots:
         auto worker = makeWorker(f);
         f.monitor->push({K::none});
         worker->start();
-        QTRY_VERIFY(!worker->isDraining()); // the first drain (empty outbox)
+        KESTRIN_TRY_VERIFY(!worker->isDraining()); // the first drain (empty outbox)
         QTest::qWait(20);
         const QString child = demoChildId(f.server);
         const QString logId = backendLog(f, child);
@@ -255,7 +256,7 @@ private slots:
         f.monitor->push(report);
         if (drains) {
             QVERIFY(log.contains("[Sync] connectivity restored — draining"));
-            QTRY_VERIFY(f.operations().empty());
+            KESTRIN_TRY_VERIFY(f.operations().empty());
         } else {
             QTest::qWait(100);
             QVERIFY(log.startingWith("[Sync]").isEmpty());
@@ -496,7 +497,7 @@ private slots:
         SyncFixture f;
         auto worker = makeWorker(f);
         worker->start();
-        QTRY_VERIFY(!worker->isDraining());
+        KESTRIN_TRY_VERIFY(!worker->isDraining());
         QTest::qWait(20);
         const QString child = demoChildId(f.server);
         const QString logId = backendLog(f, child);
@@ -505,7 +506,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(f.operations().size(), size_t(1)); // nothing else asked for a drain
         signInTeacher(f);
-        QTRY_VERIFY(f.operations().empty());
+        KESTRIN_TRY_VERIFY(f.operations().empty());
         QCOMPARE(f.backendRows("sleep_entries", "id = ?", {nap}).size(), 1);
         worker->stop();
     }
@@ -546,7 +547,7 @@ private slots:
                     seen << v.value();
             },
             true);
-        QTRY_VERIFY(!seen.isEmpty());
+        KESTRIN_TRY_VERIFY(!seen.isEmpty());
         QCOMPARE(seen.last().count, 0);
         await(f.outbox()->enqueue("nappy_entry", "insert", nappy, nappyPayload(nappy, child, logId)));
         f.server.injectFault("POST", "/rest/v1/nappy_entries",
@@ -554,7 +555,7 @@ private slots:
         auto worker = makeWorker(f);
         for (int i = 0; i < OutboxService::kMaxAttempts; ++i)
             await(worker->drain());
-        QTRY_COMPARE(seen.last().count, 1);
+        KESTRIN_TRY_COMPARE(seen.last().count, 1);
         QCOMPARE(seen.last().latestReason, QStringLiteral("permission denied for table nappy_entries"));
         QCOMPARE(seen.last().latestId, f.operations().at(0).id);
         QVERIFY(f.operations().at(0).deadLettered);
@@ -579,19 +580,19 @@ private slots:
             },
             true);
         auto worker = f.container->read(syncWorkerProvider);
-        QTRY_VERIFY(!counts.isEmpty());
+        KESTRIN_TRY_VERIFY(!counts.isEmpty());
         f.monitor->push({K::none});
         await(f.outbox()->enqueue("sleep_entry", "insert", nap, napPayload(nap, child, logId)));
         QVERIFY(log.contains(QStringLiteral("[Outbox] enqueued sleep_entry/insert rowId=%1").arg(nap)));
-        QTRY_COMPARE(counts.last(), 1);
+        KESTRIN_TRY_COMPARE(counts.last(), 1);
         await(worker->drain()); // a tap while the backend is away
         QCOMPARE(f.operations().size(), size_t(1));
 
         f.server.setUnreachable(false);
         f.monitor->push({K::wifi});
         QVERIFY(log.contains("[Sync] connectivity restored — draining"));
-        QTRY_VERIFY(f.operations().empty());
-        QTRY_COMPARE(counts.last(), 0);
+        KESTRIN_TRY_VERIFY(f.operations().empty());
+        KESTRIN_TRY_COMPARE(counts.last(), 0);
         QVERIFY(log.contains("[Sync] sleep_entries insert ok (opId=1)"));
         QCOMPARE(f.backendRows("sleep_entries", "id = ?", {nap}).size(), 1);
     }
@@ -607,12 +608,12 @@ private slots:
                     counts << v.value();
             },
             true);
-        QTRY_COMPARE(counts, QList<int>{0});
+        KESTRIN_TRY_COMPARE(counts, QList<int>{0});
         const qint64 a = await(outbox->enqueue("sleep_entry", "delete", uuid()));
         await(outbox->enqueue("sleep_entry", "delete", uuid()));
-        QTRY_COMPARE(counts.last(), 2);
+        KESTRIN_TRY_COMPARE(counts.last(), 2);
         await(outbox->markFailed(a, "refused", 4));
-        QTRY_COMPARE(counts.last(), 1);
+        KESTRIN_TRY_COMPARE(counts.last(), 1);
         await(outbox->markSuccess(a));
         QTest::qWait(50);
         QCOMPARE(counts.last(), 1);

@@ -9,6 +9,7 @@
 #include "qml_test_environment.h"
 
 #include "support/ui_network_guard.h"
+#include "test_waits.h"
 #include "widgets/plain_text.h"
 
 #include <QDir>
@@ -521,7 +522,7 @@ private slots:
         QNetworkReply *reply =
             manager.get(QNetworkRequest(QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(listener.serverPort()))));
         QSignalSpy finished(reply, &QNetworkReply::finished);
-        QVERIFY(finished.wait(2000));
+        QVERIFY(finished.wait(kPatienceMs));
         QCOMPARE(reply->error(), QNetworkReply::ContentAccessDenied);
         QVERIFY(reply->readAll().isEmpty());
         QCOMPARE(listener.connections, 0);

@@ -12,6 +12,7 @@
 
 #include "data/models/child.h"
 #include "log_capture.h"
+#include "test_waits.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -376,7 +377,7 @@ private slots:
         slow.times = 1;
         m_server->injectFault("PATCH", "/rest/v1/fee_assignments", slow);
         auto task = repo().recordPayment(zaraPayment(3500));
-        QTRY_VERIFY(!requests("PATCH", "fee_assignments").isEmpty());
+        KESTRIN_TRY_VERIFY(!requests("PATCH", "fee_assignments").isEmpty());
         QCOMPARE(paymentsOf(kZaraTuitionLine), 1);
         m_server->store().exec("UPDATE fee_assignments SET status = 'cancelled' WHERE id = ?", {kZaraTuitionLine});
         QVERIFY_THROWS_EXCEPTION(LineCancelledError, await(std::move(task)));

@@ -10,6 +10,7 @@
 #include "data/repositories/children_repository.h"
 #include "data/repositories/classes_repository.h"
 #include "data/repositories/message_repository.h"
+#include "test_waits.h"
 
 #include <QtTest>
 
@@ -124,7 +125,7 @@ private slots:
                                      [&](std::exception_ptr) { done = true; });
         run(f.client->auth().signOut());
         run(f.client->auth().signInWithPassword(demoEmail(DemoUser::Teacher), f.server.demoPassword()));
-        QTRY_VERIFY(done);
+        KESTRIN_TRY_VERIFY(done);
         QCOMPARE(run(cache->list(QStringLiteral("classes"))).size(), size_t(0));
     }
 };

@@ -2,6 +2,7 @@
 
 #include "log_capture.h"
 #include "../../core/sync/sync_fixture.h"
+#include "test_waits.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -565,14 +566,14 @@ private slots:
     void directWriteWhileChangesWaitStartsADrain() {
         RepoFixture f;
         auto worker = f.container->read(syncWorkerProvider);
-        QTRY_VERIFY(!worker->isDraining());
+        KESTRIN_TRY_VERIFY(!worker->isDraining());
         f.server.setUnreachable(true);
         const QString queued =
             await(f.repo->addNappyEntry(kAmahle, kAmahleLog, QDateTime::currentDateTime(), NappyType::wet)).id;
         QCOMPARE(f.operations().size(), size_t(1));
         f.server.setUnreachable(false);
         await(f.repo->markPresent(kZara, kClass, QDate::currentDate(), std::nullopt, kSchool)); // another child
-        QTRY_VERIFY(f.operations().empty());
+        KESTRIN_TRY_VERIFY(f.operations().empty());
         QCOMPARE(f.backendRows("nappy_entries", "id = ?", {queued}).size(), 1);
     }
 
@@ -745,7 +746,7 @@ private slots:
         const DailyLog log = await(f.repo->markPresent(kZara, kClass, QDate::currentDate(), ArrivalMood::happy, kSchool));
         const QDateTime start = QDateTime::currentDateTime().addSecs(-1800);
         const SleepEntry nap = await(f.repo->startSleepAtTime(kZara, log.id, std::nullopt, QDateTime::currentDateTime(), start));
-        QTRY_COMPARE(counts.last(), 2);
+        KESTRIN_TRY_COMPARE(counts.last(), 2);
         // Offline, the class's day shows the new log with its nap.
         const QList<DailyLog> offline = await(f.repo->getLogsForClass(kClass, QDate::currentDate()));
         QCOMPARE(offline.size(), 3);
@@ -755,8 +756,8 @@ private slots:
 
         f.server.setUnreachable(false);
         f.monitor->push({K::wifi});
-        QTRY_VERIFY(f.operations().empty());
-        QTRY_COMPARE(counts.last(), 0);
+        KESTRIN_TRY_VERIFY(f.operations().empty());
+        KESTRIN_TRY_COMPARE(counts.last(), 0);
         const auto logs = f.backendRows("daily_logs", "child_id = ?", {kZara});
         QCOMPARE(logs.size(), 1);
         const std::string backendId = logs[0]["id"].get<std::string>();

@@ -1,6 +1,7 @@
 #include "data_fixture.h"
 
 #include "data/repositories/incidents_repository.h"
+#include "test_waits.h"
 
 #include <QTest>
 
@@ -202,9 +203,9 @@ private slots:
         std::exception_ptr error;
         whenDone(
             repo.createIncident(report()), [&](Incident i) { answer = i; }, [&](std::exception_ptr e) { error = e; });
-        QTRY_VERIFY(!f.requestsTo("incidents", "POST").isEmpty());
+        KESTRIN_TRY_VERIFY(!f.requestsTo("incidents", "POST").isEmpty());
         run(cacheDb->close()); // the insert goes through; writing its answer locally fails
-        QTRY_VERIFY(answer || error);
+        KESTRIN_TRY_VERIFY(answer || error);
         QVERIFY2(!error, qPrintable(errorMessage(error)));
         QCOMPARE(answer->id, id);
         QCOMPARE(f.count("SELECT count(*) AS n FROM incidents WHERE id = ?", {id}), 1);

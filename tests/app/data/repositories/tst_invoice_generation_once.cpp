@@ -6,6 +6,7 @@
 #include "data_fixture.h"
 
 #include "data/repositories/billing_repository.h"
+#include "test_waits.h"
 
 #include <QtTest>
 
@@ -101,7 +102,7 @@ private slots:
                       [&](std::exception_ptr e) { errorA = e; });
         whenDone<int>(second.generateInvoices(month, month, school, templates), [&](int n) { b = n; },
                       [&](std::exception_ptr e) { errorB = e; });
-        QTRY_VERIFY_WITH_TIMEOUT((a || errorA) && (b || errorB), 15000);
+        KESTRIN_TRY_VERIFY((a || errorA) && (b || errorB));
         QVERIFY2(!errorA, qPrintable(errorMessage(errorA)));
         QVERIFY2(!errorB, qPrintable(errorMessage(errorB)));
         QCOMPARE(*a + *b, 14); // the lines made, counted once between them

@@ -4,6 +4,7 @@
 
 #include "data/repositories/photo_repository.h"
 #include "log_capture.h"
+#include "test_waits.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -128,7 +129,7 @@ private slots:
         QNetworkAccessManager nam;
         QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(*url)));
         QSignalSpy finished(reply, &QNetworkReply::finished);
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(kestrin::test::kPatienceMs));
         QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
         QImage served;
         QVERIFY(served.loadFromData(reply->readAll()));

@@ -12,6 +12,7 @@
 #include "data/models/daily_log.h"
 #include "data/models/school_class.h"
 #include "data/repositories/repository_support.h"
+#include "test_waits.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -225,7 +226,7 @@ private slots:
         QVERIFY(clock.elapsed() < 250);
 
         // The backend's answers arrive, are kept, and are reported together.
-        QTRY_COMPARE_WITH_TIMEOUT(late, 1, 5000);
+        KESTRIN_TRY_COMPARE(late, 1);
         QVERIFY(!patience.silent());
         QVERIFY(cachedClasses(f).join(u'\n').contains("\"Renamed\""));
         QTest::qWait(400);

@@ -3,9 +3,11 @@
 // a staff invite code generated, a class created, a child added, a parent's
 // invite code generated for a child, an operating day switched on, and an
 // entry of the audit log opened.
+#include "invite_codes_listed.h"
 #include "screen_harness.h"
 
 #include "standin_server.h"
+#include "test_waits.h"
 
 #include <QDate>
 #include <QQuickItem>
@@ -53,7 +55,8 @@ bool choose(ScreenHarness &h, const QString &field, const QString &label) {
     if (boxes.isEmpty() || !h.click(boxes.first()))
         return false;
     QQuickItem *entry = nullptr;
-    if (!QTest::qWaitFor([&] { return (entry = itemShowing(h.window()->contentItem(), label)) != nullptr; }, 3000))
+    if (!QTest::qWaitFor([&] { return (entry = itemShowing(h.window()->contentItem(), label)) != nullptr; },
+                         kPatienceMs))
         return false;
     h.settle(300); // the popup's opening transition
     return h.click(entry);
@@ -76,23 +79,23 @@ private slots:
         QVERIFY(h.waitFor(QStringLiteral("staffInviteScreen")));
         QVERIFY(h.waitFor(QStringLiteral("inviteRole_teacher")));
         QVERIFY(h.click(QStringLiteral("inviteRole_teacher")));
+        KESTRIN_TRY_VERIFY(inviteCodesListed(h));
         QVERIFY(h.typeInto(QStringLiteral("inviteEmailField"), QStringLiteral("lerato@sunbeams.example")));
         h.clearRequests();
         QVERIFY(h.click(QStringLiteral("generateInviteButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(!h.requestsTo(QStringLiteral("staff_invite_codes")).isEmpty(), 5000);
+        KESTRIN_TRY_VERIFY(!h.requestsTo(QStringLiteral("staff_invite_codes")).isEmpty());
         QList<json> stored;
-        QTRY_VERIFY_WITH_TIMEOUT(
+        KESTRIN_TRY_VERIFY(
             !(stored = rows("SELECT * FROM staff_invite_codes WHERE invited_email = ?",
                             {QStringLiteral("lerato@sunbeams.example")}))
-                 .isEmpty(),
-            5000);
+                 .isEmpty());
         QCOMPARE(stored.size(), 1);
         QCOMPARE(text(stored.first()["role"]), QStringLiteral("teacher"));
         QCOMPARE(text(stored.first()["school_id"]), kSchool);
         QCOMPARE(text(stored.first()["created_by"]), demoUserId(DemoUser::Headmaster));
         QQuickItem *code = h.waitFor(QStringLiteral("dialogInviteCode"));
         QVERIFY(code);
-        QTRY_COMPARE(code->property("text").toString(), text(stored.first()["code"]));
+        KESTRIN_TRY_COMPARE(code->property("text").toString(), text(stored.first()["code"]));
         NO_WARNINGS(h);
     }
 
@@ -110,17 +113,17 @@ private slots:
         h.clearRequests();
         QVERIFY(h.scrollTo(QStringLiteral("saveClassButton")));
         QVERIFY(h.click(QStringLiteral("saveClassButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(!h.requestsTo(QStringLiteral("classes")).isEmpty(), 5000);
+        KESTRIN_TRY_VERIFY(!h.requestsTo(QStringLiteral("classes")).isEmpty());
         QList<json> stored;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(stored = rows("SELECT * FROM classes WHERE name = ?", {QStringLiteral("Dragonflies")})).isEmpty(), 5000);
+        KESTRIN_TRY_VERIFY(
+            !(stored = rows("SELECT * FROM classes WHERE name = ?", {QStringLiteral("Dragonflies")})).isEmpty());
         QCOMPARE(stored.size(), 1);
         QCOMPARE(text(stored.first()["school_id"]), kSchool);
         QCOMPARE(text(stored.first()["age_group"]), QStringLiteral("4-5 years"));
         QVERIFY2(stored.first()["capacity"] == 18, stored.first().dump().c_str());
         QVERIFY(isTrue(stored.first()["is_active"]));
         // The list shows the new class.
-        QTRY_VERIFY(h.showsText(QStringLiteral("Dragonflies")));
+        KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Dragonflies")));
         NO_WARNINGS(h);
     }
 
@@ -137,19 +140,19 @@ private slots:
         QVERIFY(h.waitFor(QStringLiteral("datePickerOk")));
         h.settle(300);
         QVERIFY(h.click(QStringLiteral("datePickerOk")));
-        QTRY_VERIFY(!h.find(QStringLiteral("datePickerOk")) || !h.find(QStringLiteral("datePickerOk"))->isVisible());
+        KESTRIN_TRY_VERIFY(!h.find(QStringLiteral("datePickerOk")) ||
+                           !h.find(QStringLiteral("datePickerOk"))->isVisible());
         QVERIFY(choose(h, QStringLiteral("genderField"), QStringLiteral("Female")));
-        QTRY_VERIFY(h.waitFor(QStringLiteral("classField")));
+        KESTRIN_TRY_VERIFY(h.waitFor(QStringLiteral("classField")));
         QVERIFY(choose(h, QStringLiteral("classField"), QStringLiteral("Butterflies")));
         h.clearRequests();
         QVERIFY(h.scrollTo(QStringLiteral("addChildButton")));
         QVERIFY(h.click(QStringLiteral("addChildButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(!h.requestsTo(QStringLiteral("children")).isEmpty(), 5000);
+        KESTRIN_TRY_VERIFY(!h.requestsTo(QStringLiteral("children")).isEmpty());
         QList<json> stored;
-        QTRY_VERIFY_WITH_TIMEOUT(!(stored = rows("SELECT * FROM children WHERE first_name = ? AND last_name = ?",
-                                                 {QStringLiteral("Zanele"), QStringLiteral("Mokoena")}))
-                                      .isEmpty(),
-                                 5000);
+        KESTRIN_TRY_VERIFY(!(stored = rows("SELECT * FROM children WHERE first_name = ? AND last_name = ?",
+                                           {QStringLiteral("Zanele"), QStringLiteral("Mokoena")}))
+                                .isEmpty());
         QCOMPARE(stored.size(), 1);
         QCOMPARE(text(stored.first()["class_id"]), kButterflies);
         QCOMPARE(text(stored.first()["school_id"]), kSchool);
@@ -169,15 +172,15 @@ private slots:
         QVERIFY(h.click(h.waitFor(QStringLiteral("childSelector"))));
         QVERIFY(h.waitFor(QStringLiteral("pick_") + kAmahle));
         QVERIFY(h.click(QStringLiteral("pick_") + kAmahle));
-        QTRY_VERIFY(h.find(QStringLiteral("generateCodeButton")) &&
-                    h.find(QStringLiteral("generateCodeButton"))->isEnabled());
+        KESTRIN_TRY_VERIFY(h.find(QStringLiteral("generateCodeButton")) &&
+                           h.find(QStringLiteral("generateCodeButton"))->isEnabled());
         h.settle(500); // the picker's closing transition
         const int before = int(rows("SELECT id FROM child_invite_codes WHERE child_id = ?", {kAmahle}).size());
         h.clearRequests();
         QVERIFY(h.click(QStringLiteral("generateCodeButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(!h.requestsUnder(QStringLiteral("/rest/v1/")).isEmpty(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            int(rows("SELECT id FROM child_invite_codes WHERE child_id = ?", {kAmahle}).size()), before + 1, 5000);
+        KESTRIN_TRY_VERIFY(!h.requestsUnder(QStringLiteral("/rest/v1/")).isEmpty());
+        KESTRIN_TRY_COMPARE(
+            int(rows("SELECT id FROM child_invite_codes WHERE child_id = ?", {kAmahle}).size()), before + 1);
         const auto newest = rows("SELECT * FROM child_invite_codes WHERE child_id = ? ORDER BY created_at DESC, "
                                  "rowid DESC LIMIT 1",
                                  {kAmahle});
@@ -185,7 +188,7 @@ private slots:
         QCOMPARE(text(newest.first()["created_by"]), demoUserId(DemoUser::Headmaster));
         QQuickItem *shown = h.waitFor(QStringLiteral("lastCodeText"));
         QVERIFY(shown);
-        QTRY_COMPARE(shown->property("text").toString(), text(newest.first()["code"]));
+        KESTRIN_TRY_COMPARE(shown->property("text").toString(), text(newest.first()["code"]));
         NO_WARNINGS(h);
     }
 
@@ -197,23 +200,21 @@ private slots:
         QVERIFY(h.push(QStringLiteral("/admin/school-settings")));
         QVERIFY(h.waitFor(QStringLiteral("schoolSettingsScreen")));
         QVERIFY(h.scrollTo(QStringLiteral("dayToggle_6")));
-        QTRY_VERIFY(h.showsText(QStringLiteral("Bedryfsdae")));
+        KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Bedryfsdae")));
         QVERIFY(!h.find(QStringLiteral("dayToggle_6"))->property("on").toBool());
         h.clearRequests();
         QVERIFY(h.click(QStringLiteral("dayToggle_6")));
-        QTRY_VERIFY_WITH_TIMEOUT(!h.requestsTo(QStringLiteral("schools")).isEmpty() ||
-                                     !h.requestsUnder(QStringLiteral("/rest/v1/rpc/")).isEmpty(),
-                                 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(
+        KESTRIN_TRY_VERIFY(!h.requestsTo(QStringLiteral("schools")).isEmpty() ||
+                               !h.requestsUnder(QStringLiteral("/rest/v1/rpc/")).isEmpty());
+        KESTRIN_TRY_VERIFY(
             QString::fromStdString(rows("SELECT settings FROM schools WHERE id = ?", {kSchool}).first()["settings"].dump())
-                .contains(QRegularExpression(QStringLiteral("operating_days[^\\]]*6"))),
-            5000);
+                .contains(QRegularExpression(QStringLiteral("operating_days[^\\]]*6"))));
         const QString settings =
             QString::fromStdString(rows("SELECT settings FROM schools WHERE id = ?", {kSchool}).first()["settings"].dump());
         for (const char *day : {"1", "2", "3", "4", "5", "6"})
             QVERIFY2(settings.contains(QRegularExpression(QStringLiteral("operating_days[^\\]]*") + QLatin1String(day))),
                      qPrintable(settings));
-        QTRY_VERIFY(h.find(QStringLiteral("dayToggle_6"))->property("on").toBool());
+        KESTRIN_TRY_VERIFY(h.find(QStringLiteral("dayToggle_6"))->property("on").toBool());
         NO_WARNINGS(h);
     }
 

@@ -10,6 +10,7 @@
 #include "features/auth/auth_providers.h"
 #include "standin_server.h"
 #include "state/async.h"
+#include "test_waits.h"
 
 #include <QQuickItem>
 #include <QtTest>
@@ -101,7 +102,7 @@ private slots:
         QVERIFY(h.signInQuickly(DemoUser::Headmaster));
         QVERIFY(h.push(screen.location));
         QVERIFY(h.waitFor(screen.screen));
-        QVERIFY(h.waitFor(screen.list, 10000));
+        QVERIFY(h.waitFor(screen.list));
         QVERIFY(!shown(h, screen.loading));
 
         standin::Fault slow;
@@ -111,11 +112,11 @@ private slots:
         ScreenHarness::server().injectFault("GET", QStringLiteral("/rest/v1/user_roles"), slow);
         fireAndForget(h.container().notifier(authNotifierProvider)
                           .signInWithEmail(demoEmail(DemoUser::Owner), ScreenHarness::server().demoPassword()));
-        QTRY_VERIFY_WITH_TIMEOUT(shown(h, screen.loading), 2400);
+        KESTRIN_TRY_VERIFY(shown(h, screen.loading));
         QVERIFY(!shown(h, screen.list));
         QVERIFY(!shown(h, screen.error));
         ScreenHarness::server().clearFaults();
-        QTRY_VERIFY_WITH_TIMEOUT(shown(h, screen.list), 15000);
+        KESTRIN_TRY_VERIFY(shown(h, screen.list));
         QVERIFY(!shown(h, screen.loading));
 
         // The user's load fails: the error, and still no list. This is a
@@ -124,7 +125,7 @@ private slots:
         ReadPatience::instance().reset();
         ScreenHarness::server().injectFault("GET", QStringLiteral("/rest/v1/user_roles"), unreadableRoles());
         h.container().invalidate(currentUserProvider);
-        QTRY_VERIFY_WITH_TIMEOUT(shown(h, screen.error), 10000);
+        KESTRIN_TRY_VERIFY(shown(h, screen.error));
         const QString error = h.find(screen.error)->property("text").toString();
         QVERIFY2(error.startsWith(QLatin1String("Error: ")) && error.size() > 7, qPrintable(error));
         QVERIFY(!shown(h, screen.list));
@@ -133,7 +134,7 @@ private slots:
         // Readable again: the list comes back.
         ScreenHarness::server().clearFaults();
         h.container().invalidate(currentUserProvider);
-        QTRY_VERIFY_WITH_TIMEOUT(shown(h, screen.list), 10000);
+        KESTRIN_TRY_VERIFY(shown(h, screen.list));
         QVERIFY(!shown(h, screen.error));
         NO_WARNINGS(h);
     }
@@ -163,7 +164,7 @@ private slots:
         QVERIFY(h.signInQuickly(DemoUser::Headmaster));
         QVERIFY(h.push(QStringLiteral("/admin/classes")));
         QQuickItem *tile = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((tile = tileOf(h, kButterflies)) != nullptr, 10000);
+        KESTRIN_TRY_VERIFY((tile = tileOf(h, kButterflies)) != nullptr);
         const int count = tile->property("childCount").toInt();
         QVERIFY(count > 1);
 
@@ -178,7 +179,7 @@ private slots:
 
         h.clearRequests();
         QVERIFY(h.click(QStringLiteral("dialogCancelButton")));
-        QTRY_VERIFY(!shown(h, QStringLiteral("dialogText")));
+        KESTRIN_TRY_VERIFY(!shown(h, QStringLiteral("dialogText")));
         QTest::qWait(200);
         QVERIFY(h.requestsTo(QStringLiteral("classes")).isEmpty() ||
                 h.requestsTo(QStringLiteral("classes")).first().method == "GET");
@@ -191,9 +192,8 @@ private slots:
         QVERIFY(h.waitFor(QStringLiteral("dialogConfirmButton")));
         h.settle(300);
         QVERIFY(h.click(QStringLiteral("dialogConfirmButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(rows("SELECT id FROM classes WHERE id = ? AND is_active = 0", {kButterflies}).size() == 1,
-                                 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(tileOf(h, kButterflies) == nullptr, 5000);
+        KESTRIN_TRY_VERIFY(rows("SELECT id FROM classes WHERE id = ? AND is_active = 0", {kButterflies}).size() == 1);
+        KESTRIN_TRY_VERIFY(tileOf(h, kButterflies) == nullptr);
         // As the question said: the children stay assigned to the class.
         QCOMPARE(rows("SELECT id FROM children WHERE class_id = ? AND is_active = 1", {kButterflies}).size(),
                  children.size());

@@ -8,6 +8,7 @@
 #include "features/admin/audit_log_decisions.h"
 #include "features/admin/audit_log_view_model.h"
 #include "features/auth/auth_providers.h"
+#include "test_waits.h"
 
 
 #include <QAbstractItemModelTester>
@@ -326,7 +327,7 @@ private slots:
         kestrin::AuditLogViewModel vm;
         QAbstractItemModelTester tester(vm.entries(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         vm.attachTo(*f.container);
-        QTRY_VERIFY(!vm.loading() && vm.entries()->rowCount() > 0);
+        KESTRIN_TRY_VERIFY(!vm.loading() && vm.entries()->rowCount() > 0);
         const QStringList tables = columnOf(vm.entries(), "tableLabel");
         const QStringList actions = columnOf(vm.entries(), "actionText");
         QCOMPARE(tables.mid(0, 2), (QStringList{"children", "incidents"}));
@@ -361,9 +362,9 @@ private slots:
         const QStringList online = columnOf(vm.entries(), "entryId");
         f.server.setUnreachable(true);
         f.container->invalidate(kestrin::auditLogProvider(school));
-        QTRY_VERIFY(!vm.loading());
+        KESTRIN_TRY_VERIFY(!vm.loading());
         QTest::qWait(50);
-        QTRY_COMPARE(columnOf(vm.entries(), "entryId"), online);
+        KESTRIN_TRY_COMPARE(columnOf(vm.entries(), "entryId"), online);
         QVERIFY(vm.error().isEmpty());
     }
 
@@ -373,7 +374,7 @@ private slots:
         await(f.container->notifier(kestrin::authNotifierProvider).signInWithEmail(kTeacher, f.server.demoPassword()));
         kestrin::AuditLogViewModel vm;
         vm.attachTo(*f.container);
-        QTRY_VERIFY(!vm.loading() && vm.hasSchool());
+        KESTRIN_TRY_VERIFY(!vm.loading() && vm.hasSchool());
         QVERIFY(vm.empty());
     }
 

@@ -7,6 +7,7 @@
 #include "features/admin/incidents_register_decisions.h"
 #include "features/admin/incidents_register_view_model.h"
 #include "features/auth/auth_providers.h"
+#include "test_waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -199,7 +200,7 @@ private slots:
         kestrin::IncidentsRegisterViewModel vm;
         QAbstractItemModelTester tester(vm.items(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         vm.attachTo(*f.container);
-        QTRY_VERIFY(!vm.loading() && vm.items()->rowCount() > 0);
+        KESTRIN_TRY_VERIFY(!vm.loading() && vm.items()->rowCount() > 0);
         QCOMPARE(column(vm.items(), "kind"), (QStringList{"header", "tile", "showOlder"}));
         QCOMPARE(column(vm.items(), "text").first(), QStringLiteral("TODAY (1)"));
         QCOMPARE(column(vm.items(), "text").last(), QStringLiteral("Show older (1 more)"));

@@ -5,6 +5,7 @@
 #include "screen_harness.h"
 
 #include "standin_server.h"
+#include "test_waits.h"
 
 #include <QtTest>
 
@@ -54,12 +55,11 @@ private slots:
         QVERIFY(h.scrollTo(QStringLiteral("sendAnnouncement")));
         QVERIFY(h.click(QStringLiteral("sendAnnouncement")));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!h.requestsTo(QStringLiteral("announcements")).isEmpty(), 5000);
+        KESTRIN_TRY_VERIFY(!h.requestsTo(QStringLiteral("announcements")).isEmpty());
         QList<json> rows;
-        QTRY_VERIFY_WITH_TIMEOUT(
+        KESTRIN_TRY_VERIFY(
             !(rows = ScreenHarness::server().store().query("SELECT * FROM announcements WHERE title = ?", {title}))
-                 .isEmpty(),
-            5000);
+                 .isEmpty());
         QCOMPARE(rows.size(), 1);
         const json &row = rows.first();
         QCOMPARE(text(row["body"]), QStringLiteral("Children may come in their pyjamas."));
@@ -69,9 +69,9 @@ private slots:
         QVERIFY2(!text(row["sent_at"]).isEmpty(), row.dump().c_str());
 
         // Sent, the form closes onto the list, which shows the new notice.
-        QTRY_VERIFY(h.find(QStringLiteral("createAnnouncementScreen")) == nullptr ||
-                    !h.find(QStringLiteral("createAnnouncementScreen"))->isVisible());
-        QTRY_VERIFY(h.showsText(title));
+        KESTRIN_TRY_VERIFY(h.find(QStringLiteral("createAnnouncementScreen")) == nullptr ||
+                           !h.find(QStringLiteral("createAnnouncementScreen"))->isVisible());
+        KESTRIN_TRY_VERIFY(h.showsText(title));
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 };

@@ -6,6 +6,7 @@
 
 #include "item_reach.h"
 #include "standin_server.h"
+#include "test_waits.h"
 
 #include <QImage>
 #include <QQuickItem>
@@ -75,9 +76,9 @@ private slots:
         QQuickItem *strip = h.waitFor(QStringLiteral("detailPhotoStrip"));
         QVERIFY(strip);
         QQuickItem *row = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((row = findItem(strip, QStringLiteral("photoStripList"))) && row->isVisible(), 10000);
-        QTRY_COMPARE(row->height(), 200.0);
-        QTRY_COMPARE_WITH_TIMEOUT(row->property("count").toInt(), 5, 10000);
+        KESTRIN_TRY_VERIFY((row = findItem(strip, QStringLiteral("photoStripList"))) && row->isVisible());
+        KESTRIN_TRY_COMPARE(row->height(), 200.0);
+        KESTRIN_TRY_COMPARE(row->property("count").toInt(), 5);
         h.settle(400); // the sheet's opening
         QVERIFY(wholeIn(findItem(row, QStringLiteral("stripPhoto0")), row, h.window()));
         QVERIFY2(!wholeIn(findItem(row, QStringLiteral("stripPhoto4")), row, h.window()),
@@ -110,7 +111,7 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(vm, "addPhotos", Q_ARG(QList<QUrl>, files)));
         QVERIFY(h.scrollTo(QStringLiteral("photoThumbs")));
         QQuickItem *row = h.find(QStringLiteral("photoThumbs"));
-        QTRY_COMPARE(row->property("count").toInt(), 8);
+        KESTRIN_TRY_COMPARE(row->property("count").toInt(), 8);
         h.settle(200);
         QVERIFY2(!wholeIn(findItem(row, QStringLiteral("addMorePhotos")), row, h.window()),
                  "eight thumbnails and the tile do not fit the form at once");

@@ -12,6 +12,7 @@
 #include "features/announcements/announcement_rules.h"
 #include "features/announcements/announcements_view_model.h"
 #include "providers/shared_preferences.h"
+#include "test_waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -170,20 +171,20 @@ private slots:
         auto vm = makeViewModel<AnnouncementsViewModel>(*f.container);
         QAbstractItemModelTester active(vm->active(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester past(vm->past(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->state()->hasData(), 10000);
+        KESTRIN_TRY_VERIFY(vm->state()->hasData());
         QCOMPARE(rowIds(vm->active()), (QStringList{kWater, kSports, kArt}));
         QCOMPARE(vm->pastCount(), 0);
         QVERIFY(vm->canCreate());
         QVERIFY(!vm->canDelete());
 
         vm->clear(kWater);
-        QTRY_COMPARE_WITH_TIMEOUT(vm->pastCount(), 1, 5000);
+        KESTRIN_TRY_COMPARE(vm->pastCount(), 1);
         QCOMPARE(rowIds(vm->active()), (QStringList{kSports, kArt}));
         QCOMPARE(rowIds(vm->past()), QStringList{kWater});
         QCOMPARE(vm->pastHeader(), QStringLiteral("Past (1)"));
 
         vm->unclear(kWater);
-        QTRY_COMPARE_WITH_TIMEOUT(vm->pastCount(), 0, 5000);
+        KESTRIN_TRY_COMPARE(vm->pastCount(), 0);
         QCOMPARE(rowIds(vm->active()), (QStringList{kWater, kSports, kArt}));
 
         f.server.clearRequests();
@@ -201,10 +202,10 @@ private slots:
     void ownerDeletes() {
         ScreenFixture f(QStringLiteral("owner@demo.kestrin.test"));
         auto vm = makeViewModel<AnnouncementsViewModel>(*f.container);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->state()->hasData(), 10000);
+        KESTRIN_TRY_VERIFY(vm->state()->hasData());
         QVERIFY(vm->canDelete());
         vm->remove(kSports);
-        QTRY_COMPARE_WITH_TIMEOUT(rowIds(vm->active()), (QStringList{kWater, kArt}), 5000);
+        KESTRIN_TRY_COMPARE(rowIds(vm->active()), (QStringList{kWater, kArt}));
         QCOMPARE(f.server.store().query("SELECT count(*) AS n FROM announcements WHERE id = ?", {kSports})
                      .first()["n"].get<qint64>(),
                  0);
@@ -213,7 +214,7 @@ private slots:
     void withoutARoleNothingToCreate() {
         ScreenFixture f(QStringLiteral("waiting@demo.kestrin.test"));
         auto vm = makeViewModel<AnnouncementsViewModel>(*f.container);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->state()->hasData(), 10000);
+        KESTRIN_TRY_VERIFY(vm->state()->hasData());
         QVERIFY(!vm->canCreate());
         QVERIFY(!vm->canDelete());
         QCOMPARE(vm->totalCount(), 0);
@@ -227,7 +228,7 @@ private slots:
         auto urls = std::make_unique<AnnouncementPhotoUrls>();
         urls->setPhotoKeys({first, QStringLiteral("5c4f2a10-0000-4000-8000-00000000dead"), second});
         urls->attachTo(*f.container);
-        QTRY_VERIFY_WITH_TIMEOUT(urls->loaded(), 10000);
+        KESTRIN_TRY_VERIFY(urls->loaded());
         QCOMPARE(urls->urls().size(), 2);
         QVERIFY(urls->urls()[0].contains("garden"));
         QVERIFY(urls->urls()[1].contains("sandpit"));

@@ -13,6 +13,7 @@
 #include "features/announcements/create_announcement_view_model.h"
 #include "features/photos/photo_providers.h"
 #include "providers/shared_preferences.h"
+#include "test_waits.h"
 
 #include <QImage>
 #include <QSignalSpy>
@@ -58,7 +59,7 @@ std::unique_ptr<CreateAnnouncementViewModel> openForm(FormFixture &f, const QStr
     auto vm = std::make_unique<CreateAnnouncementViewModel>();
     vm->setClassId(classId);
     vm->attachTo(*f.container);
-    if (!QTest::qWaitFor([&] { return vm->role().has_value() && !vm->classesLoading(); }, 10000))
+    if (!QTest::qWaitFor([&] { return vm->role().has_value() && !vm->classesLoading(); }, kestrin::test::kPatienceMs))
         qWarning("the form did not learn the role and the classes");
     return vm;
 }
@@ -193,7 +194,7 @@ private slots:
         vm->addPhotos({QUrl::fromLocalFile(f.picture("a.jpg", Qt::green))});
         vm->send();
         QVERIFY(vm->sending());
-        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 15000);
+        KESTRIN_TRY_COMPARE(done.size(), 1);
         const auto rows = f.announcementsTitled(QStringLiteral("Closed on Friday"));
         QCOMPARE(rows.size(), 1);
         QVERIFY(rows[0]["class_id"].is_null());
@@ -218,7 +219,7 @@ private slots:
         QSignalSpy done(vm.get(), &CreateAnnouncementViewModel::done);
         fill(*vm, QStringLiteral("Bring a hat"));
         vm->send();
-        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 15000);
+        KESTRIN_TRY_COMPARE(done.size(), 1);
         const auto rows = f.announcementsTitled(QStringLiteral("Bring a hat"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(QString::fromStdString(rows[0]["class_id"].get<std::string>()), kButterflies);
@@ -243,7 +244,7 @@ private slots:
         QVERIFY(!vm->sending());
         vm->setSelectedClassId(kLions);
         vm->send();
-        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 15000);
+        KESTRIN_TRY_COMPARE(done.size(), 1);
         const auto rows = f.announcementsTitled(QStringLiteral("Lions outing"));
         QCOMPARE(rows.size(), 1);
         QCOMPARE(QString::fromStdString(rows[0]["class_id"].get<std::string>()), kLions);
@@ -264,7 +265,7 @@ private slots:
         f.server.injectFault("POST", "/rest/v1/announcements", Fault{500, R"({"message":"down"})"});
         fill(*vm, QStringLiteral("Will fail"));
         vm->send();
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->sending(), 15000);
+        KESTRIN_TRY_VERIFY(!vm->sending());
         QCOMPARE(done.size(), 0);
         QCOMPARE(notices.size(), 1);
         QVERIFY(notices[0][0].toString().startsWith(QStringLiteral("Error: ")));
@@ -280,7 +281,7 @@ private slots:
         await(f.client->auth().signOut());
         fill(*vm, QStringLiteral("Nobody's"));
         vm->send();
-        QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 15000);
+        KESTRIN_TRY_COMPARE(notices.size(), 1);
         QVERIFY(!vm->sending());
         QCOMPARE(done.size(), 0);
         QVERIFY(notices[0][0].toString().startsWith(QStringLiteral("Error: ")));

@@ -8,6 +8,7 @@
 #include "item_reach.h"
 
 #include "features/auth/auth_view_models.h"
+#include "test_waits.h"
 #include "theme/kestrin_theme.h"
 
 #include <QQuickItem>
@@ -123,7 +124,7 @@ private slots:
         env.setDark(dark);
         QQuickItem *screen = showScreen(env, QStringLiteral("SignUpScreen"), QSize(1280, 820));
         QVERIFY(screen);
-        QVERIFY(QTest::qWaitForWindowExposed(&env.window()));
+        QVERIFY(QTest::qWaitForWindowExposed(&env.window(), kPatienceMs));
         env.settle(100);
         QQuickItem *icon = findItem(screen, QStringLiteral("inviteCodeIcon"));
         QVERIFY(icon && icon->width() > 0 && icon->height() > 0);
@@ -161,7 +162,7 @@ private slots:
         env.setDark(dark);
         QQuickItem *screen = showScreen(env, QStringLiteral("LoginScreen"), QSize(1280, 820));
         QVERIFY(screen);
-        QVERIFY(QTest::qWaitForWindowExposed(&env.window()));
+        QVERIFY(QTest::qWaitForWindowExposed(&env.window(), kPatienceMs));
         QQuickItem *button = findItem(screen, QStringLiteral("signInButton"));
         QVERIFY(button);
         button->setProperty("busy", true);

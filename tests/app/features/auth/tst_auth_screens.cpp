@@ -7,6 +7,7 @@
 #include "features/shell/kestrin_staff_app.h"
 #include "providers/shared_preferences.h"
 #include "providers/theme_mode_provider.h"
+#include "test_waits.h"
 #include "widgets/snack_bar.h"
 
 #include <QDir>
@@ -75,10 +76,10 @@ private slots:
         ProviderContainer container({sharedPreferencesProvider.overrideWithValue(prefs)});
         bool saved = false;
         whenDone<bool>(prefs->setString(kThemeModeKey, theme), [&](bool) { saved = true; }, [&](std::exception_ptr) { saved = true; });
-        QVERIFY(QTest::qWaitFor([&] { return saved; }));
+        QVERIFY(QTest::qWaitFor([&] { return saved; }, kestrin::test::kPatienceMs));
         saved = false;
         whenDone<bool>(prefs->setString(kLocaleKey, locale), [&](bool) { saved = true; }, [&](std::exception_ptr) { saved = true; });
-        QVERIFY(QTest::qWaitFor([&] { return saved; }));
+        QVERIFY(QTest::qWaitFor([&] { return saved; }, kestrin::test::kPatienceMs));
 
         QQmlApplicationEngine engine;
         KestrinStaffApp app(container, &engine);
@@ -102,10 +103,10 @@ private slots:
         auto *item = qobject_cast<QQuickItem *>(obj.get());
         item->setParentItem(qwin->contentItem());
         item->setSize(qwin->size());
-        QVERIFY(QTest::qWaitForWindowExposed(qwin));
-        QTest::qWait(screen == "SplashScreen" ? 1000 : 100);
+        QVERIFY(QTest::qWaitForWindowExposed(qwin, kestrin::test::kPatienceMs));
+        QTest::qWait(screen == "SplashScreen" ? 1000 : 100); // the splash fades in
 
-        QCOMPARE(findText(item, expected), expected);
+        KESTRIN_TRY_COMPARE(findText(item, expected), expected);
         if (screen == QLatin1String("LoginScreen")) {
             // Its message goes to the window's shared snack bar, as a bar
             // along the bottom edge.
@@ -116,7 +117,7 @@ private slots:
             QVERIFY(host->isShown());
             QCOMPARE(host->text(), QStringLiteral("Password reset email sent."));
             QVERIFY(!host->isFloating());
-            QTRY_VERIFY(host->view()->property("opened").toBool());
+            KESTRIN_TRY_VERIFY(host->view()->property("opened").toBool());
             QObject *label = host->view()->property("contentItem").value<QObject *>();
             QCOMPARE(label->property("text").toString(), QStringLiteral("Password reset email sent."));
         }

@@ -7,6 +7,7 @@
 #include "features/admin/staff_management.h"
 #include "features/admin/staff_repository.h"
 #include "features/auth/auth_view_models.h"
+#include "test_waits.h"
 
 #include <QCoroSignal>
 #include <QSignalSpy>
@@ -189,11 +190,14 @@ private slots:
         state.event = AuthChangeEvent(event);
         state.session = f.client->auth().currentSession();
         emit f.client->auth().authStateChanged(state);
-        QTest::qWait(20);
+        if (reloads)
+            KESTRIN_TRY_VERIFY(log.loadingCount() > 0);
+        else
+            QTest::qWait(20); // nothing is loaded again
         const int loadsStarted = log.loadingCount();
         QCOMPARE(loadsStarted > 0, reloads);
         if (clears) {
-            QVERIFY(!log.states.isEmpty());
+            KESTRIN_TRY_VERIFY(!log.states.isEmpty());
             QVERIFY(log.states.first().isData() && !heldUser(log.states.first()));
         }
         settle(f);

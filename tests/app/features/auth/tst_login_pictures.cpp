@@ -2,6 +2,7 @@
 // icons, the error banner's icon) all show, drawn by the app itself: showing
 // them loads none of the image-format plugins installed on the machine.
 #include "screen_harness.h"
+#include "test_waits.h"
 
 #include <QFile>
 #include <QQuickItem>
@@ -72,7 +73,7 @@ private slots:
         QVERIFY(h.typeInto(QStringLiteral("emailField"), demoEmail(DemoUser::Teacher)));
         QVERIFY(h.typeInto(QStringLiteral("passwordField"), QStringLiteral("not the password")));
         QVERIFY(h.click(QStringLiteral("signInButton")));
-        QVERIFY(h.waitFor(QStringLiteral("errorBannerText"), 10000));
+        QVERIFY(h.waitFor(QStringLiteral("errorBannerText")));
         h.settle(300);
         shown = assetPictures(login, &notShown);
         QVERIFY2(shown.contains(QStringLiteral("/icons/error.svg")), qPrintable(shown.join(' ')));

@@ -6,6 +6,7 @@
 #include "screen_harness.h"
 
 #include "core/backend/supabase_client.h"
+#include "test_waits.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -51,9 +52,9 @@ private slots:
         if (QQuickItem *teacher = h.find(QStringLiteral("inviteRole_teacher")))
             QVERIFY(h.click(teacher));
         QVERIFY(h.click(QStringLiteral("generateInviteButton")));
-        QQuickItem *shown = h.waitFor(QStringLiteral("dialogInviteCode"), 10000);
+        QQuickItem *shown = h.waitFor(QStringLiteral("dialogInviteCode"));
         QVERIFY(shown);
-        QTRY_VERIFY(!shown->property("text").toString().isEmpty());
+        KESTRIN_TRY_VERIFY(!shown->property("text").toString().isEmpty());
         const QString code = shown->property("text").toString();
         QVERIFY2(QRegularExpression(QStringLiteral("^[A-Z0-9]{4}-[A-Z0-9]{4}$")).match(code).hasMatch(), qPrintable(code));
         h.key(Qt::Key_Escape);
@@ -63,7 +64,7 @@ private slots:
 
         // A mistyped code: the account is made, the code refused, the person signed out.
         QVERIFY(signUp(h, QStringLiteral("WRNG-1234")));
-        QTRY_VERIFY_WITH_TIMEOUT(h.showsText(QStringLiteral("Invalid or expired invite code")), 10000);
+        KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Invalid or expired invite code")));
         QVERIFY(!h.client().auth().currentSession());
         QCOMPARE(h.server().store().query("SELECT id FROM _auth_users WHERE email = ?", {kEmail}).size(), 1);
 
@@ -74,15 +75,15 @@ private slots:
         QVERIFY(h.typeInto(QStringLiteral("emailField"), kEmail));
         QVERIFY(h.typeInto(QStringLiteral("passwordField"), kPassword));
         QVERIFY(h.click(QStringLiteral("signInButton")));
-        QVERIFY(h.waitFor(QStringLiteral("waitingScreen"), 10000));
+        QVERIFY(h.waitFor(QStringLiteral("waitingScreen")));
         QVERIFY(h.click(QStringLiteral("signOutButton")));
-        QVERIFY(h.waitFor(QStringLiteral("loginScreen"), 10000));
+        QVERIFY(h.waitFor(QStringLiteral("loginScreen")));
         h.settle(300);
 
         // Signing up again with the same address and password and the good code.
         h.clearRequests();
         QVERIFY(signUp(h, code));
-        QVERIFY(h.waitFor(QStringLiteral("dashboardScreen"), 15000));
+        QVERIFY(h.waitFor(QStringLiteral("dashboardScreen")));
         QCOMPARE(h.location(), QStringLiteral("/home"));
         const auto redeemed = h.requestsUnder(QStringLiteral("/rest/v1/rpc/redeem_staff_invite_code"));
         QCOMPARE(redeemed.size(), 1);
@@ -99,7 +100,7 @@ private slots:
         QVERIFY(h.push(QStringLiteral("/admin/staff")));
         QVERIFY(h.waitFor(QStringLiteral("currentStaffTab")));
         QVERIFY(h.click(QStringLiteral("currentStaffTab")));
-        QTRY_VERIFY_WITH_TIMEOUT(h.showsText(QStringLiteral("Thandi Mokoena")), 10000);
+        KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Thandi Mokoena")));
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 };

@@ -9,6 +9,8 @@
 #include "screen_harness.h"
 
 #include "core/router/router.h"
+#include "test_waits.h"
+#include "widgets/snack_bar.h"
 
 #include <QtTest>
 
@@ -81,17 +83,21 @@ class TestBillingScreenActions : public QObject {
         return h.location() == QStringLiteral("/billing/invoices/") + id;
     }
 
-    // The first click on a page that has just slid in can be taken by the
-    // page's own settling (the search field giving up its focus): tried twice.
-    static bool clickUntil(ScreenHarness &h, const QString &objectName, const QString &shows) {
-        for (int attempt = 0; attempt < 2; ++attempt)
-            if (h.click(objectName) && h.waitFor(shows, 1500))
-                return true;
-        return false;
+    // Clicks the button once the snack bar along the bottom edge (the answer
+    // to the previous action) has gone from over it, and waits for what the
+    // click opens.
+    static bool clickUncovered(ScreenHarness &h, const QString &objectName, const QString &shows) {
+        SnackBarHost *bar = SnackBarHost::forWindow(h.window());
+        if (!bar || !bar->view())
+            return false;
+        if (!QTest::qWaitFor([bar] { return !bar->isShown() && !bar->view()->property("visible").toBool(); },
+                             kPatienceMs))
+            return false;
+        return h.click(objectName) && h.waitFor(shows);
     }
 
     static bool submitPayment(ScreenHarness &h, const QString &amount = {}) {
-        if (!clickUntil(h, QStringLiteral("recordPaymentAction"), QStringLiteral("recordPaymentButton")))
+        if (!clickUncovered(h, QStringLiteral("recordPaymentAction"), QStringLiteral("recordPaymentButton")))
             return false;
         h.settle(300);
         if (!amount.isEmpty() && !h.typeInto(QStringLiteral("amountField"), amount))
@@ -117,21 +123,22 @@ private slots:
         failOnce("PATCH", QStringLiteral("/rest/v1/fee_assignments"));
 
         QVERIFY(submitPayment(h));
-        QTRY_VERIFY(textOf(h, QStringLiteral("snackBarText"))
-                        .startsWith(QStringLiteral("The payment of R3\u00a0500,00 is recorded, but the invoice's status "
-                                                   "could not be updated: ")));
-        QTRY_VERIFY(!shown(h, QStringLiteral("recordPaymentSheet")));
-        QTRY_COMPARE(textOf(h, QStringLiteral("balanceText")), QStringLiteral("Fully paid"));
+        KESTRIN_TRY_VERIFY(
+            textOf(h, QStringLiteral("snackBarText"))
+                .startsWith(QStringLiteral("The payment of R3\u00a0500,00 is recorded, but the invoice's status "
+                                           "could not be updated: ")));
+        KESTRIN_TRY_VERIFY(!shown(h, QStringLiteral("recordPaymentSheet")));
+        KESTRIN_TRY_COMPARE(textOf(h, QStringLiteral("balanceText")), QStringLiteral("Fully paid"));
         QCOMPARE(paymentsOf(kZaraTuition), QList<double>{3500});
         QCOMPARE(statusOf(kZaraTuition), QStringLiteral("pending"));
         QCOMPARE(headerStatus(h), QStringLiteral("Pending"));
 
         // The user records it again.
         QVERIFY(submitPayment(h));
-        QTRY_COMPARE(statusOf(kZaraTuition), QStringLiteral("paid"));
-        QTRY_COMPARE(headerStatus(h), QStringLiteral("Paid"));
+        KESTRIN_TRY_COMPARE(statusOf(kZaraTuition), QStringLiteral("paid"));
+        KESTRIN_TRY_COMPARE(headerStatus(h), QStringLiteral("Paid"));
         QCOMPARE(paymentsOf(kZaraTuition), QList<double>{3500});
-        QTRY_VERIFY(!shown(h, QStringLiteral("recordPaymentAction")));
+        KESTRIN_TRY_VERIFY(!shown(h, QStringLiteral("recordPaymentAction")));
         QVERIFY(!shown(h, QStringLiteral("cancelInvoiceAction")));
         checkNoWarnings(h);
     }
@@ -144,13 +151,14 @@ private slots:
         QVERIFY(openInvoice(h, kZaraTuition, QStringLiteral("zara")));
         failOnce("PATCH", QStringLiteral("/rest/v1/fee_assignments"));
         QVERIFY(submitPayment(h));
-        QTRY_VERIFY(!shown(h, QStringLiteral("recordPaymentSheet")));
-        QTRY_COMPARE(paymentsOf(kZaraTuition), QList<double>{3500});
+        KESTRIN_TRY_VERIFY(!shown(h, QStringLiteral("recordPaymentSheet")));
+        KESTRIN_TRY_COMPARE(paymentsOf(kZaraTuition), QList<double>{3500});
 
         QVERIFY(submitPayment(h, QStringLiteral("7000")));
-        QTRY_COMPARE(textOf(h, QStringLiteral("snackBarText")),
-                     QStringLiteral("A payment of R3\u00a0500,00 is already recorded for this invoice. Nothing was changed."));
-        QTRY_VERIFY(!shown(h, QStringLiteral("recordPaymentSheet")));
+        KESTRIN_TRY_COMPARE(
+            textOf(h, QStringLiteral("snackBarText")),
+            QStringLiteral("A payment of R3\u00a0500,00 is already recorded for this invoice. Nothing was changed."));
+        KESTRIN_TRY_VERIFY(!shown(h, QStringLiteral("recordPaymentSheet")));
         QCOMPARE(paymentsOf(kZaraTuition), QList<double>{3500});
         QCOMPARE(statusOf(kZaraTuition), QStringLiteral("pending"));
         checkNoWarnings(h);
@@ -170,14 +178,15 @@ private slots:
             {kZaraTuition, standin::Store::nowText(), standin::Store::nowText()});
         ScreenHarness::server().store().exec("UPDATE fee_assignments SET status = 'partial' WHERE id = ?", {kZaraTuition});
 
-        QVERIFY(clickUntil(h, QStringLiteral("cancelInvoiceAction"), QStringLiteral("dialogConfirmButton")));
+        QVERIFY(clickUncovered(h, QStringLiteral("cancelInvoiceAction"), QStringLiteral("dialogConfirmButton")));
         QVERIFY(h.click(QStringLiteral("dialogConfirmButton")));
-        QTRY_COMPARE(textOf(h, QStringLiteral("snackBarText")),
-                     QStringLiteral("Nothing was cancelled: this invoice already has payments. Its status is Partial."));
-        QTRY_COMPARE(headerStatus(h), QStringLiteral("Partial"));
+        KESTRIN_TRY_COMPARE(
+            textOf(h, QStringLiteral("snackBarText")),
+            QStringLiteral("Nothing was cancelled: this invoice already has payments. Its status is Partial."));
+        KESTRIN_TRY_COMPARE(headerStatus(h), QStringLiteral("Partial"));
         QVERIFY(!shown(h, QStringLiteral("cancelInvoiceAction")));
         QVERIFY(shown(h, QStringLiteral("recordPaymentAction")));
-        QTRY_COMPARE(textOf(h, QStringLiteral("balanceText")), QStringLiteral("R2\u00a0500,00 remaining"));
+        KESTRIN_TRY_COMPARE(textOf(h, QStringLiteral("balanceText")), QStringLiteral("R2\u00a0500,00 remaining"));
         QCOMPARE(statusOf(kZaraTuition), QStringLiteral("partial"));
         QCOMPARE(paymentsOf(kZaraTuition), QList<double>{1000});
         checkNoWarnings(h);
@@ -189,22 +198,22 @@ private slots:
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Owner));
         QVERIFY(openInvoice(h, kPieterTuition, QStringLiteral("pieter")));
-        QVERIFY(clickUntil(h, QStringLiteral("cancelInvoiceAction"), QStringLiteral("dialogConfirmButton")));
+        QVERIFY(clickUncovered(h, QStringLiteral("cancelInvoiceAction"), QStringLiteral("dialogConfirmButton")));
         QVERIFY(h.click(QStringLiteral("dialogConfirmButton")));
-        QTRY_COMPARE(statusOf(kPieterTuition), QStringLiteral("cancelled"));
-        QTRY_COMPARE(headerStatus(h), QStringLiteral("Cancelled"));
+        KESTRIN_TRY_COMPARE(statusOf(kPieterTuition), QStringLiteral("cancelled"));
+        KESTRIN_TRY_COMPARE(headerStatus(h), QStringLiteral("Cancelled"));
         QVERIFY(!shown(h, QStringLiteral("recordPaymentAction")));
         QVERIFY(!shown(h, QStringLiteral("cancelInvoiceAction")));
 
         // Zara's line is cancelled by someone else while her invoice is open.
         QVERIFY(h.back() || h.back());
-        QTRY_COMPARE(h.location(), QStringLiteral("/billing/invoices"));
+        KESTRIN_TRY_COMPARE(h.location(), QStringLiteral("/billing/invoices"));
         QVERIFY(openFromList(h, kZaraTuition, QStringLiteral("zara")));
         ScreenHarness::server().store().exec("UPDATE fee_assignments SET status = 'cancelled' WHERE id = ?", {kZaraTuition});
         QVERIFY(submitPayment(h));
-        QTRY_COMPARE(textOf(h, QStringLiteral("snackBarText")),
-                     QStringLiteral("This invoice is cancelled. No payment was recorded."));
-        QTRY_COMPARE(headerStatus(h), QStringLiteral("Cancelled"));
+        KESTRIN_TRY_COMPARE(textOf(h, QStringLiteral("snackBarText")),
+                            QStringLiteral("This invoice is cancelled. No payment was recorded."));
+        KESTRIN_TRY_COMPARE(headerStatus(h), QStringLiteral("Cancelled"));
         QVERIFY(!shown(h, QStringLiteral("recordPaymentAction")));
         QCOMPARE(statusOf(kZaraTuition), QStringLiteral("cancelled"));
         QVERIFY(paymentsOf(kZaraTuition).isEmpty());
@@ -218,14 +227,15 @@ private slots:
         QVERIFY(h.signInQuickly(DemoUser::Owner));
         QVERIFY(h.push(QStringLiteral("/billing")));
         QVERIFY(h.waitFor(QStringLiteral("generateAction")));
-        QVERIFY(clickUntil(h, QStringLiteral("generateAction"), QStringLiteral("generateInvoicesScreen")));
-        QTRY_VERIFY(shown(h, QStringLiteral("generateButton")) && h.find(QStringLiteral("generateButton"))->isEnabled());
-        QVERIFY(clickUntil(h, QStringLiteral("generateButton"), QStringLiteral("dialogConfirmButton")));
+        QVERIFY(clickUncovered(h, QStringLiteral("generateAction"), QStringLiteral("generateInvoicesScreen")));
+        KESTRIN_TRY_VERIFY(shown(h, QStringLiteral("generateButton")) &&
+                           h.find(QStringLiteral("generateButton"))->isEnabled());
+        QVERIFY(clickUncovered(h, QStringLiteral("generateButton"), QStringLiteral("dialogConfirmButton")));
         QVERIFY(h.click(QStringLiteral("dialogConfirmButton")));
-        QVERIFY(h.waitFor(QStringLiteral("resultBanner"), 15000));
+        QVERIFY(h.waitFor(QStringLiteral("resultBanner")));
         QVERIFY(h.waitFor(QStringLiteral("viewInvoicesButton")));
 
-        QVERIFY(clickUntil(h, QStringLiteral("viewInvoicesButton"), QStringLiteral("invoicesScreen")));
+        QVERIFY(clickUncovered(h, QStringLiteral("viewInvoicesButton"), QStringLiteral("invoicesScreen")));
         h.settle(300);
         QCOMPARE(h.location(), QStringLiteral("/billing/invoices"));
         QCOMPARE(h.router()->stack()->count(), 3); // the shell, the hub, the invoices
@@ -247,7 +257,8 @@ private slots:
         QVERIFY(h.push(QStringLiteral("/billing/settings")));
         QVERIFY(h.waitFor(QStringLiteral("removeRank_3")));
         QVERIFY(h.click(QStringLiteral("removeRank_3")));
-        QTRY_VERIFY(!h.find(QStringLiteral("removeRank_3")) || !h.find(QStringLiteral("removeRank_3"))->isVisible());
+        KESTRIN_TRY_VERIFY(!h.find(QStringLiteral("removeRank_3")) ||
+                           !h.find(QStringLiteral("removeRank_3"))->isVisible());
 
         standin::Fault fault;
         fault.status = 503;
@@ -256,12 +267,12 @@ private slots:
         ScreenHarness::server().injectFault("POST", QStringLiteral("/rest/v1/rpc/replace_sibling_discount_rules"), fault);
         h.clearRequests();
         QVERIFY(h.click(QStringLiteral("saveSettingsButton")));
-        QTRY_VERIFY(textOf(h, QStringLiteral("snackBarText")).startsWith(QStringLiteral("Error: ")));
+        KESTRIN_TRY_VERIFY(textOf(h, QStringLiteral("snackBarText")).startsWith(QStringLiteral("Error: ")));
         QCOMPARE(backendRows(QStringLiteral("SELECT id FROM sibling_discount_rules WHERE school_id = ?"), {kSchool}).size(), 3);
 
-        QTRY_VERIFY(h.find(QStringLiteral("saveSettingsButton"))->isEnabled());
+        KESTRIN_TRY_VERIFY(h.find(QStringLiteral("saveSettingsButton"))->isEnabled());
         QVERIFY(h.click(QStringLiteral("saveSettingsButton")));
-        QTRY_COMPARE(textOf(h, QStringLiteral("snackBarText")), QStringLiteral("Settings saved"));
+        KESTRIN_TRY_COMPARE(textOf(h, QStringLiteral("snackBarText")), QStringLiteral("Settings saved"));
         QCOMPARE(backendRows(QStringLiteral("SELECT id FROM sibling_discount_rules WHERE school_id = ?"), {kSchool}).size(), 2);
         for (const auto &r : h.requestsTo(QStringLiteral("sibling_discount_rules")))
             QCOMPARE(r.method, QByteArray("GET")); // read again after the save, never written
@@ -282,11 +293,11 @@ private slots:
         QVERIFY(h.typeInto(QStringLiteral("templateAmountField"), QStringLiteral("450,50")));
         QVERIFY(h.click(QStringLiteral("category_extra")));
         QVERIFY(h.click(QStringLiteral("saveTemplateButton")));
-        QTRY_COMPARE(backendRows(QStringLiteral("SELECT id FROM fee_templates WHERE name = 'Music'")).size(), 1);
+        KESTRIN_TRY_COMPARE(backendRows(QStringLiteral("SELECT id FROM fee_templates WHERE name = 'Music'")).size(), 1);
         const Json stored = backendRows(QStringLiteral("SELECT * FROM fee_templates WHERE name = 'Music'")).first();
         QCOMPARE(stored["base_amount"].get<double>(), 450.5);
         QCOMPARE(QString::fromStdString(stored["category"].get<std::string>()), QStringLiteral("extra"));
-        QTRY_VERIFY(!shown(h, QStringLiteral("feeTemplateSheet")));
+        KESTRIN_TRY_VERIFY(!shown(h, QStringLiteral("feeTemplateSheet")));
         checkNoWarnings(h);
     }
 };

@@ -14,6 +14,7 @@
 #include "features/billing/invoice_detail_view_model.h"
 #include "features/billing/invoices_view_model.h"
 #include "features/billing/overdue_view_model.h"
+#include "test_waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -111,9 +112,9 @@ private slots:
         SyncFixture f;
         f.signInAs(email);
         auto vm = makeViewModel<BillingHubViewModel>(*f.container);
-        QTRY_VERIFY(vm->summaryState()->hasData());
-        QTRY_COMPARE(vm->overdueBadge(), 11);
-        QTRY_COMPARE(vm->showsActions(), actions);
+        KESTRIN_TRY_VERIFY(vm->summaryState()->hasData());
+        KESTRIN_TRY_COMPARE(vm->overdueBadge(), 11);
+        KESTRIN_TRY_COMPARE(vm->showsActions(), actions);
         QCOMPARE(vm->showsOverdueTile(), actions);
         QCOMPARE(vm->showsFeeStructure(), feeStructure);
         // Last month's open lines, this month's holiday club and swimming: what
@@ -125,7 +126,7 @@ private slots:
         // Pull-to-refresh reads both again.
         f.server.clearRequests();
         vm->refresh();
-        QTRY_COMPARE(f.restCalls().filter("GET fee_assignments").size(), 2);
+        KESTRIN_TRY_COMPARE(f.restCalls().filter("GET fee_assignments").size(), 2);
     }
 
     void invoicesByStatusAndSearch() {
@@ -133,16 +134,16 @@ private slots:
         f.signInAs(kOwner);
         auto vm = makeViewModel<InvoicesViewModel>(*f.container);
         QAbstractItemModelTester tester(vm->invoices());
-        QTRY_VERIFY(vm->state()->hasData() && !vm->state()->isLoading());
+        KESTRIN_TRY_VERIFY(vm->state()->hasData() && !vm->state()->isLoading());
         QCOMPARE(vm->count(), 16);
 
         vm->selectFilter("overdue");
-        QTRY_VERIFY(vm->state()->hasData() && !vm->state()->isLoading() && vm->count() == 1);
+        KESTRIN_TRY_VERIFY(vm->state()->hasData() && !vm->state()->isLoading() && vm->count() == 1);
         QCOMPARE(column(vm->invoices(), "childName"), QStringList{"Amahle Dlamini"});
         QCOMPARE(column(vm->pills(), "pillSelected"), (QStringList{"false", "false", "true", "false", "false"}));
 
         vm->selectFilter("all");
-        QTRY_VERIFY(vm->count() == 16);
+        KESTRIN_TRY_VERIFY(vm->count() == 16);
         vm->setQuery("NAIDOO");
         QCOMPARE(vm->query(), QStringLiteral("naidoo"));
         QCOMPARE(vm->count(), 3);
@@ -150,7 +151,7 @@ private slots:
         QCOMPARE(vm->count(), 3);
         // The search stays when the status changes.
         vm->selectFilter("partial");
-        QTRY_VERIFY(!vm->state()->isLoading() && vm->count() == 1);
+        KESTRIN_TRY_VERIFY(!vm->state()->isLoading() && vm->count() == 1);
         QCOMPARE(column(vm->invoices(), "childName"), QStringList{"Zara Naidoo"});
         vm->setQuery("nobody");
         QCOMPARE(vm->count(), 0);
@@ -169,7 +170,7 @@ private slots:
         ProviderContainer &c = *f.container;
         auto detail = makeViewModel<InvoiceDetailViewModel>(c);
         detail->setInvoice(lineOf(c, kZaraTuition));
-        QTRY_VERIFY(detail->paymentsState()->hasData());
+        KESTRIN_TRY_VERIFY(detail->paymentsState()->hasData());
         QCOMPARE(detail->statusKey(), QStringLiteral("pending"));
         QVERIFY(detail->canRecordPayment() && detail->canCancel());
         QCOMPARE(detail->paymentCount(), 0);
@@ -197,7 +198,7 @@ private slots:
         QCOMPARE(detail->statusKey(), QStringLiteral("partial"));
         QVERIFY(detail->canRecordPayment());
         QVERIFY(!detail->canCancel());
-        QTRY_COMPARE(detail->paymentCount(), 1);
+        KESTRIN_TRY_COMPARE(detail->paymentCount(), 1);
         QCOMPARE(detail->balanceText(), formatCurrency(2499.5) + QStringLiteral(" remaining"));
 
         // The rest, in a new sheet.
@@ -210,7 +211,7 @@ private slots:
         QCOMPARE(restRecorded.first().first().toString(), QStringLiteral("paid"));
         detail->paymentRecorded(QStringLiteral("paid"));
         QVERIFY(!detail->canRecordPayment() && !detail->canCancel());
-        QTRY_COMPARE(detail->paymentCount(), 2);
+        KESTRIN_TRY_COMPARE(detail->paymentCount(), 2);
         QVERIFY(detail->fullyPaid());
         QCOMPARE(detail->balanceText(), QStringLiteral("Fully paid"));
         QCOMPARE(statusOf(f, kZaraTuition), QStringLiteral("paid"));
@@ -260,7 +261,7 @@ private slots:
         ProviderContainer &c = *f.container;
         auto detail = makeViewModel<InvoiceDetailViewModel>(c);
         detail->setInvoice(lineOf(c, kZaraTuition));
-        QTRY_VERIFY(detail->paymentsState()->hasData());
+        KESTRIN_TRY_VERIFY(detail->paymentsState()->hasData());
         failStatusUpdateOnce(f);
 
         auto sheet = openSheet(c, kZaraTuition, 3500);
@@ -270,7 +271,7 @@ private slots:
         sheet->submit();
         QVERIFY(sheet->busy());
         sheet->submit(); // the button is disabled while it runs: nothing more is sent
-        QTRY_VERIFY(!sheet->busy());
+        KESTRIN_TRY_VERIFY(!sheet->busy());
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages.first().first().toString().startsWith(
                      "The payment of " + formatCurrency(3500) + " is recorded, but the invoice's status could not be updated: "),
@@ -279,7 +280,7 @@ private slots:
         QCOMPARE(recorded.size(), 1);
         QCOMPARE(recorded.first().first().toString(), QString());
         detail->paymentRecorded(QString());
-        QTRY_COMPARE(detail->paymentCount(), 1);
+        KESTRIN_TRY_COMPARE(detail->paymentCount(), 1);
         QCOMPARE(detail->statusKey(), QStringLiteral("pending"));
         QCOMPARE(f.backendRows("payments", "fee_assignment_id = ?", {kZaraTuition}).size(), 1);
 
@@ -345,7 +346,7 @@ private slots:
 
         auto detail = makeViewModel<InvoiceDetailViewModel>(c);
         detail->setInvoice(stale);
-        QTRY_VERIFY(detail->canCancel());
+        KESTRIN_TRY_VERIFY(detail->canCancel());
         QSignalSpy messages(detail.get(), &ViewModel::message);
         await(detail->cancelNow());
         QCOMPARE(statusOf(f, kZaraTuition), QStringLiteral("partial"));
@@ -357,7 +358,7 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.first().first().toString(),
                  QStringLiteral("Nothing was cancelled: this invoice already has payments. Its status is Partial."));
-        QTRY_COMPARE(detail->paymentCount(), 1);
+        KESTRIN_TRY_COMPARE(detail->paymentCount(), 1);
     }
 
     // Once cancelled, the screen offers neither button, and a sheet that was
@@ -386,7 +387,7 @@ private slots:
         QCOMPARE(statusOf(f, kPieterTuition), QStringLiteral("cancelled"));
         QVERIFY(f.backendRows("payments", "fee_assignment_id = ?", {kPieterTuition}).isEmpty());
         detail->paymentRecorded(QString());
-        QTRY_COMPARE(detail->statusKey(), QStringLiteral("cancelled"));
+        KESTRIN_TRY_COMPARE(detail->statusKey(), QStringLiteral("cancelled"));
     }
 
     // Every status list that holds the line loads again after a payment or a
@@ -428,7 +429,7 @@ private slots:
         f.signInAs(kOwner);
         auto vm = makeViewModel<OverdueViewModel>(*f.container);
         QAbstractItemModelTester tester(vm->rows());
-        QTRY_VERIFY(vm->state()->hasData() && vm->count() > 0);
+        KESTRIN_TRY_VERIFY(vm->state()->hasData() && vm->count() > 0);
         QCOMPARE(vm->count(), 11);
         // The total is the sum of the balances shown.
         qint64 sum = 0;

@@ -10,6 +10,7 @@
 #include "features/billing/fee_templates_view_model.h"
 #include "features/billing/generate_invoices_view_model.h"
 #include "support/date_format.h"
+#include "test_waits.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -56,7 +57,7 @@ std::unique_ptr<FeeTemplateSheetViewModel> sheetFor(SyncFixture &f, const QStrin
     const bool loaded = QTest::qWaitFor([&f] {
         const auto &state = f.container->read(feeTemplatesProvider);
         return state.valueOrNull() != nullptr && !state.isLoading();
-    });
+    }, kestrin::test::kPatienceMs);
     if (!loaded)
         qFatal("the fee templates did not load");
     auto sheet = makeViewModel<FeeTemplateSheetViewModel>(*f.container);
@@ -85,7 +86,7 @@ private slots:
         f.signInAs(kOwner);
         f.server.store().exec("UPDATE billing_settings SET auto_generate = 1 WHERE school_id = ?", {kSchool});
         auto vm = makeViewModel<BillingSettingsViewModel>(*f.container);
-        QTRY_VERIFY(vm->loaded());
+        KESTRIN_TRY_VERIFY(vm->loaded());
         QCOMPARE(vm->dueDay(), 7);
         QCOMPARE(vm->graceDays(), 3);
         QCOMPARE(vm->bankName(), QStringLiteral("First National Bank"));
@@ -117,7 +118,7 @@ private slots:
         QCOMPARE(row["auto_generate"].get<int>(), 1);
         QCOMPARE(storedLadder(f), (Ladder{{0, 1}, {25, 2}, {0, 3}}));
         // The providers read again; the form keeps what the user sees.
-        QTRY_COMPARE(f.container->read(siblingDiscountRulesProvider).valueOrNull() != nullptr, true);
+        KESTRIN_TRY_COMPARE(f.container->read(siblingDiscountRulesProvider).valueOrNull() != nullptr, true);
         QCOMPARE(vm->prefix(), QStringLiteral(" abc "));
     }
 
@@ -126,7 +127,7 @@ private slots:
         f.signInAs(kOwner);
         f.server.store().exec("DELETE FROM sibling_discount_rules WHERE school_id = ?", {kSchool});
         auto vm = makeViewModel<BillingSettingsViewModel>(*f.container);
-        QTRY_VERIFY(vm->loaded());
+        KESTRIN_TRY_VERIFY(vm->loaded());
         QCOMPARE(vm->rules(), (Ladder{{0, 1}, {10, 2}, {20, 3}}));
         await(vm->saveNow());
         QCOMPARE(storedLadder(f), (Ladder{{0, 1}, {10, 2}, {20, 3}}));
@@ -143,8 +144,8 @@ private slots:
         QVERIFY(await(f.container->future(currentUserProvider)).has_value());
         f.server.setUnreachable(true);
         auto vm = makeViewModel<BillingSettingsViewModel>(*f.container);
-        QTRY_VERIFY(vm->state()->hasData());
-        QTRY_COMPARE(vm->ladder()->rowCount(), 3);
+        KESTRIN_TRY_VERIFY(vm->state()->hasData());
+        KESTRIN_TRY_COMPARE(vm->ladder()->rowCount(), 3);
         QVERIFY(!vm->loaded());
         QCOMPARE(vm->bankName(), QString());
         QCOMPARE(vm->prefix(), QStringLiteral("SCH"));
@@ -161,7 +162,7 @@ private slots:
         QCOMPARE(storedLadder(f), (Ladder{{0, 1}, {10, 2}, {15, 3}}));
 
         // Read again, the stored values fill the form and may be saved.
-        QTRY_VERIFY(vm->loaded());
+        KESTRIN_TRY_VERIFY(vm->loaded());
         QCOMPARE(vm->bankName(), QStringLiteral("First National Bank"));
         QCOMPARE(vm->rules(), (Ladder{{0, 1}, {10, 2}, {15, 3}}));
         vm->setGraceDays(5);
@@ -174,7 +175,7 @@ private slots:
         SyncFixture f;
         f.signInAs(kOwner);
         auto vm = makeViewModel<BillingSettingsViewModel>(*f.container);
-        QTRY_VERIFY(vm->loaded());
+        KESTRIN_TRY_VERIFY(vm->loaded());
         standin::Fault fault;
         fault.status = 503;
         fault.body = R"({"message":"service unavailable","code":"PGRST000"})";
@@ -196,7 +197,7 @@ private slots:
         SyncFixture f;
         f.signInAs(kOwner);
         auto vm = makeViewModel<FeeTemplatesViewModel>(*f.container);
-        QTRY_VERIFY(vm->state()->hasData());
+        KESTRIN_TRY_VERIFY(vm->state()->hasData());
         QCOMPARE(column(vm->active(), "templateId"), (QStringList{kTuition, kMeals, kAftercare}));
         QCOMPARE(column(vm->inactive(), "templateId"), QStringList{kRegistration});
         QCOMPARE(vm->activeTitle(), QStringLiteral("Active (3)"));
@@ -228,7 +229,7 @@ private slots:
         QCOMPARE(str(created.first()["class_id"]), kButterflies);
         QCOMPARE(str(created.first()["category"]), QStringLiteral("tuition"));
         QCOMPARE(created.first()["is_active"].get<int>(), 1);
-        QTRY_COMPARE(list->activeCount(), 4);
+        KESTRIN_TRY_COMPARE(list->activeCount(), 4);
 
         // A second one for the class, even an inactive one, is refused.
         auto second = sheetFor(f);
@@ -257,7 +258,7 @@ private slots:
         QSignalSpy secondDone(second.get(), &FeeTemplateSheetViewModel::done);
         await(second->submitNow());
         QCOMPARE(secondDone.size(), 1);
-        QTRY_COMPARE(list->activeCount(), 5);
+        KESTRIN_TRY_COMPARE(list->activeCount(), 5);
 
         // Editing the one of the school saved unchanged is no conflict; choosing
         // "All classes" for a class template clears its class.
@@ -315,7 +316,7 @@ private slots:
         await(sheet->deleteNow());
         QCOMPARE(done.size(), 1);
         QVERIFY(f.backendRows("fee_templates", "id = ?", {kRegistration}).isEmpty());
-        QTRY_COMPARE(list->inactiveCount(), 0);
+        KESTRIN_TRY_COMPARE(list->inactiveCount(), 0);
     }
 
     // --- Generating a month's invoices ---------------------------------------------------
@@ -338,7 +339,7 @@ private slots:
         f.server.store().exec("UPDATE billing_settings SET due_day = 31 WHERE school_id = ?", {kSchool});
 
         auto vm = makeViewModel<GenerateInvoicesViewModel>(*f.container);
-        QTRY_VERIFY(vm->state()->hasData());
+        KESTRIN_TRY_VERIFY(vm->state()->hasData());
         // The active tuition template is ticked, and no other.
         QCOMPARE(vm->selection(), QSet<QString>{kTuition});
         QCOMPARE(column(vm->tuition(), "templateId"), QStringList{kTuition});
@@ -351,7 +352,7 @@ private slots:
         const QDate next = periodOf(QDate::currentDate()).addMonths(1);
         vm->setPeriod(next.addDays(9));
         QCOMPARE(vm->period(), next);
-        QTRY_COMPARE(vm->dueDate(), QDate(next.year(), next.month(), next.daysInMonth()));
+        KESTRIN_TRY_COMPARE(vm->dueDate(), QDate(next.year(), next.month(), next.daysInMonth()));
         QVERIFY(vm->previewText().endsWith(QStringLiteral(" for all active children in ") +
                                            formatUs(next, QStringLiteral("MMMM yyyy")) + QLatin1Char('.')));
 
@@ -384,7 +385,7 @@ private slots:
         f.signInAs(kOwner);
         f.server.store().exec("UPDATE fee_templates SET is_active = 0");
         auto vm = makeViewModel<GenerateInvoicesViewModel>(*f.container);
-        QTRY_VERIFY(vm->state()->hasData());
+        KESTRIN_TRY_VERIFY(vm->state()->hasData());
         QCOMPARE(vm->tuitionCount() + vm->otherCount(), 0);
         QVERIFY(vm->selection().isEmpty());
         QVERIFY(!vm->canGenerate());

@@ -15,6 +15,7 @@
 #include "features/calendar/calendar_providers.h"
 #include "features/calendar/calendar_view_model.h"
 #include "features/calendar/event_form_view_model.h"
+#include "test_waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QQuickItem>
@@ -123,6 +124,18 @@ QString paramsText(const kestrin::standin::RecordedRequest &r) { return QUrl::fr
 json bodyOf(const kestrin::standin::RecordedRequest &r) { return json::parse(r.body.toStdString(), nullptr, false); }
 
 bool settled(CalendarViewModel &vm) { return !vm.classesLoading() && vm.panelFooter() != int(PanelFooter::Loading); }
+
+// Every source of the day panel's rows has come for the class and the month
+// shown: the month's events (with the yearly ones), the class's birthdays and
+// the staff's birthdays. The panel footer waits for the events and the logs
+// only, so a test that compares the rows' order waits for this.
+bool panelSourcesLoaded(ProviderContainer &c, CalendarViewModel &vm) {
+    const QDate month = vm.focusedDate();
+    return settled(vm) && !vm.selectedClassId().isEmpty() &&
+           c.read(monthEventsProvider(MonthEventsKey{month.month(), kSchool, month.year()})).isData() &&
+           c.read(classBirthdaysProvider(vm.selectedClassId())).isData() &&
+           c.read(staffBirthdaysProvider(kSchool)).isData();
+}
 
 } // namespace
 
@@ -538,7 +551,7 @@ private slots:
         QAbstractItemModelTester chipsTester(vm.classChips(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QAbstractItemModelTester rowsTester(vm.panelRows(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         vm.attachTo(*s.f.container);
-        QTRY_VERIFY(settled(vm));
+        KESTRIN_TRY_VERIFY(settled(vm));
         QVERIFY(vm.mayManageEvents());
         QVERIFY(vm.showClassChips());
         QCOMPARE(vm.classChips()->rowCount(), 2);
@@ -548,15 +561,15 @@ private slots:
         const QDate nextMonth = QDate(today.year(), today.month(), 1).addMonths(1);
         // The book week runs over the month end: marked on this month's last two days.
         const QDate lastDay = nextMonth.addDays(-1);
-        QTRY_VERIFY(vm.markers().contains(dateKey(lastDay)));
+        KESTRIN_TRY_VERIFY(vm.markers().contains(dateKey(lastDay)));
         QVERIFY(vm.markers().contains(dateKey(lastDay.addDays(-1))));
         const int eventReads = s.calls("calendar_events").size();
 
         vm.showMonth(nextMonth.year(), nextMonth.month());
         QCOMPARE(vm.focusedDate(), nextMonth);
         QCOMPARE(vm.selectedDate(), nextMonth);
-        QTRY_VERIFY(settled(vm));
-        QTRY_VERIFY(vm.markers().contains(dateKey(nextMonth)));
+        KESTRIN_TRY_VERIFY(settled(vm));
+        KESTRIN_TRY_VERIFY(vm.markers().contains(dateKey(nextMonth)));
         QVERIFY(vm.markers().contains(dateKey(nextMonth.addDays(1))));
         const auto reads = s.calls("calendar_events");
         QVERIFY(reads.size() > eventReads);
@@ -570,13 +583,13 @@ private slots:
         const int before = s.calls("calendar_events").size() + s.calls("daily_logs").size();
         vm.showMonth(today.year(), today.month());
         QCOMPARE(vm.selectedDate(), today);
-        QTRY_VERIFY(settled(vm));
+        KESTRIN_TRY_VERIFY(settled(vm));
         QCOMPARE(s.calls("calendar_events").size() + s.calls("daily_logs").size(), before);
         QVERIFY(vm.markers().contains(dateKey(lastDay)));
 
         // Another class re-keys the logs; the events stay.
         vm.selectClass(kLions);
-        QTRY_VERIFY(settled(vm));
+        KESTRIN_TRY_VERIFY(settled(vm));
         QCOMPARE(vm.selectedClassId(), kLions);
         QVERIFY(s.calls("daily_logs").last().query.contains(QStringLiteral("class_id=eq.") + kLions));
     }
@@ -593,13 +606,16 @@ private slots:
                                 {QStringLiteral("2023-%1").arg(lastDay.toString("MM-dd"))});
         CalendarViewModel vm;
         vm.attachTo(*s.f.container);
-        QTRY_VERIFY(settled(vm));
+        KESTRIN_TRY_VERIFY(settled(vm));
         vm.selectClass(kButterflies);
-        QTRY_VERIFY(settled(vm));
+        KESTRIN_TRY_VERIFY(settled(vm));
 
         vm.selectDay(lastDay.startOfDay());
-        // The demo's other birthdays and events may fall on that day too.
-        QTRY_VERIFY(column(vm.panelRows(), "title").contains(QStringLiteral("Book week")));
+        // The rows' order is compared below: the birthdays as well as the
+        // events must have come. The demo's other birthdays and events may
+        // fall on that day too.
+        KESTRIN_TRY_VERIFY(panelSourcesLoaded(*s.f.container, vm));
+        KESTRIN_TRY_VERIFY(column(vm.panelRows(), "title").contains(QStringLiteral("Book week")));
         QCOMPARE(column(vm.panelRows(), "kind").first(), QStringLiteral("childBirthday"));
         QCOMPARE(column(vm.panelRows(), "title").first(),
                  QStringLiteral("Amahle’s Birthday – turns %1").arg(lastDay.year() - 2023));
@@ -622,7 +638,7 @@ private slots:
         form.save();
         QVERIFY(form.saving());
         form.save(); // a second click while it runs
-        QTRY_COMPARE(saved.size(), 1);
+        KESTRIN_TRY_COMPARE(saved.size(), 1);
         // Saved, the sheet closes and stays busy on its way out: a click
         // landing on it then adds no second event.
         QVERIFY(form.saving());
@@ -638,7 +654,7 @@ private slots:
         const auto stored = s.rows("SELECT id FROM calendar_events WHERE title = 'Camp'");
         QCOMPARE(stored.size(), 1);
         const QString campId = QString::fromStdString(stored[0]["id"].get<std::string>());
-        QTRY_VERIFY(column(vm.panelRows(), "eventId").contains(campId));
+        KESTRIN_TRY_VERIFY(column(vm.panelRows(), "eventId").contains(campId));
 
         // Its title edited from the panel.
         EventFormViewModel edit;
@@ -651,15 +667,15 @@ private slots:
         edit.setTitle(QStringLiteral("Camp out"));
         QSignalSpy editSaved(&edit, &EventFormViewModel::saved);
         edit.save();
-        QTRY_COMPARE(editSaved.size(), 1);
+        KESTRIN_TRY_COMPARE(editSaved.size(), 1);
         const auto updates = s.calls("calendar_events", "PATCH");
         QCOMPARE(updates.size(), 1);
         QVERIFY(updates[0].query.contains(QStringLiteral("id=eq.") + campId));
-        QTRY_VERIFY(column(vm.panelRows(), "title").contains(QStringLiteral("Camp out")));
+        KESTRIN_TRY_VERIFY(column(vm.panelRows(), "title").contains(QStringLiteral("Camp out")));
 
         // Deleted.
         vm.deleteEvent(campId);
-        QTRY_VERIFY(!column(vm.panelRows(), "eventId").contains(campId));
+        KESTRIN_TRY_VERIFY(!column(vm.panelRows(), "eventId").contains(campId));
         QVERIFY(s.rows("SELECT id FROM calendar_events WHERE id = ?", {campId}).isEmpty());
     }
 
@@ -669,7 +685,7 @@ private slots:
         Signed s(kOwnerEmail);
         CalendarViewModel vm;
         vm.attachTo(*s.f.container);
-        QTRY_VERIFY(settled(vm));
+        KESTRIN_TRY_VERIFY(settled(vm));
         EventFormViewModel form;
         vm.setUpForm(&form);
         form.attachTo(*s.f.container);
@@ -691,7 +707,7 @@ private slots:
         s.f.server.injectFault("POST", "/rest/v1/calendar_events", Fault{.status = 500, .body = R"({"message":"boom"})", .times = 1});
         const int reads = s.calls("calendar_events").size();
         form.save();
-        QTRY_COMPARE(notices.size(), 2);
+        KESTRIN_TRY_COMPARE(notices.size(), 2);
         QVERIFY(notices[1][0].toString().startsWith(QStringLiteral("Error: ")));
         QCOMPARE(saved.size(), 0);
         QVERIFY(!form.saving());
@@ -701,7 +717,7 @@ private slots:
 
         // The scope went back to all classes: the ticked class still travels.
         form.save();
-        QTRY_COMPARE(saved.size(), 1);
+        KESTRIN_TRY_COMPARE(saved.size(), 1);
         const json body = bodyOf(s.calls("calendar_events", "POST").last());
         QCOMPARE(body["scope"], json("school_wide"));
         QCOMPARE(body["target_class_ids"], json::array({kLions.toStdString()}));
@@ -713,12 +729,12 @@ private slots:
         Signed s(kTeacher);
         CalendarViewModel vm;
         vm.attachTo(*s.f.container);
-        QTRY_VERIFY(settled(vm));
+        KESTRIN_TRY_VERIFY(settled(vm));
         QVERIFY(!vm.mayManageEvents());
         QVERIFY(!vm.showClassChips());
         QCOMPARE(vm.selectedClassId(), kButterflies);
         const QDate today = QDate::currentDate();
-        QTRY_COMPARE(vm.panelFooter(), int(PanelFooter::Attendance));
+        KESTRIN_TRY_COMPARE(vm.panelFooter(), int(PanelFooter::Attendance));
         QCOMPARE(vm.presentText(), QStringLiteral("1 present"));
         QCOMPARE(vm.absentText(), QStringLiteral("1 absent"));
         QVERIFY(vm.markers().value(dateKey(today)).toList().first().value<QColor>() == QColor::fromRgba(kLogColour));
@@ -742,9 +758,9 @@ private slots:
         CalendarViewModel vm;
         QSignalSpy messages(&vm, &ViewModel::message);
         vm.attachTo(*s.f.container);
-        QTRY_VERIFY(settled(vm));
-        QTRY_VERIFY(!s.calls("daily_logs").isEmpty());
-        QTRY_VERIFY(vm.panelFooter() != int(PanelFooter::Loading));
+        KESTRIN_TRY_VERIFY(settled(vm));
+        KESTRIN_TRY_VERIFY(!s.calls("daily_logs").isEmpty());
+        KESTRIN_TRY_VERIFY(vm.panelFooter() != int(PanelFooter::Loading));
         QVERIFY(vm.panelFooter() != int(PanelFooter::Attendance));
         for (const QVariant &colours : vm.markers())
             QVERIFY(colours.toList().first().value<QColor>() != QColor::fromRgba(kLogColour));

@@ -8,6 +8,7 @@
 #include "features/children/child_profile_view_model.h"
 #include "features/classes/class_providers.h"
 #include "support/clock.h"
+#include "test_waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -49,7 +50,7 @@ ChildEditForm validForm() {
 std::unique_ptr<ChildProfileViewModel> profileOf(AuthFixture &f, const QString &childId) {
     auto vm = makeViewModel<ChildProfileViewModel>(*f.container);
     vm->setChildId(childId);
-    if (!QTest::qWaitFor([&] { return vm->state()->hasData() || vm->state()->hasError(); }, 10000))
+    if (!QTest::qWaitFor([&] { return vm->state()->hasData() || vm->state()->hasError(); }, kestrin::test::kPatienceMs))
         qWarning("the child did not load");
     return vm;
 }
@@ -249,7 +250,7 @@ private slots:
         auto vm = profileOf(f, kAmahle);
         QAbstractItemModelTester tester(vm->allergies(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QVERIFY(vm->state()->hasData());
-        QTRY_COMPARE(vm->canEdit(), canEdit);
+        KESTRIN_TRY_COMPARE(vm->canEdit(), canEdit);
         QCOMPARE(vm->fullName(), QStringLiteral("Amahle Dlamini"));
         QCOMPARE(vm->genderText(), QStringLiteral("Female"));
         QCOMPARE(vm->dateOfBirthText(), QStringLiteral("14 February 2023"));
@@ -298,7 +299,8 @@ private slots:
         ProviderContainer &c = *f.container;
         Subscription butterflies = c.listen(classChildrenProvider(kButterflies), [](const auto *, const auto &) {});
         Subscription lions = c.listen(classChildrenProvider(kLions), [](const auto *, const auto &) {});
-        QTRY_VERIFY(c.read(classChildrenProvider(kButterflies)).isData() && c.read(classChildrenProvider(kLions)).isData());
+        KESTRIN_TRY_VERIFY(c.read(classChildrenProvider(kButterflies)).isData() &&
+                           c.read(classChildrenProvider(kLions)).isData());
         const int before = c.read(classChildrenProvider(kButterflies)).value().size();
 
         auto edit = makeViewModel<ChildEditViewModel>(c);
@@ -306,7 +308,7 @@ private slots:
         QCOMPARE(edit->firstName(), QStringLiteral("Amahle"));
         QCOMPARE(edit->gender(), QStringLiteral("Female"));
         QCOMPARE(edit->genderShown(), QStringLiteral("Female"));
-        QTRY_VERIFY(edit->classesLoaded());
+        KESTRIN_TRY_VERIFY(edit->classesLoaded());
         QCOMPARE(edit->classShown(), kButterflies);
         edit->setMedicalNotes("  Peanut allergy: EpiPen in office  ");
         edit->setDietaryNotes("   ");
@@ -315,7 +317,7 @@ private slots:
         edit->save();
         QVERIFY(edit->saving());
         edit->save(); // a second press while the first runs sends nothing
-        QVERIFY(saved.wait(10000));
+        QVERIFY(saved.wait(kestrin::test::kPatienceMs));
         QCOMPARE(saved.first().first().toString(), kButterflies);
         QVERIFY(!edit->saving());
         const QList<Json> patches = patchesOfChildren(f);
@@ -332,15 +334,15 @@ private slots:
         QCOMPARE(QString::fromStdString(patches[0].dump()), QString::fromStdString(expected.dump()));
 
         profile->childSaved(saved.first().first().toString());
-        QTRY_COMPARE(profile->medicalNotes(), QStringLiteral("Peanut allergy: EpiPen in office"));
+        KESTRIN_TRY_COMPARE(profile->medicalNotes(), QStringLiteral("Peanut allergy: EpiPen in office"));
         QCOMPARE(profile->classId(), kLions);
         QCOMPARE(profile->currentTab(), 1);
-        QTRY_COMPARE(c.read(classChildrenProvider(kButterflies)).valueOr({}).size(), before - 1);
+        KESTRIN_TRY_COMPARE(c.read(classChildrenProvider(kButterflies)).valueOr({}).size(), before - 1);
 
         // A new photo: the profile reloads with it, on the same tab.
         f.server.store().exec("UPDATE children SET photo_url = 'avatars/child/x.jpg' WHERE id = ?", {kAmahle});
         profile->photoUploaded();
-        QTRY_COMPARE(profile->photoUrl(), QStringLiteral("avatars/child/x.jpg"));
+        KESTRIN_TRY_COMPARE(profile->photoUrl(), QStringLiteral("avatars/child/x.jpg"));
         QCOMPARE(profile->currentTab(), 1);
     }
 
@@ -374,9 +376,9 @@ private slots:
         edit->setDietaryNotes("Sweets");
         QSignalSpy failed(edit.get(), &ChildEditViewModel::failed);
         QSignalSpy saved(edit.get(), &ChildEditViewModel::saved);
-        QTRY_VERIFY(edit->classesLoaded());
+        KESTRIN_TRY_VERIFY(edit->classesLoaded());
         edit->save();
-        QVERIFY(failed.wait(10000));
+        QVERIFY(failed.wait(kestrin::test::kPatienceMs));
         QVERIFY(failed.first().first().toString().startsWith(QStringLiteral("Error: ")));
         QCOMPARE(saved.size(), 0);
         QCOMPARE(edit->dietaryNotes(), QStringLiteral("Sweets"));
@@ -394,10 +396,10 @@ private slots:
         auto profile = profileOf(f, kAmahle);
         auto edit = makeViewModel<ChildEditViewModel>(*f.container);
         edit->setChildId(kAmahle);
-        QTRY_VERIFY(!edit->classesLoading());
+        KESTRIN_TRY_VERIFY(!edit->classesLoading());
         QSignalSpy saved(edit.get(), &ChildEditViewModel::saved);
         edit->save();
-        QVERIFY(saved.wait(10000));
+        QVERIFY(saved.wait(kestrin::test::kPatienceMs));
         QCOMPARE(edit->classError(), QString());
         QVERIFY(patchesOfChildren(f).first()["class_id"].is_null());
     }

@@ -2,6 +2,7 @@
 // Amahle's profile, taps "Edit", types her medical notes and saves; the
 // stand-in keeps the notes and nothing else of hers changes.
 #include "screen_harness.h"
+#include "test_waits.h"
 
 #include <QtTest>
 
@@ -38,18 +39,18 @@ private slots:
         QVERIFY(h.typeInto(QStringLiteral("medicalNotesField"), QStringLiteral("Mild asthma; pump in her bag")));
         h.clearRequests();
         QVERIFY(h.click(QStringLiteral("saveChild")));
-        QTRY_VERIFY_WITH_TIMEOUT(!h.requestsTo(QStringLiteral("children")).isEmpty(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(amahle()["medical_notes"].is_string()
-                                                             ? amahle()["medical_notes"].get<std::string>()
-                                                             : std::string()),
-                                  QStringLiteral("Mild asthma; pump in her bag"), 5000);
+        KESTRIN_TRY_VERIFY(!h.requestsTo(QStringLiteral("children")).isEmpty());
+        KESTRIN_TRY_COMPARE(QString::fromStdString(amahle()["medical_notes"].is_string()
+                                                       ? amahle()["medical_notes"].get<std::string>()
+                                                       : std::string()),
+                            QStringLiteral("Mild asthma; pump in her bag"));
         json after = amahle();
         for (const char *kept : {"first_name", "last_name", "date_of_birth", "gender", "class_id", "family_id",
                                  "dietary_notes", "photo_consent"})
             QVERIFY2(after[kept] == before[kept], kept);
         // Saved, the sheet closes and the profile shows the notes.
-        QTRY_VERIFY(!h.find(QStringLiteral("saveChild")) || !h.find(QStringLiteral("saveChild"))->isVisible());
-        QTRY_VERIFY(h.showsText(QStringLiteral("Mild asthma; pump in her bag")));
+        KESTRIN_TRY_VERIFY(!h.find(QStringLiteral("saveChild")) || !h.find(QStringLiteral("saveChild"))->isVisible());
+        KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Mild asthma; pump in her bag")));
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 };

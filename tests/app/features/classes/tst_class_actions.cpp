@@ -4,6 +4,7 @@
 #include "screen_harness.h"
 
 #include "standin_server.h"
+#include "test_waits.h"
 
 #include <QDate>
 #include <QSet>
@@ -58,11 +59,11 @@ private slots:
         QVERIFY(h.waitFor(QStringLiteral("classListScreen")));
         QVERIFY(h.waitFor(QStringLiteral("classCard-") + kButterflies));
         QVERIFY(h.click(QStringLiteral("classCard-") + kButterflies));
-        QTRY_COMPARE(h.location(), QStringLiteral("/classes/") + kButterflies);
+        KESTRIN_TRY_COMPARE(h.location(), QStringLiteral("/classes/") + kButterflies);
         QVERIFY(h.waitFor(QStringLiteral("classDetailScreen")));
         QQuickItem *name = h.waitFor(QStringLiteral("className"));
         QVERIFY(name);
-        QTRY_COMPARE(name->property("text").toString(), QStringLiteral("Butterflies"));
+        KESTRIN_TRY_COMPARE(name->property("text").toString(), QStringLiteral("Butterflies"));
         QVERIFY(h.waitFor(QStringLiteral("classChildren")));
         NO_WARNINGS(h);
     }
@@ -81,19 +82,19 @@ private slots:
         QVERIFY(h.signInQuickly(DemoUser::Teacher));
         QVERIFY(h.push(QStringLiteral("/classes/") + kButterflies));
         QVERIFY(h.click(h.waitFor(QStringLiteral("classLogToday"))));
-        QTRY_COMPARE(h.location(), QStringLiteral("/daily-log/") + kButterflies);
+        KESTRIN_TRY_COMPARE(h.location(), QStringLiteral("/daily-log/") + kButterflies);
         QQuickItem *all = h.waitFor(QStringLiteral("allPresent"));
         QVERIFY(all);
         QCOMPARE(all->property("text").toString(), QStringLiteral("Almal teenwoordig"));
         h.clearRequests();
         QVERIFY(h.click(all));
-        QTRY_VERIFY_WITH_TIMEOUT(!h.requestsTo(QStringLiteral("daily_logs")).isEmpty(), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(presentToday(), classChildren(), 10000);
+        KESTRIN_TRY_VERIFY(!h.requestsTo(QStringLiteral("daily_logs")).isEmpty());
+        KESTRIN_TRY_COMPARE(presentToday(), classChildren());
         // The "Present" counter follows: all of the class.
         QQuickItem *present = h.waitFor(QStringLiteral("stat_present"));
         QVERIFY(present);
         const QString everyone = QStringLiteral("%1/%1").arg(classChildren().size());
-        QTRY_VERIFY_WITH_TIMEOUT(h.showsText(present, everyone), 5000);
+        KESTRIN_TRY_VERIFY(h.showsText(present, everyone));
         for (const json &r : rows("SELECT * FROM daily_logs WHERE class_id = ? AND log_date = ?",
                                   {kButterflies, QDate::currentDate().toString(Qt::ISODate)}))
             QVERIFY2(!text(r["arrival_time"]).isEmpty(), r.dump().c_str());

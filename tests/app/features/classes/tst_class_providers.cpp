@@ -6,6 +6,7 @@
 
 #include "core/backend/backend_errors.h"
 #include "features/classes/class_providers.h"
+#include "test_waits.h"
 
 #include <QtTest>
 
@@ -26,7 +27,7 @@ const QString kOwner = QStringLiteral("owner@demo.kestrin.test");
 template<class P>
 typename P::State settledState(ProviderContainer &c, const P &provider) {
     Subscription watching = c.listen(provider, [](const auto *, const auto &) {});
-    QTest::qWaitFor([&] { return !c.read(provider).isLoading(); }, 10000);
+    QTest::qWaitFor([&] { return !c.read(provider).isLoading(); }, kestrin::test::kPatienceMs);
     return c.read(provider);
 }
 
@@ -140,7 +141,7 @@ private slots:
         f.signIn(::testing::kHeadmaster);
         ProviderContainer &c = *f.container;
         Subscription watching = c.listen(classLogConfigProvider(kLions), [](const auto *, const auto &) {});
-        QTRY_VERIFY(c.read(classLogConfigProvider(kLions)).isData());
+        KESTRIN_TRY_VERIFY(c.read(classLogConfigProvider(kLions)).isData());
         ClassLogConfig config = c.read(classLogConfigProvider(kLions)).value();
         QVERIFY(!config.trackSunscreen);
         config.trackSunscreen = true;
@@ -153,7 +154,7 @@ private slots:
         QVERIFY(writes.first().query.contains("on_conflict=class_id"));
         QVERIFY(!QString::fromUtf8(writes.first().body).contains("\"id\""));
         c.invalidate(classLogConfigProvider(kLions));
-        QTRY_VERIFY(c.read(classLogConfigProvider(kLions)).isData());
+        KESTRIN_TRY_VERIFY(c.read(classLogConfigProvider(kLions)).isData());
         const ClassLogConfig read = c.read(classLogConfigProvider(kLions)).value();
         QVERIFY(read.trackSunscreen);
         QVERIFY(!read.trackMood);

@@ -7,6 +7,7 @@
 #include "features/classes/class_list_view_model.h"
 #include "features/classes/class_providers.h"
 #include "support/clock.h"
+#include "test_waits.h"
 #include "viewmodel/view_model.h"
 
 #include <QAbstractItemModelTester>
@@ -157,7 +158,7 @@ private slots:
         f.signIn(::testing::kHeadmaster);
         auto vm = makeViewModel<ClassListViewModel>(*f.container);
         QAbstractItemModelTester tester(vm->classes(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QVERIFY(QTest::qWaitFor([&] { return vm->classesState()->hasData(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return vm->classesState()->hasData(); }, kestrin::test::kPatienceMs));
         QCOMPARE(vm->view(), ClassListViewModel::View::Overview);
         QVERIFY(vm->showsSchool());
         QVERIFY(!vm->schoolName().isEmpty());
@@ -185,7 +186,8 @@ private slots:
         AuthFixture f;
         f.signIn(email);
         auto vm = makeViewModel<ClassListViewModel>(*f.container);
-        QVERIFY(QTest::qWaitFor([&] { return vm->view() != ClassListViewModel::View::Loading; }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return vm->view() != ClassListViewModel::View::Loading; },
+                                kestrin::test::kPatienceMs));
         QCOMPARE(int(vm->view()), view);
         QCOMPARE(vm->ownClassId(), view == int(ClassListViewModel::View::OwnClass) ? kButterflies : QString());
         QTest::qWait(50);
@@ -210,8 +212,9 @@ private slots:
         auto vm = makeViewModel<ClassDetailViewModel>(*f.container);
         QAbstractItemModelTester tester(vm->children(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         vm->setClassId(kButterflies);
-        QVERIFY(QTest::qWaitFor([&] { return vm->state()->hasData(); }, 10000));
-        QTest::qWait(100);
+        // Both sources of the screen have answered: the class's children and the class.
+        QVERIFY(QTest::qWaitFor([&] { return vm->state()->hasData(); }, kestrin::test::kPatienceMs));
+        KESTRIN_TRY_VERIFY(!f.container->read(classDetailProvider(kButterflies)).isLoading());
         const QStringList names = column(vm->children(), "fullName");
         QCOMPARE(vm->childCount(), 12);
         QCOMPARE(vm->childrenText(), QStringLiteral("12 children"));
@@ -245,7 +248,7 @@ private slots:
         f.server.store().exec("UPDATE children SET is_active = 0 WHERE class_id = ?", {kLions});
         auto vm = makeViewModel<ClassDetailViewModel>(*f.container);
         vm->setClassId(kLions);
-        QVERIFY(QTest::qWaitFor([&] { return vm->state()->hasData(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return vm->state()->hasData(); }, kestrin::test::kPatienceMs));
         QCOMPARE(vm->childCount(), 0);
 
         AuthFixture g;
@@ -253,7 +256,7 @@ private slots:
         g.server.injectFault("GET", "/rest/v1/children", Fault{.status = 500, .body = R"({"message":"boom"})"});
         auto failing = makeViewModel<ClassDetailViewModel>(*g.container);
         failing->setClassId(kLions);
-        QVERIFY(QTest::qWaitFor([&] { return !failing->state()->isLoading(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return !failing->state()->isLoading(); }, kestrin::test::kPatienceMs));
         // The repository answers an empty list from its (empty) cache.
         QVERIFY(failing->state()->hasData());
         QCOMPARE(failing->childCount(), 0);

@@ -15,6 +15,7 @@
 #include "features/daily_log/daily_log_view_model.h"
 #include "providers/shared_preferences.h"
 #include "support/clock.h"
+#include "test_waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -371,8 +372,8 @@ private slots:
         vm.setChildId(given);
         QSignalSpy editors(&vm, &DailyLogViewModel::editorRequested);
         vm.attachTo(*f.container);
-        QTRY_VERIFY(vm.logsReady());
-        QTRY_COMPARE(editors.size(), 1);
+        KESTRIN_TRY_VERIFY(vm.logsReady());
+        KESTRIN_TRY_COMPARE(editors.size(), 1);
         const QString first = editors.first().first().toString();
         if (given == kZara)
             QCOMPARE(first, opened);
@@ -380,9 +381,9 @@ private slots:
             QCOMPARE(vm.editorOpening(first)->position, 1);
         // Another day and back: it does not open again.
         vm.previousDay();
-        QTRY_VERIFY(vm.logsReady());
+        KESTRIN_TRY_VERIFY(vm.logsReady());
         vm.nextDay();
-        QTRY_VERIFY(vm.logsReady());
+        KESTRIN_TRY_VERIFY(vm.logsReady());
         QTest::qWait(50);
         QCOMPARE(editors.size(), 1);
     }
@@ -396,11 +397,11 @@ private slots:
         vm.setChildId(kZara);
         QSignalSpy editors(&vm, &DailyLogViewModel::editorRequested);
         vm.attachTo(*f.container);
-        QTRY_VERIFY(vm.logsReady());
+        KESTRIN_TRY_VERIFY(vm.logsReady());
         QTest::qWait(50);
         QCOMPARE(editors.size(), 0);
         vm.nextDay();
-        QTRY_COMPARE(editors.size(), 1);
+        KESTRIN_TRY_COMPARE(editors.size(), 1);
         QCOMPARE(editors.first().first().toString(), kZara);
     }
 
@@ -411,18 +412,18 @@ private slots:
         SyncFixture f;
         withPreferences(f);
         Screen screen(f);
-        QTRY_VERIFY(screen.ready());
+        KESTRIN_TRY_VERIFY(screen.ready());
         QSignalSpy editors(&screen.vm, &DailyLogViewModel::editorRequested);
         standin::Fault slow;
         slow.delayMs = 800;
         slow.times = 1;
         f.server.injectFault("GET", "/rest/v1/daily_logs", slow);
         fireAndForget(f.container->notifier(classDailyLogNotifierProvider).load(kButterflies, QDate::currentDate()));
-        QTRY_VERIFY(!screen.vm.logsReady());
+        KESTRIN_TRY_VERIFY(!screen.vm.logsReady());
         screen.vm.openChild(kAmahle);
         QTest::qWait(200);
         QCOMPARE(editors.size(), 0);
-        QTRY_COMPARE_WITH_TIMEOUT(editors.size(), 1, 10000);
+        KESTRIN_TRY_COMPARE(editors.size(), 1);
         QCOMPARE(editors.first().first().toString(), kAmahle);
         const auto opening = screen.vm.editorOpening(kAmahle);
         QVERIFY(opening && opening->log);
@@ -438,7 +439,7 @@ private slots:
         SyncFixture f;
         withPreferences(f);
         Screen screen(f);
-        QTRY_VERIFY(screen.ready());
+        KESTRIN_TRY_VERIFY(screen.ready());
         ChildLogEditorViewModel vm;
         vm.attachTo(*f.container);
         vm.open(&screen.vm, kZara);
@@ -449,10 +450,10 @@ private slots:
         QVERIFY(!vm.sunscreenApplied());
         QCOMPARE(vm.sleepRows()->rowCount(), 0);
         // The Butterflies record milk, naps and nappies besides moods and meals.
-        QTRY_VERIFY(vm.showMilk());
+        KESTRIN_TRY_VERIFY(vm.showMilk());
         QVERIFY(vm.showSleep() && vm.showNappy() && vm.showMood() && vm.showMeals());
         QVERIFY(!vm.showPotty() && !vm.showSunscreen());
-        QTRY_VERIFY(vm.showSupply());
+        KESTRIN_TRY_VERIFY(vm.showSupply());
 
         vm.open(&screen.vm, kLiam);
         QVERIFY(!vm.present());
@@ -508,7 +509,7 @@ private slots:
         SyncFixture f;
         withPreferences(f);
         Screen screen(f);
-        QTRY_VERIFY(screen.ready());
+        KESTRIN_TRY_VERIFY(screen.ready());
         const std::optional<DailyLog> before = screen.vm.editorOpening(child)->log;
         ChildLogEditorViewModel vm;
         vm.attachTo(*f.container);
@@ -525,7 +526,7 @@ private slots:
             before ? f.backendRows("daily_logs", "id = ?", {before->id}).first()["arrival_time"] : Json();
         f.server.clearRequests();
         QVERIFY(await(vm.saveNow()));
-        QTRY_COMPARE(careLogWrites(f), writes);
+        KESTRIN_TRY_COMPARE(careLogWrites(f), writes);
         QVERIFY(!vm.saving());
 
         const QList<Json> logs = f.backendRows("daily_logs", "child_id = ? AND log_date = ?",
@@ -573,7 +574,7 @@ private slots:
         SyncFixture f;
         withPreferences(f);
         Screen screen(f);
-        QTRY_VERIFY(screen.ready());
+        KESTRIN_TRY_VERIFY(screen.ready());
         ChildLogEditorViewModel vm;
         vm.attachTo(*f.container);
         vm.open(&screen.vm, kZara);
@@ -607,7 +608,7 @@ private slots:
         SyncFixture f;
         withPreferences(f);
         Screen screen(f);
-        QTRY_VERIFY(screen.ready());
+        KESTRIN_TRY_VERIFY(screen.ready());
         ChildLogEditorViewModel vm;
         vm.attachTo(*f.container);
         vm.open(&screen.vm, kAmahle);
@@ -617,8 +618,8 @@ private slots:
         f.server.injectFault("POST", "/rest/v1/nappy_entries", Fault{.status = 201, .body = R"({"id":"n"})", .times = 1});
         LogCapture log;
         vm.save(0);
-        QTRY_VERIFY(!vm.saving());
-        QTRY_COMPARE(messages.size(), 1);
+        KESTRIN_TRY_VERIFY(!vm.saving());
+        KESTRIN_TRY_COMPARE(messages.size(), 1);
         QVERIFY(messages.first().first().toString().startsWith("Error saving: "));
         QCOMPARE(closes.size(), 0);
         QCOMPARE(log.startingWith("[ChildLogEditor] nappy save failed: ").size(), 1);
@@ -628,7 +629,7 @@ private slots:
         QCOMPARE(vm.form().nappy.size(), 2); // the form is as it was
 
         vm.save(0);
-        QTRY_COMPARE(closes.size(), 1);
+        KESTRIN_TRY_COMPARE(closes.size(), 1);
         QCOMPARE(backendCount(f, "sleep_entries", "daily_log_id = ?", {kAmahleLog}), 1);
         QCOMPARE(backendCount(f, "nappy_entries", "daily_log_id = ?", {kAmahleLog}), 2);
     }
@@ -638,7 +639,7 @@ private slots:
         SyncFixture f;
         withPreferences(f);
         Screen screen(f);
-        QTRY_VERIFY(screen.ready());
+        KESTRIN_TRY_VERIFY(screen.ready());
         ChildLogEditorViewModel vm;
         vm.attachTo(*f.container);
         vm.open(&screen.vm, kZara);
@@ -658,7 +659,7 @@ private slots:
         SyncFixture f;
         withPreferences(f);
         Screen screen(f);
-        QTRY_VERIFY(screen.ready());
+        KESTRIN_TRY_VERIFY(screen.ready());
         // The first child of the list without a log of today.
         QString child;
         const QAbstractItemModel *tiles = screen.vm.tiles();
@@ -682,7 +683,7 @@ private slots:
         vm.setMilkAmount(vm.form().milk.first().key, "150");
         QSignalSpy steps(&vm, &ChildLogEditorViewModel::stepRequested);
         vm.save(1);
-        QTRY_COMPARE_WITH_TIMEOUT(steps.size(), 1, 20000);
+        KESTRIN_TRY_COMPARE(steps.size(), 1);
         QCOMPARE(steps.first().first().toString(), screen.vm.editorOpening(child)->nextChildId);
         QVERIFY(!f.operations().empty());
 
@@ -698,7 +699,7 @@ private slots:
         QCOMPARE(cell(again.nappyRows(), 1, "nappyType").toInt(), int(NappyType::dirty));
         QSignalSpy closes(&again, &ChildLogEditorViewModel::closeRequested);
         again.save(0);
-        QTRY_COMPARE_WITH_TIMEOUT(closes.size(), 1, 20000);
+        KESTRIN_TRY_COMPARE(closes.size(), 1);
         const DailyLog held = *screen.vm.editorOpening(child)->log;
         QCOMPARE(held.sleepEntries.size(), 1);
         QCOMPARE(held.nappyEntries.size(), 2);
@@ -707,7 +708,7 @@ private slots:
         // Online again: the outbox drains and the backend has each entry once.
         f.server.setUnreachable(false);
         await(f.container->read(syncWorkerProvider)->drain(), 30000);
-        QTRY_VERIFY(f.operations().empty());
+        KESTRIN_TRY_VERIFY(f.operations().empty());
         const QList<Json> logs = f.backendRows("daily_logs", "child_id = ? AND log_date = ?",
                                                {child, QDate::currentDate().toString(Qt::ISODate)});
         QCOMPARE(logs.size(), 1);

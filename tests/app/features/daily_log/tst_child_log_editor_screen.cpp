@@ -5,6 +5,7 @@
 #include "screen_harness.h"
 
 #include "features/daily_log/child_log_editor_view_model.h"
+#include "test_waits.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -38,20 +39,20 @@ private slots:
             QQuickItem *editor = visible(QStringLiteral("childLogEditor"));
             return editor ? editor->property("viewModel").value<ChildLogEditorViewModel *>() : nullptr;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(editorVm() && editorVm()->childId() == kAmahle, 15000);
+        KESTRIN_TRY_VERIFY(editorVm() && editorVm()->childId() == kAmahle);
         QCOMPARE(editorVm()->positionText(), QString("1 / 12"));
-        QTRY_VERIFY(visible(QStringLiteral("nextChild")));
+        KESTRIN_TRY_VERIFY(visible(QStringLiteral("nextChild")));
         // The sheet has risen into the window.
         const auto settled = [&] {
             QQuickItem *next = visible(QStringLiteral("nextChild"));
             return next && next->mapToScene(QPointF(0, next->height())).y() < h.window()->height() / 2;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(settled(), 5000);
+        KESTRIN_TRY_VERIFY(settled());
         h.settle(300);
         h.clearRequests();
 
         QVERIFY(h.click(QStringLiteral("nextChild")));
-        QTRY_VERIFY_WITH_TIMEOUT(editorVm() && editorVm()->childId() != kAmahle, 15000);
+        KESTRIN_TRY_VERIFY(editorVm() && editorVm()->childId() != kAmahle);
         QCOMPARE(editorVm()->positionText(), QString("2 / 12"));
         QVERIFY(!h.requestsTo(QStringLiteral("daily_logs")).isEmpty());
 
@@ -59,7 +60,7 @@ private slots:
         QVERIFY(save);
         // The button sits below the fold: the save is asked of the editor itself.
         QMetaObject::invokeMethod(editorVm(), "save", Q_ARG(int, 0));
-        QTRY_VERIFY_WITH_TIMEOUT(!editorVm(), 15000);
+        KESTRIN_TRY_VERIFY(!editorVm());
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
     }
 
@@ -107,9 +108,9 @@ private slots:
         const QString liam = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d2");
         const QString amahleNote = QStringLiteral("Painted a sunflower for mom.");
 
-        QVERIFY(h.click(h.waitFor(QStringLiteral("tile_") + kAmahle, 10000)));
-        QTRY_VERIFY_WITH_TIMEOUT(editorVm() && editorVm()->childId() == kAmahle, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(), 5000);
+        QVERIFY(h.click(h.waitFor(QStringLiteral("tile_") + kAmahle)));
+        KESTRIN_TRY_VERIFY(editorVm() && editorVm()->childId() == kAmahle);
+        KESTRIN_TRY_VERIFY(settled());
         h.settle(300);
         QCOMPARE(text(QStringLiteral("childName")), QStringLiteral("Amahle Dlamini"));
         QCOMPARE(text(QStringLiteral("teacherNote")), amahleNote);
@@ -118,12 +119,12 @@ private slots:
         QVERIFY(h.typeInto(h.scrollTo(QStringLiteral("teacherNote")), QStringLiteral("Only for Amahle")));
         QCOMPARE(text(QStringLiteral("teacherNote")), QStringLiteral("Only for Amahle"));
         h.key(Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!editorVm(), 5000);
+        KESTRIN_TRY_VERIFY(!editorVm());
         h.settle(300);
 
-        QVERIFY(h.click(h.waitFor(QStringLiteral("tile_") + liam, 10000)));
-        QTRY_VERIFY_WITH_TIMEOUT(editorVm() && editorVm()->childId() == liam, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(), 5000);
+        QVERIFY(h.click(h.waitFor(QStringLiteral("tile_") + liam)));
+        KESTRIN_TRY_VERIFY(editorVm() && editorVm()->childId() == liam);
+        KESTRIN_TRY_VERIFY(settled());
         h.settle(300);
         QCOMPARE(text(QStringLiteral("childName")), QStringLiteral("Liam O'Brien"));
         QVERIFY(!editorVm()->present());
@@ -133,12 +134,12 @@ private slots:
         QVERIFY(!visible(QStringLiteral("sleepSection")));
         // Present: the note is Liam's (none), the nap Amahle's was not carried over.
         QVERIFY(h.click(QStringLiteral("presentButton")));
-        QTRY_VERIFY(visible(QStringLiteral("teacherNote")));
+        KESTRIN_TRY_VERIFY(visible(QStringLiteral("teacherNote")));
         QCOMPARE(text(QStringLiteral("teacherNote")), QString());
         QCOMPARE(sleepRowsShown(), 0);
         QVERIFY(h.typeInto(h.scrollTo(QStringLiteral("teacherNote")), QStringLiteral("Back after lunch")));
         QVERIFY(h.click(h.scrollTo(QStringLiteral("saveAndClose"))));
-        QTRY_VERIFY_WITH_TIMEOUT(!editorVm(), 15000);
+        KESTRIN_TRY_VERIFY(!editorVm());
 
         auto &store = ScreenHarness::server().store();
         const auto today = [&](const QString &child) {

@@ -14,6 +14,7 @@
 #include "features/daily_log/daily_log_view_model.h"
 #include "features/school/school_modules.h"
 #include "providers/shared_preferences.h"
+#include "test_waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
@@ -275,8 +276,8 @@ private slots:
         vm.setClassId(kButterflies);
         vm.attachTo(*f.container);
         QAbstractItemModelTester tester(vm.tiles(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QTRY_VERIFY(vm.logsReady());
-        QTRY_COMPARE(vm.total(), 12);
+        KESTRIN_TRY_VERIFY(vm.logsReady());
+        KESTRIN_TRY_COMPARE(vm.total(), 12);
         QCOMPARE(vm.tiles()->rowCount(), 12);
         QCOMPARE(vm.tiles()->index(0, 0).data(roleOf(vm.tiles(), "name")).toString(), QString("Amahle Dlamini"));
         QCOMPARE(vm.tiles()->index(11, 0).data(roleOf(vm.tiles(), "name")).toString(), QString("Zara Naidoo"));
@@ -303,7 +304,7 @@ private slots:
         QVERIFY(!vm.isToday());
         QVERIFY(!vm.logsReady());
         QCOMPARE(vm.presentCount(), 0);
-        QTRY_VERIFY(vm.logsReady());
+        KESTRIN_TRY_VERIFY(vm.logsReady());
         const QDate yesterday = lastSchoolDay();
         for (const DailyLog &l : f.container->read(classDailyLogNotifierProvider).value())
             QCOMPARE(l.logDate, yesterday);
@@ -342,8 +343,8 @@ private slots:
         DailyLogViewModel vm;
         vm.setClassId(kButterflies);
         vm.attachTo(*f.container);
-        QTRY_VERIFY(vm.logsReady());
-        QTRY_COMPARE(vm.total(), 12);
+        KESTRIN_TRY_VERIFY(vm.logsReady());
+        KESTRIN_TRY_COMPARE(vm.total(), 12);
         QSignalSpy messages(&vm, &DailyLogViewModel::message);
         f.server.clearRequests();
         if (storeFails)
@@ -353,7 +354,7 @@ private slots:
         whenDone<std::optional<int>>(
             vm.markAllPresentNow(), [&](std::optional<int> n) { marked = n; },
             [&](std::exception_ptr) { failed = true; });
-        QTRY_VERIFY_WITH_TIMEOUT(failed || marked, 30000);
+        KESTRIN_TRY_VERIFY(failed || marked);
         int posts = 0;
         for (const auto &r : f.server.requests())
             if (r.method == "POST" && r.path == QLatin1String("/rest/v1/daily_logs"))
@@ -373,7 +374,7 @@ private slots:
                  12);
         QCOMPARE(markedPresentMessage(12), QString("12 children marked present"));
         vm.markAllPresent();
-        QTRY_COMPARE(messages.size(), 1);
+        KESTRIN_TRY_COMPARE(messages.size(), 1);
         QCOMPARE(messages.first().first().toString(), QString("12 children marked present"));
     }
 
@@ -403,8 +404,8 @@ private slots:
         vm.setRefreshInterval(frameMs);
         vm.setClassId(kButterflies);
         vm.attachTo(*f.container);
-        QTRY_VERIFY(vm.logsReady());
-        QTRY_COMPARE(vm.total(), 40);
+        KESTRIN_TRY_VERIFY(vm.logsReady());
+        KESTRIN_TRY_COMPARE(vm.total(), 40);
         QAbstractItemModel *tiles = vm.tiles();
         QAbstractItemModelTester tester(tiles, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QStringList order;
@@ -470,7 +471,7 @@ private slots:
             QCOMPARE(vm.presentCount(), 40);
             QCOMPARE(vm.absentCount(), 0);
             QCOMPARE(QStringLiteral("%1/%2").arg(vm.presentCount()).arg(vm.total()), QString("40/40"));
-            QTRY_COMPARE(messages.size(), 1);
+            KESTRIN_TRY_COMPARE(messages.size(), 1);
             QCOMPARE(messages.first().first().toString(), QString("40 children marked present"));
         } else {
             QVERIFY(vm.presentCount() >= refusedAt && vm.presentCount() <= presentBefore + refusedAt);
@@ -504,15 +505,15 @@ private slots:
         DailyLogViewModel vm;
         vm.setClassId(kButterflies);
         vm.attachTo(c);
-        QTRY_VERIFY(vm.logsReady());
-        QTRY_COMPARE(vm.total(), 12);
+        KESTRIN_TRY_VERIFY(vm.logsReady());
+        KESTRIN_TRY_COMPARE(vm.total(), 12);
         // Marks after the daily log's, watched as a screen would.
         std::vector<Subscription> subs;
         subs.push_back(c.listen(announcementsNotifierProvider, [](const auto *, const auto &) {}));
         subs.push_back(c.listen(dashboardAttendanceProvider, [](const auto *, const auto &) {}));
         subs.push_back(c.listen(schoolHolidaysProvider, [](const auto *, const auto &) {}));
-        QTRY_VERIFY(c.read(announcementsNotifierProvider).isData() && c.read(dashboardAttendanceProvider).isData() &&
-                    c.read(schoolHolidaysProvider).isData());
+        KESTRIN_TRY_VERIFY(c.read(announcementsNotifierProvider).isData() &&
+                           c.read(dashboardAttendanceProvider).isData() && c.read(schoolHolidaysProvider).isData());
         f.server.clearRequests();
         int failed = -1;
         try {
@@ -525,10 +526,10 @@ private slots:
         QVERIFY(c.read(dashboardAttendanceProvider).isLoading());
         QVERIFY(c.read(schoolHolidaysProvider).isLoading());
         QVERIFY(!vm.logsReady()); // loading again: the placeholder, never another day's list
-        QTRY_VERIFY(vm.logsReady());
+        KESTRIN_TRY_VERIFY(vm.logsReady());
         QCOMPARE(vm.presentCount(), 1);
-        QTRY_VERIFY(c.read(announcementsNotifierProvider).isData());
-        QTRY_VERIFY(c.read(schoolHolidaysProvider).isData());
+        KESTRIN_TRY_VERIFY(c.read(announcementsNotifierProvider).isData());
+        KESTRIN_TRY_VERIFY(c.read(schoolHolidaysProvider).isData());
         bool reread = false;
         for (const auto &r : f.server.requests())
             reread = reread || (r.method == "GET" && r.path == QLatin1String("/rest/v1/daily_logs"));
@@ -546,7 +547,7 @@ private slots:
             DailyLogViewModel first;
             first.setClassId(kButterflies);
             first.attachTo(c);
-            QTRY_VERIFY(first.logsReady());
+            KESTRIN_TRY_VERIFY(first.logsReady());
         }
         Fault quick;
         quick.delayMs = 50;
@@ -560,7 +561,7 @@ private slots:
         DailyLogViewModel again;
         again.setClassId(kButterflies);
         again.attachTo(c);
-        QTRY_VERIFY_WITH_TIMEOUT(again.logsReady(), 5000);
+        KESTRIN_TRY_VERIFY(again.logsReady());
         QCOMPARE(again.presentCount(), 1);
         QCOMPARE(again.absentCount(), 1);
     }
@@ -574,8 +575,8 @@ private slots:
         DailyLogViewModel vm;
         vm.setClassId(kButterflies);
         vm.attachTo(*f.container);
-        QTRY_VERIFY(vm.logsReady());
-        QTRY_COMPARE(vm.total(), 12);
+        KESTRIN_TRY_VERIFY(vm.logsReady());
+        KESTRIN_TRY_COMPARE(vm.total(), 12);
         const QDate today = QDate::currentDate();
         const QString earlier = lastSchoolDay().toString(Qt::ISODate);
         const auto earlierRows = f.backendRows("daily_logs", "log_date = ? ORDER BY child_id", {earlier});
@@ -593,10 +594,10 @@ private slots:
                     out << r;
             return out;
         };
-        QTRY_VERIFY(!writes().isEmpty());
+        KESTRIN_TRY_VERIFY(!writes().isEmpty());
         while (vm.selectedDate().date() > lastSchoolDay())
             vm.previousDay();
-        QTRY_VERIFY_WITH_TIMEOUT(!vm.markingAll(), 30000);
+        KESTRIN_TRY_VERIFY(!vm.markingAll());
         QCOMPARE(writes().size(), 12);
         for (const auto &w : writes()) {
             nlohmann::ordered_json body = nlohmann::ordered_json::parse(w.body.toStdString(), nullptr, false);
@@ -607,7 +608,7 @@ private slots:
         }
         QCOMPARE(f.backendRows("daily_logs", "log_date = ? ORDER BY child_id", {earlier}), earlierRows);
         QCOMPARE(f.backendRows("daily_logs", "log_date = ? AND is_present = 1", {today.toString(Qt::ISODate)}).size(), 12);
-        QTRY_VERIFY(vm.logsReady());
+        KESTRIN_TRY_VERIFY(vm.logsReady());
         for (const DailyLog &l : f.container->read(classDailyLogNotifierProvider).value())
             QCOMPARE(l.logDate, lastSchoolDay());
         QCOMPARE(vm.presentCount(), 2);

@@ -9,6 +9,7 @@
 #include "features/daily_log/supply_request_view_model.h"
 #include "providers/shared_preferences.h"
 #include "support/clock.h"
+#include "test_waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -53,7 +54,7 @@ struct SheetFixture {
         vm.setSchoolId(kSchool);
         if (open) {
             vm.attachTo(*f.container);
-            QTRY_VERIFY(!vm.loading());
+            KESTRIN_TRY_VERIFY(!vm.loading());
         }
     }
     QList<standin::RecordedRequest> requests(const QByteArray &method) {
@@ -166,7 +167,7 @@ private slots:
         s.f.server.injectFault("GET", "/rest/v1/supply_requests", Fault{.status = 500, .body = R"({"message":"down"})"});
         QSignalSpy messages(&s.vm, &ViewModel::message);
         s.vm.attachTo(*s.f.container);
-        QTRY_VERIFY(!s.vm.loading());
+        KESTRIN_TRY_VERIFY(!s.vm.loading());
         QCOMPARE(s.vm.pendingCount(), 0);
         QCOMPARE(messages.size(), 0);
     }
@@ -182,13 +183,13 @@ private slots:
                                Fault{.status = 400, .body = R"({"message":"not allowed"})", .times = 1});
         s.vm.markFulfilled(id);
         QCOMPARE(cell(s.vm.pending(), 0, "fulfilling").toBool(), true);
-        QTRY_COMPARE(messages.size(), 1);
+        KESTRIN_TRY_COMPARE(messages.size(), 1);
         QVERIFY(messages.last().first().toString().startsWith("Error: "));
         QCOMPARE(s.vm.pendingCount(), 1);
         QCOMPARE(cell(s.vm.pending(), 0, "fulfilling").toBool(), false);
 
         s.vm.markFulfilled(id);
-        QTRY_COMPARE(messages.size(), 2);
+        KESTRIN_TRY_COMPARE(messages.size(), 2);
         QCOMPARE(messages.last().first().toString(), QString("Sun hat marked fulfilled"));
         QCOMPARE(s.vm.pendingCount(), 0);
         const auto row = s.f.backendRows("supply_requests", "id = ?", {id});
@@ -216,7 +217,7 @@ private slots:
         s.vm.submit();
         QVERIFY(s.vm.submitting());
         QVERIFY(!s.vm.canSend());
-        QTRY_COMPARE(sent.size(), 1);
+        KESTRIN_TRY_COMPARE(sent.size(), 1);
         // Sent, the sheet closes: still busy, a second click sends nothing.
         QVERIFY(s.vm.submitting());
         s.vm.submit();
@@ -238,13 +239,13 @@ private slots:
         s.vm.toggleItem("other");
         s.vm.setCustomItem("   ");
         s.vm.submit();
-        QTRY_COMPARE(sent.size(), 1);
+        KESTRIN_TRY_COMPARE(sent.size(), 1);
         QVERIFY(Json::parse(s.requests("POST").first().body.toStdString())[0]["custom_item"].is_null());
         SupplyRequestViewModel reopened;
         reopened.setChildId(kAmahle);
         reopened.setSchoolId(kSchool);
         reopened.attachTo(*s.f.container);
-        QTRY_VERIFY(!reopened.loading());
+        KESTRIN_TRY_VERIFY(!reopened.loading());
         QCOMPARE(reopened.pendingCount(), 2);
         QStringList names;
         for (int r = 0; r < 2; ++r)
@@ -260,7 +261,7 @@ private slots:
                                Fault{.status = 403, .body = R"({"message":"row-level security"})", .times = 1});
         s.vm.toggleItem("nappies");
         s.vm.submit();
-        QTRY_COMPARE(messages.size(), 1);
+        KESTRIN_TRY_COMPARE(messages.size(), 1);
         QVERIFY(messages.first().first().toString().startsWith("Error: "));
         QCOMPARE(sent.size(), 0);
         QVERIFY(!s.vm.submitting());

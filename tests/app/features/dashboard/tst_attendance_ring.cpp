@@ -2,6 +2,7 @@
 // shows later shares at once, asks for a repaint only when what it shows
 // changes, and paints its arcs where the geometry puts them.
 #include "features/dashboard/attendance_ring.h"
+#include "test_waits.h"
 
 #include <QImage>
 #include <QQmlParserStatus>
@@ -27,7 +28,7 @@ std::unique_ptr<AttendanceRing> makeRing(double present, double absent) {
 }
 
 bool settles(AttendanceRing &ring) {
-    return QTest::qWaitFor([&ring] { return !ring.animating(); }, AttendanceRing::kDurationMs * 4);
+    return QTest::qWaitFor([&ring] { return !ring.animating(); }, kestrin::test::kPatienceMs);
 }
 
 // The colour painted at `degrees` clockwise from 12 o'clock on the ring's circle.
@@ -48,7 +49,7 @@ private slots:
         QCOMPARE(ring->sweeps(), (dashboard::RingSweeps{0, 0}));
 
         // Part way, both arcs have grown by the same factor.
-        QVERIFY(QTest::qWaitFor([&ring] { return ring->progress() > 0.2; }, 2000));
+        QVERIFY(QTest::qWaitFor([&ring] { return ring->progress() > 0.2; }, kestrin::test::kPatienceMs));
         const dashboard::RingSweeps part = ring->sweeps();
         if (ring->animating()) {
             QVERIFY(part.present > 0 && part.present < 0.5);
@@ -64,7 +65,7 @@ private slots:
         QEasingCurve curve(QEasingCurve::OutCubic);
         QVERIFY(curve.valueForProgress(0.5) > 0.85);
         auto ring = makeRing(1, 0);
-        QVERIFY(QTest::qWaitFor([&ring] { return ring->progress() > 0; }, 2000));
+        QVERIFY(QTest::qWaitFor([&ring] { return ring->progress() > 0; }, kestrin::test::kPatienceMs));
         QVERIFY(settles(*ring));
     }
 

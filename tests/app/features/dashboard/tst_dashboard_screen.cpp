@@ -12,6 +12,7 @@
 #include "features/auth/auth_providers.h"
 #include "features/dashboard/attendance_ring.h"
 #include "features/dashboard/dashboard_view_model.h"
+#include "test_waits.h"
 
 #include <QPointer>
 #include <QQuickItem>
@@ -45,7 +46,7 @@ struct Dashboard {
             ScreenOptions{.language = locale, .dark = theme == QLatin1String("dark"), .size = size});
         const DemoUser user = email == kHeadmaster ? DemoUser::Headmaster : DemoUser::Teacher;
         return h->signInQuickly(user) && h->waitFor(QStringLiteral("dashboardScreen")) &&
-               QTest::qWaitFor([this] { return vm() && vm()->hasUser() && settled(); }, 10000);
+               QTest::qWaitFor([this] { return vm() && vm()->hasUser() && settled(); }, kPatienceMs);
     }
 
     QQuickItem *screen() const { return h->find(QStringLiteral("dashboardScreen")); }
@@ -127,7 +128,7 @@ private slots:
         const int unread = count("SELECT count(*) FROM messages m JOIN message_threads t ON t.id = m.thread_id "
                                     "WHERE t.school_id = ? AND m.read_at IS NULL AND m.sender_id <> ?",
                                  {kSchool, h.h->client().auth().currentSession()->user.id()});
-        QTRY_COMPARE(vm->cards().at(0).value, QString::number(unread));
+        KESTRIN_TRY_COMPARE(vm->cards().at(0).value, QString::number(unread));
         QCOMPARE(cards.at(1).kind, dashboard::StatKind::Incidents);
         if (headmaster) {
             QCOMPARE(cards.at(2).kind, dashboard::StatKind::Overdue);
@@ -137,7 +138,7 @@ private slots:
             QCOMPARE(vm->actions().size(), 4);
         } else {
             QCOMPARE(cards.at(2).kind, dashboard::StatKind::Children);
-            QTRY_COMPARE(vm->cards().at(2).value, QString::number(total));
+            KESTRIN_TRY_COMPARE(vm->cards().at(2).value, QString::number(total));
             QVERIFY(!h.item(QStringLiteral("overdueAlert"))->isVisible());
             QCOMPARE(vm->actions().size(), 2);
         }
@@ -165,7 +166,7 @@ private slots:
         DashboardViewModel *vm = h.vm();
         QPointer<AttendanceRing> ring = h.ring();
         QVERIFY(ring);
-        QVERIFY(QTest::qWaitFor([&ring] { return !ring->animating(); }, 5000));
+        QVERIFY(QTest::qWaitFor([&ring] { return !ring->animating(); }, kPatienceMs));
         const int present = vm->presentCount();
 
         // A child of the Lions marked present through REST.
@@ -193,7 +194,7 @@ private slots:
                 pull = i;
         QVERIFY(pull);
         QVERIFY(QMetaObject::invokeMethod(pull, "refresh"));
-        QTRY_COMPARE(vm->presentCount(), present + 1);
+        KESTRIN_TRY_COMPARE(vm->presentCount(), present + 1);
         QCOMPARE(h.ring(), ring.data());
         QVERIFY(!ring->animating());
         QCOMPARE(ring->sweeps().present, vm->presentShare());
@@ -203,11 +204,12 @@ private slots:
         // The teacher signs in on this machine.
         QVERIFY(h.h->signOut());
         await(h.h->container().notifier(authNotifierProvider).signInWithEmail(kTeacher, ScreenHarness::server().demoPassword()));
-        QTRY_VERIFY(h.ring() && h.ring() != ring.data() && h.ring()->isVisible());
+        KESTRIN_TRY_VERIFY(h.ring() && h.ring() != ring.data() && h.ring()->isVisible());
         QVERIFY(h.ring()->progress() < 1.0);
-        QTRY_VERIFY(h.vm());
-        QTRY_COMPARE(h.vm()->attendanceTotal(),
-                     count("SELECT count(*) FROM children WHERE class_id = ? AND is_active = 1", {kButterflies}));
+        KESTRIN_TRY_VERIFY(h.vm());
+        KESTRIN_TRY_COMPARE(
+            h.vm()->attendanceTotal(),
+            count("SELECT count(*) FROM children WHERE class_id = ? AND is_active = 1", {kButterflies}));
         QVERIFY2(h.warnings().isEmpty(), qPrintable(h.warnings().join('\n')));
     }
 
@@ -242,7 +244,7 @@ private slots:
         QQuickItem *item = h.item(control);
         QVERIFY2(item && item->isVisible(), qPrintable(control));
         QVERIFY(h.h->click(item));
-        QTRY_COMPARE(h.h->location(), location);
+        KESTRIN_TRY_COMPARE(h.h->location(), location);
         QCOMPARE(h.h->router()->stack()->count(), pushed ? 2 : 1);
     }
 };

@@ -14,6 +14,7 @@
 #include "features/families/family_sheets.h"
 #include "features/families/family_views.h"
 
+#include "test_waits.h"
 #include "widgets/avatar_controller.h"
 #include "widgets/photos_function.h"
 
@@ -291,8 +292,8 @@ private slots:
         AuthFixture f;
         f.signIn(email);
         auto vm = makeViewModel<FamiliesViewModel>(*f.container);
-        QVERIFY(QTest::qWaitFor([&] { return vm->state()->hasData(); }, 10000));
-        QTRY_COMPARE(vm->canCreate(), canCreate);
+        QVERIFY(QTest::qWaitFor([&] { return vm->state()->hasData(); }, kestrin::test::kPatienceMs));
+        KESTRIN_TRY_COMPARE(vm->canCreate(), canCreate);
         QCOMPARE(vm->shownCount(), 2);
         vm->setQuery("KHUM");
         QCOMPARE(column(vm->families(), "familyId"), QStringList{kKhumaloDlamini});
@@ -308,7 +309,7 @@ private slots:
         AuthFixture f;
         f.signIn(kOwner);
         auto list = makeViewModel<FamiliesViewModel>(*f.container);
-        QVERIFY(QTest::qWaitFor([&] { return list->state()->hasData(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return list->state()->hasData(); }, kestrin::test::kPatienceMs));
         auto sheet = makeViewModel<CreateFamilyViewModel>(*f.container);
         QSignalSpy created(sheet.get(), &CreateFamilyViewModel::created);
         sheet->setFields("   ", "");
@@ -320,7 +321,7 @@ private slots:
         sheet->save();
         QVERIFY(sheet->saving());
         sheet->save(); // a second click while it runs
-        QVERIFY(created.wait(10000));
+        QVERIFY(created.wait(kestrin::test::kPatienceMs));
         // Made, the sheet closes and stays busy on its way out: a click
         // landing on it then makes no second family.
         QVERIFY(sheet->saving());
@@ -332,7 +333,7 @@ private slots:
         const auto rows = f.server.store().query("SELECT display_name, notes FROM families WHERE id = ?", {id});
         QCOMPARE(QString::fromStdString(rows[0]["display_name"].get<std::string>()), QStringLiteral("Vantrel Family"));
         QCOMPARE(QString::fromStdString(rows[0]["notes"].get<std::string>()), QStringLiteral("Contact mom only"));
-        QTRY_COMPARE(list->shownCount(), 3);
+        KESTRIN_TRY_COMPARE(list->shownCount(), 3);
     }
 
     // The headmaster links Zara to the O'Briens from her profile: the child
@@ -343,24 +344,24 @@ private slots:
         f.signIn(::testing::kHeadmaster);
         ProviderContainer &c = *f.container;
         Subscription child = c.listen(childDetailProvider(kZara), [](const auto *, const auto &) {});
-        QTRY_VERIFY(c.read(childDetailProvider(kZara)).isData());
+        KESTRIN_TRY_VERIFY(c.read(childDetailProvider(kZara)).isData());
         auto tab = tabFor(f, kZara, "", "Zara", "Naidoo");
         QVERIFY(!tab->hasFamily());
         QCOMPARE(tab->noFamilyText(), QStringLiteral("Zara is not linked to a family yet."));
         tab->loadChoices();
-        QTRY_VERIFY(tab->choicesLoaded());
+        KESTRIN_TRY_VERIFY(tab->choicesLoaded());
         QCOMPARE(tab->familyChoiceCount(), 2);
         QSignalSpy linked(tab.get(), &ChildFamilyViewModel::linked);
         tab->link(kObrien);
-        QVERIFY(linked.wait(10000));
+        QVERIFY(linked.wait(kestrin::test::kPatienceMs));
         QCOMPARE(familyOf(f, kZara), kObrien);
-        QTRY_COMPARE(c.read(childDetailProvider(kZara)).valueOr({}).familyId.value_or(QString()), kObrien);
+        KESTRIN_TRY_COMPARE(c.read(childDetailProvider(kZara)).valueOr({}).familyId.value_or(QString()), kObrien);
 
         // With the family, the tree: both O'Brien children, Zara marked.
         tab->setFamilyId(kObrien);
-        QTRY_VERIFY(tab->showsSiblings());
+        KESTRIN_TRY_VERIFY(tab->showsSiblings());
         QCOMPARE(tab->familyChildren()->rowCount(), 2);
-        QTRY_COMPARE(tab->parentCount(), 1);
+        KESTRIN_TRY_COMPARE(tab->parentCount(), 1);
         QCOMPARE(column(tab->parents(), "relationship"), QStringList{"Mother"});
         QCOMPARE(tab->parents()->index(0, 0).data(tab->parents()->roleNames().key("appLinked")).toBool(), true);
 
@@ -369,7 +370,7 @@ private slots:
         auto fresh = tabFor(f, kZara, "", "Zara", "Naidoo");
         QSignalSpy made(fresh.get(), &ChildFamilyViewModel::created);
         fresh->createFamily();
-        QVERIFY(made.wait(10000));
+        QVERIFY(made.wait(kestrin::test::kPatienceMs));
         QCOMPARE(made.first().first().toString(), QStringLiteral("Created \"Naidoo Family\" and linked Zara"));
         const auto rows = f.server.store().query("SELECT display_name FROM families WHERE id = ?", {familyOf(f, kZara)});
         QCOMPARE(QString::fromStdString(rows[0]["display_name"].get<std::string>()), QStringLiteral("Naidoo Family"));
@@ -389,8 +390,8 @@ private slots:
         ProviderContainer &c = *f.container;
         Subscription child = c.listen(childDetailProvider(kZara), [](const auto *, const auto &) {});
         Subscription families = c.listen(familiesProvider, [](const auto *, const auto &) {});
-        QTRY_VERIFY(c.read(childDetailProvider(kZara)).isData());
-        QTRY_VERIFY(c.read(familiesProvider).isData());
+        KESTRIN_TRY_VERIFY(c.read(childDetailProvider(kZara)).isData());
+        KESTRIN_TRY_VERIFY(c.read(familiesProvider).isData());
         const int before = int(c.read(familiesProvider).value().size());
         standin::Fault slow;
         slow.delayMs = 500;
@@ -403,14 +404,13 @@ private slots:
             tab->link(kObrien);
         QTest::qWait(100);
         tab.reset(); // the tab closes before the answer
-        QTRY_VERIFY_WITH_TIMEOUT(!familyOf(f, kZara).isEmpty(), 10000);
+        KESTRIN_TRY_VERIFY(!familyOf(f, kZara).isEmpty());
         const QString family = familyOf(f, kZara);
         if (!create)
             QCOMPARE(family, kObrien);
-        QTRY_COMPARE_WITH_TIMEOUT(c.read(childDetailProvider(kZara)).valueOr({}).familyId.value_or(QString()), family,
-                                  10000);
+        KESTRIN_TRY_COMPARE(c.read(childDetailProvider(kZara)).valueOr({}).familyId.value_or(QString()), family);
         if (create)
-            QTRY_COMPARE_WITH_TIMEOUT(int(c.read(familiesProvider).valueOr({}).size()), before + 1, 10000);
+            KESTRIN_TRY_COMPARE(int(c.read(familiesProvider).valueOr({}).size()), before + 1);
     }
 
     // A failed link or creation leaves the tab and the child as they were,
@@ -436,7 +436,7 @@ private slots:
         else
             tab->createFamily();
         QVERIFY(tab->busy());
-        QTRY_VERIFY(!tab->busy());
+        KESTRIN_TRY_VERIFY(!tab->busy());
         QCOMPARE(linked.size() + created.size(), 0);
         QVERIFY(!tab->hasFamily());
         QCOMPARE(familyOf(f, kZara), QString());
@@ -472,17 +472,17 @@ private slots:
         f.signIn(kOwner);
         auto vm = makeViewModel<FamilyDetailViewModel>(*f.container);
         vm->setFamilyId(kKhumaloDlamini);
-        QTRY_VERIFY(vm->hasRecord());
-        QTRY_VERIFY(vm->showsOutstanding());
+        KESTRIN_TRY_VERIFY(vm->hasRecord());
+        KESTRIN_TRY_VERIFY(vm->showsOutstanding());
         // Last month: R3 150 pending, R3 500 partly paid with R1 500, R900
         // pending; this month's extras: R850 overdue, R480 and R250 pending.
         QCOMPARE(vm->outstandingText(), randText(7630));
         // Six lines still owed: the first five are listed, the sixth counted.
-        QTRY_COMPARE(vm->lineCount(), 6);
+        KESTRIN_TRY_COMPARE(vm->lineCount(), 6);
         QCOMPARE(vm->billing()->rowCount(), 5);
         QCOMPARE(vm->moreText(), QStringLiteral("+1 more outstanding"));
-        QTRY_COMPARE(vm->childCount(), 2);
-        QTRY_COMPARE(vm->parentCount(), 2);
+        KESTRIN_TRY_COMPARE(vm->childCount(), 2);
+        KESTRIN_TRY_COMPARE(vm->parentCount(), 2);
         QVERIFY(vm->hasMedical());
         QVERIFY(!vm->medicalAlert());
         QCOMPARE(vm->title(), QStringLiteral("Khumalo-Dlamini"));
@@ -494,8 +494,8 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(saved.size(), 0);
         vm->saveDebtorCode(" 1001 ");
-        QVERIFY(saved.wait(10000));
-        QTRY_COMPARE(vm->debtorCode(), QStringLiteral("1001"));
+        QVERIFY(saved.wait(kestrin::test::kPatienceMs));
+        KESTRIN_TRY_COMPARE(vm->debtorCode(), QStringLiteral("1001"));
     }
 
     // Offline, the page answers from the cache, the balance too: the
@@ -505,15 +505,15 @@ private slots:
         f.signIn(kOwner);
         auto vm = makeViewModel<FamilyDetailViewModel>(*f.container);
         vm->setFamilyId(kKhumaloDlamini);
-        QTRY_VERIFY(vm->showsOutstanding());
-        QTRY_COMPARE(vm->lineCount(), 6);
+        KESTRIN_TRY_VERIFY(vm->showsOutstanding());
+        KESTRIN_TRY_COMPARE(vm->lineCount(), 6);
         f.server.setUnreachable(true);
         vm->refresh();
         // R7 630 online; R1 500 more with the partly paid invoice counted whole.
-        QTRY_COMPARE_WITH_TIMEOUT(vm->outstandingText(), randText(9130), 15000);
+        KESTRIN_TRY_COMPARE(vm->outstandingText(), randText(9130));
         QVERIFY(vm->showsOutstanding());
         QCOMPARE(vm->lineCount(), 6);
-        QTRY_COMPARE(vm->childCount(), 2);
+        KESTRIN_TRY_COMPARE(vm->childCount(), 2);
     }
 
     // A teacher's debtor code: the rights change no row, so the dialog stays
@@ -523,12 +523,12 @@ private slots:
         f.signIn(::testing::kTeacher);
         auto vm = makeViewModel<FamilyDetailViewModel>(*f.container);
         vm->setFamilyId(kKhumaloDlamini);
-        QTRY_VERIFY(vm->hasRecord());
+        KESTRIN_TRY_VERIFY(vm->hasRecord());
         QSignalSpy saved(vm.get(), &FamilyDetailViewModel::debtorCodeSaved);
         QSignalSpy message(vm.get(), &FamilyDetailViewModel::message);
         vm->saveDebtorCode("2002");
         QVERIFY(vm->savingDebtorCode());
-        QVERIFY(message.wait(10000));
+        QVERIFY(message.wait(kestrin::test::kPatienceMs));
         QCOMPARE(message.first().first().toString(), QStringLiteral("You do not have permission to change this."));
         QCOMPARE(saved.size(), 0);
         QVERIFY(!vm->savingDebtorCode());
@@ -542,7 +542,7 @@ private slots:
         f.signIn(::testing::kHeadmaster);
         auto vm = makeViewModel<FamilyDetailViewModel>(*f.container);
         vm->setFamilyId("5c4f2a10-0000-4000-8000-00000000dead");
-        QTRY_VERIFY(vm->childrenState()->hasData());
+        KESTRIN_TRY_VERIFY(vm->childrenState()->hasData());
         QVERIFY(!vm->hasRecord());
         QCOMPARE(vm->title(), QStringLiteral("Family"));
         QVERIFY(!vm->isAdmin());
@@ -556,7 +556,7 @@ private slots:
         f.signIn(::testing::kTeacher);
         auto teacher = makeViewModel<FamilyDetailViewModel>(*f.container);
         teacher->setFamilyId(kObrien);
-        QTRY_VERIFY(teacher->childrenState()->hasData());
+        KESTRIN_TRY_VERIFY(teacher->childrenState()->hasData());
         QVERIFY(!teacher->isAdmin());
         teacher->unlinkChild(kLiam);
         QTest::qWait(100);
@@ -580,13 +580,13 @@ private slots:
         f.signIn(::testing::kTeacher);
         auto vm = makeViewModel<FamilyDetailViewModel>(*f.container);
         vm->setFamilyId(kObrien);
-        QTRY_VERIFY(vm->hasRecord());
+        KESTRIN_TRY_VERIFY(vm->hasRecord());
         const QString before = vm->familyCode();
         QSignalSpy message(vm.get(), &FamilyDetailViewModel::message);
         vm->regenerateFamilyCode();
-        QVERIFY(message.wait(10000));
+        QVERIFY(message.wait(kestrin::test::kPatienceMs));
         QCOMPARE(message.first().first().toString(), QStringLiteral("New family code generated"));
-        QTRY_VERIFY(vm->familyCode() != before);
+        KESTRIN_TRY_VERIFY(vm->familyCode() != before);
     }
 
     // The sheets' decisions: the relationships in their order, the required
@@ -629,14 +629,14 @@ private slots:
         f.signIn(kOwner);
         auto page = makeViewModel<FamilyDetailViewModel>(*f.container);
         page->setFamilyId(kObrien);
-        QTRY_COMPARE(page->childCount(), 1);
-        QTRY_VERIFY(page->isAdmin());
+        KESTRIN_TRY_COMPARE(page->childCount(), 1);
+        KESTRIN_TRY_VERIFY(page->isAdmin());
 
         f.server.clearRequests();
         auto sheet = makeViewModel<LinkChildViewModel>(*f.container);
         sheet->setProperty("familyId", kObrien);
         sheet->load();
-        QTRY_VERIFY(sheet->loaded());
+        KESTRIN_TRY_VERIFY(sheet->loaded());
         QString query;
         for (const auto &r : f.server.requests())
             if (r.method == "GET" && r.path == "/rest/v1/children")
@@ -654,13 +654,13 @@ private slots:
 
         QSignalSpy linked(sheet.get(), &LinkChildViewModel::linked);
         sheet->link(kZara);
-        QVERIFY(linked.wait(10000));
+        QVERIFY(linked.wait(kestrin::test::kPatienceMs));
         QCOMPARE(familyOf(f, kZara), kObrien);
-        QTRY_COMPARE(page->childCount(), 2);
-        QTRY_COMPARE(page->countsLine(), familyCountsLine(2, 1));
+        KESTRIN_TRY_COMPARE(page->childCount(), 2);
+        KESTRIN_TRY_COMPARE(page->countsLine(), familyCountsLine(2, 1));
 
         page->unlinkChild(kZara);
-        QTRY_COMPARE(page->childCount(), 1);
+        KESTRIN_TRY_COMPARE(page->childCount(), 1);
         QCOMPARE(familyOf(f, kZara), QString());
     }
 
@@ -674,7 +674,7 @@ private slots:
         QSignalSpy linked(sheet.get(), &LinkChildViewModel::linked);
         QSignalSpy failed(sheet.get(), &LinkChildViewModel::failed);
         sheet->link(kZara);
-        QVERIFY(failed.wait(10000));
+        QVERIFY(failed.wait(kestrin::test::kPatienceMs));
         QCOMPARE(failed.first().first().toString(), QStringLiteral("Error: boom"));
         QCOMPARE(linked.size(), 0);
         QVERIFY(!sheet->linking());
@@ -688,7 +688,7 @@ private slots:
         f.signIn(kOwner);
         auto page = makeViewModel<FamilyDetailViewModel>(*f.container);
         page->setFamilyId(kObrien);
-        QTRY_COMPARE(page->parentCount(), 1);
+        KESTRIN_TRY_COMPARE(page->parentCount(), 1);
 
         auto sheet = makeViewModel<ParentFormViewModel>(*f.container);
         sheet->setProperty("familyId", kObrien);
@@ -698,7 +698,7 @@ private slots:
         f.server.clearRequests();
         sheet->setForm({"Declan", "  ", "", "", "father", false});
         sheet->save();
-        QTRY_COMPARE(sheet->lastNameError(), QStringLiteral("Required"));
+        KESTRIN_TRY_COMPARE(sheet->lastNameError(), QStringLiteral("Required"));
         QCOMPARE(sheet->firstNameError(), QString());
         QVERIFY(bodiesOf(f, "POST", "/rest/v1/parent_records").isEmpty());
 
@@ -706,7 +706,7 @@ private slots:
         sheet->save();
         QVERIFY(sheet->saving()); // from the click, before the user is read
         sheet->save();            // so a double click adds one record
-        QVERIFY(saved.wait(10000));
+        QVERIFY(saved.wait(kestrin::test::kPatienceMs));
         sheet->save(); // and a click on the closing sheet none
         QTest::qWait(300);
         QCOMPARE(saved.size(), 1);
@@ -719,7 +719,7 @@ private slots:
         QCOMPARE(textOf(rows[0]["relationship"]), QStringLiteral("father"));
         QVERIFY(truthy(rows[0]["is_primary_contact"]) && truthy(rows[0]["is_billing_contact"]));
         QVERIFY(truthy(rows[0]["is_emergency_contact"]));
-        QTRY_COMPARE(page->parentCount(), 2);
+        KESTRIN_TRY_COMPARE(page->parentCount(), 2);
     }
 
     // Editing a parent: the form starts from the record; a linked account's
@@ -729,7 +729,7 @@ private slots:
         f.signIn(kOwner);
         auto page = makeViewModel<FamilyDetailViewModel>(*f.container);
         page->setFamilyId(kObrien);
-        QTRY_COMPARE(page->parentCount(), 1);
+        KESTRIN_TRY_COMPARE(page->parentCount(), 1);
         const auto before = f.server.store().query("SELECT * FROM parent_records WHERE id = ?", {kSiobhan});
 
         auto sheet = makeViewModel<ParentFormViewModel>(*f.container);
@@ -751,7 +751,7 @@ private slots:
         f.server.clearRequests();
         QSignalSpy saved(sheet.get(), &ParentFormViewModel::saved);
         sheet->save();
-        QVERIFY(saved.wait(10000));
+        QVERIFY(saved.wait(kestrin::test::kPatienceMs));
         const QList<Json> bodies = bodiesOf(f, "PATCH", "/rest/v1/parent_records");
         QCOMPARE(bodies.size(), 1);
         QVERIFY(!bodies[0].contains("email"));
@@ -760,18 +760,18 @@ private slots:
         QCOMPARE(after[0]["email"], before[0]["email"]);
         QVERIFY(after[0]["phone"].is_null());
         QCOMPARE(textOf(after[0]["relationship"]), QStringLiteral("guardian"));
-        QTRY_COMPARE(column(page->parents(), "fullName"), QStringList{parts.first + " Byrne-O'Brien"});
+        KESTRIN_TRY_COMPARE(column(page->parents(), "fullName"), QStringList{parts.first + " Byrne-O'Brien"});
 
         // A one-word name opens with an empty last name, which is required.
         f.server.store().exec("UPDATE parent_records SET full_name = 'Siobhan' WHERE id = ?", {kSiobhan});
         page->refresh();
-        QTRY_COMPARE(column(page->parents(), "fullName"), QStringList{"Siobhan"});
+        KESTRIN_TRY_COMPARE(column(page->parents(), "fullName"), QStringList{"Siobhan"});
         auto again = makeViewModel<ParentFormViewModel>(*f.container);
         again->setProperty("familyId", kObrien);
         again->setParentId(kSiobhan);
         QCOMPARE(again->form().lastName, QString());
         again->save();
-        QTRY_COMPARE(again->lastNameError(), QStringLiteral("Required"));
+        KESTRIN_TRY_COMPARE(again->lastNameError(), QStringLiteral("Required"));
     }
 
     // Editing the family: the name is required; blank notes are written as
@@ -781,21 +781,21 @@ private slots:
         f.signIn(kOwner);
         auto page = makeViewModel<FamilyDetailViewModel>(*f.container);
         page->setFamilyId(kObrien);
-        QTRY_VERIFY(page->hasRecord());
+        KESTRIN_TRY_VERIFY(page->hasRecord());
         auto sheet = makeViewModel<EditFamilyViewModel>(*f.container);
         QSignalSpy saved(sheet.get(), &EditFamilyViewModel::saved);
         f.server.clearRequests();
         sheet->setFields(kObrien, "   ", "x");
         sheet->save();
-        QTRY_COMPARE(sheet->nameError(), QStringLiteral("Required"));
+        KESTRIN_TRY_COMPARE(sheet->nameError(), QStringLiteral("Required"));
         QVERIFY(bodiesOf(f, "PATCH", "/rest/v1/families").isEmpty());
         sheet->setFields(kObrien, "  The O'Briens ", "   ");
         sheet->save();
-        QVERIFY(saved.wait(10000));
+        QVERIFY(saved.wait(kestrin::test::kPatienceMs));
         const auto rows = f.server.store().query("SELECT display_name, notes FROM families WHERE id = ?", {kObrien});
         QCOMPARE(textOf(rows[0]["display_name"]), QStringLiteral("The O'Briens"));
         QVERIFY(rows[0]["notes"].is_null());
-        QTRY_COMPARE(page->title(), QStringLiteral("The O'Briens"));
+        KESTRIN_TRY_COMPARE(page->title(), QStringLiteral("The O'Briens"));
     }
 
     // A teacher sees the page without its change actions, and the sheets
@@ -805,7 +805,7 @@ private slots:
         f.signIn(::testing::kTeacher);
         auto page = makeViewModel<FamilyDetailViewModel>(*f.container);
         page->setFamilyId(kObrien);
-        QTRY_VERIFY(page->hasRecord());
+        KESTRIN_TRY_VERIFY(page->hasRecord());
         QVERIFY(!page->isAdmin());
         f.server.clearRequests();
 
@@ -834,7 +834,7 @@ private slots:
         AuthFixture f;
         f.signIn(::testing::kHeadmaster);
         auto tab = tabFor(f, kLiam, kObrien, "Liam", "O'Brien");
-        QTRY_COMPARE(tab->parentCount(), 1);
+        KESTRIN_TRY_COMPARE(tab->parentCount(), 1);
         const QString key = column(tab->parents(), "avatarKey").value(0);
         QCOMPARE(key, QStringLiteral("avatars/user/5c4f2a10-0000-4000-8000-0000000000a7.jpg"));
         AvatarBackend backend;

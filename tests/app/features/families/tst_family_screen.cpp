@@ -5,6 +5,7 @@
 #include "screen_harness.h"
 
 #include "standin_server.h"
+#include "test_waits.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -70,13 +71,13 @@ private slots:
         QVERIFY(h.typeInto(QStringLiteral("dialogTextField"), QStringLiteral("2002")));
         h.clearRequests();
         QVERIFY(h.click(QStringLiteral("dialogConfirmButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(h.showsText(refusal), 10000);
+        KESTRIN_TRY_VERIFY(h.showsText(refusal));
         // The update was sent, changed nothing, and the dialog stays open on it.
         QVERIFY(!h.requestsTo(QStringLiteral("families")).isEmpty());
         QCOMPARE(debtorCodeStored(), before);
         QVERIFY(shown(h, QStringLiteral("dialogTextField")));
         QCOMPARE(h.find(QStringLiteral("dialogTextField"))->property("text").toString(), QStringLiteral("2002"));
-        QTRY_VERIFY(h.find(QStringLiteral("dialogConfirmButton"))->isEnabled());
+        KESTRIN_TRY_VERIFY(h.find(QStringLiteral("dialogConfirmButton"))->isEnabled());
         NO_WARNINGS(h);
     }
 
@@ -88,7 +89,7 @@ private slots:
         QVERIFY(h.waitFor(QStringLiteral("familyDetailScreen")));
         QVERIFY(h.waitFor(QStringLiteral("familyCodesCard")));
         const QString before = debtorCodeStored();
-        QTRY_VERIFY(h.showsText(before));
+        KESTRIN_TRY_VERIFY(h.showsText(before));
         h.settle(300);
 
         ScreenHarness::server().store().exec(QStringLiteral("UPDATE families SET debtor_code = 'DEB-7788' WHERE id = ?"),
@@ -98,8 +99,8 @@ private slots:
         QVERIFY(flick);
         const QPointF top = flick->mapToScene(QPointF(flick->width() / 2, 30));
         drag(h.window(), top, {0, 250});
-        QTRY_VERIFY_WITH_TIMEOUT(!h.requestsTo(QStringLiteral("families")).isEmpty(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(h.showsText(QStringLiteral("DEB-7788")), 5000);
+        KESTRIN_TRY_VERIFY(!h.requestsTo(QStringLiteral("families")).isEmpty());
+        KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("DEB-7788")));
         QVERIFY(!h.showsText(before));
         NO_WARNINGS(h);
         ScreenHarness::server().store().exec(QStringLiteral("UPDATE families SET debtor_code = ? WHERE id = ?"),

@@ -11,6 +11,7 @@
 #include "features/incidents/child_incidents_view_model.h"
 #include "features/incidents/incident_forms.h"
 #include "features/incidents/incident_providers.h"
+#include "test_waits.h"
 
 #include <QTest>
 #include <QUrl>
@@ -203,7 +204,7 @@ private slots:
         auto vm = makeViewModel<ChildIncidentsViewModel>(*f.container);
         vm->setChildName(QStringLiteral("Zara"));
         vm->setChildId(kZara);
-        QTRY_VERIFY(vm->state()->hasData());
+        KESTRIN_TRY_VERIFY(vm->state()->hasData());
         QCOMPARE(vm->count(), 0);
         QCOMPARE(vm->title(), QStringLiteral("Zara — Incidents"));
         QCOMPARE(vm->emptyText(), QStringLiteral("Zara has no incident reports"));

@@ -3,6 +3,7 @@
 // stand-in as one incidents row with what was chosen; a tile of the
 // incidents register opens that incident in full.
 #include "screen_harness.h"
+#include "test_waits.h"
 
 #include <QtTest>
 
@@ -48,14 +49,13 @@ private slots:
         QVERIFY(h.scrollTo(QStringLiteral("submitReport")));
         QVERIFY(h.click(QStringLiteral("submitReport")));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!h.requestsTo(QStringLiteral("incidents")).isEmpty(), 5000);
+        KESTRIN_TRY_VERIFY(!h.requestsTo(QStringLiteral("incidents")).isEmpty());
         QList<json> rows;
-        QTRY_VERIFY_WITH_TIMEOUT(
+        KESTRIN_TRY_VERIFY(
             !(rows = ScreenHarness::server().store().query(
                   "SELECT * FROM incidents WHERE child_id = ? AND description = ?",
                   {kAmahle, QStringLiteral("Tripped on the jungle gym steps")}))
-                 .isEmpty(),
-            5000);
+                 .isEmpty());
         QCOMPARE(rows.size(), 1);
         const json &row = rows.first();
         QCOMPARE(text(row["severity"]), QStringLiteral("moderate"));
@@ -65,7 +65,7 @@ private slots:
         QVERIFY2(row["first_aid_given"] == 1 || row["first_aid_given"] == true, row.dump().c_str());
         QCOMPARE(text(row["reported_by"]), demoUserId(DemoUser::Teacher));
         // Saved, the report closes.
-        QTRY_VERIFY(h.location() != QStringLiteral("/incident/new?childId=") + kAmahle);
+        KESTRIN_TRY_VERIFY(h.location() != QStringLiteral("/incident/new?childId=") + kAmahle);
         NO_WARNINGS(h);
     }
 
@@ -87,7 +87,7 @@ private slots:
         QVERIFY(h.waitFor(QStringLiteral("incidentDetail")));
         QQuickItem *shown = h.waitFor(QStringLiteral("detailDescription"));
         QVERIFY(shown);
-        QTRY_COMPARE(shown->property("text").toString(), description);
+        KESTRIN_TRY_COMPARE(shown->property("text").toString(), description);
         NO_WARNINGS(h);
     }
 };

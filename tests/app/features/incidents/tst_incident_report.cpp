@@ -10,6 +10,7 @@
 #include "features/incidents/incident_forms.h"
 #include "features/incidents/incident_providers.h"
 #include "features/incidents/incident_report_view_model.h"
+#include "test_waits.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -31,7 +32,7 @@ std::unique_ptr<IncidentReportViewModel> openForm(SyncFixture &f, const QString 
     auto vm = std::make_unique<IncidentReportViewModel>();
     vm->setChildId(childId);
     vm->attachTo(*f.container);
-    if (!QTest::qWaitFor([&] { return vm->childrenReady(); }, 10000))
+    if (!QTest::qWaitFor([&] { return vm->childrenReady(); }, kestrin::test::kPatienceMs))
         qFatal("the children were not offered");
     return vm;
 }
@@ -51,7 +52,7 @@ void fillAndSubmit(IncidentReportViewModel &vm) {
     vm.submit();
     QVERIFY(vm.submitting());
     vm.submit(); // a second click while it goes files nothing more
-    QTRY_COMPARE_WITH_TIMEOUT(saved.size(), 1, 15000);
+    KESTRIN_TRY_COMPARE(saved.size(), 1);
     // Saved, the screen closes: it stays busy on its way out.
     QVERIFY(vm.submitting());
 }

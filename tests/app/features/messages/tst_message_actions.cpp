@@ -3,6 +3,7 @@
 // and message are typed and "Send" stores the thread (about that child) with
 // its first message, then opens the conversation.
 #include "screen_harness.h"
+#include "test_waits.h"
 
 #include <QtTest>
 
@@ -33,9 +34,9 @@ private slots:
         QVERIFY(h.waitFor(QStringLiteral("subjectField")));
         QVERIFY(h.showsText(QStringLiteral("Tap to select a child…")));
         QVERIFY(h.click(QStringLiteral("childBox")));
-        QVERIFY(h.waitFor(QStringLiteral("pick_") + kAmahle, 15000));
+        QVERIFY(h.waitFor(QStringLiteral("pick_") + kAmahle));
         QVERIFY(h.click(QStringLiteral("pick_") + kAmahle));
-        QTRY_VERIFY(h.find(QStringLiteral("childClear")) && h.find(QStringLiteral("childClear"))->isVisible());
+        KESTRIN_TRY_VERIFY(h.find(QStringLiteral("childClear")) && h.find(QStringLiteral("childClear"))->isVisible());
         h.settle(400); // the picker's closing transition
         QVERIFY(h.waitFor(QStringLiteral("subjectField")));
         QVERIFY(h.typeInto(QStringLiteral("subjectField"), QStringLiteral("Sun hat for outdoor play")));
@@ -43,29 +44,27 @@ private slots:
         h.clearRequests();
         QVERIFY(h.click(QStringLiteral("sendThread")));
 
-        QTRY_VERIFY_WITH_TIMEOUT(!h.requestsTo(QStringLiteral("message_threads")).isEmpty(), 5000);
+        KESTRIN_TRY_VERIFY(!h.requestsTo(QStringLiteral("message_threads")).isEmpty());
         QList<json> threads;
-        QTRY_VERIFY_WITH_TIMEOUT(!(threads = ScreenHarness::server().store().query(
-                                       "SELECT * FROM message_threads WHERE subject = ?",
-                                       {QStringLiteral("Sun hat for outdoor play")}))
-                                      .isEmpty(),
-                                 5000);
+        KESTRIN_TRY_VERIFY(!(threads = ScreenHarness::server().store().query(
+                                 "SELECT * FROM message_threads WHERE subject = ?",
+                                 {QStringLiteral("Sun hat for outdoor play")}))
+                                .isEmpty());
         QCOMPARE(threads.size(), 1);
         const QString threadId = text(threads.first()["id"]);
         QCOMPARE(text(threads.first()["child_id"]), kAmahle);
         QList<json> messages;
-        QTRY_VERIFY_WITH_TIMEOUT(!(messages = ScreenHarness::server().store().query(
-                                       "SELECT * FROM messages WHERE thread_id = ?", {threadId}))
-                                      .isEmpty(),
-                                 5000);
+        KESTRIN_TRY_VERIFY(!(messages = ScreenHarness::server().store().query(
+                                 "SELECT * FROM messages WHERE thread_id = ?", {threadId}))
+                                .isEmpty());
         QCOMPARE(messages.size(), 1);
         QCOMPARE(text(messages.first()["body"]), QStringLiteral("Please pack a sun hat for Amahle."));
         QCOMPARE(text(messages.first()["sender_id"]), demoUserId(DemoUser::Teacher));
 
         // The new conversation opens with its first message.
-        QTRY_COMPARE(h.location(), QStringLiteral("/messages/thread/") + threadId);
+        KESTRIN_TRY_COMPARE(h.location(), QStringLiteral("/messages/thread/") + threadId);
         QVERIFY(h.waitFor(QStringLiteral("threadScreen")));
-        QTRY_VERIFY(h.showsText(QStringLiteral("Please pack a sun hat for Amahle.")));
+        KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Please pack a sun hat for Amahle.")));
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 };

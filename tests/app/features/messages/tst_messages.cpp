@@ -14,6 +14,7 @@
 #include "features/messages/messages_view_model.h"
 #include "features/messages/thread_view_model.h"
 #include "providers/shared_preferences.h"
+#include "test_waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -140,7 +141,7 @@ QStringList bodiesShown(ThreadViewModel &vm) {
 
 void waitJoined(MessageChanges *changes) {
     QVERIFY(changes);
-    QTRY_VERIFY_WITH_TIMEOUT(changes->channel() && changes->channel()->isReady(), 10000);
+    KESTRIN_TRY_VERIFY(changes->channel() && changes->channel()->isReady());
 }
 
 std::unique_ptr<ThreadViewModel> openThread(MessagesFixture &f, const QString &threadId, bool isClosed = false) {
@@ -148,7 +149,7 @@ std::unique_ptr<ThreadViewModel> openThread(MessagesFixture &f, const QString &t
     vm->setThreadId(threadId);
     vm->setClosedParameter(isClosed);
     vm->attachTo(*f.container);
-    if (!QTest::qWaitFor([&] { return vm->state()->hasData() || vm->state()->hasError(); }, 10000))
+    if (!QTest::qWaitFor([&] { return vm->state()->hasData() || vm->state()->hasError(); }, kestrin::test::kPatienceMs))
         qFatal("the conversation did not load");
     return vm;
 }
@@ -329,22 +330,20 @@ private slots:
         Subscription watching = c.listen(threadMessagesProvider(kNaps), [&](const auto *, const auto &next) {
             seen << (next.hasValue() ? bodiesOf(next.value()) : QStringList());
         });
-        QTRY_VERIFY_WITH_TIMEOUT(c.read(threadMessagesProvider(kNaps)).isData(), 10000);
+        KESTRIN_TRY_VERIFY(c.read(threadMessagesProvider(kNaps)).isData());
         const QStringList headmasters = bodiesOf(c.read(threadMessagesProvider(kNaps)).value());
         QCOMPARE(headmasters.size(), 3);
         const qsizetype mark = seen.size();
 
         await(f.client->auth().signOut());
-        QTRY_VERIFY_WITH_TIMEOUT(c.read(threadMessagesProvider(kNaps)).isData() &&
-                                     c.read(threadMessagesProvider(kNaps)).value().isEmpty(),
-                                 10000);
+        KESTRIN_TRY_VERIFY(c.read(threadMessagesProvider(kNaps)).isData() &&
+                               c.read(threadMessagesProvider(kNaps)).value().isEmpty());
         for (qsizetype i = mark; i < seen.size(); ++i)
             QVERIFY2(seen[i].isEmpty(), "a conversation showed after the sign-out");
 
         f.signInAs(kTeacherEmail);
-        QTRY_VERIFY_WITH_TIMEOUT(c.read(threadMessagesProvider(kNaps)).isData() &&
-                                     c.read(threadMessagesProvider(kNaps)).value().size() == 3,
-                                 10000);
+        KESTRIN_TRY_VERIFY(c.read(threadMessagesProvider(kNaps)).isData() &&
+                               c.read(threadMessagesProvider(kNaps)).value().size() == 3);
     }
 
     // A thread id that is not one reaches no query and no channel.
@@ -353,7 +352,7 @@ private slots:
         const QString bad = QStringLiteral("00000000-0000-0000-0000-000000000000&select=*");
         {
             Subscription watching = f.container->listen(threadMessagesProvider(bad), [](const auto *, const auto &) {});
-            QTRY_VERIFY_WITH_TIMEOUT(f.container->read(threadMessagesProvider(bad)).hasError(), 10000);
+            KESTRIN_TRY_VERIFY(f.container->read(threadMessagesProvider(bad)).hasError());
         }
         auto vm = std::make_unique<ThreadViewModel>();
         vm->setThreadId(bad);
@@ -377,7 +376,7 @@ private slots:
         MessagesFixture f;
         auto vm = makeViewModel<MessagesViewModel>(*f.container);
         QAbstractItemModelTester tester(vm->threads(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->state()->hasData(), 10000);
+        KESTRIN_TRY_VERIFY(vm->state()->hasData());
         QCOMPARE(vm->count(), 3);
         QCOMPARE(rowValue(vm->threads(), 0, "threadId").toString(), kFarm);
         const int naps = rowOfId(vm->threads(), "threadId", kNaps);
@@ -388,23 +387,23 @@ private slots:
         auto owner = f.otherClient(kOwnerEmail);
         f.server.clearRequests();
         insertMessages(*owner, kNaps, kOwner, {QStringLiteral("Pick-up is at 12 today.")});
-        QTRY_COMPARE_WITH_TIMEOUT(rowValue(vm->threads(), rowOfId(vm->threads(), "threadId", kNaps), "lastBody").toString(),
-                                  QStringLiteral("Pick-up is at 12 today."), 5000);
+        KESTRIN_TRY_COMPARE(rowValue(vm->threads(), rowOfId(vm->threads(), "threadId", kNaps), "lastBody").toString(),
+                            QStringLiteral("Pick-up is at 12 today."));
         QCOMPARE(rowValue(vm->threads(), rowOfId(vm->threads(), "threadId", kNaps), "unreadText").toString(),
                  QStringLiteral("3"));
 
         f.server.clearRequests();
         insertMessages(*owner, kFarm, kOwner,
                        {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four")});
-        QTRY_VERIFY_WITH_TIMEOUT(f.restCount("message_threads", "GET") >= 1, 5000);
+        KESTRIN_TRY_VERIFY(f.restCount("message_threads", "GET") >= 1);
         QTest::qWait(MessageChanges::kBurstMs * 4);
         QCOMPARE(f.restCount("message_threads", "GET"), 1);
         const QStringList burst{"One", "Two", "Three", "Four"};
-        QTRY_VERIFY_WITH_TIMEOUT(burst.contains(rowValue(vm->threads(), 0, "lastBody").toString()), 5000);
+        KESTRIN_TRY_VERIFY(burst.contains(rowValue(vm->threads(), 0, "lastBody").toString()));
 
         // Gone: its channel is left, and later changes do nothing.
         vm.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(f.client->realtime().channels().isEmpty(), 2000);
+        KESTRIN_TRY_VERIFY(f.client->realtime().channels().isEmpty());
         f.server.clearRequests();
         insertMessages(*owner, kFarm, kOwner, {QStringLiteral("After")});
         QTest::qWait(MessageChanges::kBurstMs * 4);
@@ -414,13 +413,13 @@ private slots:
     void pullToRefreshEndsWithTheLoad() {
         MessagesFixture f;
         auto vm = makeViewModel<MessagesViewModel>(*f.container);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->state()->hasData(), 10000);
+        KESTRIN_TRY_VERIFY(vm->state()->hasData());
         f.server.clearRequests();
         f.server.store().exec("UPDATE message_threads SET subject = 'Farm outing' WHERE id = ?", {kFarm});
         QSignalSpy refreshing(vm.get(), &MessagesViewModel::refreshingChanged);
         vm->refresh();
         QVERIFY(vm->refreshing());
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->refreshing(), 10000);
+        KESTRIN_TRY_VERIFY(!vm->refreshing());
         QCOMPARE(rowValue(vm->threads(), 0, "subject").toString(), QStringLiteral("Farm outing"));
         QCOMPARE(f.restCount("message_threads", "GET"), 1);
     }
@@ -433,16 +432,16 @@ private slots:
         auto vm = openThread(f, kNaps);
         QAbstractItemModelTester tester(vm->messages(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QCOMPARE(vm->count(), 3);
-        QTRY_COMPARE_WITH_TIMEOUT(f.restCount("messages", "PATCH"), 1, 5000);
+        KESTRIN_TRY_COMPARE(f.restCount("messages", "PATCH"), 1);
         waitJoined(vm->changes());
         QCOMPARE(vm->changes()->channel()->topic(), "realtime:thread-" + kNaps);
         QTest::qWait(MessageChanges::kBurstMs * 3); // the read times just set may still reload it
-        QTRY_VERIFY_WITH_TIMEOUT(vm->state()->status() == AsyncState::Status::Data, 5000);
+        KESTRIN_TRY_VERIFY(vm->state()->status() == AsyncState::Status::Data);
 
         auto owner = f.otherClient(kOwnerEmail);
         f.server.clearRequests();
         insertMessages(*owner, kNaps, kOwner, {QStringLiteral("Noted, thanks!")});
-        QTRY_COMPARE_WITH_TIMEOUT(bodiesShown(*vm).last(), QStringLiteral("Noted, thanks!"), 5000);
+        KESTRIN_TRY_COMPARE(bodiesShown(*vm).last(), QStringLiteral("Noted, thanks!"));
         QCOMPARE(f.restCount("messages", "GET"), 1);
         const int last = vm->count() - 1;
         QVERIFY(!rowValue(vm->messages(), last, "mine").toBool());
@@ -469,7 +468,7 @@ private slots:
         QFETCH(QString, gap);
         MessagesFixture f;
         auto list = makeViewModel<MessagesViewModel>(*f.container);
-        QTRY_VERIFY_WITH_TIMEOUT(list->state()->hasData(), 10000);
+        KESTRIN_TRY_VERIFY(list->state()->hasData());
         auto thread = openThread(f, kNaps);
         waitJoined(list->changes());
         waitJoined(thread->changes());
@@ -508,10 +507,10 @@ private slots:
             backend << QString::fromStdString(row["body"].get<std::string>());
         QCOMPARE(backend.mid(backend.size() - posted.size()), posted);
 
-        QTRY_COMPARE_WITH_TIMEOUT(bodiesShown(*thread), backend, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            rowValue(list->threads(), rowOfId(list->threads(), "threadId", kNaps), "lastBody").toString(), posted.last(),
-            20000);
+        KESTRIN_TRY_COMPARE(bodiesShown(*thread), backend);
+        KESTRIN_TRY_COMPARE(
+            rowValue(list->threads(), rowOfId(list->threads(), "threadId", kNaps), "lastBody").toString(),
+            posted.last());
         QCOMPARE(list->count(), 3);
         // Settled: nothing more arrives, nothing is shown twice.
         QTest::qWait(MessageChanges::kBurstMs * 4);
@@ -536,7 +535,7 @@ private slots:
         vm->send();
         QVERIFY(vm->sending());
         QCOMPARE(vm->draft(), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->sending(), 10000);
+        KESTRIN_TRY_VERIFY(!vm->sending());
         QCOMPARE(sent.size(), 1);
         QCOMPARE(bodiesShown(*vm).last(), QStringLiteral("Yes, a packed lunch please."));
         QVERIFY(rowValue(vm->messages(), vm->count() - 1, "mine").toBool());
@@ -545,7 +544,7 @@ private slots:
         vm->setDraft(QStringLiteral("See you on Thursday"));
         vm->send();
         QCOMPARE(vm->draft(), QString());
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->sending(), 20000);
+        KESTRIN_TRY_VERIFY(!vm->sending());
         QCOMPARE(failed.size(), 1);
         QVERIFY(failed[0][0].toString().startsWith(QStringLiteral("Failed to send: ")));
         QCOMPARE(vm->draft(), QStringLiteral("See you on Thursday"));
@@ -564,7 +563,7 @@ private slots:
 
         f.server.clearRequests();
         vm->closeConversation();
-        QTRY_VERIFY_WITH_TIMEOUT(vm->closed(), 5000);
+        KESTRIN_TRY_VERIFY(vm->closed());
         QCOMPARE(vm->statusText(), QStringLiteral("Closed"));
         QCOMPARE(f.count("SELECT count(*) FROM message_threads WHERE id = ? AND is_closed = 1", {kNaps}), 1);
         const auto listShowsClosed = [&] {
@@ -576,15 +575,18 @@ private slots:
                     return t.isClosed;
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(listShowsClosed(), 5000);
+        KESTRIN_TRY_VERIFY(listShowsClosed());
 
         f.server.injectFault("PATCH", "/rest/v1/message_threads", Fault{500, R"({"message":"down"})"});
+        const int patches = f.restCount("message_threads", "PATCH");
         vm->reopenConversation();
+        // The refused reopen has reached the backend; its answer changes nothing.
+        KESTRIN_TRY_COMPARE(f.restCount("message_threads", "PATCH"), patches + 1);
         QTest::qWait(500);
         QVERIFY(vm->closed());
         f.server.clearFaults();
         vm->reopenConversation();
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->closed(), 5000);
+        KESTRIN_TRY_VERIFY(!vm->closed());
     }
 
     // Opened as open while the backend says closed: closed once read.
@@ -595,7 +597,7 @@ private slots:
         vm->setThreadId(kAllergy);
         vm->attachTo(*f.container);
         QVERIFY(!vm->closed());
-        QTRY_VERIFY_WITH_TIMEOUT(vm->closed(), 5000);
+        KESTRIN_TRY_VERIFY(vm->closed());
     }
 
     // Leaving the conversation leaves its channel and reloads the list.
@@ -605,13 +607,13 @@ private slots:
         await(f.container->future(messageThreadsProvider));
         auto vm = openThread(f, kNaps);
         waitJoined(vm->changes());
-        QTRY_COMPARE_WITH_TIMEOUT(f.restCount("messages", "PATCH"), 1, 5000);
+        KESTRIN_TRY_COMPARE(f.restCount("messages", "PATCH"), 1);
         f.server.clearRequests();
         vm.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(f.client->realtime().channels().isEmpty(), 2000);
-        QTRY_COMPARE_WITH_TIMEOUT(f.restCount("message_threads", "GET"), 1, 5000);
+        KESTRIN_TRY_VERIFY(f.client->realtime().channels().isEmpty());
+        KESTRIN_TRY_COMPARE(f.restCount("message_threads", "GET"), 1);
         // The tile now counts the thread as read.
-        QTRY_VERIFY_WITH_TIMEOUT(f.container->read(messageThreadsProvider).isData(), 5000);
+        KESTRIN_TRY_VERIFY(f.container->read(messageThreadsProvider).isData());
         for (const MessageThread &t : f.container->read(messageThreadsProvider).value())
             if (t.id == kNaps)
                 QCOMPARE(t.unreadCount, 0);
@@ -634,7 +636,7 @@ private slots:
         QCOMPARE(notices[0][0].toString(), QStringLiteral("Subject and message are required"));
         QVERIFY(!vm->sending());
 
-        QTRY_VERIFY_WITH_TIMEOUT(vm->childrenReady(), 10000);
+        KESTRIN_TRY_VERIFY(vm->childrenReady());
         QVERIFY(vm->openChildPicker());
         vm->setPickerQuery(QStringLiteral("AMAHLE"));
         QCOMPARE(vm->pickerCount(), 1);
@@ -651,7 +653,7 @@ private slots:
         vm->setProperty("message", QStringLiteral("  Please send a sun hat.  "));
         vm->send();
         QVERIFY(vm->sending());
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->sending(), 10000);
+        KESTRIN_TRY_VERIFY(!vm->sending());
         QCOMPARE(notices.size(), 2);
         QVERIFY(notices[1][0].toString().startsWith(QStringLiteral("Error: ")));
         QCOMPARE(created.size(), 0);
@@ -661,7 +663,7 @@ private slots:
         f.server.clearFaults();
         vm->send();
         vm->send(); // a second click while it goes starts nothing more
-        QTRY_COMPARE_WITH_TIMEOUT(created.size(), 1, 10000);
+        KESTRIN_TRY_COMPARE(created.size(), 1);
         // Made, the sheet closes: it stays busy on its way out.
         QVERIFY(vm->sending());
         const QString location = created[0][0].toString();
@@ -685,7 +687,7 @@ private slots:
         vm->setProperty("subject", QStringLiteral("Hello"));
         vm->setProperty("message", QStringLiteral("There"));
         vm->send();
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->sending(), 10000);
+        KESTRIN_TRY_VERIFY(!vm->sending());
         QCOMPARE(notices.size(), 0);
         QCOMPARE(created.size(), 0);
         QCOMPARE(f.restCount("message_threads", "POST"), 0);

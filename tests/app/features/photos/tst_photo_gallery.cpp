@@ -8,6 +8,7 @@
 #include "features/photos/photo_gallery_view_model.h"
 #include "features/photos/photo_providers.h"
 #include "support/clock.h"
+#include "test_waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QScopeGuard>
@@ -171,8 +172,8 @@ private slots:
         PhotoFixture f(DemoUser::Headmaster);
         auto vm = makeViewModel<PhotoGalleryViewModel>(*f.container);
         QAbstractItemModelTester tester(vm->rows());
-        QTRY_VERIFY_WITH_TIMEOUT(vm->state()->hasData(), 10000);
-        QTRY_VERIFY(vm->canDelete());
+        KESTRIN_TRY_VERIFY(vm->state()->hasData());
+        KESTRIN_TRY_VERIFY(vm->canDelete());
         const QString older = galleryDayHeading(QDate::currentDate().addDays(-3), QDateTime::currentDateTime());
         const QString oldest = galleryDayHeading(QDate::currentDate().addDays(-8), QDateTime::currentDateTime());
         QCOMPARE(rowsOf(*vm), QStringList({"TODAY", "6a2/1", "6a3/2", "YESTERDAY", "6a1/2", older, "6a4/2", oldest,
@@ -181,7 +182,7 @@ private slots:
 
         f.server().clearRequests();
         vm->deletePhoto("5c4f2a10-0000-4000-8000-0000000006a3");
-        QTRY_VERIFY_WITH_TIMEOUT(!rowsOf(*vm).contains("6a3/2"), 10000);
+        KESTRIN_TRY_VERIFY(!rowsOf(*vm).contains("6a3/2"));
         QCOMPARE(f.data.count("SELECT count(*) FROM photos WHERE id = '5c4f2a10-0000-4000-8000-0000000006a3'"), 0);
         QCOMPARE(f.data.count("SELECT count(*) FROM photo_child_tags WHERE photo_id = '5c4f2a10-0000-4000-8000-0000000006a3'"), 0);
         const auto deletes = f.data.requestsTo("photo_child_tags", "DELETE");
@@ -192,7 +193,7 @@ private slots:
     void teachersClass() {
         PhotoFixture f(DemoUser::Teacher);
         auto vm = makeViewModel<PhotoGalleryViewModel>(*f.container);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->state()->hasData(), 10000);
+        KESTRIN_TRY_VERIFY(vm->state()->hasData());
         QCOMPARE(rowsOf(*vm), QStringList({"TODAY", "6a2/1", "YESTERDAY", "6a1/2"}));
         QVERIFY(!vm->canDelete());
         f.server().clearRequests();
@@ -210,28 +211,28 @@ private slots:
         fault.body = R"({"message":"down"})";
         f.server().injectFault("GET", "/rest/v1/photos", fault);
         auto vm = makeViewModel<PhotoGalleryViewModel>(*f.container);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->state()->hasData(), 10000);
+        KESTRIN_TRY_VERIFY(vm->state()->hasData());
         QVERIFY(vm->empty());
         QVERIFY(rowsOf(*vm).isEmpty());
 
         // A pull-down loads again.
         f.server().clearFaults();
         vm->refresh();
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->empty(), 10000);
+        KESTRIN_TRY_VERIFY(!vm->empty());
     }
 
     // A failed delete keeps the photo and says why.
     void failedDelete() {
         PhotoFixture f(DemoUser::Headmaster);
         auto vm = makeViewModel<PhotoGalleryViewModel>(*f.container);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->state()->hasData() && vm->canDelete(), 10000);
+        KESTRIN_TRY_VERIFY(vm->state()->hasData() && vm->canDelete());
         standin::Fault fault;
         fault.status = 500;
         fault.body = R"({"message":"down"})";
         f.server().injectFault("DELETE", "/rest/v1/photos", fault);
         QSignalSpy notice(vm.get(), &PhotoGalleryViewModel::notice);
         vm->deletePhoto("5c4f2a10-0000-4000-8000-0000000006a1");
-        QTRY_COMPARE_WITH_TIMEOUT(notice.size(), 1, 10000);
+        KESTRIN_TRY_COMPARE(notice.size(), 1);
         QVERIFY(notice[0][0].toString().startsWith("Error: "));
         QVERIFY(rowsOf(*vm).contains("6a1/2"));
         QVERIFY(!vm->deleting());

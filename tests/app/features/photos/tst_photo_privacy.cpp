@@ -8,6 +8,7 @@
 
 #include "features/photos/photo_privacy.h"
 #include "state/async.h"
+#include "test_waits.h"
 
 #include <QColorSpace>
 #include <QTemporaryDir>
@@ -37,7 +38,7 @@ T awaitTask(QCoro::Task<T> task) {
             error = e;
             done = true;
         });
-    if (!QTest::qWaitFor([&] { return done; }, 20000))
+    if (!QTest::qWaitFor([&] { return done; }, kestrin::test::kPatienceMs))
         qFatal("a task did not finish");
     if (error)
         std::rethrow_exception(error);

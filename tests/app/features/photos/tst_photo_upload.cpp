@@ -14,6 +14,7 @@
 #include "features/photos/photo_privacy.h"
 #include "features/photos/photo_upload.h"
 #include "features/photos/photo_upload_view_model.h"
+#include "test_waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -61,7 +62,7 @@ std::unique_ptr<PhotoUploadViewModel> openScreen(PhotoFixture &f, const QString 
     auto vm = std::make_unique<PhotoUploadViewModel>();
     vm->setClassId(classId);
     vm->attachTo(*f.container);
-    if (!QTest::qWaitFor([&] { return vm->childrenLoaded(); }, 10000))
+    if (!QTest::qWaitFor([&] { return vm->childrenLoaded(); }, kestrin::test::kPatienceMs))
         qFatal("the children did not load");
     return vm;
 }
@@ -77,7 +78,7 @@ void tag(PhotoUploadViewModel &vm, const QStringList &ids) {
 BoundingBoxEditorViewModel *editorFor(PhotoUploadViewModel &vm, int number) {
     const QString expected = QStringLiteral("Photo %1 of").arg(number);
     if (!QTest::qWaitFor([&] { return vm.editor() && vm.editor()->photoText().startsWith(expected) && vm.editor()->decoded(); },
-                         10000))
+                         kestrin::test::kPatienceMs))
         return nullptr;
     return vm.editor();
 }
@@ -258,7 +259,7 @@ private slots:
         drawBoxes(*e2, secondBoxes);
         e2->process();
 
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        KESTRIN_TRY_COMPARE(finished.size(), 1);
         QCOMPARE(notice.last()[0].toString(), QStringLiteral("2 photos uploaded"));
         QCOMPARE(notice.last()[1].toBool(), false);
         QCOMPARE(vm->uploadedCount(), 2);
@@ -306,7 +307,7 @@ private slots:
 
         // The teacher's gallery: the six copies under "Today", one child each.
         auto gallery = makeViewModel<PhotoGalleryViewModel>(*f.container);
-        QTRY_VERIFY_WITH_TIMEOUT(gallery->state()->hasData(), 10000);
+        KESTRIN_TRY_VERIFY(gallery->state()->hasData());
         const auto &rows = gallery->rowModel().records();
         QVERIFY(rows.size() >= 7);
         QCOMPARE(rows[0].headingText, QStringLiteral("TODAY"));
@@ -317,11 +318,11 @@ private slots:
         gallery.reset();
         f.reconnect(DemoUser::Headmaster);
         auto headGallery = makeViewModel<PhotoGalleryViewModel>(*f.container);
-        QTRY_VERIFY_WITH_TIMEOUT(headGallery->state()->hasData() && headGallery->canDelete(), 10000);
+        KESTRIN_TRY_VERIFY(headGallery->state()->hasData() && headGallery->canDelete());
         const QString gone = headGallery->rowModel().records()[1].photoId;
         const int before = f.data.count("SELECT count(*) FROM photos");
         headGallery->deletePhoto(gone);
-        QTRY_VERIFY_WITH_TIMEOUT(headGallery->rowModel().indexOfId(gone) < 0, 10000);
+        KESTRIN_TRY_VERIFY(headGallery->rowModel().indexOfId(gone) < 0);
         QCOMPARE(f.data.count("SELECT count(*) FROM photos"), before - 1);
     }
 
@@ -354,7 +355,7 @@ private slots:
         vm->setCaption("  Seeds in the garden  ");
         QSignalSpy finished(vm.get(), &PhotoUploadViewModel::finished);
         vm->upload();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        KESTRIN_TRY_COMPARE(finished.size(), 1);
         QVERIFY(!vm->editor());
         const QList<Json> bodies = f.uploads();
         QCOMPARE(bodies.size(), 1);
@@ -384,7 +385,7 @@ private slots:
         QVERIFY(e);
         drawBoxes(*e, {QRectF(0.1, 0.1, 0.3, 0.3)});
         e->skip();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        KESTRIN_TRY_COMPARE(finished.size(), 1);
         const QList<Json> bodies = f.uploads();
         QCOMPARE(bodies.size(), 1);
         QCOMPARE(childIdsOf(bodies[0]), QStringList({kLiam, kAmahle}));
@@ -408,7 +409,7 @@ private slots:
         BoundingBoxEditorViewModel *e2 = editorFor(*vm, 2);
         QVERIFY(e2);
         e2->close();
-        QTRY_VERIFY(!vm->editor());
+        KESTRIN_TRY_VERIFY(!vm->editor());
         QVERIFY(!vm->preparing());
         QVERIFY(!vm->uploading());
         QVERIFY(vm->canUpload());
@@ -435,7 +436,7 @@ private slots:
         tag(*vm, {kLiam, kAmahle});
         vm->upload();
         QVERIFY(!vm->editor());
-        QTRY_VERIFY_WITH_TIMEOUT(vm->editor(), 10000);
+        KESTRIN_TRY_VERIFY(vm->editor());
         QCOMPARE(vm->editor()->chips()->rowCount(), 2);
         BoundingBoxEditorViewModel *e = editorFor(*vm, 1);
         QVERIFY(e);
@@ -479,7 +480,7 @@ private slots:
         f.server().clearRequests();
         QSignalSpy notice(vm.get(), &PhotoUploadViewModel::notice);
         vm->upload();
-        QTRY_VERIFY_WITH_TIMEOUT(!notice.isEmpty(), 10000);
+        KESTRIN_TRY_VERIFY(!notice.isEmpty());
         QCOMPARE(notice.last()[0].toString(), QStringLiteral("The tagged children could not be loaded"));
         QCOMPARE(notice.last()[1].toBool(), true);
         QVERIFY(!vm->editor());
@@ -504,7 +505,7 @@ private slots:
         QSignalSpy finished(vm.get(), &PhotoUploadViewModel::finished);
         QSignalSpy notice(vm.get(), &PhotoUploadViewModel::notice);
         vm->upload();
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+        KESTRIN_TRY_COMPARE(finished.size(), 1);
         QCOMPARE(notice.last()[0].toString(), QStringLiteral("2 photos uploaded (1 failed)"));
         QCOMPARE(notice.last()[1].toBool(), false);
         QCOMPARE(f.uploads().size(), 2);
@@ -514,7 +515,7 @@ private slots:
         again->addPhotoFiles({bad});
         QSignalSpy failedNotice(again.get(), &PhotoUploadViewModel::notice);
         again->upload();
-        QTRY_COMPARE_WITH_TIMEOUT(failedNotice.size(), 1, 20000);
+        KESTRIN_TRY_COMPARE(failedNotice.size(), 1);
         QCOMPARE(failedNotice[0][0].toString(), QStringLiteral("Upload failed"));
         QCOMPARE(failedNotice[0][1].toBool(), true);
     }

@@ -10,6 +10,7 @@
 #include "file_dialog_choice.h"
 #include "photo_test_images.h"
 #include "standin_server.h"
+#include "test_waits.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -76,10 +77,10 @@ private slots:
         QVERIFY(h.waitFor(QStringLiteral("photoUploadScreen")));
         QVERIFY(h.click(h.waitFor(QStringLiteral("emptyPhotoArea"))));
         QVERIFY(chooseInFileDialog(h, waitForOpenFileDialog(h), first));
-        QTRY_COMPARE_WITH_TIMEOUT(photosShown(h), 1, 10000);
+        KESTRIN_TRY_COMPARE(photosShown(h), 1);
         QVERIFY(h.click(h.waitFor(QStringLiteral("addPhotoTile"))));
         QVERIFY(chooseInFileDialog(h, waitForOpenFileDialog(h), second));
-        QTRY_COMPARE_WITH_TIMEOUT(photosShown(h), 2, 10000);
+        KESTRIN_TRY_COMPARE(photosShown(h), 2);
 
         QVERIFY(h.scrollTo(QStringLiteral("classPhotoSwitch")));
         QVERIFY(h.click(QStringLiteral("classPhotoSwitch")));
@@ -87,16 +88,16 @@ private slots:
         QVERIFY(h.typeInto(QStringLiteral("captionField"), caption));
         h.clearRequests();
         QVERIFY(h.scrollTo(QStringLiteral("uploadButton")));
-        QTRY_VERIFY(h.find(QStringLiteral("uploadButton"))->isEnabled());
+        KESTRIN_TRY_VERIFY(h.find(QStringLiteral("uploadButton"))->isEnabled());
         QVERIFY(h.click(QStringLiteral("uploadButton")));
 
         // A class photo tags the class's children: before each photo goes,
         // the privacy step opens on it; the teacher skips it (the class has
         // agreed to share) and confirms.
         for (int photo = 0; photo < 2; ++photo) {
-            QVERIFY(h.waitFor(QStringLiteral("editorSkip"), 10000));
-            QTRY_VERIFY(h.find(QStringLiteral("editorPhotoText")) &&
-                        h.find(QStringLiteral("editorPhotoText"))->isVisible());
+            QVERIFY(h.waitFor(QStringLiteral("editorSkip")));
+            KESTRIN_TRY_VERIFY(h.find(QStringLiteral("editorPhotoText")) &&
+                               h.find(QStringLiteral("editorPhotoText"))->isVisible());
             h.settle(300);
             QVERIFY(h.click(QStringLiteral("editorSkip")));
             QVERIFY(h.waitFor(QStringLiteral("dialogConfirmButton")));
@@ -105,8 +106,8 @@ private slots:
             h.settle(300);
         }
         QList<json> added;
-        QTRY_COMPARE_WITH_TIMEOUT(
-            int((added = rows(QStringLiteral("SELECT * FROM photos WHERE caption = ?"), {caption})).size()), 2, 20000);
+        KESTRIN_TRY_COMPARE(
+            int((added = rows(QStringLiteral("SELECT * FROM photos WHERE caption = ?"), {caption})).size()), 2);
         // Each photo went up through the photos function, once.
         int uploads = 0;
         for (const auto &request : h.requestsUnder(QStringLiteral("/functions/v1/photos")))
@@ -133,7 +134,7 @@ private slots:
         }
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 2);
         // Done, the screen closes.
-        QTRY_VERIFY_WITH_TIMEOUT(!h.location().startsWith(QStringLiteral("/photos/upload")), 10000);
+        KESTRIN_TRY_VERIFY(!h.location().startsWith(QStringLiteral("/photos/upload")));
         NO_WARNINGS(h);
         ScreenHarness::server().store().exec(
             QStringLiteral("DELETE FROM photo_child_tags WHERE photo_id IN (SELECT id FROM photos WHERE caption = ?)"),
@@ -151,7 +152,7 @@ private slots:
         QVERIFY(h.push(QStringLiteral("/photos/upload?classId=") + kButterflies));
         QVERIFY(h.waitFor(QStringLiteral("emptyPhotoArea")));
         dropFiles(h.window(), {QUrl::fromLocalFile(file)});
-        QTRY_COMPARE_WITH_TIMEOUT(photosShown(h), 1, 10000);
+        KESTRIN_TRY_COMPARE(photosShown(h), 1);
         NO_WARNINGS(h);
     }
 };

@@ -9,6 +9,7 @@
 #include "features/profile/profile_view_model.h"
 #include "providers/shared_preferences.h"
 #include "providers/theme_mode_provider.h"
+#include "test_waits.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -34,7 +35,7 @@ struct Signed {
     Signed() {
         await(f.container->notifier(authNotifierProvider).signInWithEmail(kTeacher, f.server.demoPassword()));
         vm = makeViewModel<ProfileViewModel>(*f.container);
-        QTest::qWaitFor([this] { return !vm->loadingBirthday(); }, 5000);
+        QTest::qWaitFor([this] { return !vm->loadingBirthday(); }, kestrin::test::kPatienceMs);
         f.server.clearRequests();
     }
     QList<kestrin::standin::RecordedRequest> profileWrites() const {
@@ -188,7 +189,7 @@ private slots:
         auto again = makeViewModel<ProfileViewModel>(*s.f.container);
         QVERIFY(again->loadingBirthday());
         QCOMPARE(again->birthdayText(), QStringLiteral("Loading…"));
-        QTRY_VERIFY(!again->loadingBirthday());
+        KESTRIN_TRY_VERIFY(!again->loadingBirthday());
         QCOMPARE(again->birthdayText(), QStringLiteral("12 April 1988"));
     }
 
@@ -208,7 +209,7 @@ private slots:
         s.f.server.injectFault("GET", QStringLiteral("/rest/v1/user_profiles"), Fault{500});
         auto vm = makeViewModel<ProfileViewModel>(*s.f.container);
         QSignalSpy said(vm.get(), &ViewModel::message);
-        QTRY_VERIFY(!vm->loadingBirthday());
+        KESTRIN_TRY_VERIFY(!vm->loadingBirthday());
         QVERIFY(!vm->birthdaySet());
         QCOMPARE(vm->birthdayText(), QStringLiteral("Not set"));
         QCOMPARE(said.size(), 0);
@@ -379,7 +380,8 @@ private slots:
         QCOMPARE(s.vm->themeOption(), QStringLiteral("dark"));
         QCOMPARE(s.vm->languageOption(), QStringLiteral("af"));
         // Stored: a restart (a new store over the same file) finds them.
-        QTRY_COMPARE(FilePreferencesStore::open(s.prefs->filePath())->getString(kLocaleKey), std::optional<QString>("af"));
+        KESTRIN_TRY_COMPARE(FilePreferencesStore::open(s.prefs->filePath())->getString(kLocaleKey),
+                            std::optional<QString>("af"));
         const auto reopened = FilePreferencesStore::open(s.prefs->filePath());
         QCOMPARE(reopened->getString(kThemeModeKey), std::optional<QString>("dark"));
 

@@ -8,6 +8,7 @@
 #include "core/backend/supabase_client.h"
 #include "features/profile/profile_view_model.h"
 #include "features/shell/kestrin_staff_app.h"
+#include "test_waits.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -35,7 +36,7 @@ struct Profile {
             return false;
         item = h->waitFor(QStringLiteral("profileScreen"));
         vm = item ? item->findChild<ProfileViewModel *>() : nullptr;
-        return vm && QTest::qWaitFor([this] { return vm->hasUser() && !vm->loadingBirthday(); }, 5000);
+        return vm && QTest::qWaitFor([this] { return vm->hasUser() && !vm->loadingBirthday(); }, kPatienceMs);
     }
 };
 
@@ -65,9 +66,8 @@ private slots:
         QQuickItem *item = p.item;
         ProfileViewModel *vm = p.vm;
         KestrinStaffApp &app = h.app();
-        QTest::qWait(300);
-        QVERIFY(h.showsText(item, vm->fullName()));
-        QVERIFY(h.showsText(item, QStringLiteral("12 April 1988")));
+        KESTRIN_TRY_VERIFY(h.showsText(item, vm->fullName()));
+        KESTRIN_TRY_VERIFY(h.showsText(item, QStringLiteral("12 April 1988")));
         if (locale == QLatin1String("en")) {
             QVERIFY(h.showsText(item, QStringLiteral("Personal Information")));
             QVERIFY(h.showsText(item, QStringLiteral("Teacher")));
@@ -90,7 +90,7 @@ private slots:
         auto *sheet = item->findChild<QObject *>(QStringLiteral("passwordSheet"));
         QVERIFY(sheet);
         QMetaObject::invokeMethod(sheet, "show", Q_ARG(QVariant, QVariant()));
-        QTRY_VERIFY(sheet->property("contentObject").value<QObject *>());
+        KESTRIN_TRY_VERIFY(sheet->property("contentObject").value<QObject *>());
         QCOMPARE(sheet->property("contentObject").value<QObject *>()->objectName(), QStringLiteral("changePasswordSheet"));
         QTest::qWait(500);
         h.saveScreenshot(QStringLiteral("profile_password_%1_%2_%3").arg(theme, locale).arg(width));
@@ -102,7 +102,7 @@ private slots:
                                                                                     : QStringLiteral("themeLight"));
         QVERIFY(other);
         QVERIFY(h.click(other));
-        QTRY_COMPARE(app.isDark(), theme == QLatin1String("light"));
+        KESTRIN_TRY_COMPARE(app.isDark(), theme == QLatin1String("light"));
         QTest::qWait(300);
 
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
@@ -122,13 +122,13 @@ private slots:
         auto *edit = item->findChild<QQuickItem *>(QStringLiteral("profileEditName"));
         QVERIFY(edit);
         QVERIFY(h.click(edit));
-        QTRY_VERIFY(vm->editingName());
+        KESTRIN_TRY_VERIFY(vm->editingName());
         auto *field = item->findChild<QQuickItem *>(QStringLiteral("profileNameField"));
         QVERIFY(field && field->isVisible());
         QCOMPARE(field->property("text").toString(), vm->fullName());
         auto *cancel = item->findChild<QQuickItem *>(QStringLiteral("profileCancelName"));
         QVERIFY(h.click(cancel));
-        QTRY_VERIFY(!vm->editingName());
+        KESTRIN_TRY_VERIFY(!vm->editingName());
 
         // The birthday picker opens on 1 January 1990 without a stored date,
         // between 1 January 1940 and today; cancelling writes nothing.
@@ -140,9 +140,9 @@ private slots:
         auto *birthday = item->findChild<QQuickItem *>(QStringLiteral("birthdayButton"));
         QVERIFY(birthday && birthday->isEnabled());
         QVERIFY(h.click(birthday));
-        QTRY_VERIFY(picker->property("opened").toBool());
+        KESTRIN_TRY_VERIFY(picker->property("opened").toBool());
         QMetaObject::invokeMethod(picker, "finish", Q_ARG(QVariant, false));
-        QTRY_VERIFY(!picker->property("visible").toBool());
+        KESTRIN_TRY_VERIFY(!picker->property("visible").toBool());
 
         // Cancelling the sign-out and the deletion does nothing.
         for (const char *name : {"confirmSignOut", "confirmDelete"}) {
@@ -152,9 +152,9 @@ private slots:
             auto *dialog = item->findChild<QObject *>(QLatin1String(name));
             QVERIFY(button && dialog);
             QVERIFY(h.click(button));
-            QTRY_VERIFY(dialog->property("opened").toBool());
+            KESTRIN_TRY_VERIFY(dialog->property("opened").toBool());
             h.key(Qt::Key_Escape); // declines
-            QTRY_VERIFY(!dialog->property("visible").toBool());
+            KESTRIN_TRY_VERIFY(!dialog->property("visible").toBool());
         }
         QTest::qWait(200);
         QVERIFY(vm->hasUser());

@@ -6,6 +6,7 @@
 
 #include "features/auth/auth_providers.h"
 #include "features/school/school_modules.h"
+#include "test_waits.h"
 
 #include <QtTest>
 
@@ -449,8 +450,9 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] {
                 const auto s = c.read(schoolModulesProvider);
                 return s.isData() && !s.value().billing;
-            }));
-            QVERIFY(QTest::qWaitFor([&] { return c.read(schoolHolidaysProvider).isData(); }));
+            }, kestrin::test::kPatienceMs));
+            QVERIFY(
+                QTest::qWaitFor([&] { return c.read(schoolHolidaysProvider).isData(); }, kestrin::test::kPatienceMs));
             QCOMPARE(f.requestsTo(QStringLiteral("schools")).size(), 1);
 
             // And again, with the school: one more read of each.
@@ -459,9 +461,12 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] {
                 const auto s = c.read(schoolModulesProvider);
                 return s.isData() && s.value().billing;
-            }));
-            QVERIFY(QTest::qWaitFor([&] { return c.read(schoolHolidaysProvider).isData(); }));
-            QTest::qWait(50);
+            }, kestrin::test::kPatienceMs));
+            QVERIFY(
+                QTest::qWaitFor([&] { return c.read(schoolHolidaysProvider).isData(); }, kestrin::test::kPatienceMs));
+            KESTRIN_TRY_COMPARE(f.requestsTo(QStringLiteral("schools")).size(), 2);
+            KESTRIN_TRY_COMPARE(f.requestsTo(QStringLiteral("calendar_events")).size(), 2);
+            QTest::qWait(50); // and no more
             QCOMPARE(f.requestsTo(QStringLiteral("schools")).size(), 2);
             QCOMPARE(f.requestsTo(QStringLiteral("calendar_events")).size(), 2);
         }

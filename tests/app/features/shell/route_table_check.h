@@ -13,6 +13,7 @@
 #include "core/router/router.h"
 #include "features/gallery/gallery_routes.h"
 #include "features/shell/app_routes.h"
+#include "test_waits.h"
 
 #include <QSet>
 #include <QtTest>
@@ -284,7 +285,7 @@ inline bool screenShown(ScreenHarness &h, const QString &screen, QString &why) {
     if (!QTest::qWaitFor([&] {
             QQuickItem *page = h.currentPage();
             return page && page->objectName() == screen && page->isVisible();
-        }, 8000)) {
+        }, kestrin::test::kPatienceMs)) {
         QQuickItem *page = h.currentPage();
         why = QStringLiteral("%1 is not shown (on top: %2 %3)")
                   .arg(screen, page ? QString::fromLatin1(page->metaObject()->className()) : QStringLiteral("nothing"),
@@ -292,7 +293,8 @@ inline bool screenShown(ScreenHarness &h, const QString &screen, QString &why) {
         return false;
     }
     QString loading;
-    if (!QTest::qWaitFor([&] { return (loading = loadingItem(h.currentPage())).isEmpty(); }, 10000)) {
+    if (!QTest::qWaitFor([&] { return (loading = loadingItem(h.currentPage())).isEmpty(); },
+                         kestrin::test::kPatienceMs)) {
         why = QStringLiteral("%1 is still loading: %2").arg(screen, loading);
         return false;
     }
@@ -325,21 +327,22 @@ inline void openRow(Session &session) {
     case Kind::Redirect:
         h->clearWarnings();
         h->router()->go(r.location);
-        QTRY_COMPARE(h->location(), r.lands);
+        KESTRIN_TRY_COMPARE(h->location(), r.lands);
         QVERIFY2(screenShown(*h, r.screen, why), qPrintable(why));
         break;
     case Kind::Pushed: {
         // Rows opened from one place follow each other: back has brought the app there.
         if (h->location() != r.from)
             QVERIFY2(h->go(r.from), qPrintable("went to " + h->location() + " instead of " + r.from));
-        QVERIFY(QTest::qWaitFor([&] { return h->currentPage() != nullptr; }, 5000));
+        QVERIFY(QTest::qWaitFor([&] { return h->currentPage() != nullptr; }, kestrin::test::kPatienceMs));
         const QString fromScreen = h->currentPage()->objectName();
         h->clearWarnings();
         if (r.tap.isEmpty()) {
             QVERIFY2(h->push(r.location, r.extra), qPrintable("went to " + h->location()));
         } else {
-            QVERIFY2(QTest::qWaitFor([&] { return loadingItem(h->currentPage()).isEmpty(); }, 8000),
-                     qPrintable(r.from + " is still loading"));
+            QVERIFY2(
+                QTest::qWaitFor([&] { return loadingItem(h->currentPage()).isEmpty(); }, kestrin::test::kPatienceMs),
+                qPrintable(r.from + " is still loading"));
             QQuickItem *tap = h->scrollTo(r.tap);
             if (!tap) {
                 QStringList named;
@@ -355,12 +358,12 @@ inline void openRow(Session &session) {
                 QFAIL(qPrintable("no " + r.tap + " to tap; like it: " + named.join(u' ')));
             }
             QVERIFY(h->click(tap));
-            QTRY_COMPARE(h->location(), r.location);
+            KESTRIN_TRY_COMPARE(h->location(), r.location);
         }
         QVERIFY2(screenShown(*h, r.screen, why), qPrintable(why));
         QVERIFY2(h->back(), "no way back");
-        QTRY_COMPARE(h->location(), r.from);
-        QTRY_COMPARE(h->currentPage()->objectName(), fromScreen);
+        KESTRIN_TRY_COMPARE(h->location(), r.from);
+        KESTRIN_TRY_COMPARE(h->currentPage()->objectName(), fromScreen);
         break;
     }
     }

@@ -2,6 +2,7 @@
 // row) shows "Not found" with a way back, on every detail screen, instead
 // of loading for ever; the way back leaves the screen.
 #include "screen_harness.h"
+#include "test_waits.h"
 
 #include <QQuickItem>
 #include <QtTest>
@@ -57,7 +58,7 @@ private slots:
         QVERIFY(h.go(QStringLiteral("/home")));
         const QString location = pattern.arg(id);
         QVERIFY(h.push(location));
-        QQuickItem *notFound = h.waitFor(QStringLiteral("notFound"), 10000);
+        QQuickItem *notFound = h.waitFor(QStringLiteral("notFound"));
         QVERIFY2(notFound, qPrintable(location + " shows no \"Not found\""));
         QVERIFY(h.showsText(notFound, QStringLiteral("Not found")));
         h.settle(300);
@@ -65,7 +66,7 @@ private slots:
         QVERIFY(back);
         const QString shown = h.location();
         QVERIFY(h.click(back));
-        QTRY_VERIFY_WITH_TIMEOUT(h.location() != shown, 5000);
+        KESTRIN_TRY_VERIFY(h.location() != shown);
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
     }
 
@@ -79,7 +80,7 @@ private slots:
         const QString id = QString::fromStdString(rows.first()["id"].get<std::string>());
         QVERIFY(h.go(QStringLiteral("/home")));
         QVERIFY(h.push(QStringLiteral("/billing/invoices/") + id));
-        QVERIFY(h.waitFor(QStringLiteral("headerAmount"), 10000));
+        QVERIFY(h.waitFor(QStringLiteral("headerAmount")));
         QVERIFY(!h.find(QStringLiteral("notFound")) || !h.find(QStringLiteral("notFound"))->isVisible());
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
     }

@@ -6,6 +6,7 @@
 // (every text item that holds one draws plain text) and the port is never
 // contacted.
 #include "screen_harness.h"
+#include "test_waits.h"
 
 #include <QQuickItem>
 #include <QTcpServer>
@@ -156,9 +157,8 @@ private slots:
         QVERIFY(h.signInQuickly(DemoUser::Headmaster));
         QVERIFY(h.push(QStringLiteral("/child/") + kChild));
         const QString first = kMarker + QStringLiteral("<b>Amahle</b>");
-        QTRY_VERIFY_WITH_TIMEOUT(h.showsText(first + u' ' + picture(m_listener.serverPort()) +
-                                             QStringLiteral("Dlamini &lt;3")),
-                                 5000);
+        KESTRIN_TRY_VERIFY(h.showsText(first + u' ' + picture(m_listener.serverPort()) +
+                                       QStringLiteral("Dlamini &lt;3")));
         QCOMPARE(m_listener.connections, 0);
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }

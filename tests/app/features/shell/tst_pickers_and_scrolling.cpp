@@ -7,6 +7,7 @@
 #include "core/router/router.h"
 #include "file_dialog_choice.h"
 #include "standin_server.h"
+#include "test_waits.h"
 
 #include <QImage>
 #include <QQuickItem>
@@ -91,15 +92,14 @@ private slots:
         QObject *dialog = waitForOpenFileDialog(h);
         QVERIFY2(dialog, qPrintable(h.warnings().join(u'\n')));
         QVERIFY(chooseInFileDialog(h, dialog, file));
-        QTRY_VERIFY_WITH_TIMEOUT(h.find(QStringLiteral("photoStrip")) &&
-                                     h.find(QStringLiteral("photoStrip"))->property("count").toInt() == 1,
-                                 10000);
+        KESTRIN_TRY_VERIFY(h.find(QStringLiteral("photoStrip")) &&
+                               h.find(QStringLiteral("photoStrip"))->property("count").toInt() == 1);
         h.clearRequests();
         QVERIFY(h.scrollTo(QStringLiteral("uploadButton")));
-        QTRY_VERIFY(h.find(QStringLiteral("uploadButton"))->isEnabled());
+        KESTRIN_TRY_VERIFY(h.find(QStringLiteral("uploadButton"))->isEnabled());
         QVERIFY(h.click(QStringLiteral("uploadButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(photoActions(h).contains(QStringLiteral("upload")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!h.location().startsWith(QStringLiteral("/photos/upload")), 10000);
+        KESTRIN_TRY_VERIFY(photoActions(h).contains(QStringLiteral("upload")));
+        KESTRIN_TRY_VERIFY(!h.location().startsWith(QStringLiteral("/photos/upload")));
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 
@@ -125,16 +125,14 @@ private slots:
         QObject *dialog = waitForOpenFileDialog(h);
         QVERIFY2(dialog, qPrintable(h.warnings().join(u'\n')));
         QVERIFY(chooseInFileDialog(h, dialog, file));
-        QTRY_VERIFY_WITH_TIMEOUT(!h.find(QStringLiteral("addPhotos")) || !h.find(QStringLiteral("addPhotos"))->isVisible(),
-                                 10000);
+        KESTRIN_TRY_VERIFY(!h.find(QStringLiteral("addPhotos")) || !h.find(QStringLiteral("addPhotos"))->isVisible());
         h.clearRequests();
         QVERIFY(h.scrollTo(QStringLiteral("sendAnnouncement")));
         QVERIFY(h.click(QStringLiteral("sendAnnouncement")));
-        QTRY_VERIFY_WITH_TIMEOUT(photoActions(h).contains(QStringLiteral("upload")), 10000);
+        KESTRIN_TRY_VERIFY(photoActions(h).contains(QStringLiteral("upload")));
         QList<json> sent;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !(sent = rows(QStringLiteral("SELECT photo_keys FROM announcements WHERE title = ?"), {title})).isEmpty(),
-            10000);
+        KESTRIN_TRY_VERIFY(
+            !(sent = rows(QStringLiteral("SELECT photo_keys FROM announcements WHERE title = ?"), {title})).isEmpty());
         const json keys = sent.first()["photo_keys"].is_string()
                               ? json::parse(sent.first()["photo_keys"].get<std::string>(), nullptr, false)
                               : sent.first()["photo_keys"];
@@ -181,12 +179,12 @@ private slots:
                     return editable.toBool();
             return false;
         };
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
+        KESTRIN_TRY_VERIFY([&] {
             for (QQuickItem *item : h.findAll(QStringLiteral("avatarTapArea")))
                 if (item->isVisible() && item->isEnabled() && ofEditable(item))
                     tap = item;
             return tap != nullptr;
-        }(), 5000);
+        }());
         QVERIFY(h.click(tap));
         QVERIFY(h.waitFor(QStringLiteral("avatarChooseFromGallery")));
         h.settle(300); // the sheet has risen
@@ -195,18 +193,17 @@ private slots:
         QVERIFY2(dialog, qPrintable(h.warnings().join(u'\n')));
         QVERIFY(chooseInFileDialog(h, dialog, file));
         // The crop step opens on the picture; "OK" uploads the square.
-        QVERIFY(h.waitFor(QStringLiteral("avatarCropZoom"), 10000));
+        QVERIFY(h.waitFor(QStringLiteral("avatarCropZoom")));
         h.settle(300);
         QQuickItem *ok = nullptr;
-        QTRY_VERIFY((ok = buttonShowing(h.window()->contentItem(), QStringLiteral("OK"))) != nullptr);
+        KESTRIN_TRY_VERIFY((ok = buttonShowing(h.window()->contentItem(), QStringLiteral("OK"))) != nullptr);
         h.clearRequests();
         QVERIFY(h.click(ok));
-        QTRY_VERIFY_WITH_TIMEOUT(photoActions(h).contains(QStringLiteral("avatar_upload")), 10000);
+        KESTRIN_TRY_VERIFY(photoActions(h).contains(QStringLiteral("avatar_upload")));
         QList<json> after;
-        QTRY_VERIFY_WITH_TIMEOUT(
+        KESTRIN_TRY_VERIFY(
             !(after = rows(QStringLiteral("SELECT data_base64 FROM storage_objects WHERE key = ?"), {key})).isEmpty() &&
-                (before.isEmpty() || after.first()["data_base64"] != before.first()["data_base64"]),
-            10000);
+                (before.isEmpty() || after.first()["data_base64"] != before.first()["data_base64"]));
         const QImage stored = QImage::fromData(QByteArray::fromBase64(text(after.first()["data_base64"]).toLatin1()));
         QVERIFY(!stored.isNull());
         QCOMPARE(stored.width(), stored.height());
@@ -226,7 +223,8 @@ private slots:
         QVERIFY(h.waitFor(QStringLiteral("timePickerHours")));
         QVERIFY(h.waitFor(QStringLiteral("timePickerMinutes")));
         QVERIFY(h.click(QStringLiteral("timePickerOk")));
-        QTRY_VERIFY(!h.find(QStringLiteral("timePickerHours")) || !h.find(QStringLiteral("timePickerHours"))->isVisible());
+        KESTRIN_TRY_VERIFY(!h.find(QStringLiteral("timePickerHours")) ||
+                           !h.find(QStringLiteral("timePickerHours"))->isVisible());
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 
@@ -244,7 +242,7 @@ private slots:
         QVERIFY(h.push(QStringLiteral("/messages/thread/") + kThread));
         QQuickItem *list = h.waitFor(QStringLiteral("messageList"));
         QVERIFY(list);
-        QTRY_VERIFY(list->property("count").toInt() > 40);
+        KESTRIN_TRY_VERIFY(list->property("count").toInt() > 40);
         // Read from the top, as a user scrolling back would.
         QMetaObject::invokeMethod(list, "positionViewAtBeginning");
         h.settle(100);
@@ -252,7 +250,7 @@ private slots:
         QVERIFY(h.typeInto(QStringLiteral("messageInput"), body));
         QVERIFY(h.click(QStringLiteral("sendMessage")));
         QQuickItem *shown = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
+        KESTRIN_TRY_VERIFY([&] {
             shown = nullptr;
             std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
                 if (item->isVisible() && item->property("text").toString() == body)
@@ -265,7 +263,7 @@ private slots:
                 return false;
             const QRectF inList = shown->mapRectToItem(list, QRectF(0, 0, shown->width(), shown->height()));
             return inList.top() >= 0 && inList.bottom() <= list->height();
-        }(), 5000);
+        }());
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 };

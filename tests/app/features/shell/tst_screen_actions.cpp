@@ -3,8 +3,10 @@
 // by then) makes one record, on every screen and sheet that creates one;
 // opening and leaving the incident report writes no warning; a family's code
 // copied is told in a floating note for 2 s.
+#include "../admin/invite_codes_listed.h"
 #include "screen_harness.h"
 
+#include "test_waits.h"
 #include "widgets/snack_bar.h"
 
 #include <QQuickItem>
@@ -53,7 +55,8 @@ bool choose(ScreenHarness &h, const QString &field, const QString &label) {
     if (boxes.isEmpty() || !h.click(boxes.first()))
         return false;
     QQuickItem *entry = nullptr;
-    if (!QTest::qWaitFor([&] { return (entry = buttonShowing(h.window()->contentItem(), label)) != nullptr; }, 3000))
+    if (!QTest::qWaitFor([&] { return (entry = buttonShowing(h.window()->contentItem(), label)) != nullptr; },
+                         kPatienceMs))
         return false;
     h.settle(300); // the popup's opening transition
     return h.click(entry);
@@ -61,7 +64,7 @@ bool choose(ScreenHarness &h, const QString &field, const QString &label) {
 
 // Picks a child in the child picker sheet that `opener` opens.
 bool pickChild(ScreenHarness &h, const QString &opener, const QString &childId) {
-    if (!h.click(h.waitFor(opener)) || !h.waitFor(QStringLiteral("pick_") + childId, 15000))
+    if (!h.click(h.waitFor(opener)) || !h.waitFor(QStringLiteral("pick_") + childId))
         return false;
     h.settle(300);
     if (!h.click(QStringLiteral("pick_") + childId))
@@ -144,6 +147,7 @@ private slots:
             DemoUser::Headmaster,
             [](T &h) {
                 return h.push(QStringLiteral("/admin/staff")) && h.click(h.waitFor(QStringLiteral("inviteRole_teacher"))) &&
+                       QTest::qWaitFor([&h] { return inviteCodesListed(h); }, kPatienceMs) &&
                        h.typeInto(QStringLiteral("inviteEmailField"), QStringLiteral("twice@sunbeams.example"));
             },
             QStringLiteral("generateInviteButton"),
@@ -158,7 +162,7 @@ private slots:
                 return QTest::qWaitFor([&] {
                     QQuickItem *b = h.find(QStringLiteral("generateCodeButton"));
                     return b && b->isEnabled();
-                });
+                }, kPatienceMs);
             },
             QStringLiteral("generateCodeButton"),
             QStringLiteral("SELECT id FROM child_invite_codes WHERE child_id = '") + kAmahle + u'\'', QString()};
@@ -197,8 +201,8 @@ private slots:
             DemoUser::Teacher,
             [](T &h) {
                 if (!h.push(QStringLiteral("/daily-log/") + QString::fromLatin1(kButterflies)) ||
-                    !h.click(h.waitFor(QStringLiteral("tile_") + kAmahle, 10000)) ||
-                    !h.click(h.waitFor(QStringLiteral("requestSupplies"), 10000)) ||
+                    !h.click(h.waitFor(QStringLiteral("tile_") + kAmahle)) ||
+                    !h.click(h.waitFor(QStringLiteral("requestSupplies"))) ||
                     !h.waitFor(QStringLiteral("supplyRequestSheet")))
                     return false;
                 h.settle(400);
@@ -215,11 +219,11 @@ private slots:
         QVERIFY(c.fill(h));
         QQuickItem *button = h.scrollTo(c.button);
         QVERIFY(button);
-        QTRY_VERIFY(button->isEnabled());
+        KESTRIN_TRY_VERIFY(button->isEnabled());
         h.settle(300);
         const int before = rows(c.countSql);
         doubleClick(h, button);
-        QTRY_VERIFY_WITH_TIMEOUT(rows(c.countSql) > before, 10000);
+        KESTRIN_TRY_VERIFY(rows(c.countSql) > before);
         h.settle(800);
         QCOMPARE(rows(c.countSql), before + 1);
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
@@ -235,7 +239,7 @@ private slots:
         QVERIFY(h.click(QStringLiteral("copyFamilyCode")));
         kestrin::SnackBarHost *bar = kestrin::SnackBarHost::forWindow(h.window());
         QVERIFY(bar);
-        QTRY_COMPARE(bar->text(), QStringLiteral("Family code copied"));
+        KESTRIN_TRY_COMPARE(bar->text(), QStringLiteral("Family code copied"));
         QCOMPARE(bar->duration(), 2000);
         QVERIFY(bar->isFloating());
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
@@ -253,7 +257,7 @@ private slots:
         QQuickItem *button = h.waitFor(QStringLiteral("createFamilyButton"));
         QVERIFY(button);
         doubleClick(h, button);
-        QTRY_VERIFY_WITH_TIMEOUT(h.location().startsWith(QStringLiteral("/families/")), 10000);
+        KESTRIN_TRY_VERIFY(h.location().startsWith(QStringLiteral("/families/")));
         h.settle(500);
         QCOMPARE(rows(QStringLiteral("SELECT id FROM families WHERE display_name = ?"), {QStringLiteral("Quickclick Family")}), 1);
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
@@ -274,9 +278,9 @@ private slots:
         QQuickItem *button = h.waitFor(QStringLiteral("saveEvent"));
         QVERIFY(button);
         doubleClick(h, button);
-        QTRY_COMPARE_WITH_TIMEOUT(rows(QStringLiteral("SELECT id FROM calendar_events WHERE title = ?"),
-                                       {QStringLiteral("Quick click day")}),
-                                  1, 10000);
+        KESTRIN_TRY_COMPARE(rows(QStringLiteral("SELECT id FROM calendar_events WHERE title = ?"),
+                                 {QStringLiteral("Quick click day")}),
+                            1);
         h.settle(500);
         QCOMPARE(rows(QStringLiteral("SELECT id FROM calendar_events WHERE title = ?"), {QStringLiteral("Quick click day")}), 1);
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));

@@ -7,6 +7,7 @@
 
 #include "core/router/router.h"
 #include "features/shell/kestrin_staff_app.h"
+#include "test_waits.h"
 
 #include <QtTest>
 
@@ -48,7 +49,7 @@ private slots:
         QVERIFY(h.typeInto(QStringLiteral("passwordField"), QStringLiteral("not the password")));
         h.clearRequests();
         QVERIFY(h.click(QStringLiteral("signInButton")));
-        QTRY_VERIFY(!h.requestsUnder(QStringLiteral("/auth/v1/token")).isEmpty());
+        KESTRIN_TRY_VERIFY(!h.requestsUnder(QStringLiteral("/auth/v1/token")).isEmpty());
         h.settle(300);
         QCOMPARE(h.location(), QStringLiteral("/login"));
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
@@ -76,7 +77,7 @@ private slots:
         QVERIFY(h.signInQuickly(DemoUser::Teacher));
         QVERIFY(h.waitFor(QStringLiteral("syncPendingBanner")));
         h.setOnline(true);
-        QTRY_VERIFY(!h.find(QStringLiteral("syncPendingBanner"))->isVisible());
+        KESTRIN_TRY_VERIFY(!h.find(QStringLiteral("syncPendingBanner"))->isVisible());
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 

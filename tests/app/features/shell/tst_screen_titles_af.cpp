@@ -8,6 +8,7 @@
 #include "route_table_check.h"
 
 #include "features/shell/kestrin_staff_app.h"
+#include "test_waits.h"
 
 #include <QFile>
 #include <QHash>
@@ -184,7 +185,7 @@ private slots:
     void initTestCase() {
         m_harness = std::make_unique<ScreenHarness>(ScreenOptions{.language = QStringLiteral("af"),
                                                                   .failOnWarningsAtEnd = false});
-        QVERIFY(m_harness->waitFor(QStringLiteral("loginScreen"), 10000));
+        QVERIFY(m_harness->waitFor(QStringLiteral("loginScreen")));
     }
 
     // The app in Afrikaans runs with the catalogue the build compiled from
@@ -250,11 +251,12 @@ private slots:
             if (tapped.isEmpty()) {
                 QVERIFY2(h.push(r.location, r.extra), qPrintable("went to " + h.location()));
             } else {
-                QVERIFY(QTest::qWaitFor([&] { return loadingItem(h.currentPage()).isEmpty(); }, 8000));
+                QVERIFY(QTest::qWaitFor([&] { return loadingItem(h.currentPage()).isEmpty(); },
+                                        kestrin::test::kPatienceMs));
                 QQuickItem *tap = h.scrollTo(tapped);
                 QVERIFY2(tap, qPrintable("no " + tapped + " to tap"));
                 QVERIFY(h.click(tap));
-                QTRY_COMPARE(h.location(), r.location);
+                KESTRIN_TRY_COMPARE(h.location(), r.location);
             }
         } else {
             QVERIFY2(h.go(r.location), qPrintable("went to " + h.location()));
@@ -262,7 +264,7 @@ private slots:
         QVERIFY2(screenShown(h, r.screen, why), qPrintable(why));
 
         QQuickItem *page = h.currentPage();
-        QVERIFY2(QTest::qWaitFor([&] { return shows(page, want.title); }, 3000),
+        QVERIFY2(QTest::qWaitFor([&] { return shows(page, want.title); }, kestrin::test::kPatienceMs),
                  qPrintable(r.location + ": no \"" + want.title + "\" among " + shownTexts(page).join(u" | ")));
         if (!want.action.isEmpty())
             QVERIFY2(shows(page, want.action),
@@ -277,7 +279,8 @@ private slots:
                      QStringLiteral("Kies faktureringsmaand"));
             QCOMPARE(accessibleName(grid), QStringLiteral("Maand/Jaar"));
             QVERIFY(h.click(QStringLiteral("datePickerCancel")));
-            QTRY_VERIFY(!h.find(QStringLiteral("datePickerGrid")) || !h.find(QStringLiteral("datePickerGrid"))->isVisible());
+            KESTRIN_TRY_VERIFY(!h.find(QStringLiteral("datePickerGrid")) ||
+                               !h.find(QStringLiteral("datePickerGrid"))->isVisible());
         }
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
         h.clearWarnings();

@@ -14,6 +14,7 @@
 #include "providers/shared_preferences.h"
 
 #include "item_reach.h"
+#include "test_waits.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -144,10 +145,10 @@ private slots:
         QVERIFY(rail && rail->isVisible());
         auto *vm = s.shell->findChild<MainShellViewModel *>();
         QVERIFY(vm);
-        QTRY_COMPARE(vm->destinations().size(), expected.size());
+        KESTRIN_TRY_COMPARE(vm->destinations().size(), expected.size());
         QTest::qWait(50); // the layout places a destination that came late
         if (!online)
-            QTRY_VERIFY(s.find(QStringLiteral("syncPendingBanner"))->isVisible());
+            KESTRIN_TRY_VERIFY(s.find(QStringLiteral("syncPendingBanner"))->isVisible());
 
         for (int i = 0; i < expected.size(); ++i) {
             const QString name = QStringLiteral("railDestination%1").arg(i);
@@ -156,7 +157,7 @@ private slots:
                      qPrintable(name + " cannot be scrolled into view"));
             QQuickItem *item = s.find(name);
             QTest::mouseClick(s.window.get(), Qt::LeftButton, {}, sceneRect(item).center().toPoint());
-            QTRY_COMPARE(s.currentBranch(), shellBranchName(expected[i].branch));
+            KESTRIN_TRY_COMPARE(s.currentBranch(), shellBranchName(expected[i].branch));
             QVERIFY(wholeIn(s.find(name), rail, s.window.get()));
         }
 
@@ -166,7 +167,7 @@ private slots:
         s.router->shell()->goBranch(QStringLiteral("home"));
         s.router->shell()->goBranch(shellBranchName(expected.last().branch));
         const QString last = QStringLiteral("railDestination%1").arg(expected.size() - 1);
-        QTRY_VERIFY2(wholeIn(s.find(last), rail, s.window.get()), "the selected destination is out of view");
+        KESTRIN_TRY_VERIFY2(wholeIn(s.find(last), rail, s.window.get()), "the selected destination is out of view");
     }
 
     void barReachesEveryDestination_data() { addRoles(); }
@@ -178,17 +179,17 @@ private slots:
         const QList<ShellDestination> expected = shellDestinations(kestrinRoleFromString(role), bothModules());
         auto *vm = s.shell->findChild<MainShellViewModel *>();
         QVERIFY(vm);
-        QTRY_COMPARE(vm->destinations().size(), expected.size());
+        KESTRIN_TRY_COMPARE(vm->destinations().size(), expected.size());
         QTest::qWait(50); // the layout places a destination that came late
         QQuickItem *bar = s.find(QStringLiteral("navigationBar"));
         QVERIFY(bar && bar->isVisible());
-        QTRY_VERIFY(s.find(QStringLiteral("barDestination%1").arg(expected.size() - 1)));
+        KESTRIN_TRY_VERIFY(s.find(QStringLiteral("barDestination%1").arg(expected.size() - 1)));
         QVERIFY(!s.find(QStringLiteral("barDestination%1").arg(expected.size())));
         for (int i = 0; i < expected.size(); ++i) {
             QQuickItem *item = s.find(QStringLiteral("barDestination%1").arg(i));
             QVERIFY2(wholeIn(item, bar, s.window.get()), qPrintable(expected[i].label));
             QTest::mouseClick(s.window.get(), Qt::LeftButton, {}, sceneRect(item).center().toPoint());
-            QTRY_COMPARE(s.currentBranch(), shellBranchName(expected[i].branch));
+            KESTRIN_TRY_COMPARE(s.currentBranch(), shellBranchName(expected[i].branch));
         }
     }
 };

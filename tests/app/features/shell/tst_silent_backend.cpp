@@ -7,6 +7,7 @@
 #include "core/backend/secret_store.h"
 #include "features/dashboard/dashboard_providers.h"
 #include "screen_harness.h"
+#include "test_waits.h"
 
 #include <QElapsedTimer>
 #include <QQuickItem>
@@ -82,12 +83,12 @@ struct UsedMachine {
         first.machineDir = dir.path();
         first.secrets = secrets;
         ScreenHarness h(first);
-        if (!h.signIn(DemoUser::Headmaster) || !h.waitFor(QStringLiteral("attendanceContent"), 10000))
+        if (!h.signIn(DemoUser::Headmaster) || !h.waitFor(QStringLiteral("attendanceContent")))
             return false;
         const QString pill = QStringLiteral("%1 children").arg(activeChildren());
-        if (!QTest::qWaitFor([&] { return textOf(h, QStringLiteral("childrenPill")) == pill; }, 10000))
+        if (!QTest::qWaitFor([&] { return textOf(h, QStringLiteral("childrenPill")) == pill; }, kPatienceMs))
             return false;
-        if (!h.push(QStringLiteral("/admin/children")) || !h.waitFor(QStringLiteral("childAdminTile"), 10000))
+        if (!h.push(QStringLiteral("/admin/children")) || !h.waitFor(QStringLiteral("childAdminTile")))
             return false;
         h.settle(300);
         return true;
@@ -157,17 +158,17 @@ private slots:
         ScreenHarness::server().injectFault("GET", "/rest/v1/children", down);
         ScreenHarness h;
         QVERIFY(h.signIn(DemoUser::Teacher));
-        QVERIFY(h.waitFor(QStringLiteral("attendanceError"), 10000));
+        QVERIFY(h.waitFor(QStringLiteral("attendanceError")));
         QCOMPARE(textOf(h, QStringLiteral("attendanceError")), QStringLiteral("Could not load attendance"));
-        QTRY_COMPARE(cardValue(h, QStringLiteral("Children")), QStringLiteral("\u2014"));
+        KESTRIN_TRY_COMPARE(cardValue(h, QStringLiteral("Children")), QStringLiteral("\u2014"));
         QVERIFY(!shown(h, QStringLiteral("noChildren")));
 
         // Readable again: the figures come.
         ScreenHarness::server().clearFaults();
         h.container().invalidate(dashboardChildrenCountProvider);
         h.container().invalidate(dashboardAttendanceProvider);
-        QTRY_VERIFY_WITH_TIMEOUT(cardValue(h, QStringLiteral("Children")).toInt() > 0, 10000);
-        QVERIFY(h.waitFor(QStringLiteral("attendanceContent"), 10000));
+        KESTRIN_TRY_VERIFY(cardValue(h, QStringLiteral("Children")).toInt() > 0);
+        QVERIFY(h.waitFor(QStringLiteral("attendanceContent")));
         NO_WARNINGS(h);
     }
 
@@ -186,14 +187,14 @@ private slots:
         ScreenHarness::server().injectFault("GET", "/rest/v1/", slow);
 
         ScreenHarness h(machine.options());
-        QVERIFY(h.waitFor(QStringLiteral("dashboardScreen"), 10000));
+        QVERIFY(h.waitFor(QStringLiteral("dashboardScreen")));
         QElapsedTimer opened;
         opened.start();
         QVERIFY(h.push(QStringLiteral("/admin/children")));
         QTRY_VERIFY_WITH_TIMEOUT(h.showsText(before) || h.showsText(after), 4000);
         QVERIFY2(h.showsText(before), "the cached name shows while the backend is slow");
         QVERIFY(opened.elapsed() < 4000);
-        QTRY_VERIFY_WITH_TIMEOUT(h.showsText(after), 15000);
+        KESTRIN_TRY_VERIFY(h.showsText(after));
         QVERIFY(!h.showsText(before));
         NO_WARNINGS(h);
     }

@@ -6,6 +6,7 @@
 
 #include "features/weekly_content/weekly_content_forms.h"
 #include "features/weekly_content/weekly_content_providers.h"
+#include "test_waits.h"
 
 #include <QtTest>
 
@@ -34,7 +35,7 @@ struct Planner {
     WeeklyContentNotifier &notifier() { return f.container->notifier(weeklyContentNotifierProvider(kButterflies)); }
     State state() { return f.container->read(weeklyContentNotifierProvider(kButterflies)); }
     std::optional<WeeklyContent> settled() {
-        QTest::qWaitFor([this] { return !state().isLoading(); }, 10000);
+        QTest::qWaitFor([this] { return !state().isLoading(); }, kestrin::test::kPatienceMs);
         return state().value();
     }
 };

@@ -9,6 +9,7 @@
 #include "core/router/router.h"
 #include "features/weekly_content/weekly_content_forms.h"
 #include "features/weekly_content/weekly_content_view_model.h"
+#include "test_waits.h"
 #include "widgets/snack_bar.h"
 
 #include <QQuickItem>
@@ -47,7 +48,7 @@ struct Planner {
         return vm && settled();
     }
     bool settled() {
-        return QTest::qWaitFor([this] { return vm->state()->status() == AsyncState::Status::Data; }, 10000);
+        return QTest::qWaitFor([this] { return vm->state()->status() == AsyncState::Status::Data; }, kPatienceMs);
     }
     QQuickItem *find(const QString &name) const { return h->find(name); }
     bool click(const QString &name) { return h->click(name); }
@@ -118,18 +119,18 @@ private slots:
         QVERIFY(h.h->waitFor("pickWeekly_" + kAmahle));
         h.h->settle(300); // the picker has opened
         QVERIFY(h.click("pickWeekly_" + kAmahle));
-        QTRY_VERIFY(vm->childShown());
+        KESTRIN_TRY_VERIFY(vm->childShown());
         QVERIFY(!vm->childName().isEmpty());
         QTest::qWait(300);
         h.h->saveScreenshot(QStringLiteral("weekly_planner_filled"));
 
         QVERIFY(h.click("saveWeek"));
-        QTRY_COMPARE(messages.size(), 1);
+        KESTRIN_TRY_COMPARE(messages.size(), 1);
         QCOMPARE(messages.first().first().toString(), QStringLiteral("Saved!"));
         // Told in the bar along the bottom edge, not a floating card.
         SnackBarHost *bar = SnackBarHost::forWindow(h.h->window());
         QVERIFY(bar);
-        QTRY_COMPARE(bar->text(), QStringLiteral("Saved!"));
+        KESTRIN_TRY_COMPARE(bar->text(), QStringLiteral("Saved!"));
         QVERIFY(!bar->isFloating());
         QCOMPARE(vm->songs(), (QStringList{"Old MacDonald", "Baa Baa Black Sheep", "Five little ducks"}));
 
@@ -181,18 +182,18 @@ private slots:
         ScreenHarness::server().injectFault("POST", QStringLiteral("/rest/v1/weekly_content"), bad);
         QVERIFY(h.h->typeInto(QStringLiteral("themeField"), QStringLiteral("Space")));
         QVERIFY(h.click("saveWeek"));
-        QTRY_COMPARE(messages.size(), 1);
+        KESTRIN_TRY_COMPARE(messages.size(), 1);
         QVERIFY2(messages.first().first().toString().startsWith(QStringLiteral("Error: ")),
                  qPrintable(messages.first().first().toString()));
         QVERIFY(!h.vm->saving());
         QCOMPARE(h.find("saveWeek")->property("busy").toBool(), false);
         // Saved again, it goes through (once the error's snack bar has left the button free).
-        QTRY_VERIFY_WITH_TIMEOUT(h.find("saveWeek")->isEnabled(), 5000);
-        for (int i = 0; i < 8 && messages.size() < 2; ++i) {
-            h.click("saveWeek");
-            QTest::qWait(700);
-        }
-        QTRY_COMPARE(messages.size(), 2);
+        KESTRIN_TRY_VERIFY(h.find("saveWeek")->isEnabled());
+        SnackBarHost *bar = SnackBarHost::forWindow(h.h->window());
+        QVERIFY(bar && bar->view());
+        KESTRIN_TRY_VERIFY(!bar->isShown() && !bar->view()->property("visible").toBool());
+        QVERIFY(h.click("saveWeek"));
+        KESTRIN_TRY_COMPARE(messages.size(), 2);
         QCOMPARE(messages.last().first().toString(), QStringLiteral("Saved!"));
         ScreenHarness::server().clearFaults();
         QVERIFY2(h.h->unexpectedWarnings().isEmpty(), qPrintable(h.h->unexpectedWarnings().join('\n')));
@@ -205,7 +206,7 @@ private slots:
         QSignalSpy messages(h.vm, &ViewModel::message);
         QVERIFY(h.h->typeInto(QStringLiteral("themeField"), QStringLiteral("Space")));
         QVERIFY(h.click("saveWeek"));
-        QTRY_COMPARE(messages.size(), 1);
+        KESTRIN_TRY_COMPARE(messages.size(), 1);
         QCOMPARE(messages.first().first().toString(),
                  QStringLiteral("Error: Exception: Cannot save: no school context for current user"));
         QVERIFY(!h.vm->saving());
