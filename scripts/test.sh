@@ -7,4 +7,6 @@ BUILD_DIR=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} >/dev/null
 cmake --build "$BUILD_DIR"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD_DIR" --output-on-failure -LE bench -j"$(nproc)"
+# Two tests a core: most of a test's time is spent waiting (for the stand-in,
+# timers, animations), and every wait in the suite allows for a loaded machine.
+ctest --test-dir "$BUILD_DIR" --output-on-failure -LE bench -j"$(( $(nproc) * 2 ))"
