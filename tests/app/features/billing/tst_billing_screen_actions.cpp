@@ -12,6 +12,9 @@
 #include "test_waits.h"
 #include "widgets/snack_bar.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QtTest>
 
 using namespace kestrin;
@@ -84,8 +87,9 @@ class TestBillingScreenActions : public QObject {
     }
 
     // Clicks the button once the snack bar along the bottom edge (the answer
-    // to the previous action) has gone from over it, and waits for what the
-    // click opens.
+    // to the previous action) has gone from over it, again while a click has
+    // not reached it (a screen that has just reloaded can take one), and
+    // waits for what the click opens.
     static bool clickUncovered(ScreenHarness &h, const QString &objectName, const QString &shows) {
         SnackBarHost *bar = SnackBarHost::forWindow(h.window());
         if (!bar || !bar->view())
@@ -93,7 +97,16 @@ class TestBillingScreenActions : public QObject {
         if (!QTest::qWaitFor([bar] { return !bar->isShown() && !bar->view()->property("visible").toBool(); },
                              kPatienceMs))
             return false;
-        return h.click(objectName) && h.waitFor(shows);
+        QPointer<QQuickItem> button = h.waitFor(objectName);
+        if (!button)
+            return false;
+        QSignalSpy clicked(button.data(), SIGNAL(clicked()));
+        QElapsedTimer clock;
+        clock.start();
+        while (clicked.isEmpty() && clock.elapsed() < kPatienceMs)
+            if (!button || !h.click(button))
+                return false;
+        return !clicked.isEmpty() && h.waitFor(shows);
     }
 
     static bool submitPayment(ScreenHarness &h, const QString &amount = {}) {

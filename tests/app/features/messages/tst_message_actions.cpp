@@ -2,6 +2,7 @@
 // "New Message" opens the sheet, a child is chosen in the picker, subject
 // and message are typed and "Send" stores the thread (about that child) with
 // its first message, then opens the conversation.
+#include "new_thread_children.h"
 #include "screen_harness.h"
 #include "test_waits.h"
 
@@ -33,6 +34,7 @@ private slots:
         QVERIFY(h.click(h.waitFor(QStringLiteral("newThread"))));
         QVERIFY(h.waitFor(QStringLiteral("subjectField")));
         QVERIFY(h.showsText(QStringLiteral("Tap to select a child…")));
+        KESTRIN_TRY_VERIFY(newThreadChildrenReady(h));
         QVERIFY(h.click(QStringLiteral("childBox")));
         QVERIFY(h.waitFor(QStringLiteral("pick_") + kAmahle));
         QVERIFY(h.click(QStringLiteral("pick_") + kAmahle));

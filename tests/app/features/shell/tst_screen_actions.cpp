@@ -4,6 +4,7 @@
 // opening and leaving the incident report writes no warning; a family's code
 // copied is told in a floating note for 2 s.
 #include "../admin/invite_codes_listed.h"
+#include "../messages/new_thread_children.h"
 #include "screen_harness.h"
 
 #include "test_waits.h"
@@ -124,7 +125,8 @@ private slots:
                     !h.waitFor(QStringLiteral("subjectField")))
                     return false;
                 h.settle(300);
-                return pickChild(h, QStringLiteral("childBox"), kAmahle) &&
+                return QTest::qWaitFor([&h] { return newThreadChildrenReady(h); }, kPatienceMs) &&
+                       pickChild(h, QStringLiteral("childBox"), kAmahle) &&
                        h.typeInto(h.waitFor(QStringLiteral("subjectField")), QStringLiteral("Twice asked")) &&
                        h.typeInto(QStringLiteral("messageField"), QStringLiteral("Once only, please."));
             },
