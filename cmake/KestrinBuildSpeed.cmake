@@ -11,7 +11,7 @@
 #
 # Test programs are optimised for debugging and keep line tables only
 # (kestrin_test_flags).
-option(KESTRIN_UNITY "Compile the app's libraries in unity batches" ON)
+option(KESTRIN_UNITY "Compile the app's features in unity batches" ON)
 set(KESTRIN_UNITY_BATCH 12 CACHE STRING "Files in one unity batch")
 
 # GCC takes the files a batch includes for headers, and so warns about a
