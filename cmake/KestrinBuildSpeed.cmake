@@ -1,17 +1,19 @@
 # What keeps a fresh build short.
 #
-# Unity builds. Each feature compiles its sources (and the C++ that
-# qmlcachegen makes of its QML) in batches, one translation unit per batch,
+# Unity builds. App, kestrin_shared and each feature compile their sources
+# (and the C++ that qmlcachegen makes of their QML) in batches, one translation unit per batch,
 # so the headers and templates the files share are parsed and instantiated
 # once per batch instead of once per file: a feature's files include most of
 # the core (the provider state, the backend client, the local store's tables)
 # and instantiate the same coroutine and JSON templates. Each file still
 # reports its own warnings, and a name defined twice in one batch is an error,
-# never a silent merge. -DKESTRIN_UNITY=OFF builds them one by one.
+# never a silent merge (billing keeps `using namespace billing`, under which
+# the provider template Family and billing::Family clash, and so compiles
+# file by file). -DKESTRIN_UNITY=OFF builds them one by one.
 #
 # Test programs are optimised for debugging and keep line tables only
 # (kestrin_test_flags).
-option(KESTRIN_UNITY "Compile the app's features in unity batches" ON)
+option(KESTRIN_UNITY "Compile the app's libraries in unity batches" ON)
 set(KESTRIN_UNITY_BATCH 12 CACHE STRING "Files in one unity batch")
 
 # GCC takes the files a batch includes for headers, and so warns about a
@@ -36,3 +38,21 @@ endfunction()
 function(kestrin_test_flags target)
     target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
 endfunction()
+
+# Debug information: line tables (-g1) unless asked for in full. A crash's
+# backtrace still names functions, files and lines; what full information
+# adds (variables and types for a debugger) costs about a quarter of the
+# compile time of a source that instantiates the coroutine and JSON
+# templates. Code generation is the same either way. Configure with
+# -DKESTRIN_FULL_DEBUG_INFO=ON to step through locals in a debugger.
+option(KESTRIN_FULL_DEBUG_INFO "Full debug information in RelWithDebInfo builds" OFF)
+if(NOT KESTRIN_FULL_DEBUG_INFO)
+    add_compile_options("$<$<CONFIG:RelWithDebInfo>:-g1>")
+endif()
+
+# Linker: gold (part of binutils, beside the default ld) links the libraries
+# and the 180 test programs in about half the time, with the same result.
+option(KESTRIN_GOLD "Link with gold" ON)
+if(KESTRIN_GOLD)
+    add_link_options(-fuse-ld=gold)
+endif()

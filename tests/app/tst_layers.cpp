@@ -7,7 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 class TestLayers : public QObject {
     Q_OBJECT

@@ -1,7 +1,7 @@
 // Launches of the real Kestrin_Staff program, with stub App libraries.
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <csignal>
 

@@ -12,7 +12,8 @@
 #include <QNetworkInformation>
 #include <QQuickWindow>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 using namespace kestrin;
 

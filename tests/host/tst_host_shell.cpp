@@ -6,7 +6,8 @@
 #include "shell/window_nib.h"
 #include "test_waits.h"
 
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 using namespace kestrin;
 

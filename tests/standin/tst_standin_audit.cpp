@@ -5,7 +5,7 @@
 // none; administrators read the log of their school only.
 #include "standin_client.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin::standin;
 using namespace kestrin::standin::testing;

@@ -5,7 +5,7 @@
 #include "auth/jwt.h"
 
 #include <QCryptographicHash>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin::standin;
 using namespace kestrin::standin::testing;

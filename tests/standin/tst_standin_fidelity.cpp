@@ -6,7 +6,7 @@
 #include "raw_http.h"
 #include "standin_client.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin::standin;
 using namespace kestrin::standin::testing;

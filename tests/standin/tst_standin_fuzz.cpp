@@ -14,7 +14,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QWebSocket>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin::standin;
 using namespace kestrin::standin::testing;

@@ -2,7 +2,7 @@
 // select lists, in-lists and logic trees with their quoting rules, order.
 #include "rest/postgrest_query.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin::standin;
 using namespace kestrin::standin::rest;

@@ -6,7 +6,7 @@
 
 #include <QSignalSpy>
 #include <QWebSocket>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin::standin;
 using namespace kestrin::standin::testing;

@@ -2,7 +2,7 @@
 // paging, single rows, writes, upserts, errors and remote procedures.
 #include "standin_client.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin::standin;
 using namespace kestrin::standin::testing;

@@ -11,7 +11,7 @@
 #include "test_waits.h"
 
 #include <QElapsedTimer>
-#include <QtTest>
+#include <QTest>
 
 #include <algorithm>
 #include <memory>

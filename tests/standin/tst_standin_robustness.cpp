@@ -11,7 +11,7 @@
 #include <QMessageAuthenticationCode>
 #include <QSignalSpy>
 #include <QWebSocket>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin::standin;
 using namespace kestrin::standin::testing;

@@ -50,7 +50,7 @@ QString cleanSelect(const QString &columns) {
     return out;
 }
 
-QString jsonText(const json &value, const char *key) {
+QString fieldText(const json &value, const char *key) {
     if (!value.is_object())
         return {};
     auto it = value.find(key);
@@ -349,10 +349,10 @@ json PostgrestBuilder::decodeResponse(const HttpResponse &response, ResultShape 
         json body = parseNetworkJson(response.body);
         QString message, code, details, hint;
         if (body.is_object() && (body.contains("message") || body.contains("code"))) {
-            message = jsonText(body, "message");
-            code = jsonText(body, "code");
-            details = jsonText(body, "details");
-            hint = jsonText(body, "hint");
+            message = fieldText(body, "message");
+            code = fieldText(body, "code");
+            details = fieldText(body, "details");
+            hint = fieldText(body, "hint");
         } else {
             body = response.body.isEmpty() ? json(nullptr) : json(response.body.toStdString());
             message = response.body.isEmpty() ? QStringLiteral("The server answered with status %1").arg(response.status)

@@ -12,7 +12,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-QString text(const json &object, const char *key) {
+QString messageText(const json &object, const char *key) {
     if (!object.is_object())
         return {};
     auto it = object.find(key);
@@ -106,10 +106,10 @@ json convertRecord(const json &columns, const json &record) {
 
 PostgresChangePayload PostgresChangePayload::fromWire(const json &data) {
     PostgresChangePayload p;
-    p.schema = text(data, "schema");
-    p.table = text(data, "table");
-    p.commitTimestamp = text(data, "commit_timestamp");
-    p.eventType = text(data, "type").toUpper();
+    p.schema = messageText(data, "schema");
+    p.table = messageText(data, "table");
+    p.commitTimestamp = messageText(data, "commit_timestamp");
+    p.eventType = messageText(data, "type").toUpper();
     const json columns = data.is_object() && data.contains("columns") ? data["columns"] : json();
     if (p.eventType == QLatin1String("INSERT") || p.eventType == QLatin1String("UPDATE"))
         p.newRecord = convertRecord(columns, data.value("record", json::object()));
@@ -242,10 +242,10 @@ void RealtimeChannel::onSocketOpened() {
 
 void RealtimeChannel::handleJoinReply(const json &payload) {
     m_joinTimeout.stop();
-    const QString status = text(payload, "status");
+    const QString status = messageText(payload, "status");
     const json response = payload.is_object() ? payload.value("response", json::object()) : json::object();
     if (status != QLatin1String("ok")) {
-        const QString reason = text(response, "reason");
+        const QString reason = messageText(response, "reason");
         setState(State::Errored);
         report(RealtimeSubscribeStatus::ChannelError, reason.isEmpty() ? QStringLiteral("The join was refused") : reason);
         scheduleRejoin();
@@ -260,8 +260,8 @@ void RealtimeChannel::handleJoinReply(const json &payload) {
     for (int i = 0; i < m_bindings.size(); ++i) {
         const json &server = serverBindings[size_t(i)];
         Binding &b = m_bindings[i];
-        const bool same = text(server, "event").toUpper() == b.event && text(server, "schema") == b.schema &&
-                          text(server, "table") == b.table && text(server, "filter") == b.filter;
+        const bool same = messageText(server, "event").toUpper() == b.event && messageText(server, "schema") == b.schema &&
+                          messageText(server, "table") == b.table && messageText(server, "filter") == b.filter;
         if (!same || !server.contains("id") || !server["id"].is_number()) {
             unsubscribe();
             report(RealtimeSubscribeStatus::ChannelError, QStringLiteral("mismatch between server and client bindings"));
@@ -276,8 +276,8 @@ void RealtimeChannel::handleJoinReply(const json &payload) {
 }
 
 void RealtimeChannel::handle(const json &message) {
-    const QString event = text(message, "event");
-    const QString ref = text(message, "ref");
+    const QString event = messageText(message, "event");
+    const QString ref = messageText(message, "ref");
     const json payload = message.value("payload", json::object());
 
     if (event == QLatin1String("phx_reply")) {
@@ -305,9 +305,9 @@ void RealtimeChannel::handle(const json &message) {
         return;
     }
     if (event == QLatin1String("system")) {
-        const QString status = text(payload, "status");
-        const QString msg = text(payload, "message");
-        if (status == QLatin1String("ok") && text(payload, "extension") == QLatin1String("postgres_changes")) {
+        const QString status = messageText(payload, "status");
+        const QString msg = messageText(payload, "message");
+        if (status == QLatin1String("ok") && messageText(payload, "extension") == QLatin1String("postgres_changes")) {
             m_ready = true;
             emit ready();
         } else if (status == QLatin1String("error")) {
@@ -501,10 +501,10 @@ void RealtimeClient::onTextMessage(const QString &text) {
     const json message = parseNetworkJson(text.toUtf8());
     if (!message.is_object())
         return;
-    const QString topic = kestrin::text(message, "topic");
-    const QString event = kestrin::text(message, "event");
+    const QString topic = kestrin::messageText(message, "topic");
+    const QString event = kestrin::messageText(message, "event");
     if (topic == QLatin1String("phoenix")) {
-        if (event == QLatin1String("phx_reply") && kestrin::text(message, "ref") == m_pendingHeartbeatRef &&
+        if (event == QLatin1String("phx_reply") && kestrin::messageText(message, "ref") == m_pendingHeartbeatRef &&
             !m_pendingHeartbeatRef.isEmpty()) {
             m_pendingHeartbeatRef.clear();
             emit heartbeatAcknowledged();

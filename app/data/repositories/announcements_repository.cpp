@@ -11,7 +11,7 @@ const QString AnnouncementsRepository::kSelect = QStringLiteral(
     "id, school_id, class_id, title, body, is_urgent, scheduled_at, sent_at, created_by, created_at, photo_keys");
 
 namespace {
-const QString kKind = QStringLiteral("announcements");
+const QString kAnnouncementsKind = QStringLiteral("announcements");
 }
 
 AnnouncementsRepository::AnnouncementsRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache,
@@ -20,10 +20,10 @@ AnnouncementsRepository::AnnouncementsRepository(SupabaseClient &client, std::sh
       m_now(now ? std::move(now) : nowFunction(nullptr)) {}
 
 QCoro::Task<QList<Announcement>> AnnouncementsRepository::getAnnouncements(QString schoolId) {
-    auto query = m_client.from(kKind);
+    auto query = m_client.from(kAnnouncementsKind);
     query.select(kSelect).eq("school_id", schoolId).order("created_at").limit(kLimit);
     auto read = repo::readListThrough<Announcement>(std::move(query), m_cache,
-                                                    {kKind, repo::schoolScope(schoolId), kLimit},
+                                                    {kAnnouncementsKind, repo::schoolScope(schoolId), kLimit},
                                                     {lcAnnouncements, QStringLiteral("[Announcements] offline → cache: ")});
     const repo::Fetched<QList<Announcement>> fetched = co_await read;
     co_return fetched.value;
@@ -45,14 +45,14 @@ Json AnnouncementsRepository::newAnnouncementRow(const NewAnnouncement &a) const
 }
 
 QCoro::Task<Announcement> AnnouncementsRepository::createAnnouncement(NewAnnouncement announcement) {
-    auto query = m_client.from(kKind);
+    auto query = m_client.from(kAnnouncementsKind);
     query.insert(newAnnouncementRow(announcement)).select().single();
     const Json row = co_await query.execute();
     co_return Announcement::fromMap(row);
 }
 
 QCoro::Task<void> AnnouncementsRepository::deleteAnnouncement(QString id) {
-    auto query = m_client.from(kKind);
+    auto query = m_client.from(kAnnouncementsKind);
     query.remove().eq("id", id);
     co_await query.execute();
 }

@@ -9,8 +9,8 @@
 namespace kestrin {
 
 namespace {
-const QString kKind = QStringLiteral("calendar_events");
-const QString kTable = QStringLiteral("calendar_events");
+const QString kCalendarEventsKind = QStringLiteral("calendar_events");
+const QString kCalendarEventsTable = QStringLiteral("calendar_events");
 } // namespace
 
 CalendarEventsRepository::CalendarEventsRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache)
@@ -26,7 +26,7 @@ QCoro::Task<QList<CalendarEvent>> readEvents(PostgrestBuilder query) {
 
 QCoro::Task<std::optional<QList<CalendarEvent>>> cachedYearlyEvents(std::shared_ptr<EntityCacheService> cache,
                                                                      QString schoolId) {
-    auto list = cache->list(kKind, repo::schoolScope(schoolId));
+    auto list = cache->list(kCalendarEventsKind, repo::schoolScope(schoolId));
     const std::vector<Json> cached = co_await list;
     QList<CalendarEvent> yearly;
     for (const CalendarEvent &e : repo::buildAll<CalendarEvent>(cached))
@@ -83,17 +83,17 @@ QCoro::Task<QList<StaffBirthday>> readStaffBirthdays(SupabaseClient *client, QSt
 
 QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchEventsForSchool(QString from, QString schoolId,
                                                                                 QString to) {
-    auto query = m_client.from(kTable);
+    auto query = m_client.from(kCalendarEventsTable);
     query.select().eq("school_id", schoolId).lte("start_date", to).gte("end_date", from).order("start_date");
     auto read = repo::readListThrough<CalendarEvent>(
-        std::move(query), m_cache, {kKind, repo::schoolScope(schoolId), std::nullopt},
+        std::move(query), m_cache, {kCalendarEventsKind, repo::schoolScope(schoolId), std::nullopt},
         {lcCalendar, QStringLiteral("[Calendar] fetchEventsForSchool offline → cache: ")});
     const repo::Fetched<QList<CalendarEvent>> fetched = co_await read;
     co_return fetched.value;
 }
 
 QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchYearlyEvents(QString schoolId) {
-    auto query = m_client.from(kTable);
+    auto query = m_client.from(kCalendarEventsTable);
     query.select().eq("school_id", schoolId).eq("is_yearly", true).order("start_date");
     std::function<QCoro::Task<QList<CalendarEvent>>()> online = [query]() { return readEvents(query); };
     std::function<QCoro::Task<std::optional<QList<CalendarEvent>>>()> offline = [cache = m_cache, schoolId]() {
@@ -135,21 +135,21 @@ QCoro::Task<QList<StaffBirthday>> CalendarEventsRepository::fetchStaffBirthdays(
 }
 
 QCoro::Task<CalendarEvent> CalendarEventsRepository::createEvent(CalendarEvent event) {
-    auto query = m_client.from(kTable);
+    auto query = m_client.from(kCalendarEventsTable);
     query.insert(event.toInsertMap()).select().single();
     const Json row = co_await query.execute();
     co_return CalendarEvent::fromMap(row);
 }
 
 QCoro::Task<CalendarEvent> CalendarEventsRepository::updateEvent(CalendarEvent event) {
-    auto query = m_client.from(kTable);
+    auto query = m_client.from(kCalendarEventsTable);
     query.update(event.toInsertMap()).eq("id", event.id).select().single();
     const Json row = co_await query.execute();
     co_return CalendarEvent::fromMap(row);
 }
 
 QCoro::Task<void> CalendarEventsRepository::deleteEvent(QString id) {
-    auto query = m_client.from(kTable);
+    auto query = m_client.from(kCalendarEventsTable);
     query.remove().eq("id", id);
     co_await query.execute();
 }

@@ -12,7 +12,7 @@ const QString ChildrenRepository::kSchoolSelect =
     QStringLiteral("*, child_allergies(*), child_conditions(*), classes(name)");
 
 namespace {
-const QString kKind = QStringLiteral("children");
+const QString kChildrenKind = QStringLiteral("children");
 
 Json optionalText(const std::optional<QString> &v) {
     return row::toJson(v);
@@ -44,14 +44,14 @@ ChildrenRepository::ChildrenRepository(SupabaseClient &client, std::shared_ptr<E
     : m_client(client), m_cache(std::move(cache)), m_now(now ? std::move(now) : nowFunction(nullptr)) {}
 
 QCoro::Task<QList<Child>> ChildrenRepository::readList(PostgrestBuilder query, QString scope, QString line) {
-    auto read = repo::readListThrough<Child>(std::move(query), m_cache, {kKind, scope, std::nullopt},
+    auto read = repo::readListThrough<Child>(std::move(query), m_cache, {kChildrenKind, scope, std::nullopt},
                                              {lcChildren, line});
     const repo::Fetched<QList<Child>> fetched = co_await read;
     co_return fetched.value;
 }
 
 QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForSchool(QString schoolId) {
-    auto query = m_client.from(kKind);
+    auto query = m_client.from(kChildrenKind);
     query.select(kSchoolSelect).eq("school_id", schoolId).eq("is_active", true).order("first_name");
     auto read = readList(std::move(query), repo::schoolScope(schoolId),
                          QStringLiteral("[Children] getChildrenForSchool offline → cache: "));
@@ -59,7 +59,7 @@ QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForSchool(QString schoo
 }
 
 QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForClass(QString classId) {
-    auto query = m_client.from(kKind);
+    auto query = m_client.from(kChildrenKind);
     query.select(kSelect).eq("class_id", classId).eq("is_active", true).order("first_name");
     auto read = readList(std::move(query), repo::classScope(classId),
                          QStringLiteral("[Children] getChildrenForClass offline → cache: "));
@@ -67,9 +67,9 @@ QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForClass(QString classI
 }
 
 QCoro::Task<Child> ChildrenRepository::getChild(QString childId) {
-    auto query = m_client.from(kKind);
+    auto query = m_client.from(kChildrenKind);
     query.select(kSelect).eq("id", childId).single();
-    auto read = repo::readOneThrough<Child>(std::move(query), m_cache, kKind, childId,
+    auto read = repo::readOneThrough<Child>(std::move(query), m_cache, kChildrenKind, childId,
                                             {lcChildren, QStringLiteral("[Children] getChild offline → cache: ")});
     const repo::Fetched<Child> fetched = co_await read;
     co_return fetched.value;
@@ -92,14 +92,14 @@ Json ChildrenRepository::newChildRow(const NewChild &c) const {
 }
 
 QCoro::Task<Child> ChildrenRepository::createChild(NewChild child) {
-    auto query = m_client.from(kKind);
+    auto query = m_client.from(kChildrenKind);
     query.insert(newChildRow(child)).select(kSelect).single();
     const Json row = co_await query.execute();
     co_return Child::fromMap(row);
 }
 
 QCoro::Task<Child> ChildrenRepository::updateChild(QString childId, ChildChanges changes) {
-    auto query = m_client.from(kKind);
+    auto query = m_client.from(kChildrenKind);
     query.update(changes.toMap()).eq("id", childId).select(kSelect).single();
     const Json row = co_await query.execute();
     co_return Child::fromMap(row);

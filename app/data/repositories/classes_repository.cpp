@@ -9,7 +9,7 @@ namespace kestrin {
 const QString ClassesRepository::kSelect = QStringLiteral("*, children(id)");
 
 namespace {
-const QString kKind = QStringLiteral("classes");
+const QString kClassesKind = QStringLiteral("classes");
 }
 
 Json ClassChanges::toMap() const {
@@ -35,18 +35,18 @@ QCoro::Task<QList<SchoolClass>> ClassesRepository::getClassesForSchool(QString s
 }
 
 QCoro::Task<repo::Fetched<QList<SchoolClass>>> ClassesRepository::readClassesForSchool(QString schoolId) {
-    auto query = m_client.from(kKind);
+    auto query = m_client.from(kClassesKind);
     query.select(kSelect).eq("school_id", schoolId).eq("is_active", true).order("name");
     auto read = repo::readListThrough<SchoolClass>(
-        std::move(query), m_cache, {kKind, repo::schoolScope(schoolId), std::nullopt},
+        std::move(query), m_cache, {kClassesKind, repo::schoolScope(schoolId), std::nullopt},
         {lcClasses, QStringLiteral("[Classes] getClassesForSchool offline → cache: ")});
     co_return co_await read;
 }
 
 QCoro::Task<SchoolClass> ClassesRepository::getClass(QString classId) {
-    auto query = m_client.from(kKind);
+    auto query = m_client.from(kClassesKind);
     query.select(kSelect).eq("id", classId).single();
-    auto read = repo::readOneThrough<SchoolClass>(std::move(query), m_cache, kKind, classId,
+    auto read = repo::readOneThrough<SchoolClass>(std::move(query), m_cache, kClassesKind, classId,
                                                   {lcClasses, QStringLiteral("[Classes] getClass offline → cache: ")});
     const repo::Fetched<SchoolClass> fetched = co_await read;
     co_return fetched.value;
@@ -64,14 +64,14 @@ Json ClassesRepository::newClassRow(const NewClass &c) {
 }
 
 QCoro::Task<SchoolClass> ClassesRepository::createClass(NewClass newClass) {
-    auto query = m_client.from(kKind);
+    auto query = m_client.from(kClassesKind);
     query.insert(newClassRow(newClass)).select(kSelect).single();
     const Json row = co_await query.execute();
     co_return SchoolClass::fromMap(row);
 }
 
 QCoro::Task<SchoolClass> ClassesRepository::updateClass(QString classId, ClassChanges changes) {
-    auto query = m_client.from(kKind);
+    auto query = m_client.from(kClassesKind);
     query.update(changes.toMap()).eq("id", classId).select(kSelect).single();
     const Json row = co_await query.execute();
     co_return SchoolClass::fromMap(row);

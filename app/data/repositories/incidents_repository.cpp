@@ -18,8 +18,8 @@ namespace kestrin {
 const QString IncidentsRepository::kSelect = QStringLiteral("*, children(first_name, last_name)");
 
 namespace {
-const QString kKind = QStringLiteral("incidents");
-const QString kTable = QStringLiteral("incidents");
+const QString kIncidentsKind = QStringLiteral("incidents");
+const QString kIncidentsTable = QStringLiteral("incidents");
 } // namespace
 
 QString newUuidV4() {
@@ -93,7 +93,7 @@ const QString kInvolvedEntity = QStringLiteral("incident_child");
 const QString kInsert = QStringLiteral("insert");
 
 QCoro::Task<Json> insertIncident(SupabaseClient *client, Json row) {
-    auto query = client->from(kTable);
+    auto query = client->from(kIncidentsTable);
     query.insert(row).select(IncidentsRepository::kSelect).single();
     const Json stored = co_await query.execute();
     co_return stored;
@@ -269,9 +269,9 @@ QCoro::Task<void> IncidentsRepository::sendInvolved(std::vector<Json> rows) {
 }
 
 QCoro::Task<QList<Incident>> IncidentsRepository::getIncidents(QString schoolId) {
-    auto query = m_client.from(kTable);
+    auto query = m_client.from(kIncidentsTable);
     query.select(kSelect).eq("school_id", schoolId).order("occurred_at").limit(kLimit);
-    auto read = repo::readListThrough<Incident>(std::move(query), m_cache, {kKind, repo::schoolScope(schoolId), kLimit},
+    auto read = repo::readListThrough<Incident>(std::move(query), m_cache, {kIncidentsKind, repo::schoolScope(schoolId), kLimit},
                                                 {lcIncidents, QStringLiteral("[Incidents] offline → cache: ")});
     const repo::Fetched<QList<Incident>> fetched = co_await read;
     co_return fetched.value;
@@ -300,7 +300,7 @@ struct IncidentRowsQuery {
 // ("Unknown" when there is none) and replaces the cache kind with them.
 QCoro::Task<QList<Json>> readIncidentRowsOnline(SupabaseClient *client, std::shared_ptr<EntityCacheService> cache,
                                                 IncidentRowsQuery q) {
-    auto incidents = client->from(kTable);
+    auto incidents = client->from(kIncidentsTable);
     incidents.select(q.select).eq(q.column, q.value).order(QStringLiteral("occurred_at"));
     if (q.limit)
         incidents.limit(*q.limit);

@@ -7,8 +7,8 @@
 namespace kestrin {
 
 namespace {
-const QString kKind = QStringLiteral("weekly_content");
-const QString kTable = QStringLiteral("weekly_content");
+const QString kWeeklyContentKind = QStringLiteral("weekly_content");
+const QString kWeeklyContentTable = QStringLiteral("weekly_content");
 } // namespace
 
 WeeklyContentRepository::WeeklyContentRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache)
@@ -29,13 +29,13 @@ QCoro::Task<MaybeContent> readWeek(PostgrestBuilder query, std::shared_ptr<Entit
     if (row.is_null())
         co_return std::nullopt;
     WeeklyContent content = WeeklyContent::fromMap(row);
-    auto keep = repo::writeThroughOne(cache, kKind, cacheId, row, repo::classScope(classId), lcWeeklyContent);
+    auto keep = repo::writeThroughOne(cache, kWeeklyContentKind, cacheId, row, repo::classScope(classId), lcWeeklyContent);
     co_await keep;
     co_return content;
 }
 
 QCoro::Task<std::optional<MaybeContent>> cachedWeek(std::shared_ptr<EntityCacheService> cache, QString cacheId) {
-    auto get = cache->get(kKind, cacheId);
+    auto get = cache->get(kWeeklyContentKind, cacheId);
     const std::optional<Json> cached = co_await get;
     if (!cached)
         co_return std::optional<MaybeContent>(MaybeContent());
@@ -47,7 +47,7 @@ QCoro::Task<std::optional<MaybeContent>> cachedWeek(std::shared_ptr<EntityCacheS
 QCoro::Task<std::optional<WeeklyContent>> WeeklyContentRepository::getWeeklyContent(QString classId, QDate date) {
     const QDate monday = weekStartOf(date);
     const QString cacheId = cacheIdFor(classId, monday);
-    auto query = m_client.from(kTable);
+    auto query = m_client.from(kWeeklyContentTable);
     query.select().eq("class_id", classId).eq("week_start", row::dayText(monday)).maybeSingle();
     std::function<QCoro::Task<MaybeContent>()> online = [query, cache = m_cache, cacheId, classId]() {
         return readWeek(query, cache, cacheId, classId);
@@ -63,7 +63,7 @@ QCoro::Task<std::optional<WeeklyContent>> WeeklyContentRepository::getWeeklyCont
 }
 
 QCoro::Task<WeeklyContent> WeeklyContentRepository::saveWeeklyContent(WeeklyContent content) {
-    auto query = m_client.from(kTable);
+    auto query = m_client.from(kWeeklyContentTable);
     query.upsert(content.toUpsertMap(), QStringLiteral("class_id,week_start")).select().single();
     const Json row = co_await query.execute();
     co_return WeeklyContent::fromMap(row);

@@ -17,7 +17,7 @@ namespace kestrin {
 
 namespace {
 
-QString trText(const char *text) { return QCoreApplication::translate("AddChildScreen", text); }
+QString addChildText(const char *text) { return QCoreApplication::translate("AddChildScreen", text); }
 
 QCoro::Task<bool> noAnswer() { co_return false; }
 
@@ -43,9 +43,9 @@ AddChildCheck checkAddChild(const ChildEditForm &form, bool classListShown) {
     if (!check.errors.ok())
         return check;
     if (!form.dateOfBirth.isValid())
-        check.snack = trText(QT_TRANSLATE_NOOP("AddChildScreen", "Please select date of birth"));
+        check.snack = addChildText(QT_TRANSLATE_NOOP("AddChildScreen", "Please select date of birth"));
     else if (!form.classId || form.classId->isEmpty())
-        check.snack = trText(QT_TRANSLATE_NOOP("AddChildScreen", "Please select a class"));
+        check.snack = addChildText(QT_TRANSLATE_NOOP("AddChildScreen", "Please select a class"));
     return check;
 }
 
@@ -64,7 +64,7 @@ NewChild newChildOf(const ChildEditForm &form, const QString &schoolId) {
 }
 
 QString childAddedText(const QString &fullName, bool linked) {
-    return linked ? trText(QT_TRANSLATE_NOOP("AddChildScreen", "%1 added and linked to family")).arg(fullName) : trText(QT_TRANSLATE_NOOP("AddChildScreen", "%1 added successfully")).arg(fullName);
+    return linked ? addChildText(QT_TRANSLATE_NOOP("AddChildScreen", "%1 added and linked to family")).arg(fullName) : addChildText(QT_TRANSLATE_NOOP("AddChildScreen", "%1 added successfully")).arg(fullName);
 }
 
 QString dobFieldText(const QDate &date) {

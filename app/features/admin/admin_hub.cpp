@@ -8,7 +8,7 @@
 namespace kestrin {
 
 namespace {
-QString trText(const char *text) { return QCoreApplication::translate("AdminHub", text); }
+QString hubText(const char *text) { return QCoreApplication::translate("AdminHub", text); }
 } // namespace
 
 QList<AdminTile> adminTiles(std::optional<KestrinRole> role, const SchoolModules &modules) {
@@ -16,22 +16,22 @@ QList<AdminTile> adminTiles(std::optional<KestrinRole> role, const SchoolModules
     const QString people = QStringLiteral("PEOPLE");
     const QString operations = QStringLiteral("OPERATIONS");
     QList<AdminTile> tiles{
-        {QStringLiteral("/admin/school-settings"), school, false, QStringLiteral("school"), trText(QT_TRANSLATE_NOOP("AdminHub", "School Settings")),
-         trText(QT_TRANSLATE_NOOP("AdminHub", "School details, operating days, closures")), 0},
-        {QStringLiteral("/admin/children"), people, false, QStringLiteral("child_care"), trText(QT_TRANSLATE_NOOP("AdminHub", "Manage Children")),
-         trText(QT_TRANSLATE_NOOP("AdminHub", "Add, view and edit enrolled children")), 1},
-        {QStringLiteral("/admin/classes"), people, false, QStringLiteral("class"), trText(QT_TRANSLATE_NOOP("AdminHub", "Manage Classes")),
-         trText(QT_TRANSLATE_NOOP("AdminHub", "View and configure classes")), 2},
-        {QStringLiteral("/admin/staff"), people, false, QStringLiteral("badge"), trText(QT_TRANSLATE_NOOP("AdminHub", "Staff Management")),
-         trText(QT_TRANSLATE_NOOP("AdminHub", "Invite staff and manage access")), 0},
+        {QStringLiteral("/admin/school-settings"), school, false, QStringLiteral("school"), hubText(QT_TRANSLATE_NOOP("AdminHub", "School Settings")),
+         hubText(QT_TRANSLATE_NOOP("AdminHub", "School details, operating days, closures")), 0},
+        {QStringLiteral("/admin/children"), people, false, QStringLiteral("child_care"), hubText(QT_TRANSLATE_NOOP("AdminHub", "Manage Children")),
+         hubText(QT_TRANSLATE_NOOP("AdminHub", "Add, view and edit enrolled children")), 1},
+        {QStringLiteral("/admin/classes"), people, false, QStringLiteral("class"), hubText(QT_TRANSLATE_NOOP("AdminHub", "Manage Classes")),
+         hubText(QT_TRANSLATE_NOOP("AdminHub", "View and configure classes")), 2},
+        {QStringLiteral("/admin/staff"), people, false, QStringLiteral("badge"), hubText(QT_TRANSLATE_NOOP("AdminHub", "Staff Management")),
+         hubText(QT_TRANSLATE_NOOP("AdminHub", "Invite staff and manage access")), 0},
     };
     if (role && canViewAllClasses(*role) && modules.billing)
-        tiles << AdminTile{QStringLiteral("/billing"), operations, false, QStringLiteral("payments"), trText(QT_TRANSLATE_NOOP("AdminHub", "Billing")),
-                           trText(QT_TRANSLATE_NOOP("AdminHub", "Invoices, fees, families and payments")), 3};
+        tiles << AdminTile{QStringLiteral("/billing"), operations, false, QStringLiteral("payments"), hubText(QT_TRANSLATE_NOOP("AdminHub", "Billing")),
+                           hubText(QT_TRANSLATE_NOOP("AdminHub", "Invoices, fees, families and payments")), 3};
     tiles << AdminTile{QStringLiteral("/admin/incidents"), operations, false, QStringLiteral("warning"),
-                       trText(QT_TRANSLATE_NOOP("AdminHub", "Incident Reports")), trText(QT_TRANSLATE_NOOP("AdminHub", "View all incident reports")), 4};
-    tiles << AdminTile{QStringLiteral("/admin/audit"), operations, false, QStringLiteral("history"), trText(QT_TRANSLATE_NOOP("AdminHub", "Audit Log")),
-                       trText(QT_TRANSLATE_NOOP("AdminHub", "View system audit trail")), 1};
+                       hubText(QT_TRANSLATE_NOOP("AdminHub", "Incident Reports")), hubText(QT_TRANSLATE_NOOP("AdminHub", "View all incident reports")), 4};
+    tiles << AdminTile{QStringLiteral("/admin/audit"), operations, false, QStringLiteral("history"), hubText(QT_TRANSLATE_NOOP("AdminHub", "Audit Log")),
+                       hubText(QT_TRANSLATE_NOOP("AdminHub", "View system audit trail")), 1};
     QString previous;
     for (AdminTile &t : tiles) {
         t.firstOfSection = t.section != previous;

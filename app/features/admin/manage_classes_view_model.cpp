@@ -17,7 +17,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QString trText(const char *text, int n = -1) { return QCoreApplication::translate("ManageClasses", text, nullptr, n); }
+QString classesText(const char *text, int n = -1) { return QCoreApplication::translate("ManageClasses", text, nullptr, n); }
 
 } // namespace
 
@@ -38,9 +38,9 @@ ClassTileRow classTileRowOf(const SchoolClass &c) {
     r.initial = c.name.left(1).toUpper();
     r.colour = classTileColour(c.color);
     r.childCount = c.childCount;
-    r.childrenText = trText(QT_TRANSLATE_N_NOOP("ManageClasses", "%n children"), c.childCount);
+    r.childrenText = classesText(QT_TRANSLATE_N_NOOP("ManageClasses", "%n children"), c.childCount);
     r.ageGroup = c.ageGroup.value_or(QString());
-    r.capacityText = c.capacity ? trText(QT_TRANSLATE_NOOP("ManageClasses", "Cap: %1")).arg(*c.capacity) : QString();
+    r.capacityText = c.capacity ? classesText(QT_TRANSLATE_NOOP("ManageClasses", "Cap: %1")).arg(*c.capacity) : QString();
     return r;
 }
 
@@ -48,8 +48,8 @@ ClassTileRow classTileRowOf(const SchoolClass &c) {
 // children keep it as their class, so the question says so.
 QString deleteClassText(int childCount) {
     if (childCount < 1)
-        return trText(QT_TRANSLATE_NOOP("ManageClasses", "This class will be removed from the class lists. Its records are kept."));
-    return trText(QT_TRANSLATE_N_NOOP("ManageClasses",
+        return classesText(QT_TRANSLATE_NOOP("ManageClasses", "This class will be removed from the class lists. Its records are kept."));
+    return classesText(QT_TRANSLATE_N_NOOP("ManageClasses",
                                       "This class has %n child(ren) enrolled. It will be removed from the class lists; its "
                                       "children stay assigned to it and show no class until you move them to another class."),
                   childCount);
@@ -69,16 +69,16 @@ std::optional<qint64> capacityOf(const QString &text) {
 
 QList<ClassSectionToggle> classSectionToggles(const ClassLogConfig &c) {
     return {
-        {"trackMood", "sentiment_satisfied", trText(QT_TRANSLATE_NOOP("ManageClasses", "Mood tracking")), trText(QT_TRANSLATE_NOOP("ManageClasses", "Arrival mood (happy, tired, upset, unwell)")),
+        {"trackMood", "sentiment_satisfied", classesText(QT_TRANSLATE_NOOP("ManageClasses", "Mood tracking")), classesText(QT_TRANSLATE_NOOP("ManageClasses", "Arrival mood (happy, tired, upset, unwell)")),
          c.trackMood},
-        {"trackMeals", "restaurant", trText(QT_TRANSLATE_NOOP("ManageClasses", "Meals")), trText(QT_TRANSLATE_NOOP("ManageClasses", "Breakfast, snacks, lunch tracking")), c.trackMeals},
-        {"trackSleep", "bedtime", trText(QT_TRANSLATE_NOOP("ManageClasses", "Sleep / nap tracking")), trText(QT_TRANSLATE_NOOP("ManageClasses", "Multiple sleep periods with start & end times")),
+        {"trackMeals", "restaurant", classesText(QT_TRANSLATE_NOOP("ManageClasses", "Meals")), classesText(QT_TRANSLATE_NOOP("ManageClasses", "Breakfast, snacks, lunch tracking")), c.trackMeals},
+        {"trackSleep", "bedtime", classesText(QT_TRANSLATE_NOOP("ManageClasses", "Sleep / nap tracking")), classesText(QT_TRANSLATE_NOOP("ManageClasses", "Multiple sleep periods with start & end times")),
          c.trackSleep},
-        {"trackNappy", "baby_changing_station", trText(QT_TRANSLATE_NOOP("ManageClasses", "Nappy changes")), trText(QT_TRANSLATE_NOOP("ManageClasses", "Nappy pees & poos (for babies)")),
+        {"trackNappy", "baby_changing_station", classesText(QT_TRANSLATE_NOOP("ManageClasses", "Nappy changes")), classesText(QT_TRANSLATE_NOOP("ManageClasses", "Nappy pees & poos (for babies)")),
          c.trackNappy},
-        {"trackMilk", "local_drink", trText(QT_TRANSLATE_NOOP("ManageClasses", "Milk / Bottles")), trText(QT_TRANSLATE_NOOP("ManageClasses", "Track bottle feeds with amount and time")), c.trackMilk},
-        {"trackPotty", "wc", trText(QT_TRANSLATE_NOOP("ManageClasses", "Potty / toilet")), trText(QT_TRANSLATE_NOOP("ManageClasses", "Pees, poos & accidents (for toddlers)")), c.trackPotty},
-        {"trackSunscreen", "wb_sunny", trText(QT_TRANSLATE_NOOP("ManageClasses", "Sunscreen")), trText(QT_TRANSLATE_NOOP("ManageClasses", "Track sunscreen application")), c.trackSunscreen},
+        {"trackMilk", "local_drink", classesText(QT_TRANSLATE_NOOP("ManageClasses", "Milk / Bottles")), classesText(QT_TRANSLATE_NOOP("ManageClasses", "Track bottle feeds with amount and time")), c.trackMilk},
+        {"trackPotty", "wc", classesText(QT_TRANSLATE_NOOP("ManageClasses", "Potty / toilet")), classesText(QT_TRANSLATE_NOOP("ManageClasses", "Pees, poos & accidents (for toddlers)")), c.trackPotty},
+        {"trackSunscreen", "wb_sunny", classesText(QT_TRANSLATE_NOOP("ManageClasses", "Sunscreen")), classesText(QT_TRANSLATE_NOOP("ManageClasses", "Track sunscreen application")), c.trackSunscreen},
     };
 }
 
@@ -124,7 +124,7 @@ void ManageClassesViewModel::attached() {
     });
 }
 
-QString ManageClassesViewModel::deleteTitle(const QString &name) const { return trText(QT_TRANSLATE_NOOP("ManageClasses", "Delete %1?")).arg(name); }
+QString ManageClassesViewModel::deleteTitle(const QString &name) const { return classesText(QT_TRANSLATE_NOOP("ManageClasses", "Delete %1?")).arg(name); }
 
 QCoro::Task<void> ManageClassesViewModel::deactivateNow(QString classId) {
     ProviderContainer *c = container();
@@ -223,7 +223,7 @@ QCoro::Task<void> ClassFormViewModel::saveNow() {
     ProviderContainer *c = container();
     if (!c || m_saving)
         co_return;
-    const QString error = m_name.trimmed().isEmpty() ? trText(QT_TRANSLATE_NOOP("ManageClasses", "Required")) : QString();
+    const QString error = m_name.trimmed().isEmpty() ? classesText(QT_TRANSLATE_NOOP("ManageClasses", "Required")) : QString();
     if (error != m_nameError) {
         m_nameError = error;
         emit nameErrorChanged();

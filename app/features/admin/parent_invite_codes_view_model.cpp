@@ -19,9 +19,9 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-QString trText(const char *text, int n = -1) { return QCoreApplication::translate("InviteCodesScreen", text, nullptr, n); }
+QString codesText(const char *text, int n = -1) { return QCoreApplication::translate("InviteCodesScreen", text, nullptr, n); }
 
-QString textOf(const Json &row, const char *key) {
+QString codeField(const Json &row, const char *key) {
     const auto it = row.find(key);
     return it != row.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
@@ -34,20 +34,20 @@ ExpiryBadge expiryBadge(const QDateTime &expires, const QDateTime &now) {
     const bool soon = !expired && daysLeft < 2;
     ExpiryBadge b;
     b.kind = expired ? QStringLiteral("expired") : soon ? QStringLiteral("soon") : QStringLiteral("fine");
-    b.text = expired || daysLeft < 1 ? trText(QT_TRANSLATE_NOOP("InviteCodesScreen", "Expires today")) : trText(QT_TRANSLATE_N_NOOP("InviteCodesScreen", "Expires in %n day(s)"), int(daysLeft));
+    b.text = expired || daysLeft < 1 ? codesText(QT_TRANSLATE_NOOP("InviteCodesScreen", "Expires today")) : codesText(QT_TRANSLATE_N_NOOP("InviteCodesScreen", "Expires in %n day(s)"), int(daysLeft));
     return b;
 }
 
 ParentCodeRow parentCodeRowOf(const Json &row, const QDateTime &now) {
     ParentCodeRow r;
-    r.id = textOf(row, "id");
-    r.code = textOf(row, "code");
+    r.id = codeField(row, "id");
+    r.code = codeField(row, "code");
     const auto child = row.find("children");
     if (child != row.end() && child->is_object())
-        r.childName = textOf(*child, "first_name") + QLatin1Char(' ') + textOf(*child, "last_name");
+        r.childName = codeField(*child, "first_name") + QLatin1Char(' ') + codeField(*child, "last_name");
     else
-        r.childName = trText(QT_TRANSLATE_NOOP("InviteCodesScreen", "Unknown"));
-    const QString expires = textOf(row, "expires_at");
+        r.childName = codesText(QT_TRANSLATE_NOOP("InviteCodesScreen", "Unknown"));
+    const QString expires = codeField(row, "expires_at");
     if (!expires.isEmpty()) {
         const QDateTime at = QDateTime::fromString(expires, Qt::ISODateWithMs);
         if (at.isValid()) {
@@ -84,7 +84,7 @@ void ParentInviteCodesViewModel::attached() {
     follow(schoolClassesProvider, [this](const AsyncValue<QList<SchoolClass>> &state) {
         QList<ClassFilterChip> chips;
         if (const QList<SchoolClass> *classes = state.valueOrNull(); classes && !classes->isEmpty()) {
-            chips << ClassFilterChip{QString(), trText(QT_TRANSLATE_NOOP("InviteCodesScreen", "All"))};
+            chips << ClassFilterChip{QString(), codesText(QT_TRANSLATE_NOOP("InviteCodesScreen", "All"))};
             for (const SchoolClass &c : *classes)
                 chips << ClassFilterChip{c.id, c.name};
         }
@@ -111,7 +111,7 @@ void ParentInviteCodesViewModel::bindSchool() {
     });
 }
 
-QString ParentInviteCodesViewModel::codesTitle() const { return trText(QT_TRANSLATE_NOOP("InviteCodesScreen", "Active Codes (%1)")).arg(m_codes.rowCount()); }
+QString ParentInviteCodesViewModel::codesTitle() const { return codesText(QT_TRANSLATE_NOOP("InviteCodesScreen", "Active Codes (%1)")).arg(m_codes.rowCount()); }
 
 void ParentInviteCodesViewModel::setSelectedChildId(const QString &id) {
     const std::optional<QString> next = id.isEmpty() ? std::nullopt : std::optional<QString>(id);
@@ -141,7 +141,7 @@ QCoro::Task<void> ParentInviteCodesViewModel::generateNow() {
     if (!c || m_generating || m_schoolId.isEmpty())
         co_return;
     if (!m_selected) {
-        emit message(trText(QT_TRANSLATE_NOOP("InviteCodesScreen", "Select a child first")));
+        emit message(codesText(QT_TRANSLATE_NOOP("InviteCodesScreen", "Select a child first")));
         co_return;
     }
     QPointer<ParentInviteCodesViewModel> self(this);
@@ -207,7 +207,7 @@ void ParentInviteCodesViewModel::setPickerClass(const QString &classId) {
     updatePicker();
 }
 
-QString ParentInviteCodesViewModel::pickerCountText() const { return trText(QT_TRANSLATE_NOOP("InviteCodesScreen", "%1 children")).arg(m_pickerRows.rowCount()); }
+QString ParentInviteCodesViewModel::pickerCountText() const { return codesText(QT_TRANSLATE_NOOP("InviteCodesScreen", "%1 children")).arg(m_pickerRows.rowCount()); }
 
 void ParentInviteCodesViewModel::updatePicker() {
     const QDate today = now().date();

@@ -8,7 +8,7 @@ namespace kestrin::staff {
 
 namespace {
 
-QString trText(const char *text, int n = -1) { return QCoreApplication::translate("StaffManagement", text, nullptr, n); }
+QString staffText(const char *text, int n = -1) { return QCoreApplication::translate("StaffManagement", text, nullptr, n); }
 
 // A text value of a plain row; anything else (absent, null, another type) is none.
 std::optional<QString> textOf(const Json &row, const char *key) {
@@ -24,15 +24,15 @@ std::optional<QString> textOf(const Json &row, const char *key) {
 
 QString roleLabel(const QString &role) {
     if (role == QLatin1String("teacher"))
-        return trText(QT_TRANSLATE_NOOP("StaffManagement", "Teacher"));
+        return staffText(QT_TRANSLATE_NOOP("StaffManagement", "Teacher"));
     if (role == QLatin1String("temp_teacher"))
-        return trText(QT_TRANSLATE_NOOP("StaffManagement", "Relief Teacher"));
+        return staffText(QT_TRANSLATE_NOOP("StaffManagement", "Relief Teacher"));
     if (role == QLatin1String("headmaster"))
-        return trText(QT_TRANSLATE_NOOP("StaffManagement", "Headmaster"));
+        return staffText(QT_TRANSLATE_NOOP("StaffManagement", "Headmaster"));
     if (role == QLatin1String("admin"))
-        return trText(QT_TRANSLATE_NOOP("StaffManagement", "Administrator"));
+        return staffText(QT_TRANSLATE_NOOP("StaffManagement", "Administrator"));
     if (role == QLatin1String("super_admin"))
-        return trText(QT_TRANSLATE_NOOP("StaffManagement", "Super Admin"));
+        return staffText(QT_TRANSLATE_NOOP("StaffManagement", "Super Admin"));
     return role;
 }
 
@@ -69,7 +69,7 @@ StaffRow staffRowOf(const Json &row, const QHash<QString, QString> &classNames) 
                               ? &row["user_profiles"]
                               : nullptr;
     const std::optional<QString> name = profile ? textOf(*profile, "full_name") : std::nullopt;
-    out.name = name ? *name : trText(QT_TRANSLATE_NOOP("StaffManagement", "Unknown"));
+    out.name = name ? *name : staffText(QT_TRANSLATE_NOOP("StaffManagement", "Unknown"));
     out.initials = out.name.isEmpty() ? QStringLiteral("?") : out.name.left(1).toUpper();
     out.avatarUrl = profile ? textOf(*profile, "avatar_url").value_or(QString()) : QString();
     out.editable = out.role != QLatin1String("super_admin");
@@ -117,8 +117,8 @@ std::optional<ExpiryLine> expiryLine(const std::optional<QString> &expiresAt, co
     // Whole days, truncated towards zero.
     const qint64 days = now.secsTo(at) / 86400;
     if (days < 1)
-        return ExpiryLine{trText(QT_TRANSLATE_NOOP("StaffManagement", "Expires today")), true};
-    return ExpiryLine{trText(QT_TRANSLATE_N_NOOP("StaffManagement", "Expires in %n day(s)"), int(days)), days <= 1};
+        return ExpiryLine{staffText(QT_TRANSLATE_NOOP("StaffManagement", "Expires today")), true};
+    return ExpiryLine{staffText(QT_TRANSLATE_N_NOOP("StaffManagement", "Expires in %n day(s)"), int(days)), days <= 1};
 }
 
 InviteCodeRow inviteCodeRowOf(const Json &row, const QDateTime &now) {
@@ -136,6 +136,6 @@ InviteCodeRow inviteCodeRowOf(const Json &row, const QDateTime &now) {
     return out;
 }
 
-QString validityLine(const QString &role) { return trText(QT_TRANSLATE_NOOP("StaffManagement", "Valid for 7 days · Role: %1")).arg(roleLabel(role)); }
+QString validityLine(const QString &role) { return staffText(QT_TRANSLATE_NOOP("StaffManagement", "Valid for 7 days · Role: %1")).arg(roleLabel(role)); }
 
 } // namespace kestrin::staff

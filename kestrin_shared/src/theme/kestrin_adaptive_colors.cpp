@@ -12,20 +12,20 @@ QColor lerpColor(const QColor &a, const QColor &b, double t) {
                   channel(qAlpha(ra), qAlpha(rb)));
 }
 
-static QColor argb(QRgb v) { return QColor::fromRgba(v); }
+static QColor argbColor(QRgb v) { return QColor::fromRgba(v); }
 
 const KestrinAdaptiveColors &KestrinAdaptiveColors::light() {
     static const KestrinAdaptiveColors set{
-        argb(0xFF2D3A2E), argb(0xFF6B7C6D), argb(0xFF9EAB9F), argb(0xFFFAF8F4), argb(0xFFF1EDE4), argb(0xFFE8E3D8),
-        argb(0xFFD4CFC8), argb(0xFFE8E4DE), argb(0xFFE8F5E8), argb(0xFFE8F5E8), argb(0xFFFFEBEB), argb(0xFFFFF3C4),
+        argbColor(0xFF2D3A2E), argbColor(0xFF6B7C6D), argbColor(0xFF9EAB9F), argbColor(0xFFFAF8F4), argbColor(0xFFF1EDE4), argbColor(0xFFE8E3D8),
+        argbColor(0xFFD4CFC8), argbColor(0xFFE8E4DE), argbColor(0xFFE8F5E8), argbColor(0xFFE8F5E8), argbColor(0xFFFFEBEB), argbColor(0xFFFFF3C4),
     };
     return set;
 }
 
 const KestrinAdaptiveColors &KestrinAdaptiveColors::dark() {
     static const KestrinAdaptiveColors set{
-        argb(0xFFEDEDED), argb(0xFFB5B5B5), argb(0xFF7A7A7A), argb(0xFF1A1A1A), argb(0xFF2A2A2A), argb(0xFF333333),
-        argb(0xFF3A3A3A), argb(0xFF2F2F2F), argb(0xFF2D4A2D), argb(0xFF1F2E1F), argb(0xFF2E1F1F), argb(0xFF2E2A14),
+        argbColor(0xFFEDEDED), argbColor(0xFFB5B5B5), argbColor(0xFF7A7A7A), argbColor(0xFF1A1A1A), argbColor(0xFF2A2A2A), argbColor(0xFF333333),
+        argbColor(0xFF3A3A3A), argbColor(0xFF2F2F2F), argbColor(0xFF2D4A2D), argbColor(0xFF1F2E1F), argbColor(0xFF2E1F1F), argbColor(0xFF2E2A14),
     };
     return set;
 }

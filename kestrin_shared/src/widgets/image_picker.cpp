@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 #include <cmath>
 

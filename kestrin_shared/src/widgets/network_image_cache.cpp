@@ -19,7 +19,7 @@
 #include <QQmlEngine>
 #include <QQuickImageProvider>
 #include <QStandardPaths>
-#include <QtConcurrent>
+#include <QtConcurrentRun>
 
 namespace kestrin {
 

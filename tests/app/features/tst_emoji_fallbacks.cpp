@@ -17,7 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace ::testing;

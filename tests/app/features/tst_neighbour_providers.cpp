@@ -17,7 +17,7 @@
 #include "features/incidents/incident_providers.h"
 #include "features/messages/message_providers.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using ::testing::AuthFixture;

@@ -10,7 +10,8 @@
 #include <QQmlEngine>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 #include <algorithm>
 #include <memory>

@@ -9,7 +9,7 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 namespace kestrin::test {
 

@@ -5,7 +5,7 @@
 
 #include <QJSEngine>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 

@@ -2,7 +2,7 @@
 // that filter chips edit.
 #include "widgets/chip_logic.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using Chips = KestrinChips;

@@ -9,7 +9,7 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QStandardItemModel>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 

@@ -10,7 +10,7 @@
 #include "theme/kestrin_theme.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::test;

@@ -10,7 +10,7 @@
 #include <QQmlEngine>
 #include <QQuickView>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 

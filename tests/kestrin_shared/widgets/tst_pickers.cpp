@@ -9,7 +9,7 @@
 
 #include <QQuickItem>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::test;

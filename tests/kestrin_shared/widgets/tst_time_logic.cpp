@@ -3,7 +3,7 @@
 #include "widgets/time_logic.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 

@@ -7,7 +7,7 @@
 #include "db_test_helpers.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <atomic>
 

@@ -6,7 +6,8 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QFloat16>
+#include <QTest>
 
 using namespace kestrin;
 using Json = EntityCacheService::Json;

@@ -6,7 +6,7 @@
 #include "db_test_helpers.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using Json = EntityCacheService::Json;

@@ -10,7 +10,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 

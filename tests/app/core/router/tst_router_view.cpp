@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <QQmlProperty>
 #include <QQuickItem>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::test;

@@ -8,7 +8,7 @@
 #include "test_waits.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::testing;

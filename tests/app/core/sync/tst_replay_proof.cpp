@@ -6,7 +6,7 @@
 
 #include "data/repositories/incidents_repository.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::testing;

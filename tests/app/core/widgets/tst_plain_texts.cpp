@@ -19,7 +19,8 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QtTest>
+#include <QTest>
+#include <QSignalSpy>
 
 using namespace kestrin;
 using namespace kestrin::test;

@@ -3,7 +3,7 @@
 #include "theme/kestrin_theme.h"
 
 #include <QQuickItem>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::test;

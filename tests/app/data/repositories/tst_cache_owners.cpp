@@ -12,7 +12,7 @@
 #include "data/repositories/message_repository.h"
 #include "test_waits.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::testing;

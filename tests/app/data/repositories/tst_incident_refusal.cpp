@@ -8,7 +8,7 @@
 #include "core/sync/outbox_service.h"
 #include "data/repositories/incidents_repository.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::testing;

@@ -8,7 +8,7 @@
 #include "data/repositories/billing_repository.h"
 #include "test_waits.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::billing;

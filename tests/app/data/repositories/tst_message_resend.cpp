@@ -7,7 +7,7 @@
 #include "data/repositories/message_repository.h"
 #include "features/messages/thread_view_model.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::testing;

@@ -11,7 +11,8 @@
 #include "widgets/sheet_request.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QFloat16>
+#include <QTest>
 
 using namespace kestrin;
 using namespace ::testing;

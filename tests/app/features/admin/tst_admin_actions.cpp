@@ -13,7 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 

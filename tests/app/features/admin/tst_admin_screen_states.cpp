@@ -13,7 +13,7 @@
 #include "test_waits.h"
 
 #include <QQuickItem>
-#include <QtTest>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 

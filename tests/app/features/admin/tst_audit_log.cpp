@@ -13,7 +13,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin::auditlog;
 using namespace ::testing;

@@ -11,7 +11,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin::incidentsregister;
 using namespace ::testing;

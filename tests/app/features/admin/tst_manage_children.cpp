@@ -6,7 +6,7 @@
 #include "features/admin/manage_children_view_model.h"
 #include "features/auth/auth_providers.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace ::testing;

@@ -10,7 +10,7 @@
 #include "features/classes/class_providers.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace ::testing;

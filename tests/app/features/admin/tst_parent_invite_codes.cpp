@@ -10,7 +10,8 @@
 #include "features/auth/auth_providers.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QFloat16>
+#include <QTest>
 
 using namespace kestrin;
 using namespace ::testing;

@@ -9,7 +9,7 @@
 #include "features/school/school_modules.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace ::testing;

@@ -5,7 +5,7 @@
 #include "features/admin/admin_hub.h"
 #include "features/admin/staff_management.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using Json = nlohmann::ordered_json;

@@ -7,7 +7,7 @@
 #include "standin_server.h"
 #include "test_waits.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 

@@ -13,7 +13,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QWheelEvent>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::test;

@@ -14,7 +14,7 @@
 #include <QQuickItem>
 #include <cmath>
 #include <QQuickItemGrabResult>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::test;

@@ -4,7 +4,7 @@
 #include "auth_fixture.h"
 
 #include <QUrlQuery>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace ::testing;

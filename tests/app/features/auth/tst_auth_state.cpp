@@ -11,7 +11,7 @@
 
 #include <QCoroSignal>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace ::testing;

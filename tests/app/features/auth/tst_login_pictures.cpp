@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QRegularExpression>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::test;

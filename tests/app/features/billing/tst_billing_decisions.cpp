@@ -8,7 +8,7 @@
 #include "features/billing/overdue_view_model.h"
 #include "l10n/app_localizations.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::billing;

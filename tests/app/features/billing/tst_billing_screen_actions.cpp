@@ -15,7 +15,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::test;

@@ -21,7 +21,7 @@
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::calendar;

@@ -4,7 +4,7 @@
 #include "screen_harness.h"
 #include "test_waits.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 

@@ -8,7 +8,7 @@
 
 #include <QDate>
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 

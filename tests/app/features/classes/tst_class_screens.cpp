@@ -11,7 +11,7 @@
 #include "viewmodel/view_model.h"
 
 #include <QAbstractItemModelTester>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using ::testing::AuthFixture;

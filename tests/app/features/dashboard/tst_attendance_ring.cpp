@@ -8,7 +8,7 @@
 #include <QQmlParserStatus>
 #include <QPainter>
 #include <QtMath>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 

@@ -5,7 +5,7 @@
 #include "features/dashboard/dashboard_providers.h"
 #include "features/dashboard/dashboard_view_model.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::dashboard;

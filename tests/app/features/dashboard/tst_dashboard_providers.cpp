@@ -7,7 +7,7 @@
 #include "features/billing/billing_providers.h"
 #include "features/dashboard/dashboard_providers.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using ::testing::AuthFixture;

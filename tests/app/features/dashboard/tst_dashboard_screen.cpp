@@ -17,7 +17,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::test;

@@ -19,7 +19,7 @@
 #include "widgets/photos_function.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using ::testing::AuthFixture;

@@ -17,7 +17,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QtTest>
+#include <QTest>
 
 #include <nlohmann/json.hpp>
 

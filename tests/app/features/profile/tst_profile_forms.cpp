@@ -4,7 +4,7 @@
 #include "features/profile/profile_forms.h"
 
 #include <QLocale>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using json = nlohmann::ordered_json;

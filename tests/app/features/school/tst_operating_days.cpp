@@ -5,7 +5,7 @@
 #include "features/admin/operating_days.h"
 #include "features/school/school_modules.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace ::testing;

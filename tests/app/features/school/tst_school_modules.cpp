@@ -8,7 +8,7 @@
 #include "features/school/school_modules.h"
 #include "test_waits.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <time.h>
 

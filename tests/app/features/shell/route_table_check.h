@@ -16,7 +16,7 @@
 #include "test_waits.h"
 
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 #include <memory>
 

@@ -11,7 +11,7 @@
 #include "features/shell/app_routes.h"
 
 #include <QQuickItem>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::test;

@@ -5,7 +5,7 @@
 #include "test_waits.h"
 
 #include <QQuickItem>
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin::test;
 

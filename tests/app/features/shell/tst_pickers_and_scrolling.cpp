@@ -13,7 +13,7 @@
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <functional>
 

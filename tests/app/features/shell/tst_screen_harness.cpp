@@ -9,7 +9,7 @@
 #include "features/shell/kestrin_staff_app.h"
 #include "test_waits.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::test;

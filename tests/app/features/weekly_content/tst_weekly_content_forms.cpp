@@ -3,7 +3,7 @@
 // writes (or the "Cannot save" failure).
 #include "features/weekly_content/weekly_content_forms.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using namespace kestrin::weekly;

@@ -8,7 +8,7 @@
 #include "features/weekly_content/weekly_content_providers.h"
 #include "test_waits.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace kestrin;
 using ::testing::AuthFixture;
