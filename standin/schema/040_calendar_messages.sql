@@ -58,9 +58,14 @@ CREATE TABLE weekly_content (
 ALTER TABLE weekly_content ENABLE ROW LEVEL SECURITY;
 CREATE POLICY weekly_content_read ON weekly_content FOR SELECT USING (is_staff(school_id));
 -- A class's plan is written in the writer's own name, for a class (and a
--- child of the week) of its school.
+-- child of the week) of its school. Saving a week that is already planned
+-- (an upsert on class and week) may repeat its stored author: the plan keeps
+-- who wrote it.
 CREATE POLICY weekly_content_plan ON weekly_content FOR INSERT
-    WITH CHECK (is_staff(school_id) AND created_by = auth_uid()
+    WITH CHECK (is_staff(school_id)
+                AND (created_by = auth_uid()
+                     OR created_by = (SELECT w.created_by FROM weekly_content w
+                                      WHERE w.class_id = t.class_id AND w.week_start = t.week_start))
                 AND (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id
                 AND (child_of_the_week_id IS NULL
                      OR (SELECT c.school_id FROM children c WHERE c.id = child_of_the_week_id) = school_id));

@@ -201,6 +201,9 @@ private slots:
         store.exec("INSERT INTO staff_invite_codes (school_id, code, role, created_by) VALUES (?, 'HEAD-ADMN', 'admin', ?)",
                    {kSchool, QString(StandinServer::kDemoHeadmasterId)});
         store.exec("INSERT INTO families (id, school_id, display_name) VALUES (?, ?, 'Other family')", {kOtherFamily, kOther});
+        // A week the headmaster planned, which a teacher then edits.
+        store.exec("INSERT INTO weekly_content (class_id, school_id, week_start, created_by) VALUES (?, ?, '2025-03-03', ?)",
+                   {kLions, kSchool, QString(StandinServer::kDemoHeadmasterId)});
         ids = {{"owner", StandinServer::kDemoOwnerId},
                {"admin", addUser("Ada Admin", kSchool, "admin")},
                {"head", StandinServer::kDemoHeadmasterId},
@@ -494,9 +497,13 @@ private slots:
         probe("headmaster makes the teacher a headmaster", "head", "PATCH", "/rest/v1/user_roles?id=eq." + kTeacherRole,
               R"({"role":"headmaster"})", 200, R"("role":"headmaster")", rep);
         probe("headmaster demotes an admin", "head", "PATCH", "/rest/v1/user_roles?user_id=eq.$ADMIN", R"({"role":"teacher"})",
-              200, "[]", rep);
+              403, refused, rep);
         probe("headmaster removes an admin's access", "head", "PATCH", "/rest/v1/user_roles?user_id=eq.$ADMIN",
-              R"({"is_active":false})", 200, "[]", rep);
+              R"({"is_active":false})", 403, refused, rep);
+        probe("admin removes another admin's access", "admin", "PATCH",
+              "/rest/v1/user_roles?id=eq.5c4f2a10-0000-4000-8000-0000000008b2", R"({"is_active":false})", 403, refused, rep);
+        probe("owner removes an admin's access", "owner", "PATCH", "/rest/v1/user_roles?user_id=eq.$ADMIN", R"({"is_active":false})",
+              200, R"("is_active":false)", rep);
         probe("admin makes the headmaster an admin", "admin", "PATCH", "/rest/v1/user_roles?user_id=eq.$HEAD",
               R"({"role":"admin"})", 403, refused, rep);
         probe("owner makes the admin super_admin", "owner", "PATCH", "/rest/v1/user_roles?user_id=eq.$ADMIN",
@@ -517,6 +524,17 @@ private slots:
         probe("teacher plans a week in the owner's name", "teacher", "POST", "/rest/v1/weekly_content",
               QString(R"({"class_id":"%1","school_id":"%2","week_start":"2025-02-03","created_by":"$OWNER"})").arg(kLions, school),
               403, refused);
+        const QString week = R"({"class_id":"%1","school_id":"%2","week_start":"2025-03-03","theme":"Space","created_by":"%3"})";
+        probe("teacher saves the headmaster's week in the owner's name", "teacher", "POST",
+              "/rest/v1/weekly_content?on_conflict=class_id,week_start", week.arg(kLions, school, "$OWNER"), 403, refused,
+              "resolution=merge-duplicates");
+        probe("teacher saves the headmaster's week under its author", "teacher", "POST",
+              "/rest/v1/weekly_content?on_conflict=class_id,week_start", week.arg(kLions, school, "$HEAD"), 200, "",
+              "resolution=merge-duplicates");
+        probe("teacher plans a new week in the headmaster's name", "teacher", "POST",
+              "/rest/v1/weekly_content?on_conflict=class_id,week_start",
+              QString(week).replace("2025-03-03", "2025-03-10").arg(kLions, school, "$HEAD"), 403, refused,
+              "resolution=merge-duplicates");
         probe("teacher asks for supplies in the owner's name", "teacher", "POST", "/rest/v1/supply_requests",
               QString(R"({"school_id":"%1","child_id":"%2","item":"wipes","requested_by":"$OWNER"})").arg(school, kAmahle), 403,
               refused);
