@@ -44,6 +44,14 @@ BEGIN
     UPDATE announcements SET created_by_name = (SELECT p.full_name FROM user_profiles p WHERE p.id = auth_uid())
     WHERE rowid = NEW.rowid;
 END;
+-- Who wrote it stays on record.
+CREATE TRIGGER announcements_keep_author BEFORE UPDATE OF created_by, created_by_name ON announcements
+    WHEN NEW.created_by IS NOT OLD.created_by
+         OR (NEW.created_by_name IS NOT OLD.created_by_name
+             AND NEW.created_by_name IS NOT (SELECT p.full_name FROM user_profiles p WHERE p.id = OLD.created_by))
+BEGIN
+    SELECT RAISE(ABORT, '42501: an announcement keeps its author');
+END;
 
 CREATE TABLE incidents (
     id                      uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -131,3 +139,9 @@ CREATE POLICY supply_requests_ask ON supply_requests FOR INSERT
 CREATE POLICY supply_requests_change ON supply_requests FOR UPDATE
     USING (is_staff(school_id)) WITH CHECK (is_staff(school_id) AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = school_id);
 CREATE POLICY supply_requests_remove ON supply_requests FOR DELETE USING (is_staff(school_id));
+-- Who wrote it stays on record.
+CREATE TRIGGER supply_requests_keep_author BEFORE UPDATE OF requested_by ON supply_requests
+    WHEN NEW.requested_by IS NOT OLD.requested_by
+BEGIN
+    SELECT RAISE(ABORT, '42501: a supply request keeps who asked');
+END;

@@ -33,6 +33,12 @@ CREATE POLICY calendar_events_change ON calendar_events FOR UPDATE
                 AND NOT EXISTS (SELECT 1 FROM json_each(t.target_class_ids) tc
                                 WHERE NOT EXISTS (SELECT 1 FROM classes k WHERE k.id = tc.value AND k.school_id = t.school_id)));
 CREATE POLICY calendar_events_remove ON calendar_events FOR DELETE USING (has_role(school_id, 'super_admin', 'admin'));
+-- Who wrote it stays on record.
+CREATE TRIGGER calendar_events_keep_author BEFORE UPDATE OF created_by ON calendar_events
+    WHEN NEW.created_by IS NOT OLD.created_by
+BEGIN
+    SELECT RAISE(ABORT, '42501: an event keeps its author');
+END;
 
 CREATE TABLE weekly_content (
     id                    uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -76,6 +82,12 @@ CREATE POLICY weekly_content_change ON weekly_content FOR UPDATE
                 AND (child_of_the_week_id IS NULL
                      OR (SELECT c.school_id FROM children c WHERE c.id = child_of_the_week_id) = school_id));
 CREATE POLICY weekly_content_remove ON weekly_content FOR DELETE USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+-- Who wrote it stays on record.
+CREATE TRIGGER weekly_content_keep_author BEFORE UPDATE OF created_by ON weekly_content
+    WHEN NEW.created_by IS NOT OLD.created_by
+BEGIN
+    SELECT RAISE(ABORT, '42501: a weekly plan keeps its author');
+END;
 
 CREATE TABLE message_threads (
     id          uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),

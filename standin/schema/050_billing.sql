@@ -137,6 +137,12 @@ CREATE POLICY fees_change ON fees FOR UPDATE
     WITH CHECK (has_role(school_id, 'super_admin', 'admin')
                 AND (template_id IS NULL OR (SELECT ft.school_id FROM fee_templates ft WHERE ft.id = template_id) = school_id));
 CREATE POLICY fees_remove ON fees FOR DELETE USING (has_role(school_id, 'super_admin', 'admin'));
+-- Who wrote it stays on record.
+CREATE TRIGGER fees_keep_author BEFORE UPDATE OF created_by ON fees
+    WHEN NEW.created_by IS NOT OLD.created_by
+BEGIN
+    SELECT RAISE(ABORT, '42501: a fee keeps who made it');
+END;
 
 -- An invoice line: one fee charged to one child.
 CREATE TABLE fee_assignments (
@@ -189,6 +195,12 @@ CREATE POLICY payments_change ON payments FOR UPDATE
     WITH CHECK (has_role((SELECT f.school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = fee_assignment_id), 'super_admin', 'admin'));
 CREATE POLICY payments_remove ON payments FOR DELETE
     USING (has_role((SELECT f.school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = fee_assignment_id), 'super_admin', 'admin'));
+-- Who wrote it stays on record.
+CREATE TRIGGER payments_keep_author BEFORE UPDATE OF recorded_by ON payments
+    WHEN NEW.recorded_by IS NOT OLD.recorded_by
+BEGIN
+    SELECT RAISE(ABORT, '42501: a payment keeps who recorded it');
+END;
 
 -- One row per school: the school is the key an upsert resolves on.
 CREATE TABLE billing_settings (

@@ -28,6 +28,12 @@ CREATE POLICY photos_change ON photos FOR UPDATE USING (is_staff(school_id))
     WITH CHECK (is_staff(school_id) AND storage_key_of_school(r2_key, school_id)
                 AND (class_id IS NULL OR (SELECT c.school_id FROM classes c WHERE c.id = class_id) = school_id));
 CREATE POLICY photos_remove ON photos FOR DELETE USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+-- Who wrote it stays on record.
+CREATE TRIGGER photos_keep_author BEFORE UPDATE OF uploaded_by ON photos
+    WHEN NEW.uploaded_by IS NOT OLD.uploaded_by
+BEGIN
+    SELECT RAISE(ABORT, '42501: a photo keeps who shared it');
+END;
 
 CREATE TABLE photo_child_tags (
     id          uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),

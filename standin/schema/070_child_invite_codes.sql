@@ -32,3 +32,9 @@ CREATE POLICY child_invite_codes_change ON child_invite_codes FOR UPDATE
                 AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = school_id);
 CREATE POLICY child_invite_codes_remove ON child_invite_codes FOR DELETE
     USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+-- Who wrote it stays on record.
+CREATE TRIGGER child_invite_codes_keep_author BEFORE UPDATE OF created_by ON child_invite_codes
+    WHEN NEW.created_by IS NOT OLD.created_by
+BEGIN
+    SELECT RAISE(ABORT, '42501: an invite code keeps its maker');
+END;

@@ -555,6 +555,20 @@ private slots:
         probe("headmaster makes a parent's code in the owner's name", "head", "POST", "/rest/v1/child_invite_codes",
               QString(R"({"school_id":"%1","child_id":"%2","code":"NEW-0003","created_by":"$OWNER"})").arg(school, kAmahle), 403,
               refused);
+        // And a change never rewrites who wrote a row.
+        probe("teacher signs a supply request as someone else", "teacher", "PATCH", "/rest/v1/supply_requests?child_id=eq." + kZara,
+              R"({"requested_by":"$WAITING"})", 403, refused);
+        probe("teacher signs a week as someone else", "teacher", "PATCH",
+              "/rest/v1/weekly_content?id=eq.5c4f2a10-0000-4000-8000-000000004101", R"({"created_by":"$WAITING"})", 403, refused);
+        probe("teacher signs a photo as someone else", "teacher", "PATCH", "/rest/v1/photos?id=eq." + kLonePhoto,
+              R"({"uploaded_by":"$WAITING"})", 403, refused);
+        probe("admin renames an announcement's author", "admin", "PATCH",
+              "/rest/v1/announcements?id=eq.5c4f2a10-0000-4000-8000-000000003001", R"({"created_by_name":"Someone Else"})", 403,
+              refused);
+        probe("admin signs an event as someone else", "admin", "PATCH",
+              "/rest/v1/calendar_events?id=eq.5c4f2a10-0000-4000-8000-000000004001", R"({"created_by":"$WAITING"})", 403, refused);
+        probe("admin signs a fee as someone else", "admin", "PATCH", "/rest/v1/fees?id=eq.5c4f2a10-0000-4000-8000-000000000302",
+              R"({"created_by":"$WAITING"})", 403, refused);
         probe("teacher reports an incident in their own name", "teacher", "POST", "/rest/v1/incidents",
               QString(R"({"child_id":"%1","school_id":"%2","occurred_at":"2025-01-02T09:00:00+00:00","description":"Fell",)"
                       R"("action_taken":"Plaster","reported_by":"$ME"})").arg(kAmahle, school),
