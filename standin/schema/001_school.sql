@@ -78,14 +78,31 @@ CREATE TABLE user_roles (
 
 -- Everyone reads their own memberships; staff read their schools' staff.
 -- Administrators change the role, class and access of others (never their
--- own, never a super_admin's, never to super_admin); memberships are only
--- created by redeeming an invite code (redeem_staff_invite_code).
+-- own, never a super_admin's), to a role they may grant: admin only a
+-- super_admin; headmaster, teacher, temp_teacher (and parent) any
+-- administrator of the school; super_admin nobody (the same rule as for staff
+-- invite codes). An administrator's membership is changed only by a
+-- super_admin (user_roles_keep_admins). A membership's class is one of its
+-- school's. Memberships are only created by redeeming an invite code
+-- (redeem_staff_invite_code).
 ALTER TABLE user_roles ENABLE ROW LEVEL SECURITY;
 CREATE POLICY user_roles_read ON user_roles FOR SELECT USING (user_id = auth_uid() OR is_staff(school_id));
 CREATE POLICY user_roles_change_others ON user_roles FOR UPDATE
     USING (user_id <> auth_uid() AND role <> 'super_admin' AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
-    WITH CHECK (user_id <> auth_uid() AND role IN ('admin', 'headmaster', 'teacher', 'temp_teacher', 'parent')
-                AND has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+    WITH CHECK (user_id <> auth_uid()
+                AND ((role IN ('headmaster', 'teacher', 'temp_teacher', 'parent') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
+                     OR (role = 'admin' AND has_role(school_id, 'super_admin')))
+                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id));
+
+-- Only a super_admin changes an administrator's membership (role, class or
+-- access), so a refused change answers the refusal rather than nothing. The
+-- caller's own membership is the invite code procedure's business.
+CREATE TRIGGER user_roles_keep_admins BEFORE UPDATE ON user_roles
+    WHEN OLD.role = 'admin' AND auth_uid() IS NOT NULL AND OLD.user_id IS NOT auth_uid()
+         AND NOT has_role(OLD.school_id, 'super_admin')
+BEGIN
+    SELECT RAISE(ABORT, '42501: only the school''s super_admin changes an administrator''s membership');
+END;
 
 -- A membership belongs to one person in one school: changing it never moves
 -- it to another person or school (that would hand out a membership without
@@ -120,8 +137,12 @@ CREATE TABLE children (
 
 ALTER TABLE children ENABLE ROW LEVEL SECURITY;
 CREATE POLICY children_read ON children FOR SELECT USING (is_staff(school_id));
+-- A child's class and family are its school's own.
 CREATE POLICY children_manage ON children FOR ALL
-    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster')) WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'))
+    WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster')
+                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id)
+                AND (family_id IS NULL OR (SELECT f.school_id FROM families f WHERE f.id = family_id) = school_id));
 
 CREATE TABLE child_allergies (
     id                    uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -178,4 +199,6 @@ CREATE TABLE class_daily_log_config (
 ALTER TABLE class_daily_log_config ENABLE ROW LEVEL SECURITY;
 CREATE POLICY class_daily_log_config_read ON class_daily_log_config FOR SELECT USING (is_staff(school_id));
 CREATE POLICY class_daily_log_config_manage ON class_daily_log_config FOR ALL
-    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster')) WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'))
+    WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster')
+                AND (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id);

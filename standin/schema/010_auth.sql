@@ -21,23 +21,30 @@ CREATE TABLE staff_invite_codes (
 
 -- Codes are the school administrators' business; they are redeemed through
 -- redeem_staff_invite_code, which runs with the procedure's own rights. A
--- code grants a role, so an administrator makes and keeps only codes of the
--- roles they may grant: headmaster, teacher and temp_teacher, and admin only
--- from a super_admin (never super_admin itself), in their own name.
+-- code grants a role, so one rule decides who makes, reads, changes and
+-- removes a code, as it decides who changes a membership's role: admin is
+-- granted only by a super_admin; headmaster, teacher and temp_teacher by any
+-- administrator of the school (super_admin, admin, headmaster); super_admin
+-- by nobody. Codes are made in the maker's own name, for one of the school's
+-- classes when they name one.
 ALTER TABLE staff_invite_codes ENABLE ROW LEVEL SECURITY;
 CREATE POLICY staff_invite_codes_read ON staff_invite_codes FOR SELECT
-    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+    USING ((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
+           OR (role = 'admin' AND has_role(school_id, 'super_admin')));
 CREATE POLICY staff_invite_codes_make ON staff_invite_codes FOR INSERT
     WITH CHECK (created_by = auth_uid()
                 AND ((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
-                     OR (role = 'admin' AND has_role(school_id, 'super_admin'))));
+                 OR (role = 'admin' AND has_role(school_id, 'super_admin')))
+                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id));
 CREATE POLICY staff_invite_codes_change ON staff_invite_codes FOR UPDATE
     USING ((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
            OR (role = 'admin' AND has_role(school_id, 'super_admin')))
-    WITH CHECK ((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
-                OR (role = 'admin' AND has_role(school_id, 'super_admin')));
+    WITH CHECK (((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
+                 OR (role = 'admin' AND has_role(school_id, 'super_admin')))
+                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id));
 CREATE POLICY staff_invite_codes_remove ON staff_invite_codes FOR DELETE
-    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+    USING ((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
+           OR (role = 'admin' AND has_role(school_id, 'super_admin')));
 
 -- A code stays the code its maker made for its school.
 CREATE TRIGGER staff_invite_codes_keep_maker BEFORE UPDATE OF school_id, created_by ON staff_invite_codes

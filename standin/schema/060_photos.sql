@@ -5,7 +5,7 @@ CREATE TABLE photos (
     id              uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     school_id       uuid        NOT NULL,
     class_id        uuid,
-    uploaded_by     uuid,
+    uploaded_by     uuid        DEFAULT (auth_uid()),
     r2_key          text        NOT NULL,
     caption         text,
     content_type    text        NOT NULL DEFAULT ('image/jpeg'),
@@ -22,12 +22,18 @@ CREATE TABLE photos (
 ALTER TABLE photos ENABLE ROW LEVEL SECURITY;
 CREATE POLICY photos_read ON photos FOR SELECT USING (is_staff(school_id));
 CREATE POLICY photos_share ON photos FOR INSERT
-    WITH CHECK (is_staff(school_id) AND storage_key_of_school(r2_key, school_id)
+    WITH CHECK (is_staff(school_id) AND uploaded_by = auth_uid() AND storage_key_of_school(r2_key, school_id)
                 AND (class_id IS NULL OR (SELECT c.school_id FROM classes c WHERE c.id = class_id) = school_id));
 CREATE POLICY photos_change ON photos FOR UPDATE USING (is_staff(school_id))
     WITH CHECK (is_staff(school_id) AND storage_key_of_school(r2_key, school_id)
                 AND (class_id IS NULL OR (SELECT c.school_id FROM classes c WHERE c.id = class_id) = school_id));
 CREATE POLICY photos_remove ON photos FOR DELETE USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+-- Who wrote it stays on record.
+CREATE TRIGGER photos_keep_author BEFORE UPDATE OF uploaded_by ON photos
+    WHEN NEW.uploaded_by IS NOT OLD.uploaded_by
+BEGIN
+    SELECT RAISE(ABORT, '42501: a photo keeps who shared it');
+END;
 
 CREATE TABLE photo_child_tags (
     id          uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -41,7 +47,8 @@ CREATE TABLE photo_child_tags (
 ALTER TABLE photo_child_tags ENABLE ROW LEVEL SECURITY;
 CREATE POLICY photo_child_tags_read ON photo_child_tags FOR SELECT USING (is_staff((SELECT p.school_id FROM photos p WHERE p.id = photo_id)));
 CREATE POLICY photo_child_tags_tag ON photo_child_tags FOR INSERT
-    WITH CHECK (is_staff((SELECT p.school_id FROM photos p WHERE p.id = photo_id)) AND is_staff((SELECT c.school_id FROM children c WHERE c.id = child_id)));
+    WITH CHECK (is_staff((SELECT p.school_id FROM photos p WHERE p.id = photo_id))
+                AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = (SELECT p.school_id FROM photos p WHERE p.id = photo_id));
 CREATE POLICY photo_child_tags_remove ON photo_child_tags FOR DELETE USING (has_role((SELECT p.school_id FROM photos p WHERE p.id = photo_id), 'super_admin', 'admin', 'headmaster'));
 
 -- The function's object store (not part of the REST interface's tables that

@@ -7,7 +7,7 @@ CREATE TABLE child_invite_codes (
     school_id   uuid        NOT NULL,
     child_id    uuid        NOT NULL,
     code        text        NOT NULL,
-    created_by  uuid,
+    created_by  uuid        DEFAULT (auth_uid()),
     is_used     boolean     NOT NULL DEFAULT (false),
     used_by     uuid,
     used_at     timestamptz,
@@ -21,7 +21,20 @@ CREATE TABLE child_invite_codes (
 -- A code opens a child's records to a parent: only the school's
 -- administrators see and make them, and only for the school's own children.
 ALTER TABLE child_invite_codes ENABLE ROW LEVEL SECURITY;
-CREATE POLICY child_invite_codes_manage ON child_invite_codes FOR ALL
+CREATE POLICY child_invite_codes_read ON child_invite_codes FOR SELECT
+    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+CREATE POLICY child_invite_codes_make ON child_invite_codes FOR INSERT
+    WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster') AND created_by = auth_uid()
+                AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = school_id);
+CREATE POLICY child_invite_codes_change ON child_invite_codes FOR UPDATE
     USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'))
     WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster')
                 AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = school_id);
+CREATE POLICY child_invite_codes_remove ON child_invite_codes FOR DELETE
+    USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
+-- Who wrote it stays on record.
+CREATE TRIGGER child_invite_codes_keep_author BEFORE UPDATE OF created_by ON child_invite_codes
+    WHEN NEW.created_by IS NOT OLD.created_by
+BEGIN
+    SELECT RAISE(ABORT, '42501: an invite code keeps its maker');
+END;

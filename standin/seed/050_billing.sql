@@ -90,6 +90,12 @@ UPDATE parent_records SET user_id = '5c4f2a10-0000-4000-8000-0000000000a7'
  WHERE id = '5c4f2a10-0000-4000-8000-0000000000e3';
 INSERT INTO child_guardian_links (child_id, user_id, parent_record_id) VALUES
     ('5c4f2a10-0000-4000-8000-0000000000d2', '5c4f2a10-0000-4000-8000-0000000000a7', '5c4f2a10-0000-4000-8000-0000000000e3');
+-- The parents who write in the message threads are guardians of the
+-- children the threads are about: Nomsa Dlamini of Amahle, Karin van Wyk of
+-- Pieter.
+INSERT INTO child_guardian_links (child_id, user_id) VALUES
+    ('5c4f2a10-0000-4000-8000-0000000000d1', '5c4f2a10-0000-4000-8000-000000004a01'),
+    ('5c4f2a10-0000-4000-8000-0000000000d4', '5c4f2a10-0000-4000-8000-000000004a02');
 -- This month's extras, billed outside the templates (so that generating a
 -- month never meets them): the holiday club, due ten days ago; swimming, due
 -- three days ago; and an outing, due in twelve days. Between them an invoice

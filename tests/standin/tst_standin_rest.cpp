@@ -357,12 +357,20 @@ private slots:
         QCOMPARE(r.status, 409);
         QCOMPARE(r.data()["message"], "duplicate key value violates unique constraint \"class_daily_log_config_class_id_key\"");
 
-        // A row the policy allows, naming a class that does not exist.
+        // A class that does not exist is no class of the school: the policy
+        // refuses it, as it refuses another school's class.
         r = http->post("/rest/v1/children", {{"school_id", kSchool.toStdString()}, {"class_id", "00000000-0000-4000-8000-000000000000"},
                                              {"first_name", "No"}, {"last_name", "Class"}, {"date_of_birth", "2022-01-01"}});
+        QCOMPARE(r.status, 403);
+        QCOMPARE(r.data()["code"], "42501");
+        // A row of a table without row security, naming a row that does not exist.
+        server->store().addSchema("CREATE TABLE shelves (id text PRIMARY KEY); "
+                                  "CREATE TABLE books (id integer PRIMARY KEY, shelf_id text, "
+                                  "CONSTRAINT books_shelf_id_fkey FOREIGN KEY (shelf_id) REFERENCES shelves(id))");
+        r = http->post("/rest/v1/books", {{"id", 1}, {"shelf_id", "nowhere"}});
         QCOMPARE(r.status, 409);
         QCOMPARE(r.data()["code"], "23503");
-        QCOMPARE(r.data()["message"], "insert or update on table \"children\" violates foreign key constraint \"children_class_id_fkey\"");
+        QCOMPARE(r.data()["message"], "insert or update on table \"books\" violates foreign key constraint \"books_shelf_id_fkey\"");
         // A row the policy refuses is refused before its keys are looked at.
         r = http->post("/rest/v1/user_roles", {{"user_id", StandinServer::kDemoWaitingUserId}, {"role", "teacher"},
                                                {"school_id", "00000000-0000-4000-8000-000000000000"}});

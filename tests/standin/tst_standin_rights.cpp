@@ -36,6 +36,13 @@ const QString kNobody = "00000000-0000-4000-8000-000000000000"; // "$ME" of the 
 const QString kOtherClass = "5c4f2a10-0000-4000-8000-0000000000eb";
 const QString kBorrowingPhoto = "5c4f2a10-0000-4000-8000-0000000006aa";
 const QString kOtherPhoto = "5c4f2a10-0000-4000-8000-0000000006ab"; // a photo of another school
+const QString kOtherFamily = "5c4f2a10-0000-4000-8000-0000000000ea";
+const QString kTeacherRole = "5c4f2a10-0000-4000-8000-0000000000b2"; // the demo teacher's membership
+const QString kIncident = "5c4f2a10-0000-4000-8000-000000003101";
+const QString kLog = "5c4f2a10-0000-4000-8000-0000000000e1";
+const QString kObrien = "5c4f2a10-0000-4000-8000-0000000000f2";  // a family of the demo school
+const QString kSiobhan = "5c4f2a10-0000-4000-8000-0000000000e3"; // its parent record
+const QString kGuardian = "5c4f2a10-0000-4000-8000-0000000000a7"; // the account linked to it
 
 // Who asks. "anon" sends the publishable key alone.
 const QStringList kCallers{"owner", "admin", "head", "teacher", "parent", "waiting", "outsider", "anon"};
@@ -190,6 +197,13 @@ private slots:
                    {kBorrowingPhoto, kSchool, "photos/" + kOther + "/secret.png"});
         store.exec("INSERT INTO staff_invite_codes (school_id, code, role, created_by) VALUES (?, 'ADMN-0001', 'admin', ?)",
                    {kSchool, QString(StandinServer::kDemoOwnerId)});
+        // An admin code a headmaster wrote in directly: a grant its maker may not give.
+        store.exec("INSERT INTO staff_invite_codes (school_id, code, role, created_by) VALUES (?, 'HEAD-ADMN', 'admin', ?)",
+                   {kSchool, QString(StandinServer::kDemoHeadmasterId)});
+        store.exec("INSERT INTO families (id, school_id, display_name) VALUES (?, ?, 'Other family')", {kOtherFamily, kOther});
+        // A week the headmaster planned, which a teacher then edits.
+        store.exec("INSERT INTO weekly_content (class_id, school_id, week_start, created_by) VALUES (?, ?, '2025-03-03', ?)",
+                   {kLions, kSchool, QString(StandinServer::kDemoHeadmasterId)});
         ids = {{"owner", StandinServer::kDemoOwnerId},
                {"admin", addUser("Ada Admin", kSchool, "admin")},
                {"head", StandinServer::kDemoHeadmasterId},
@@ -444,7 +458,398 @@ private slots:
             code.arg(school, "SUNB-2025", "teacher", "$ME"), 403,
             R"(new row violates row-level security policy for table \"staff_invite_codes\")", "resolution=merge-duplicates");
     }
-    void probes() {
+    void probes() { runProbe(); }
+
+    // One rule grants roles, for codes and memberships alike: admin only
+    // from a super_admin; headmaster, teacher and temp_teacher from any
+    // administrator; super_admin from nobody. Whoever may not grant a role
+    // neither reads, revokes, redeems nor sets it.
+    void grantRule_data() {
+        addProbeColumns();
+        const QString refused = R"("code":"42501")";
+        const QString rep = "return=representation";
+        probe("headmaster reads the owner's admin code", "head", "GET", "/rest/v1/staff_invite_codes?select=code&code=eq.ADMN-0001",
+              "", 200, "[]");
+        probe("admin reads the owner's admin code", "admin", "GET", "/rest/v1/staff_invite_codes?select=code&code=eq.ADMN-0001",
+              "", 200, "[]");
+        probe("owner reads their admin code", "owner", "GET", "/rest/v1/staff_invite_codes?select=code&code=eq.ADMN-0001", "",
+              200, "ADMN-0001");
+        probe("headmaster reads a teacher code", "head", "GET", "/rest/v1/staff_invite_codes?select=code&code=eq.SUNB-2025", "",
+              200, "SUNB-2025");
+        probe("headmaster revokes the owner's admin code", "head", "PATCH", "/rest/v1/staff_invite_codes?code=eq.ADMN-0001",
+              R"({"is_used":true})", 200, "[]", rep);
+        probe("headmaster deletes the owner's admin code", "head", "DELETE", "/rest/v1/staff_invite_codes?code=eq.ADMN-0001", "",
+              200, "[]", rep);
+        probe("headmaster generates an admin code", "head", "POST", "/rest/v1/rpc/generate_staff_invite_code",
+              QString(R"({"p_school_id":"%1","p_role":"admin"})").arg(kSchool), 403, refused);
+        probe("headmaster redeems the owner's admin code", "head", "POST", "/rest/v1/rpc/redeem_staff_invite_code",
+              R"({"p_code":"ADMN-0001"})", 200, R"("success":false)");
+        probe("waiting user redeems an admin code a headmaster made", "waiting", "POST", "/rest/v1/rpc/redeem_staff_invite_code",
+              R"({"p_code":"HEAD-ADMN"})", 200, R"("success":false)");
+        probe("waiting user redeems the owner's admin code", "waiting", "POST", "/rest/v1/rpc/redeem_staff_invite_code",
+              R"({"p_code":"ADMN-0001"})", 200, R"("role":"admin")");
+        probe("headmaster makes the teacher an admin", "head", "PATCH", "/rest/v1/user_roles?id=eq." + kTeacherRole,
+              R"({"role":"admin"})", 403, refused, rep);
+        probe("admin makes the teacher an admin", "admin", "PATCH", "/rest/v1/user_roles?id=eq." + kTeacherRole,
+              R"({"role":"admin"})", 403, refused, rep);
+        probe("owner makes the teacher an admin", "owner", "PATCH", "/rest/v1/user_roles?id=eq." + kTeacherRole,
+              R"({"role":"admin"})", 200, R"("role":"admin")", rep);
+        probe("headmaster makes the teacher a headmaster", "head", "PATCH", "/rest/v1/user_roles?id=eq." + kTeacherRole,
+              R"({"role":"headmaster"})", 200, R"("role":"headmaster")", rep);
+        probe("headmaster demotes an admin", "head", "PATCH", "/rest/v1/user_roles?user_id=eq.$ADMIN", R"({"role":"teacher"})",
+              403, refused, rep);
+        probe("headmaster removes an admin's access", "head", "PATCH", "/rest/v1/user_roles?user_id=eq.$ADMIN",
+              R"({"is_active":false})", 403, refused, rep);
+        probe("admin removes another admin's access", "admin", "PATCH",
+              "/rest/v1/user_roles?id=eq.5c4f2a10-0000-4000-8000-0000000008b2", R"({"is_active":false})", 403, refused, rep);
+        probe("owner removes an admin's access", "owner", "PATCH", "/rest/v1/user_roles?user_id=eq.$ADMIN", R"({"is_active":false})",
+              200, R"("is_active":false)", rep);
+        probe("admin makes the headmaster an admin", "admin", "PATCH", "/rest/v1/user_roles?user_id=eq.$HEAD",
+              R"({"role":"admin"})", 403, refused, rep);
+        probe("owner makes the admin super_admin", "owner", "PATCH", "/rest/v1/user_roles?user_id=eq.$ADMIN",
+              R"({"role":"super_admin"})", 403, refused, rep);
+    }
+    void grantRule() { runProbe(); }
+
+    // Who wrote a row is the caller: an author column naming anyone else is
+    // refused on insert.
+    void authorship_data() {
+        addProbeColumns();
+        const QString refused = R"("code":"42501")";
+        const QString school = kSchool;
+        probe("teacher reports an incident in the owner's name", "teacher", "POST", "/rest/v1/incidents",
+              QString(R"({"child_id":"%1","school_id":"%2","occurred_at":"2025-01-02T09:00:00+00:00","description":"Fell",)"
+                      R"("action_taken":"Plaster","reported_by":"$OWNER"})").arg(kAmahle, school),
+              403, refused);
+        probe("teacher plans a week in the owner's name", "teacher", "POST", "/rest/v1/weekly_content",
+              QString(R"({"class_id":"%1","school_id":"%2","week_start":"2025-02-03","created_by":"$OWNER"})").arg(kLions, school),
+              403, refused);
+        const QString week = R"({"class_id":"%1","school_id":"%2","week_start":"2025-03-03","theme":"Space","created_by":"%3"})";
+        probe("teacher saves the headmaster's week in the owner's name", "teacher", "POST",
+              "/rest/v1/weekly_content?on_conflict=class_id,week_start", week.arg(kLions, school, "$OWNER"), 403, refused,
+              "resolution=merge-duplicates");
+        probe("teacher saves the headmaster's week under its author", "teacher", "POST",
+              "/rest/v1/weekly_content?on_conflict=class_id,week_start", week.arg(kLions, school, "$HEAD"), 200, "",
+              "resolution=merge-duplicates");
+        probe("teacher plans a new week in the headmaster's name", "teacher", "POST",
+              "/rest/v1/weekly_content?on_conflict=class_id,week_start",
+              QString(week).replace("2025-03-03", "2025-03-10").arg(kLions, school, "$HEAD"), 403, refused,
+              "resolution=merge-duplicates");
+        probe("teacher asks for supplies in the owner's name", "teacher", "POST", "/rest/v1/supply_requests",
+              QString(R"({"school_id":"%1","child_id":"%2","item":"wipes","requested_by":"$OWNER"})").arg(school, kAmahle), 403,
+              refused);
+        probe("teacher shares a photo in the owner's name", "teacher", "POST", "/rest/v1/photos",
+              QString(R"({"school_id":"%1","r2_key":"photos/%1/a.png","uploaded_by":"$OWNER"})").arg(school), 403, refused);
+        probe("teacher announces to a class in the owner's name", "teacher", "POST", "/rest/v1/announcements",
+              QString(R"({"school_id":"%1","class_id":"%2","title":"T","body":"B","created_by":"$OWNER"})").arg(school, kLions),
+              403, refused);
+        probe("admin adds an event in the owner's name", "admin", "POST", "/rest/v1/calendar_events",
+              QString(R"({"school_id":"%1","title":"Fair","start_date":"2025-05-05","created_by":"$OWNER"})").arg(school), 403,
+              refused);
+        probe("admin bills a fee in the owner's name", "admin", "POST", "/rest/v1/fees",
+              QString(R"({"school_id":"%1","name":"Extra","due_date":"2025-02-07","created_by":"$OWNER"})").arg(school), 403,
+              refused);
+        probe("admin records a payment in the owner's name", "admin", "POST", "/rest/v1/payments",
+              R"({"fee_assignment_id":"5c4f2a10-0000-4000-8000-000000000401","amount":100,"recorded_by":"$OWNER"})", 403,
+              refused);
+        probe("headmaster makes a parent's code in the owner's name", "head", "POST", "/rest/v1/child_invite_codes",
+              QString(R"({"school_id":"%1","child_id":"%2","code":"NEW-0003","created_by":"$OWNER"})").arg(school, kAmahle), 403,
+              refused);
+        // And a change never rewrites who wrote a row.
+        probe("teacher signs a supply request as someone else", "teacher", "PATCH", "/rest/v1/supply_requests?child_id=eq." + kZara,
+              R"({"requested_by":"$WAITING"})", 403, refused);
+        probe("teacher signs a week as someone else", "teacher", "PATCH",
+              "/rest/v1/weekly_content?id=eq.5c4f2a10-0000-4000-8000-000000004101", R"({"created_by":"$WAITING"})", 403, refused);
+        probe("teacher signs a photo as someone else", "teacher", "PATCH", "/rest/v1/photos?id=eq." + kLonePhoto,
+              R"({"uploaded_by":"$WAITING"})", 403, refused);
+        probe("admin renames an announcement's author", "admin", "PATCH",
+              "/rest/v1/announcements?id=eq.5c4f2a10-0000-4000-8000-000000003001", R"({"created_by_name":"Someone Else"})", 403,
+              refused);
+        probe("admin signs an event as someone else", "admin", "PATCH",
+              "/rest/v1/calendar_events?id=eq.5c4f2a10-0000-4000-8000-000000004001", R"({"created_by":"$WAITING"})", 403, refused);
+        probe("admin signs a fee as someone else", "admin", "PATCH", "/rest/v1/fees?id=eq.5c4f2a10-0000-4000-8000-000000000302",
+              R"({"created_by":"$WAITING"})", 403, refused);
+        probe("teacher reports an incident in their own name", "teacher", "POST", "/rest/v1/incidents",
+              QString(R"({"child_id":"%1","school_id":"%2","occurred_at":"2025-01-02T09:00:00+00:00","description":"Fell",)"
+                      R"("action_taken":"Plaster","reported_by":"$ME"})").arg(kAmahle, school),
+              201, "");
+    }
+    void authorship() { runProbe(); }
+
+    // An author column left out is filled in with the caller; an
+    // announcement's author name is the caller's own, from their profile.
+    void authorsAreTheCaller_data() {
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("expected"); // "$ME" or a text
+        const QString school = kSchool;
+        auto row = [](const char *name, const QString &caller, const QString &table, const QString &body, const QString &column,
+                      const QString &expected = "$ME") {
+            QTest::newRow(name) << caller << table << body.toUtf8() << column << expected;
+        };
+        row("incident", "teacher", "incidents",
+            QString(R"({"child_id":"%1","school_id":"%2","occurred_at":"2025-01-02T09:00:00+00:00","description":"Fell",)"
+                    R"("action_taken":"Plaster"})").arg(kAmahle, school),
+            "reported_by");
+        row("weekly plan", "teacher", "weekly_content",
+            QString(R"({"class_id":"%1","school_id":"%2","week_start":"2025-02-03"})").arg(kLions, school), "created_by");
+        row("supply request", "teacher", "supply_requests",
+            QString(R"({"school_id":"%1","child_id":"%2","item":"wipes"})").arg(school, kAmahle), "requested_by");
+        row("photo", "teacher", "photos", QString(R"({"school_id":"%1","r2_key":"photos/%1/b.png"})").arg(school), "uploaded_by");
+        row("announcement", "teacher", "announcements",
+            QString(R"({"school_id":"%1","class_id":"%2","title":"T","body":"B"})").arg(school, kLions), "created_by");
+        row("announcement's author name", "teacher", "announcements",
+            QString(R"({"school_id":"%1","class_id":"%2","title":"T","body":"B","created_by":"$ME","created_by_name":"The Owner"})")
+                .arg(school, kLions),
+            "created_by_name", "Thandi Mokoena");
+        row("event", "admin", "calendar_events", QString(R"({"school_id":"%1","title":"Fair","start_date":"2025-05-05"})").arg(school),
+            "created_by");
+        row("fee", "admin", "fees", QString(R"({"school_id":"%1","name":"Extra","due_date":"2025-02-07"})").arg(school),
+            "created_by");
+        row("payment", "admin", "payments", R"({"fee_assignment_id":"5c4f2a10-0000-4000-8000-000000000401","amount":100})",
+            "recorded_by");
+        row("parent's code", "head", "child_invite_codes",
+            QString(R"({"school_id":"%1","child_id":"%2","code":"NEW-0004"})").arg(school, kAmahle), "created_by");
+    }
+    void authorsAreTheCaller() {
+        QFETCH(QString, caller);
+        QFETCH(QString, table);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, column);
+        QFETCH(QString, expected);
+        body.replace("$ME", ids.value(caller).toUtf8());
+        if (expected == "$ME") expected = ids.value(caller);
+        const Reply r = attempt(caller, "POST", "/rest/v1/" + table, json::parse(body.toStdString()),
+                                {{"Prefer", "return=representation"}});
+        QVERIFY2(r.status == 201, QByteArray::number(r.status) + " " + r.body);
+        QCOMPARE(QString::fromStdString(r.data()[0].value(column.toStdString(), json()).dump()),
+                 QString::fromStdString(json(expected.toStdString()).dump()));
+    }
+
+    // Every id a row holds names a row of the row's own school: one school
+    // never blocks another (a config or a week of another school's class) or
+    // files its records under another school's child, class or family.
+    void crossSchoolReferences_data() {
+        addProbeColumns();
+        const QString refused = R"("code":"42501")";
+        const QString s = kSchool;
+        const QString rep = "return=representation";
+        probe("headmaster configures the other school's class", "head", "POST", "/rest/v1/class_daily_log_config",
+              QString(R"({"class_id":"%1","school_id":"%2"})").arg(kOtherClass, s), 403, refused);
+        probe("teacher plans a week of the other school's class", "teacher", "POST", "/rest/v1/weekly_content",
+              QString(R"({"class_id":"%1","school_id":"%2","week_start":"2025-02-03","created_by":"$ME"})").arg(kOtherClass, s),
+              403, refused);
+        probe("teacher names the other school's child the child of the week", "teacher", "POST", "/rest/v1/weekly_content",
+              QString(R"({"class_id":"%1","school_id":"%2","week_start":"2025-02-10","created_by":"$ME","child_of_the_week_id":"%3"})")
+                  .arg(kLions, s, kOtherChild),
+              403, refused);
+        probe("teacher moves a week to the other school's class", "teacher", "PATCH",
+              "/rest/v1/weekly_content?id=eq.5c4f2a10-0000-4000-8000-000000004101", QString(R"({"class_id":"%1"})").arg(kOtherClass),
+              403, refused);
+        probe("teacher reports an incident about the other school's child", "teacher", "POST", "/rest/v1/incidents",
+              QString(R"({"child_id":"%1","school_id":"%2","occurred_at":"2025-01-02T09:00:00+00:00","description":"Fell",)"
+                      R"("action_taken":"Plaster","reported_by":"$ME"})").arg(kOtherChild, s),
+              403, refused);
+        probe("teacher moves an incident onto the other school's child", "teacher", "PATCH", "/rest/v1/incidents?id=eq." + kIncident,
+              QString(R"({"child_id":"%1"})").arg(kOtherChild), 403, refused);
+        probe("teacher adds the other school's child to an incident", "teacher", "POST", "/rest/v1/incident_children",
+              QString(R"({"incident_id":"%1","child_id":"%2"})").arg(kIncident, kOtherChild), 403, refused);
+        probe("teacher logs a nap of the other school's child", "teacher", "POST", "/rest/v1/sleep_entries",
+              QString(R"({"child_id":"%1","daily_log_id":"%2","sleep_start":"2025-01-02T12:00:00+00:00"})").arg(kOtherChild, kLog),
+              403, refused);
+        for (const char *entries : {"nappy_entries", "potty_entries"})
+            probe(qPrintable(QString("teacher logs %1 of the other school's child").arg(entries)), "teacher", "POST",
+                  QString("/rest/v1/") + entries,
+                  QString(R"({"child_id":"%1","daily_log_id":"%2","entry_time":"2025-01-02T12:00:00+00:00","%3":"wet"})")
+                      .arg(kOtherChild, kLog, QString(entries) == "nappy_entries" ? "nappy_type" : "potty_type"),
+                  403, refused);
+        probe("teacher logs milk of the other school's child", "teacher", "POST", "/rest/v1/milk_entries",
+              QString(R"({"child_id":"%1","daily_log_id":"%2","entry_time":"2025-01-02T12:00:00+00:00"})").arg(kOtherChild, kLog),
+              403, refused);
+        probe("teacher files a log in the other school's class", "teacher", "PATCH", "/rest/v1/daily_logs?id=eq." + kLog,
+              QString(R"({"class_id":"%1"})").arg(kOtherClass), 403, refused);
+        probe("teacher asks supplies for the other school's child", "teacher", "POST", "/rest/v1/supply_requests",
+              QString(R"({"school_id":"%1","child_id":"%2","item":"wipes"})").arg(s, kOtherChild), 403, refused);
+        probe("teacher opens a thread about the other school's child", "teacher", "POST", "/rest/v1/message_threads",
+              QString(R"({"school_id":"%1","child_id":"%2","subject":"Hi"})").arg(s, kOtherChild), 403, refused);
+        probe("headmaster enrols a child in the other school's class", "head", "POST", "/rest/v1/children",
+              QString(R"({"school_id":"%1","first_name":"K","last_name":"T","date_of_birth":"2022-02-02","class_id":"%2"})")
+                  .arg(s, kOtherClass),
+              403, refused);
+        probe("headmaster puts a child in the other school's family", "head", "POST", "/rest/v1/children",
+              QString(R"({"school_id":"%1","first_name":"K","last_name":"T","date_of_birth":"2022-02-02","family_id":"%2"})")
+                  .arg(s, kOtherFamily),
+              403, refused);
+        probe("headmaster moves a child to the other school's class", "head", "PATCH", "/rest/v1/children?id=eq." + kNewChild,
+              QString(R"({"class_id":"%1"})").arg(kOtherClass), 403, refused);
+        probe("owner assigns the teacher to the other school's class", "owner", "PATCH", "/rest/v1/user_roles?id=eq." + kTeacherRole,
+              QString(R"({"class_id":"%1"})").arg(kOtherClass), 403, refused, rep);
+        probe("headmaster makes a code for the other school's class", "head", "POST", "/rest/v1/staff_invite_codes",
+              QString(R"({"school_id":"%1","code":"CLSS-0001","role":"teacher","created_by":"$ME","class_id":"%2"})")
+                  .arg(s, kOtherClass),
+              403, refused);
+        probe("owner announces to the other school's class", "owner", "POST", "/rest/v1/announcements",
+              QString(R"({"school_id":"%1","class_id":"%2","title":"T","body":"B","created_by":"$ME"})").arg(s, kOtherClass), 403,
+              refused);
+        probe("admin aims an event at the other school's class", "admin", "POST", "/rest/v1/calendar_events",
+              QString(R"({"school_id":"%1","title":"Fair","start_date":"2025-05-05","scope":"classes","target_class_ids":["%2"]})")
+                  .arg(s, kOtherClass),
+              403, refused);
+        probe("admin files a parent under the other school's family", "admin", "POST", "/rest/v1/parent_records",
+              QString(R"({"school_id":"%1","family_id":"%2","full_name":"Sean"})").arg(s, kOtherFamily), 403, refused);
+        probe("admin bills the other school's child", "admin", "POST", "/rest/v1/fee_assignments",
+              QString(R"({"fee_id":"5c4f2a10-0000-4000-8000-000000000301","child_id":"%1","base_amount":1,"final_amount":1})")
+                  .arg(kOtherChild),
+              403, refused);
+        probe("teacher tags the other school's child in a photo", "teacher", "POST", "/rest/v1/photo_child_tags",
+              QString(R"({"photo_id":"%1","child_id":"%2"})").arg(kPhoto, kOtherChild), 403, refused);
+        probe("other school's headmaster configures their own class", "outsider", "POST", "/rest/v1/class_daily_log_config",
+              QString(R"({"class_id":"%1","school_id":"%2"})").arg(kOtherClass, kOther), 201, "");
+    }
+    void crossSchoolReferences() { runProbe(); }
+
+    // The people of a thread or a parent record belong to the school: a
+    // membership, a guardian link or a parent record linked through a code.
+    // Naming anyone else would open their profile (and avatar) to the school.
+    void peopleOfTheSchool_data() {
+        addProbeColumns();
+        const QString refused = R"("code":"42501")";
+        probe("teacher adds a stranger to a thread", "teacher", "POST", "/rest/v1/message_thread_participants",
+              R"({"thread_id":"5c4f2a10-0000-4000-8000-000000004202","user_id":"$WAITING"})", 403, refused);
+        probe("teacher adds the other school's headmaster to a thread", "teacher", "POST", "/rest/v1/message_thread_participants",
+              R"({"thread_id":"5c4f2a10-0000-4000-8000-000000004202","user_id":"$OUTSIDER"})", 403, refused);
+        probe("admin links a parent record to a stranger", "admin", "PATCH", "/rest/v1/parent_records?id=eq." + kSiobhan,
+              R"({"user_id":"$WAITING"})", 403, refused);
+        probe("admin adds a parent record for a stranger", "admin", "POST", "/rest/v1/parent_records",
+              QString(R"({"school_id":"%1","family_id":"%2","full_name":"Wes","user_id":"$WAITING"})").arg(kSchool, kObrien), 403,
+              refused);
+        probe("admin makes a stranger a child's guardian", "admin", "POST", "/rest/v1/child_guardian_links",
+              QString(R"({"child_id":"%1","user_id":"$WAITING"})").arg(kAmahle), 403, refused);
+        probe("teacher adds a colleague to a thread", "teacher", "POST", "/rest/v1/message_thread_participants",
+              R"({"thread_id":"5c4f2a10-0000-4000-8000-000000004201","user_id":"$HEAD"})", 201, "");
+        probe("teacher adds a guardian to a thread", "teacher", "POST", "/rest/v1/message_thread_participants",
+              QString(R"({"thread_id":"5c4f2a10-0000-4000-8000-000000004203","user_id":"%1"})").arg(kGuardian), 201, "");
+        probe("admin changes a linked parent's phone", "admin", "PATCH", "/rest/v1/parent_records?id=eq." + kSiobhan,
+              R"({"phone":"+27 82 000 0000"})", 204, "");
+    }
+    void peopleOfTheSchool() { runProbe(); }
+
+    // A family's codes are the administrators', in the procedure as in the
+    // table's policies.
+    void familyCodes_data() {
+        addProbeColumns();
+        const QString refused = R"("code":"42501")";
+        probe("teacher renews a family's code", "teacher", "POST", "/rest/v1/rpc/regenerate_family_code",
+              QString(R"({"p_family_id":"%1"})").arg(kObrien), 403, refused);
+        probe("teacher changes a debtor code", "teacher", "PATCH", "/rest/v1/families?id=eq." + kObrien,
+              R"({"debtor_code":"DEB-9"})", 200, "[]", "return=representation");
+        probe("headmaster renews a family's code", "head", "POST", "/rest/v1/rpc/regenerate_family_code",
+              QString(R"({"p_family_id":"%1"})").arg(kObrien), 204, "");
+    }
+    void familyCodes() { runProbe(); }
+
+    // A refused change answers the refusal, whether the row it names exists
+    // or lies in another school: the policy comes before the constraints.
+    void policyBeforeConstraints_data() {
+        addProbeColumns();
+        const QString refused = R"("code":"42501")";
+        probe("teacher points a log at a child that does not exist", "teacher", "PATCH", "/rest/v1/daily_logs?id=eq." + kLog,
+              QString(R"({"child_id":"%1"})").arg(kNobody), 403, refused);
+        probe("teacher points a log at the other school's child", "teacher", "PATCH", "/rest/v1/daily_logs?id=eq." + kLog,
+              QString(R"({"child_id":"%1"})").arg(kOtherChild), 403, refused);
+        probe("teacher points a nap at a log that does not exist", "teacher", "PATCH",
+              "/rest/v1/sleep_entries?id=eq.5c4f2a10-0000-4000-8000-0000000000f1", QString(R"({"daily_log_id":"%1"})").arg(kNobody),
+              403, refused);
+        probe("headmaster moves a child into a class that does not exist", "head", "PATCH", "/rest/v1/children?id=eq." + kNewChild,
+              QString(R"({"class_id":"%1"})").arg(kNobody), 403, refused);
+        probe("headmaster renews the code of a family that does not exist", "head", "POST", "/rest/v1/rpc/regenerate_family_code",
+              QString(R"({"p_family_id":"%1"})").arg(kNobody), 403, refused);
+        probe("headmaster renews the other school's family code", "head", "POST", "/rest/v1/rpc/regenerate_family_code",
+              QString(R"({"p_family_id":"%1"})").arg(kOtherFamily), 403, refused);
+        probe("owner removes a parent record that does not exist", "owner", "POST", "/rest/v1/rpc/delete_parent_and_unlink",
+              QString(R"({"p_parent_record_id":"%1"})").arg(kNobody), 403, refused);
+    }
+    void policyBeforeConstraints() { runProbe(); }
+
+    // The owner stays owner and a headmaster never becomes admin, whatever
+    // code they redeem and whatever they change.
+    void noPathToAdmin() {
+        const QList<QPair<QByteArray, QByteArray>> rep{{"Prefer", "return=representation"}};
+        auto rolesOf = [this](const QString &user) {
+            QStringList out;
+            for (const json &r : server->store().query("SELECT role FROM user_roles WHERE user_id = ? AND school_id = ? AND "
+                                                       "is_active = 1", {user, kSchool}))
+                out << QString::fromStdString(r["role"].get<std::string>());
+            return out;
+        };
+        auto admins = [this] {
+            QStringList out;
+            for (const json &r : server->store().query("SELECT user_id FROM user_roles WHERE school_id = ? AND role = 'admin'",
+                                                       {kSchool}))
+                out << QString::fromStdString(r["user_id"].get<std::string>());
+            out.sort();
+            return out;
+        };
+        const QStringList adminsBefore = admins();
+        as("head");
+        server->store().begin();
+        // Every code a headmaster can see, make or be handed; every change of their own or others' rows.
+        QStringList codes{"ADMN-0001", "HEAD-ADMN", "SUNB-2025", "HM4TZ9RE"};
+        for (const json &c : http->get("/rest/v1/staff_invite_codes?select=code").data())
+            codes << QString::fromStdString(c["code"].get<std::string>());
+        for (const char *role : {"admin", "headmaster", "teacher"}) {
+            const Reply made = http->post("/rest/v1/rpc/generate_staff_invite_code",
+                                          {{"p_school_id", kSchool.toStdString()}, {"p_role", role}});
+            if (made.status == 200) codes << QString::fromStdString(made.data().get<std::string>());
+        }
+        for (const QString &code : codes)
+            http->post("/rest/v1/rpc/redeem_staff_invite_code", {{"p_code", code.toStdString()}});
+        http->send("PATCH", "/rest/v1/user_roles?school_id=eq." + kSchool, R"({"role":"admin"})", rep);
+        http->send("PATCH", "/rest/v1/staff_invite_codes?school_id=eq." + kSchool, R"({"role":"admin"})", rep);
+        const QStringList headRoles = rolesOf(ids["head"]);
+        const QStringList adminsNow = admins();
+        const QStringList adminCodes = [&] {
+            QStringList out;
+            for (const json &r : server->store().query("SELECT code FROM staff_invite_codes WHERE school_id = ? AND role = 'admin' "
+                                                       "AND is_used = 0", {kSchool}))
+                out << QString::fromStdString(r["code"].get<std::string>());
+            out.sort();
+            return out;
+        }();
+        server->store().rollback();
+        QCOMPARE(headRoles, QStringList{"headmaster"});
+        QCOMPARE(adminsNow, adminsBefore);
+        QCOMPARE(adminCodes, (QStringList{"ADMN-0001", "HEAD-ADMN"}));
+        // The owner redeems every open code of the school and stays its owner.
+        as("owner");
+        server->store().begin();
+        for (const json &c : server->store().query("SELECT code FROM staff_invite_codes WHERE is_used = 0"))
+            http->post("/rest/v1/rpc/redeem_staff_invite_code", {{"p_code", c["code"]}});
+        const QStringList ownerRoles = rolesOf(ids["owner"]);
+        server->store().rollback();
+        QCOMPARE(ownerRoles, QStringList{"super_admin"});
+    }
+
+private:
+    static void addProbeColumns() {
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("prefer");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("answer"); // part of the body
+    }
+    static void probe(const char *name, const QString &caller, const QByteArray &method, const QString &path, const QString &body,
+                      int status, const QString &answer, const QString &prefer = {}) {
+        QTest::newRow(name) << caller << method << path << body.toUtf8() << prefer.toUtf8() << status << answer;
+    }
+    // Runs the current row of a probe table as its caller ("$ME" is the
+    // caller's id, "$OWNER", "$HEAD", "$ADMIN", "$OUTSIDER" and "$WAITING"
+    // those users') and undoes whatever it changed.
+    void runProbe() {
         QFETCH(QString, caller);
         QFETCH(QByteArray, method);
         QFETCH(QString, path);
@@ -452,9 +857,16 @@ private slots:
         QFETCH(QByteArray, prefer);
         QFETCH(int, status);
         QFETCH(QString, answer);
-        body.replace("$ME", ids.value(caller).toUtf8());
-        body.replace("$OWNER", QByteArray(StandinServer::kDemoOwnerId));
-        body.replace("$WAITING", QByteArray(StandinServer::kDemoWaitingUserId));
+        const QList<QPair<QByteArray, QString>> names{{"$ME", ids.value(caller)},
+                                                      {"$OWNER", StandinServer::kDemoOwnerId},
+                                                      {"$HEAD", ids.value("head")},
+                                                      {"$ADMIN", ids.value("admin")},
+                                                      {"$OUTSIDER", ids.value("outsider")},
+                                                      {"$WAITING", StandinServer::kDemoWaitingUserId}};
+        for (const auto &[mark, id] : names) {
+            body.replace(mark, id.toUtf8());
+            path.replace(QString::fromUtf8(mark), id);
+        }
         QList<QPair<QByteArray, QByteArray>> headers;
         if (!prefer.isEmpty()) headers << qMakePair(QByteArray("Prefer"), prefer);
         as(caller);
@@ -465,6 +877,7 @@ private slots:
         QVERIFY2(r.body.contains(answer.toUtf8()), r.body);
     }
 
+private slots:
     // The publishable key alone reads nothing of any table and writes nothing.
     void publishableKeyReadsNoSchoolData() {
         for (const QString &table : server->store().tableNames()) {
@@ -817,9 +1230,9 @@ private slots:
     // waiting user cannot take a staff member's invited address and redeem
     // the code bound to it.
     void anEmailChangeWaitsForItsConfirmation() {
-        server->store().exec("INSERT INTO staff_invite_codes (school_id, code, role, invited_email) VALUES (?, 'MAIL-0002', "
-                             "'teacher', 'new.teacher@demo.kestrin.test')",
-                             {kSchool});
+        server->store().exec("INSERT INTO staff_invite_codes (school_id, code, role, invited_email, created_by) VALUES (?, "
+                             "'MAIL-0002', 'teacher', 'new.teacher@demo.kestrin.test', ?)",
+                             {kSchool, QString(StandinServer::kDemoHeadmasterId)});
         Client c(*server);
         c.bearer = tokenOf(StandinServer::kDemoWaitingUserId);
         Reply r = c.send("PUT", "/auth/v1/user", R"({"email":"new.teacher@demo.kestrin.test"})");

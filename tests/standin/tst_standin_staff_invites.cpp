@@ -172,6 +172,61 @@ private slots:
         http->bearer.clear();
     }
 
+    // A member of the school keeps their membership whatever code of it they
+    // redeem: the owner stays owner. The code stays open, and the answer says why.
+    void aMemberKeepsTheirMembership_data() {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("owner redeems a teacher code") << QString(StandinServer::kDemoOwnerId) << "SUNB-2025";
+        QTest::newRow("owner redeems a headmaster code") << QString(StandinServer::kDemoOwnerId) << "HM4TZ9RE";
+        QTest::newRow("owner redeems their own admin code") << QString(StandinServer::kDemoOwnerId) << "ADMN-0002";
+        QTest::newRow("headmaster redeems a relief teacher code") << QString(StandinServer::kDemoHeadmasterId) << "LION-4455";
+        QTest::newRow("headmaster redeems the owner's admin code") << QString(StandinServer::kDemoHeadmasterId) << "ADMN-0002";
+        QTest::newRow("teacher redeems a headmaster code") << QString(StandinServer::kDemoTeacherId) << "HM4TZ9RE";
+    }
+    void aMemberKeepsTheirMembership() {
+        QFETCH(QString, user);
+        QFETCH(QString, code);
+        server->store().exec("INSERT INTO staff_invite_codes (school_id, code, role, created_by) VALUES (?, 'ADMN-0002', 'admin', ?)",
+                             {kSchool, QString(StandinServer::kDemoOwnerId)});
+        const json before = rolesOf(user);
+        const json answer = redeem(tokenOf(user), {{"p_code", code.toStdString()}});
+        QCOMPARE(answer["success"], false);
+        QCOMPARE(answer["error"], "You are already a member of this school");
+        QCOMPARE(rolesOf(user), before);
+        const auto stored = server->store().query("SELECT is_used, used_by FROM staff_invite_codes WHERE code = ?", {code});
+        QCOMPARE(stored.front()["is_used"], false);
+        QVERIFY(stored.front()["used_by"].is_null());
+    }
+
+    // A code gives only what its maker may grant now: an admin code from
+    // anyone but the school's super_admin, or a code of a maker who is no
+    // longer an administrator there, gives nothing.
+    void aCodeGrantsOnlyWhatItsMakerMay_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<QString>("maker");
+        QTest::addColumn<bool>("redeemed");
+        const QString owner = StandinServer::kDemoOwnerId, head = StandinServer::kDemoHeadmasterId,
+                      teacher = StandinServer::kDemoTeacherId;
+        QTest::newRow("admin code of the owner") << "admin" << owner << true;
+        QTest::newRow("admin code of a headmaster") << "admin" << head << false;
+        QTest::newRow("admin code of an admin") << "admin" << "5c4f2a10-0000-4000-8000-0000000008a2" << false;
+        QTest::newRow("teacher code of a headmaster") << "teacher" << head << true;
+        QTest::newRow("teacher code of a teacher") << "teacher" << teacher << false;
+        QTest::newRow("teacher code of nobody") << "teacher" << QString() << false;
+        QTest::newRow("headmaster code of an admin") << "headmaster" << "5c4f2a10-0000-4000-8000-0000000008a2" << true;
+    }
+    void aCodeGrantsOnlyWhatItsMakerMay() {
+        QFETCH(QString, role);
+        QFETCH(QString, maker);
+        QFETCH(bool, redeemed);
+        server->store().exec("INSERT INTO staff_invite_codes (school_id, code, role, created_by) VALUES (?, 'MAKE-0001', ?, ?)",
+                             {kSchool, role, maker.isEmpty() ? QVariant() : QVariant(maker)});
+        const json answer = redeem(tokenOf(StandinServer::kDemoWaitingUserId), {{"p_code", "MAKE-0001"}});
+        QCOMPARE(answer["success"], redeemed);
+        QCOMPARE(rolesOf(StandinServer::kDemoWaitingUserId).size(), redeemed ? 1u : 0u);
+    }
+
     void aWithdrawnRoleIsRestored() {
         server->store().exec("UPDATE user_roles SET is_active = 0 WHERE user_id = ?", {QString(StandinServer::kDemoTeacherId)});
         QCOMPARE(redeem(tokenOf(StandinServer::kDemoTeacherId), {{"p_code", "SUNB-2025"}})["success"], true);

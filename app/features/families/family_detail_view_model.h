@@ -2,8 +2,9 @@
 
 // One family's page: the header, its codes, notes and balance, its children
 // and parents, a medical summary and its invoices. Changes of the family,
-// its children and parents are for those who may manage families; the codes
-// are any staff member's.
+// its children and parents are for those who may manage families; any staff
+// member sees and copies the codes, and the backend renews them only for the
+// school's administrators (a refusal shows as the page's error).
 
 #include "family_views.h"
 

@@ -1,14 +1,16 @@
 // The families' procedures. They act for the backend beyond the caller's own
 // table rights, so each checks the caller's role in the family's school:
 //
-// regenerate_family_code(p_family_id): gives the family a new join code; any
-//   staff member of its school may (the family codes card is open to staff).
+// regenerate_family_code(p_family_id): gives the family a new join code;
+//   super_admin, admin and headmaster of its school only, as the families'
+//   policies let only them change a family's codes.
 // delete_parent_and_unlink(p_parent_record_id): removes a parent record and,
 //   when it is linked to an app account, that account's links to the
 //   family's children; super_admin and admin of the school only.
 //
-// A caller without the right gets 42501 (401 signed out, 403 signed in); an
-// unknown id gets P0002.
+// A caller without the right gets 42501 (401 signed out, 403 signed in), and
+// so does an id of no row: the answer never tells whether another school's
+// family or parent exists.
 
 #include "procedures/procedures.h"
 
@@ -48,10 +50,10 @@ QString newFamilyCode(Store &store) {
 json regenerateFamilyCode(StandinContext &ctx, const json &args) {
     const QString familyId = textArg(args, "p_family_id");
     const auto families = ctx.store.query("SELECT school_id FROM families WHERE id = ?", {familyId});
-    if (families.isEmpty())
-        throw StandinError{400, QStringLiteral("P0002"), QStringLiteral("family not found")};
-    if (!rights::hasRole(ctx.store, text(families.front(), "school_id"), rights::kStaffRoles))
-        throw refusal(ctx, "only the school's staff renew a family code");
+    if (families.isEmpty() ||
+        !rights::hasRole(ctx.store, text(families.front(), "school_id"),
+                         {QStringLiteral("super_admin"), QStringLiteral("admin"), QStringLiteral("headmaster")}))
+        throw refusal(ctx, "only the school's administrators renew a family code");
     ctx.store.exec("UPDATE families SET invite_code = ?, updated_at = ? WHERE id = ?",
                    {newFamilyCode(ctx.store), Store::nowText(), familyId});
     return nullptr;
@@ -60,11 +62,10 @@ json regenerateFamilyCode(StandinContext &ctx, const json &args) {
 json deleteParentAndUnlink(StandinContext &ctx, const json &args) {
     const QString recordId = textArg(args, "p_parent_record_id");
     const auto records = ctx.store.query("SELECT school_id, family_id, user_id FROM parent_records WHERE id = ?", {recordId});
-    if (records.isEmpty())
-        throw StandinError{400, QStringLiteral("P0002"), QStringLiteral("parent record not found")};
-    const json &record = records.front();
-    if (!rights::hasRole(ctx.store, text(record, "school_id"), {QStringLiteral("super_admin"), QStringLiteral("admin")}))
+    if (records.isEmpty() ||
+        !rights::hasRole(ctx.store, text(records.front(), "school_id"), {QStringLiteral("super_admin"), QStringLiteral("admin")}))
         throw refusal(ctx, "only administrators remove a parent");
+    const json &record = records.front();
     const QString userId = text(record, "user_id");
     if (!userId.isEmpty())
         ctx.store.exec("DELETE FROM child_guardian_links WHERE user_id = ? AND child_id IN "

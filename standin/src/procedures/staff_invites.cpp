@@ -4,8 +4,11 @@
 // codes of either form are one code); only the staff roles a code may grant
 // (headmaster, teacher, temp_teacher, admin) are ever given. It acts for the
 // backend, beyond the caller's own rights: it is the only way anyone gains a
-// membership (user_roles and staff_invite_codes refuse the caller otherwise). Answers
-// {"success": true, "school_id", "role"} or {"success": false, "error"}.
+// membership (user_roles and staff_invite_codes refuse the caller otherwise).
+// A code grants only what its maker may grant (admin only from the school's
+// super_admin), and never replaces a membership the caller already holds in
+// the school. Answers {"success": true, "school_id", "role"} or
+// {"success": false, "error"}.
 
 #include "procedures/procedures.h"
 
@@ -37,7 +40,7 @@ static json redeemStaffInviteCode(StandinContext &ctx, const json &args) {
 
     Store &store = ctx.store;
     const auto rows = store.query(
-        "SELECT id, school_id, role, class_id, invited_email, expires_at FROM staff_invite_codes "
+        "SELECT id, school_id, role, class_id, invited_email, created_by, expires_at FROM staff_invite_codes "
         "WHERE invite_code_key(code) = ? AND is_used = 0",
         {code});
     if (rows.empty())
@@ -66,8 +69,32 @@ static json redeemStaffInviteCode(StandinContext &ctx, const json &args) {
     const QVariant classId = invite["class_id"].is_string()
                                  ? QVariant(QString::fromStdString(invite["class_id"].get<std::string>()))
                                  : QVariant();
-    const auto existing =
-        store.query("SELECT id FROM user_roles WHERE user_id = ? AND school_id = ?", {*ctx.userId, schoolId});
+    // The code is the grant of its maker: it gives only a role its maker may
+    // grant in the school now (admin only from a super_admin), and a class of
+    // that school.
+    const QString maker = invite["created_by"].is_string() ? QString::fromStdString(invite["created_by"].get<std::string>())
+                                                           : QString();
+    const QStringList granters = role == QLatin1String("admin")
+                                     ? QStringList{QStringLiteral("super_admin")}
+                                     : QStringList{QStringLiteral("super_admin"), QStringLiteral("admin"), QStringLiteral("headmaster")};
+    bool entitled = false;
+    if (!maker.isEmpty())
+        for (const json &r : store.query("SELECT role FROM user_roles WHERE user_id = ? AND school_id = ? AND is_active = 1",
+                                         {maker, schoolId}))
+            entitled = entitled || (r["role"].is_string() && granters.contains(QString::fromStdString(r["role"].get<std::string>())));
+    if (!entitled)
+        return refusal("Invalid invite code");
+    if (!classId.isNull() &&
+        store.query("SELECT id FROM classes WHERE id = ? AND school_id = ?", {classId, schoolId}).isEmpty())
+        return refusal("Invalid invite code");
+    // A member keeps their membership: a code of their own school changes
+    // nothing (it stays open for the person it was meant for). A membership
+    // whose access was removed takes the code's role again, unless it is the
+    // owner's, which no code replaces.
+    const auto existing = store.query("SELECT id, role, is_active FROM user_roles WHERE user_id = ? AND school_id = ?",
+                                      {*ctx.userId, schoolId});
+    if (!existing.empty() && (existing.front()["is_active"] == true || existing.front()["role"] == "super_admin"))
+        return refusal("You are already a member of this school");
     if (existing.empty()) {
         store.insertRow("user_roles", json{{"user_id", ctx.userId->toStdString()},
                                            {"school_id", schoolId.toStdString()},

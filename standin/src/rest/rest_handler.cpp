@@ -886,7 +886,7 @@ HttpResponse RestHandler::update(const RecordedRequest &req, const Table &table)
     const ParsedQuery q = parseQuery(req.query);
     const json body = parseBody(req.body);
     if (!body.is_object()) throw err(400, "PGRST102", "Empty or invalid json");
-    QStringList sets;
+    QStringList sets, setNames;
     QList<json> setParams;
     for (auto it = body.begin(); it != body.end(); ++it) {
         const QString name = QString::fromStdString(it.key());
@@ -895,6 +895,7 @@ HttpResponse RestHandler::update(const RecordedRequest &req, const Table &table)
             throw err(400, "PGRST204", QString("Could not find the '%1' column of '%2' in the schema cache").arg(name, table.name));
         sets << quoteIdent(col->name) + " = ?";
         setParams << m_store.toStorage(*col, it.value());
+        setNames << col->name;
     }
     Shaper shaper(m_store, q);
     const QString updateCheck = rights::checkFor(m_store, table, Command::Update);
@@ -908,7 +909,30 @@ HttpResponse RestHandler::update(const RecordedRequest &req, const Table &table)
         sql += " ORDER BY t.rowid";
         const QList<json> before = m_store.select(sql, params, &table, &rowids);
         QList<json> written;
+        // As the hosted database does: the changed row must pass the update
+        // policy before the statement runs, so a refused change answers 42501
+        // and never a constraint's error that tells what exists elsewhere.
+        auto changedRowMeets = [&](qint64 rowid) {
+            QStringList columns;
+            QList<json> values;
+            for (const Column &c : table.columns) {
+                const qsizetype at = setNames.indexOf(c.name);
+                if (at >= 0) {
+                    columns << "? AS " + quoteIdent(c.name);
+                    values << setParams[at];
+                } else {
+                    columns << "src." + quoteIdent(c.name) + " AS " + quoteIdent(c.name);
+                }
+            }
+            values << json(rowid);
+            return !m_store
+                        .select(QString("WITH t AS (SELECT %1 FROM %2 AS src WHERE src.rowid = ?) SELECT 1 AS ok FROM t WHERE (%3)")
+                                    .arg(columns.join(", "), quoteIdent(table.name), updateCheck),
+                                values)
+                        .isEmpty();
+        };
         for (int i = 0; i < rowids.size(); ++i) {
+            if (!updateCheck.isEmpty() && !sets.isEmpty() && !changedRowMeets(rowids[i])) throw rights::violation(m_store, table);
             QList<json> p = setParams;
             p << json(rowids[i]);
             QList<json> rows;

@@ -144,10 +144,12 @@ private slots:
         QVERIFY(run(f.cache->get("weekly_content", cacheId)));
         QCOMPARE(run(f.cache->list("weekly_content", QStringLiteral("class:") + f.kButterflies)).size(), size_t(1));
 
-        // Saving twice for one week keeps one row with the backend's id.
+        // Saving twice for one week keeps one row with the backend's id (a new
+        // week is planned in the signed-in user's name).
         WeeklyContent next = *seeded;
         next.weekStart = monday.addDays(7);
         next.theme = QString("Farm animals");
+        next.createdBy = f.kHeadmaster;
         const auto first = run(repo.saveWeeklyContent(next));
         next.songs = {"Old MacDonald"};
         const auto second = run(repo.saveWeeklyContent(next));

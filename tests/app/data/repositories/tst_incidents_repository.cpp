@@ -44,7 +44,7 @@ class TestIncidentsRepository : public QObject {
 
 private slots:
     void incidentsList() {
-        DataFixture f;
+        DataFixture f{DemoUser::Teacher}; // the class teacher reports, in their own name
         IncidentsSetup s{f};
         const auto list = run(s.repo.getIncidents(f.kSchool));
         QCOMPARE(list.size(), 1);
@@ -92,7 +92,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(QString, params);
         QFETCH(QString, line);
-        DataFixture f;
+        DataFixture f{DemoUser::Teacher}; // the class teacher reports, in their own name
         IncidentsSetup s{f};
         // An older report of Liam's by someone without a profile.
         const QString older = QStringLiteral("5c4f2a10-0000-4000-8000-000000003199");
@@ -133,7 +133,7 @@ private slots:
     }
 
     void createIncidentOnline() {
-        DataFixture f;
+        DataFixture f{DemoUser::Teacher}; // the class teacher reports, in their own name
         IncidentsSetup s{f};
         const Incident i = run(s.repo.createIncident(report()));
         QCOMPARE(i.id, s.nextId);
@@ -161,7 +161,7 @@ private slots:
     }
 
     void createIncidentOfflineIsQueuedAndReplayedWithTheSameId() {
-        DataFixture f;
+        DataFixture f{DemoUser::Teacher}; // the class teacher reports, in their own name
         IncidentsSetup s{f};
         f.server.setUnreachable(true);
         LogCapture log;
@@ -187,7 +187,7 @@ private slots:
     }
 
     void createIncidentStoredThenLocalRefreshFails() {
-        DataFixture f;
+        DataFixture f{DemoUser::Teacher}; // the class teacher reports, in their own name
         // The entity cache lives in its own file here, so that it can fail
         // while the incident cache and the outbox keep working.
         AppDatabase::Options o;
@@ -215,7 +215,7 @@ private slots:
     }
 
     void createIncidentLocalFailureReachesCaller() {
-        DataFixture f;
+        DataFixture f{DemoUser::Teacher}; // the class teacher reports, in their own name
         IncidentsSetup s{f};
         run(f.db->close());
         QVERIFY_THROWS_EXCEPTION(std::exception, run(s.repo.createIncident(report())));

@@ -341,6 +341,54 @@ private slots:
         QCOMPARE(messages.size(), 1);
     }
 
+    // The backend's own refusals of roles the headmaster may not grant show
+    // as the sheet's error and keep it open; the membership stays as it was.
+    void aRefusedRoleShowsAsTheError_data() {
+        QTest::addColumn<QString>("roleId");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::newRow("the teacher made an administrator") << kThandiRole << "teacher" << "admin";
+        QTest::newRow("an administrator made a teacher") << QStringLiteral("5c4f2a10-0000-4000-8000-0000000008b2") << "admin"
+                                                         << "teacher";
+    }
+    void aRefusedRoleShowsAsTheError() {
+        QFETCH(QString, roleId);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        Admin a; // the headmaster
+        StaffEditViewModel vm;
+        vm.setRow(kSchool, roleId, from, QString(), true);
+        vm.attachTo(*a.f.container);
+        vm.chooseRole(to);
+        QSignalSpy done(&vm, &StaffEditViewModel::done);
+        QSignalSpy messages(&vm, &ViewModel::message);
+        await(vm.saveNow());
+        QCOMPARE(done.size(), 0);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0][0].toString().startsWith(QStringLiteral("Error: ")), qPrintable(messages[0][0].toString()));
+        QCOMPARE(vm.role(), to);
+        QVERIFY(!vm.busy());
+        const auto stored = a.f.server.store().query("SELECT role FROM user_roles WHERE id = ?", {roleId});
+        QCOMPARE(QString::fromStdString(stored[0]["role"].get<std::string>()), from);
+    }
+
+    // The invitation form offers Administrator to a headmaster too; the
+    // backend refuses the code and the form shows the refusal.
+    void aRefusedAdminCodeShowsAsTheError() {
+        Admin a; // the headmaster
+        auto vm = a.make<InviteCodesViewModel>();
+        QVERIFY(a.loaded(*vm));
+        vm->chooseRole(QStringLiteral("admin"));
+        QSignalSpy generated(vm.get(), &InviteCodesViewModel::codeGenerated);
+        QSignalSpy messages(vm.get(), &ViewModel::message);
+        await(vm->generateNow());
+        QCOMPARE(generated.size(), 0);
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0][0].toString().startsWith(QStringLiteral("Error: ")), qPrintable(messages[0][0].toString()));
+        QCOMPARE(vm->role(), QStringLiteral("admin"));
+        QVERIFY(a.f.server.store().query("SELECT id FROM staff_invite_codes WHERE role = 'admin'").isEmpty());
+    }
+
     void rowWithoutRoleOpensAsTeacher() {
         Admin a;
         StaffEditViewModel vm;

@@ -443,16 +443,21 @@ private slots:
         QCOMPARE(int(f.server.store().query("SELECT id FROM families").size()), families);
     }
 
-    // The stand-in's procedures: a new family code for the staff; removing a
-    // parent (and their account's links) for administrators only.
+    // The stand-in's procedures: a new family code and removing a parent (and
+    // their account's links) are for administrators only.
     void procedures() {
         AuthFixture f;
         f.signIn(::testing::kTeacher);
         auto before = f.server.store().query("SELECT invite_code FROM families WHERE id = ?", {kObrien});
+        auto refusedRegen = f.client->rpc("regenerate_family_code", Json{{"p_family_id", kObrien.toStdString()}});
+        QVERIFY_THROWS_EXCEPTION(BackendException, ::testing::await(refusedRegen.execute()));
+        QCOMPARE(f.server.store().query("SELECT invite_code FROM families WHERE id = ?", {kObrien}), before);
+        f.signIn(::testing::kHeadmaster);
         auto regen = f.client->rpc("regenerate_family_code", Json{{"p_family_id", kObrien.toStdString()}});
         ::testing::await(regen.execute());
         auto after = f.server.store().query("SELECT invite_code FROM families WHERE id = ?", {kObrien});
         QVERIFY(after[0]["invite_code"] != before[0]["invite_code"]);
+        f.signIn(::testing::kTeacher);
 
         auto refused = f.client->rpc("delete_parent_and_unlink", Json{{"p_parent_record_id", kSiobhan.toStdString()}});
         QVERIFY_THROWS_EXCEPTION(BackendException, ::testing::await(refused.execute()));
@@ -574,8 +579,9 @@ private slots:
         QCOMPARE(order, (QStringList{"PATCH /rest/v1/children", "DELETE /rest/v1/child_guardian_links"}));
     }
 
-    // Any staff member renews the family code from the codes card.
-    void teacherRenewsTheCode() {
+    // An administrator renews the family code from the codes card; a
+    // teacher's renewal is refused and shows the refusal.
+    void administratorsRenewTheCode() {
         AuthFixture f;
         f.signIn(::testing::kTeacher);
         auto vm = makeViewModel<FamilyDetailViewModel>(*f.container);
@@ -585,8 +591,20 @@ private slots:
         QSignalSpy message(vm.get(), &FamilyDetailViewModel::message);
         vm->regenerateFamilyCode();
         QVERIFY(message.wait(kestrin::test::kPatienceMs));
-        QCOMPARE(message.first().first().toString(), QStringLiteral("New family code generated"));
-        KESTRIN_TRY_VERIFY(vm->familyCode() != before);
+        QVERIFY2(message.first().first().toString().startsWith(QStringLiteral("Error: ")),
+                 qPrintable(message.first().first().toString()));
+        QCOMPARE(f.server.store().query("SELECT invite_code FROM families WHERE id = ?", {kObrien})[0]["invite_code"],
+                 before.toStdString());
+
+        f.signIn(::testing::kHeadmaster);
+        auto headVm = makeViewModel<FamilyDetailViewModel>(*f.container);
+        headVm->setFamilyId(kObrien);
+        KESTRIN_TRY_VERIFY(headVm->hasRecord());
+        QSignalSpy renewed(headVm.get(), &FamilyDetailViewModel::message);
+        headVm->regenerateFamilyCode();
+        QVERIFY(renewed.wait(kestrin::test::kPatienceMs));
+        QCOMPARE(renewed.first().first().toString(), QStringLiteral("New family code generated"));
+        KESTRIN_TRY_VERIFY(headVm->familyCode() != before);
     }
 
     // The sheets' decisions: the relationships in their order, the required
