@@ -1005,6 +1005,9 @@ HttpResponse RestHandler::rpc(const RecordedRequest &req, const QString &name, S
     m_store.begin();
     json result;
     try {
+        // As the hosted backend runs a GET in a read-only transaction: a
+        // procedure that writes fails there (405 25006) and changes nothing.
+        ReadOnlyScope readOnly(m_store, req.method == "GET" || req.method == "HEAD");
         result = (*it)(ctx, args);
     } catch (const StandinError &) {
         m_store.rollback();
