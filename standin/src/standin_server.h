@@ -146,6 +146,7 @@ private:
     void answer(HttpConnection *connection, const RecordedRequest &request, std::optional<Fault> fault,
                 const AuthService::HashResult *hashed = nullptr);
     HttpResponse route(const RecordedRequest &request, const AuthService::HashResult *hashed = nullptr);
+    void afterRequest(const RecordedRequest &request);
     std::optional<Fault> takeFault(const RecordedRequest &request);
     // The apikey check of the gateway; answers an error response when it fails.
     std::optional<HttpResponse> checkApiKey(const RecordedRequest &request) const;
