@@ -380,6 +380,8 @@ void Store::bind(sqlite3_stmt *stmt, int index, const json &value) {
 }
 
 QList<json> Store::select(const QString &sql, const QList<json> &params, const Table *typedBy, QList<qint64> *rowids) {
+    // Many short statements (a write of many rows) are held to the time limit too.
+    if (deadlinePassed()) throw SqlError(SQLITE_INTERRUPT, QStringLiteral("interrupted"));
     sqlite3_stmt *stmt = prepare(sql);
     for (int i = 0; i < params.size(); ++i) bind(stmt, i + 1, params[i]);
     QList<json> rows;

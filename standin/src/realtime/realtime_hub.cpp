@@ -356,6 +356,8 @@ void RealtimeHub::handleFrame(QWebSocket *socket, const QString &text) {
 void RealtimeHub::onChange(const RowChange &change) {
     const Table *table = m_store.table(change.table);
     if (!table) return;
+    // Sent after the write's commit: the write's time limit is over.
+    DeadlineScope unlimited(m_store, QDeadlineTimer(QDeadlineTimer::Forever));
     // No change reaches a channel whose token has run out or whose session was signed out.
     closeExpiredChannels();
     closeEndedSessions();
