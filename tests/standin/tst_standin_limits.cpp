@@ -175,6 +175,35 @@ private slots:
         QVERIFY2(r.status >= 200 && r.status < 300, r.body.constData());
         QCOMPARE(count("SELECT count(*) AS n FROM audit_log"), audits + kRows);
     }
+
+    // A channel joins with at most 100 postgres_changes bindings; a join
+    // with more is refused and costs the socket nothing else.
+    void channelBindingsHaveACap() {
+        const QString token =
+            QString::fromStdString(server->sessionFor(StandinServer::kDemoTeacherId)["access_token"].get<std::string>());
+        auto bindings = [](int n) {
+            json out = json::array();
+            for (int i = 0; i < n; ++i)
+                out.push_back({{"event", "INSERT"}, {"schema", "public"}, {"table", "classes"},
+                               {"filter", QString("name=eq.Class %1").arg(i).toStdString()}});
+            return out;
+        };
+        Socket s(*server);
+        QVERIFY(s.waitConnected());
+        json reply = s.join("realtime:many", bindings(101), token, "1");
+        QCOMPARE(reply["payload"]["status"], "error");
+        QVERIFY(QString::fromStdString(reply["payload"]["response"]["reason"].get<std::string>())
+                    .startsWith("ChannelRateLimitReached: Too many postgres_changes bindings"));
+        reply = s.join("realtime:enough", bindings(100), token, "2");
+        QCOMPARE(reply["payload"]["status"], "ok");
+        QCOMPARE(reply["payload"]["response"]["postgres_changes"].size(), 100u);
+        // The refused channel gets nothing; the joined one its changes.
+        QCOMPARE(http->post("/rest/v1/classes", {{"school_id", kSchool.toStdString()}, {"name", "Class 99"}}).status, 201);
+        const json change = s.next("postgres_changes");
+        QCOMPARE(change["topic"], "realtime:enough");
+        QVERIFY(s.quietFor("postgres_changes", 150));
+        QVERIFY(s.heartbeatAnswered("7"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStandinLimits)

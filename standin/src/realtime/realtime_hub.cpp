@@ -16,6 +16,10 @@ namespace kestrin::standin {
 namespace {
 
 constexpr quint64 kMaxFrameBytes = 1024 * 1024;
+// postgres_changes bindings one channel may join with. The app binds one or
+// two per channel; 100 is far above any real use, while a frame's worth
+// (15,000) on each of a socket's 100 channels held 649 MB.
+constexpr qsizetype kMaxBindingsPerChannel = 100;
 
 QString s(const json &j, const char *key) {
     if (!j.is_object() || !j.contains(key) || !j[key].is_string()) return {};
@@ -269,6 +273,13 @@ void RealtimeHub::handleFrame(QWebSocket *socket, const QString &text) {
         if (payload.contains("config") && payload["config"].is_object() && payload["config"].contains("postgres_changes") &&
             payload["config"]["postgres_changes"].is_array())
             bindingsIn = payload["config"]["postgres_changes"];
+        if (qsizetype(bindingsIn.size()) > kMaxBindingsPerChannel) {
+            reply(client, topic, ref, joinRef, "error",
+                  json{{"reason", QString("ChannelRateLimitReached: Too many postgres_changes bindings (at most %1 a channel)")
+                                      .arg(kMaxBindingsPerChannel)
+                                      .toStdString()}});
+            return;
+        }
         json echoed = json::array();
         QStringList errors;
         for (const json &b : bindingsIn) {
