@@ -170,6 +170,17 @@ void StandinServer::onNewConnection() {
             socket->deleteLater();
             continue;
         }
+        if (m_limits.maxConnections > 0 && m_connections.size() + m_realtime->connectionCount() >= m_limits.maxConnections) {
+            // One too many: answered at once and closed, costing nothing further.
+            const QByteArray body = R"({"message":"Too many open connections"})";
+            socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
+                          "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+            QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
+            socket->disconnectFromHost();
+            continue;
+        }
         auto *conn = new HttpConnection(socket, m_limits, this);
         socket->setParent(conn);
         m_connections.insert(conn);

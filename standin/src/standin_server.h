@@ -108,6 +108,8 @@ public:
     bool isUnreachable() const { return m_unreachable; }
     void dropRealtimeConnections();
     int realtimeConnectionCount() const;
+    // HTTP connections open now (realtime ones not counted).
+    int httpConnectionCount() const { return int(m_connections.size()); }
 
     Store &store() { return *m_store; }
 

@@ -204,6 +204,64 @@ private slots:
         QVERIFY(s.quietFor("postgres_changes", 150));
         QVERIFY(s.heartbeatAnswered("7"));
     }
+
+    QByteArray requestHead(const QByteArray &target) {
+        return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + server->publishableKey().toUtf8() + "\r\n\r\n";
+    }
+
+    // A client that asks and never reads its answers holds one answer until
+    // the write timeout, then its connection is dropped; the server answers
+    // others all the while.
+    void aClientThatDoesNotReadIsDropped() {
+        HttpLimits limits = server->connectionLimits();
+        limits.writeTimeoutMs = 300;
+        server->setConnectionLimits(limits);
+        // An answer larger than what the sockets' buffers take on their own.
+        Fault big;
+        big.status = 200;
+        big.contentType = "application/octet-stream";
+        big.body = QByteArray(32 * 1024 * 1024, 'x');
+        server->injectFault("GET", "/rest/v1/big", big);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("did not take its answer"));
+        QTcpSocket deaf;
+        deaf.setReadBufferSize(1); // takes a byte and reads no further
+        deaf.connectToHost(QHostAddress::LocalHost, server->port());
+        QVERIFY(deaf.waitForConnected(kestrin::test::kPatienceMs));
+        KESTRIN_TRY_COMPARE(server->httpConnectionCount(), 1);
+        // Asked again and again, as a client that pipelines requests.
+        for (int i = 0; i < 20; ++i) deaf.write(requestHead("/rest/v1/big"));
+        deaf.flush();
+        KESTRIN_TRY_COMPARE(server->httpConnectionCount(), 0);
+        server->clearFaults();
+        verifyStillServes();
+    }
+
+    // Connections past the cap are answered 503 and closed; once one closes,
+    // a new one is served again.
+    void openConnectionsHaveACap() {
+        HttpLimits limits = server->connectionLimits();
+        limits.maxConnections = 3;
+        server->setConnectionLimits(limits);
+        std::vector<std::unique_ptr<RawConnection>> open;
+        for (int i = 0; i < 3; ++i) open.push_back(std::make_unique<RawConnection>(server->port()));
+        KESTRIN_TRY_COMPARE(server->httpConnectionCount(), 3);
+        RawConnection extra(server->port());
+        extra.write(requestHead("/rest/v1/classes?select=id"));
+        const RawAnswer refused = extra.answer();
+        QCOMPARE(refused.status, 503);
+        QVERIFY(refused.complete);
+        QVERIFY(extra.waitClosed());
+        QCOMPARE(server->httpConnectionCount(), 3);
+        // The open ones are served.
+        open[0]->write(requestHead("/rest/v1/classes?select=id"));
+        QCOMPARE(open[0]->answer().status, 200);
+        // One closes: a new connection is served.
+        open.pop_back();
+        KESTRIN_TRY_COMPARE(server->httpConnectionCount(), 2);
+        RawConnection next(server->port());
+        next.write(requestHead("/rest/v1/classes?select=id"));
+        QCOMPARE(next.answer().status, 200);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStandinLimits)
