@@ -64,10 +64,17 @@ void StandinServer::init(const QString &databasePath) {
                 throw QString("InvalidJWTToken: Session from session_id claim in JWT does not exist");
             if (check.result != AuthService::TokenCheck::Ok) throw QString("InvalidJWTToken: The token provided is not a valid JWT");
             const auto exp = check.claims.find("exp");
+            const auto session = check.claims.find("session_id");
             return {QString::fromStdString(check.claims.value("sub", std::string())),
-                    exp != check.claims.end() && exp->is_number() ? exp->get<qint64>() : 0};
+                    exp != check.claims.end() && exp->is_number() ? exp->get<qint64>() : 0,
+                    session != check.claims.end() && session->is_string()
+                        ? QString::fromStdString(session->get<std::string>())
+                        : QString()};
         },
         this);
+    m_realtime->setSessionCheck([this](const QString &sessionId) {
+        return !m_store->query("SELECT id FROM _auth_sessions WHERE id = ?", {sessionId}).isEmpty();
+    });
     connect(&m_tcp, &QTcpServer::newConnection, this, &StandinServer::onNewConnection);
     registerProjectProcedures(*this);
 }
@@ -163,6 +170,17 @@ void StandinServer::onNewConnection() {
             socket->deleteLater();
             continue;
         }
+        if (m_limits.maxConnections > 0 && m_connections.size() + m_realtime->connectionCount() >= m_limits.maxConnections) {
+            // One too many: answered at once and closed, costing nothing further.
+            const QByteArray body = R"({"message":"Too many open connections"})";
+            socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
+                          "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
+            QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
+            socket->disconnectFromHost();
+            continue;
+        }
         auto *conn = new HttpConnection(socket, m_limits, this);
         socket->setParent(conn);
         m_connections.insert(conn);
@@ -234,6 +252,7 @@ void StandinServer::answer(HttpConnection *conn, const RecordedRequest &req, std
                 route(req);
             } catch (const std::exception &) {
             }
+            afterRequest(req);
             conn->drop();
             return;
         }
@@ -293,7 +312,13 @@ void StandinServer::answer(HttpConnection *conn, const RecordedRequest &req, std
     } catch (const std::exception &e) {
         r = HttpResponse::json(500, json{{"code", "XX000"}, {"details", nullptr}, {"hint", nullptr}, {"message", e.what()}});
     }
+    afterRequest(req);
     conn->send(r, req.method == "HEAD", fault ? fault->dripIntervalMs : 0);
+}
+
+void StandinServer::afterRequest(const RecordedRequest &req) {
+    // A sign-out (or an account removed) ends its sessions' realtime channels at once.
+    if (req.path.startsWith("/auth/v1/") || req.path.startsWith("/functions/v1/")) m_realtime->closeEndedSessions();
 }
 
 std::optional<HttpResponse> StandinServer::checkApiKey(const RecordedRequest &req) const {

@@ -108,6 +108,8 @@ public:
     bool isUnreachable() const { return m_unreachable; }
     void dropRealtimeConnections();
     int realtimeConnectionCount() const;
+    // HTTP connections open now (realtime ones not counted).
+    int httpConnectionCount() const { return int(m_connections.size()); }
 
     Store &store() { return *m_store; }
 
@@ -146,6 +148,7 @@ private:
     void answer(HttpConnection *connection, const RecordedRequest &request, std::optional<Fault> fault,
                 const AuthService::HashResult *hashed = nullptr);
     HttpResponse route(const RecordedRequest &request, const AuthService::HashResult *hashed = nullptr);
+    void afterRequest(const RecordedRequest &request);
     std::optional<Fault> takeFault(const RecordedRequest &request);
     // The apikey check of the gateway; answers an error response when it fails.
     std::optional<HttpResponse> checkApiKey(const RecordedRequest &request) const;

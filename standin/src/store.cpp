@@ -82,6 +82,16 @@ QString quoteIdent(const QString &name) {
     return '"' + n + '"';
 }
 
+// The error of a statement that would write in read-only mode, named by its
+// command as the hosted database names it.
+SqlError readOnlyError(int code, const QString &sql) {
+    static const QRegularExpression command(QStringLiteral("\\b(INSERT|UPDATE|DELETE|REPLACE|CREATE|DROP|ALTER)\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const auto m = command.match(sql);
+    const QString verb = m.hasMatch() ? m.captured(1).toUpper() : QStringLiteral("a write");
+    return SqlError(code, QStringLiteral("cannot execute %1 in a read-only transaction").arg(verb == "REPLACE" ? "INSERT" : verb));
+}
+
 } // namespace
 
 QString Column::pgTypeName() const {
@@ -347,8 +357,11 @@ QStringList Store::tableNames() const { return m_tableOrder; }
 sqlite3_stmt *Store::prepare(const QString &sql) {
     sqlite3_stmt *stmt = nullptr;
     const QByteArray s = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, s.constData(), int(s.size()), &stmt, nullptr) != SQLITE_OK)
-        throw SqlError(sqlite3_extended_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+    if (sqlite3_prepare_v2(m_db, s.constData(), int(s.size()), &stmt, nullptr) != SQLITE_OK) {
+        const int code = sqlite3_extended_errcode(m_db);
+        if ((code & 0xff) == SQLITE_READONLY) throw readOnlyError(code, sql);
+        throw SqlError(code, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    }
     return stmt;
 }
 
@@ -367,6 +380,8 @@ void Store::bind(sqlite3_stmt *stmt, int index, const json &value) {
 }
 
 QList<json> Store::select(const QString &sql, const QList<json> &params, const Table *typedBy, QList<qint64> *rowids) {
+    // Many short statements (a write of many rows) are held to the time limit too.
+    if (deadlinePassed()) throw SqlError(SQLITE_INTERRUPT, QStringLiteral("interrupted"));
     sqlite3_stmt *stmt = prepare(sql);
     for (int i = 0; i < params.size(); ++i) bind(stmt, i + 1, params[i]);
     QList<json> rows;
@@ -407,6 +422,7 @@ QList<json> Store::select(const QString &sql, const QList<json> &params, const T
         const int code = sqlite3_extended_errcode(m_db);
         const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_finalize(stmt);
+        if ((code & 0xff) == SQLITE_READONLY) throw readOnlyError(code, sql);
         throw SqlError(code, msg);
     }
     sqlite3_finalize(stmt);
@@ -426,7 +442,9 @@ void Store::execScript(const QString &sql) {
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "error");
         sqlite3_free(err);
-        throw SqlError(sqlite3_extended_errcode(m_db), msg);
+        const int code = sqlite3_extended_errcode(m_db);
+        if ((code & 0xff) == SQLITE_READONLY) throw readOnlyError(code, sql);
+        throw SqlError(code, msg);
     }
 }
 
@@ -707,6 +725,13 @@ json Store::insertRow(const QString &tableName, const json &row) {
     return stored;
 }
 
+void Store::setReadOnly(bool on) {
+    if (on == m_readOnly) return;
+    // Also run from scope ends: never throws (the pragma cannot fail on an open connection).
+    sqlite3_exec(m_db, on ? "PRAGMA query_only = ON" : "PRAGMA query_only = OFF", nullptr, nullptr, nullptr);
+    m_readOnly = on;
+}
+
 StandinError Store::statementTimeout() {
     return StandinError{500, "57014", "canceling statement due to statement timeout"};
 }
@@ -733,6 +758,7 @@ QHash<QString, json> Store::proposedRow(const Table &table, const QHash<QString,
 StandinError Store::translate(const SqlError &e, const Table *t, const json &row) const {
     const QString msg = QString::fromUtf8(e.what());
     if (e.code == SQLITE_INTERRUPT) return statementTimeout();
+    if ((e.code & 0xff) == SQLITE_READONLY) return StandinError{405, "25006", msg};
     if (e.code == SQLITE_CONSTRAINT_TRIGGER) {
         // A rule of the schema's triggers: "SQLSTATE: message".
         static const QRegularExpression raised(R"(^([0-9A-Z]{5}): (.*)$)");

@@ -139,6 +139,12 @@ public:
     bool deadlinePassed() const { return !m_deadline.isForever() && m_deadline.hasExpired(); }
     static StandinError statementTimeout();
 
+    // Read-only statements only (as a read-only transaction): a statement that
+    // would write fails, answered as 405 25006 "cannot execute INSERT in a
+    // read-only transaction".
+    void setReadOnly(bool on);
+    bool readOnly() const { return m_readOnly; }
+
     // The values a row to be inserted would have: the given storage values
     // and every other column's default (NULL without one), by column name.
     QHash<QString, nlohmann::ordered_json> proposedRow(const Table &table,
@@ -177,6 +183,22 @@ private:
     rights::RightsCatalog m_rights;
     rights::CallerState m_callerState;
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
+    bool m_readOnly = false;
+};
+
+// Read-only statements for a scope; the previous mode returns at its end.
+class ReadOnlyScope {
+public:
+    explicit ReadOnlyScope(Store &store, bool on = true) : m_store(store), m_previous(store.readOnly()) {
+        store.setReadOnly(on);
+    }
+    ~ReadOnlyScope() { m_store.setReadOnly(m_previous); }
+    ReadOnlyScope(const ReadOnlyScope &) = delete;
+    ReadOnlyScope &operator=(const ReadOnlyScope &) = delete;
+
+private:
+    Store &m_store;
+    bool m_previous;
 };
 
 // Sets a time limit on the store for a scope; the previous one returns at its end.

@@ -156,6 +156,51 @@ private slots:
         QVERIFY(s.quietFor("postgres_changes", 150));
     }
 
+    // Signing out ends the session's channels at once: a system error and
+    // phx_close, and no change after it; other sessions keep theirs until
+    // they are signed out too.
+    void signOutEndsTheSessionsChannels_data() {
+        QTest::addColumn<QString>("scope");
+        QTest::addColumn<bool>("otherSessionKeepsItsChannel");
+        QTest::newRow("this session") << "local" << true;
+        QTest::newRow("every session") << "global" << false;
+    }
+    void signOutEndsTheSessionsChannels() {
+        QFETCH(QString, scope);
+        QFETCH(bool, otherSessionKeepsItsChannel);
+        const QString other = QString::fromStdString(server->sessionFor(StandinServer::kDemoTeacherId)["access_token"].get<std::string>());
+        Socket s(*server), t(*server);
+        QVERIFY(s.waitConnected());
+        QVERIFY(t.waitConnected());
+        QCOMPARE(s.join("realtime:classes", json::array({binding("INSERT", "classes")}), token, "1")["payload"]["status"], "ok");
+        QCOMPARE(t.join("realtime:classes", json::array({binding("INSERT", "classes")}), other, "1")["payload"]["status"], "ok");
+        QCOMPARE(s.next("system")["payload"]["status"], "ok");
+        QCOMPARE(t.next("system")["payload"]["status"], "ok");
+        http->post("/rest/v1/classes", {{"school_id", kSchool.toStdString()}, {"name", "Before"}});
+        QVERIFY(!s.next("postgres_changes").is_null());
+        QVERIFY(!t.next("postgres_changes").is_null());
+
+        Client signedIn(*server);
+        signedIn.bearer = token.toUtf8();
+        QCOMPARE(signedIn.send("POST", "/auth/v1/logout?scope=" + scope).status, 204);
+        // Closed before any further change.
+        const json system = s.next("system");
+        QCOMPARE(system["topic"], "realtime:classes");
+        QCOMPARE(system["payload"]["extension"], "system");
+        QCOMPARE(system["payload"]["status"], "error");
+        QCOMPARE(s.next("phx_close")["ref"], "1");
+
+        http->post("/rest/v1/classes", {{"school_id", kSchool.toStdString()}, {"name", "After"}});
+        if (otherSessionKeepsItsChannel) {
+            QCOMPARE(t.next("postgres_changes")["payload"]["data"]["record"]["name"], "After");
+        } else {
+            QCOMPARE(t.next("system")["payload"]["status"], "error");
+            QVERIFY(!t.next("phx_close").is_null());
+        }
+        QVERIFY(s.quietFor("postgres_changes", 150));
+        QVERIFY(t.quietFor("postgres_changes", 150));
+    }
+
     void joinErrors() {
         server->setAccessTokenLifetime(0);
         const QString expired = QString::fromStdString(server->sessionFor(StandinServer::kDemoTeacherId)["access_token"].get<std::string>());

@@ -509,6 +509,74 @@ private slots:
         QCOMPARE(r.status, 404);
         QCOMPARE(r.data()["code"], "PGRST202");
     }
+
+    // A GET runs in a read-only transaction, as on the hosted backend: a
+    // procedure that writes is refused with 405 25006 and leaves nothing
+    // behind; the same call as a POST writes.
+    void writingProceduresRefuseGet_data() {
+        QTest::addColumn<QString>("caller");
+        QTest::addColumn<QString>("procedure");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("state"); // SQL whose answer the refused call must not change
+        const QString owner = StandinServer::kDemoOwnerId;
+        QTest::newRow("generate_staff_invite_code")
+            << owner << "generate_staff_invite_code" << "p_school_id=" + kSchool + "&p_role=teacher"
+            << "SELECT count(*) AS n FROM staff_invite_codes";
+        QTest::newRow("redeem_staff_invite_code")
+            << QString(StandinServer::kDemoWaitingUserId) << "redeem_staff_invite_code" << "p_code=SUNB-2025"
+            << "SELECT group_concat(is_used) || '/' || (SELECT count(*) FROM user_roles) AS n FROM staff_invite_codes";
+        QTest::newRow("regenerate_family_code")
+            << owner << "regenerate_family_code" << "p_family_id=5c4f2a10-0000-4000-8000-0000000000f1"
+            << "SELECT invite_code AS n FROM families WHERE id = '5c4f2a10-0000-4000-8000-0000000000f1'";
+        QTest::newRow("delete_parent_and_unlink")
+            << owner << "delete_parent_and_unlink" << "p_parent_record_id=5c4f2a10-0000-4000-8000-0000000000e1"
+            << "SELECT count(*) AS n FROM parent_records";
+        QTest::newRow("a procedure that inserts a row")
+            << owner << "make_class" << "name=Ghost" << "SELECT count(*) AS n FROM classes";
+        QTest::newRow("a procedure that runs an update")
+            << owner << "rename_school" << "name=Renamed" << "SELECT name AS n FROM schools";
+    }
+    void writingProceduresRefuseGet() {
+        QFETCH(QString, caller);
+        QFETCH(QString, procedure);
+        QFETCH(QString, query);
+        QFETCH(QString, state);
+        server->registerRpc("make_class", [](StandinContext &ctx, const json &args) -> json {
+            return ctx.store.insertRow("classes", {{"school_id", kSchool.toStdString()}, {"name", args["name"]}});
+        });
+        server->registerRpc("rename_school", [](StandinContext &ctx, const json &args) -> json {
+            ctx.store.exec("UPDATE schools SET name = ?", {QString::fromStdString(args["name"].get<std::string>())});
+            return nullptr;
+        });
+        http->bearer = QByteArray::fromStdString(server->sessionFor(caller)["access_token"].get<std::string>());
+        auto snapshot = [&] {
+            const auto rows = server->store().query(state);
+            const auto audits = server->store().query("SELECT count(*) AS n FROM audit_log");
+            return QString::fromStdString(rows.value(0).value("n", json()).dump() + "|" + audits[0]["n"].dump());
+        };
+        const QString before = snapshot();
+        for (const QByteArray &method : {QByteArray("GET"), QByteArray("HEAD")}) {
+            const Reply r = http->send(method, "/rest/v1/rpc/" + procedure + "?" + query);
+            QCOMPARE(r.status, 405);
+            if (method == "GET") {
+                QCOMPARE(r.data()["code"], "25006");
+                const QString message = QString::fromStdString(r.data()["message"].get<std::string>());
+                QVERIFY2(QRegularExpression("^cannot execute (INSERT|UPDATE|DELETE) in a read-only transaction$")
+                             .match(message).hasMatch(),
+                         qPrintable(message));
+            }
+            QCOMPARE(snapshot(), before);
+        }
+        // A read-only procedure still answers a GET.
+        QCOMPARE(http->get("/rest/v1/rpc/generate_invite_code").status, caller == StandinServer::kDemoOwnerId ? 200 : 403);
+        // The same call as a POST writes.
+        json args = json::object();
+        for (const QString &pair : query.split('&'))
+            args[pair.section('=', 0, 0).toStdString()] = pair.section('=', 1).toStdString();
+        const Reply posted = http->post("/rest/v1/rpc/" + procedure, args);
+        QVERIFY2(posted.status >= 200 && posted.status < 300, posted.body.constData());
+        QVERIFY(snapshot() != before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStandinRest)

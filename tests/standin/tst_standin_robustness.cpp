@@ -342,6 +342,61 @@ private slots:
         QCOMPARE(count("photo_child_tags"), tags + 2);
         QVERIFY(stillServes());
     }
+
+    // Only pictures are stored, and a stored object is served from this
+    // server's address only as a picture or as bytes to download, never as a page.
+    void uploadsArePicturesOnly_data() {
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("servedAs"); // empty: refused
+        QTest::newRow("html") << "text/html" << "";
+        QTest::newRow("html with a charset") << "text/html; charset=utf-8" << "";
+        QTest::newRow("svg, which runs scripts") << "image/svg+xml" << "";
+        QTest::newRow("javascript") << "application/javascript" << "";
+        QTest::newRow("xhtml") << "application/xhtml+xml" << "";
+        QTest::newRow("jpeg") << "image/jpeg" << "image/jpeg";
+        QTest::newRow("png in capitals") << "IMAGE/PNG" << "image/png";
+        QTest::newRow("webp with a parameter") << "image/webp; q=1" << "image/webp";
+        QTest::newRow("none: a jpeg") << "" << "image/jpeg";
+    }
+    void uploadsArePicturesOnly() {
+        QFETCH(QString, contentType);
+        QFETCH(QString, servedAs);
+        const auto count = [this](const char *table) {
+            return server->store().query(QString("SELECT count(*) AS n FROM %1").arg(table))[0]["n"].get<qint64>();
+        };
+        const qint64 objects = count("storage_objects"), photos = count("photos");
+        json upload = {{"action", "upload"},
+                       {"user_token", headmasterToken.toStdString()},
+                       {"school_id", kSchool.toStdString()},
+                       {"file_ext", "jpg"},
+                       {"file_base64", QByteArray("<script>alert(document.cookie)</script>").toBase64().toStdString()}};
+        if (!contentType.isEmpty()) upload["content_type"] = contentType.toStdString();
+        const Reply r = http->post("/functions/v1/photos", upload);
+        if (servedAs.isEmpty()) {
+            QCOMPARE(r.status, 400);
+            QCOMPARE(r.data()["success"], false);
+            QCOMPARE(count("storage_objects"), objects);
+            QCOMPARE(count("photos"), photos);
+            return;
+        }
+        QCOMPARE(r.status, 200);
+        const std::string key = r.data()["r2_key"].get<std::string>();
+        const Reply url = http->post("/functions/v1/photos",
+                                     {{"action", "url"}, {"user_token", headmasterToken.toStdString()}, {"key", key}});
+        QCOMPARE(url.status, 200);
+        const QString address = QString::fromStdString(url.data()["url"].get<std::string>()).mid(server->baseUrl().toString().size());
+        Reply picture = http->get(address);
+        QCOMPARE(picture.status, 200);
+        QCOMPARE(picture.header("content-type"), servedAs.toLatin1());
+        QCOMPARE(picture.header("x-content-type-options"), QByteArray("nosniff"));
+        // An object stored as a page (written around the upload) is served as bytes to download.
+        server->store().exec("UPDATE storage_objects SET content_type = 'text/html' WHERE key = ?", {QString::fromStdString(key)});
+        picture = http->get(address);
+        QCOMPARE(picture.status, 200);
+        QCOMPARE(picture.header("content-type"), QByteArray("application/octet-stream"));
+        QCOMPARE(picture.header("content-disposition"), QByteArray("attachment"));
+        QCOMPARE(picture.header("x-content-type-options"), QByteArray("nosniff"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStandinRobustness)

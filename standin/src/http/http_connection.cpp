@@ -61,18 +61,33 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QOb
         if (!m_handedOver) emit closed(this);
     });
     connect(socket, &QTcpSocket::bytesWritten, this, [this] {
-        if (m_closing) lingerClose();
-        else armTimers();
+        if (m_closing) {
+            lingerClose();
+            return;
+        }
+        armTimers();
+        // The answer is taken: the next request may be read.
+        if (!answerPending() && m_writeTimer.isActive()) {
+            m_writeTimer.stop();
+            if (!m_busy) readNext();
+        }
     });
     m_idleTimer.setSingleShot(true);
     m_headerTimer.setSingleShot(true);
+    m_writeTimer.setSingleShot(true);
+    connect(&m_writeTimer, &QTimer::timeout, this, [this] {
+        if (!m_socket || m_closing || !answerPending()) return;
+        qWarning("stand-in: a client did not take its answer in %d ms; its connection is dropped", m_limits.writeTimeoutMs);
+        drop();
+    });
+    // While an answer waits to be taken, the write timeout alone decides.
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
-        if (!m_socket || m_busy || m_handedOver || m_closing) return;
+        if (!m_socket || m_busy || m_handedOver || m_closing || answerPending()) return;
         if (m_buffer.isEmpty() && m_socket->bytesAvailable() == 0) m_socket->disconnectFromHost();
         else refuse(408, "the request was not completed in time");
     });
     connect(&m_headerTimer, &QTimer::timeout, this, [this] {
-        if (!m_socket || m_busy || m_handedOver || m_closing) return;
+        if (!m_socket || m_busy || m_handedOver || m_closing || answerPending()) return;
         refuse(408, "the request head was not completed in time");
     });
     QTimer::singleShot(0, this, &HttpConnection::onReadyRead);
@@ -97,7 +112,7 @@ void HttpConnection::onReadyRead() {
         m_socket->readAll(); // thrown away: the answer is already on its way
         return;
     }
-    if (m_busy) return; // read on once the request in hand is answered
+    if (m_busy || answerPending()) return; // read on once the request in hand is answered and its answer taken
     if (m_buffer.isEmpty()) {
         // Look at the head without consuming it: a websocket handshake must stay unread.
         const QByteArray peeked = m_socket->peek(m_socket->bytesAvailable());
@@ -124,7 +139,7 @@ void HttpConnection::onReadyRead() {
 }
 
 void HttpConnection::parsePending() {
-    while (!m_busy && !m_closing && tryParse()) {
+    while (!m_busy && !m_closing && !answerPending() && tryParse()) {
     }
 }
 
@@ -278,18 +293,24 @@ void HttpConnection::drip(const QByteArray &out, int intervalMs) {
     timer->start(intervalMs);
 }
 
+bool HttpConnection::answerPending() const { return m_socket && m_socket->bytesToWrite() > 0; }
+
 void HttpConnection::finishAnswer() {
     m_busy = false;
+    if (answerPending()) m_writeTimer.start(m_limits.writeTimeoutMs);
     if (!m_keepAlive) {
         m_socket->disconnectFromHost();
         return;
     }
     armTimers();
     // Requests that arrived meanwhile: in the buffer, or still in the socket.
-    QTimer::singleShot(0, this, [this] {
-        parsePending();
-        if (!m_busy) onReadyRead();
-    });
+    QTimer::singleShot(0, this, [this] { readNext(); });
+}
+
+void HttpConnection::readNext() {
+    if (!m_socket || m_closing || m_busy || answerPending()) return; // again once the answer is taken
+    parsePending();
+    if (!m_busy) onReadyRead();
 }
 
 void HttpConnection::sendRaw(int status, const QByteArray &contentType, const QByteArray &body) {
@@ -335,6 +356,7 @@ void HttpConnection::drop() {
     m_buffer.clear();
     m_idleTimer.stop();
     m_headerTimer.stop();
+    m_writeTimer.stop();
     if (m_socket) m_socket->abort();
 }
 

@@ -44,7 +44,8 @@ private:
     void lingerClose();
     void armTimers();
     void drip(const QByteArray &out, int intervalMs);
-    void finishAnswer(); // the answer is out: next request
+    void finishAnswer(); // the answer is handed over: next request, once it is taken
+    void readNext();
     static bool parseHead(const QByteArray &head, RecordedRequest &req);
 
     QPointer<QTcpSocket> m_socket;
@@ -56,6 +57,8 @@ private:
     bool m_closing = false;
     QTimer m_idleTimer;
     QTimer m_headerTimer;
+    QTimer m_writeTimer;   // the answer written must be taken by then
+    bool answerPending() const;
 };
 
 QByteArray reasonPhrase(int status);

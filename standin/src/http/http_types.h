@@ -52,6 +52,17 @@ struct HttpLimits {
     qsizetype maxBodyBytes = 64 * 1024 * 1024;   // also the sum of a chunked body's chunks
     int headerTimeoutMs = 10000;                  // from the first byte of a request to the end of its head
     int idleTimeoutMs = 60000;                    // no byte in either direction (and no answer pending)
+    // An answer not taken in full by the client this long after it was
+    // written drops the connection (and no further request of it is read
+    // before): a client that does not read holds one answer, for a while. An
+    // answer is at most a few MB, which a reading client on loopback takes in
+    // well under a second; 30 s leaves a loaded machine room.
+    int writeTimeoutMs = 30000;
+    // Open connections (HTTP and realtime together); one more is answered 503
+    // and closed. The app opens at most 6 HTTP connections and one websocket,
+    // a test a few dozen; 256 bounds what a flood of connections may hold
+    // (each a read buffer of 256 KiB and a request of up to maxBodyBytes).
+    int maxConnections = 256;
 };
 
 // What a procedure or function sees of the caller.

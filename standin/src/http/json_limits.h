@@ -23,6 +23,11 @@ inline bool jsonTooDeep(const std::string &text, int maxDepth = kMaxJsonDepth) {
     return jsonTooDeep(text.data(), qsizetype(text.size()), maxDepth);
 }
 
+// How many values the text holds at its top: the elements of an array, 1 for
+// anything else (0 for an empty text). Counts no further than stopAfter + 1;
+// never parses.
+qsizetype jsonTopLevelCount(const QByteArray &text, qsizetype stopAfter);
+
 // Parses JSON text, or answers a discarded value when it is invalid or too deep.
 nlohmann::ordered_json parseJsonLimited(const QByteArray &text, int maxDepth = kMaxJsonDepth);
 

@@ -26,6 +26,15 @@ namespace {
 constexpr qint64 kSignedUrlSeconds = 3600;
 const QString kObjectPath = QStringLiteral("/functions/v1/photos/object/");
 
+// The picture types an upload may have, and the only types a stored object
+// is served with: anything else (text/html, image/svg+xml with its scripts)
+// would run as a page of this server's address.
+const QStringList kPictureTypes = {QStringLiteral("image/jpeg"), QStringLiteral("image/png"), QStringLiteral("image/gif"),
+                                   QStringLiteral("image/webp"), QStringLiteral("image/heic"), QStringLiteral("image/heif")};
+
+// A content type as compared: lower case, without parameters.
+QString bareType(const QString &contentType) { return contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower(); }
+
 json failure(const char *message) { return json{{"success", false}, {"error", message}}; }
 
 QString text(const json &body, const char *key) {
@@ -120,12 +129,18 @@ void registerPhotosFunction(StandinServer &server) {
             const auto rows = store.query("SELECT content_type, data_base64 FROM storage_objects WHERE key = ?", {key});
             if (rows.isEmpty())
                 return {404, json{{"error", "object not found"}}};
-            // The picture's bytes with its own type, whatever the request accepts.
+            // The picture's bytes with its own type, whatever the request
+            // accepts; an object of another type (stored before types were
+            // checked) only as bytes to download, never as a page.
+            const QString stored = rows[0]["content_type"].is_string()
+                                       ? bareType(QString::fromStdString(rows[0]["content_type"].get<std::string>()))
+                                       : QString();
+            const bool isPicture = kPictureTypes.contains(stored);
             HttpResponse picture;
             picture.status = 200;
-            picture.setHeader("Content-Type", rows[0]["content_type"].is_string()
-                                                  ? QByteArray::fromStdString(rows[0]["content_type"].get<std::string>())
-                                                  : QByteArray("application/octet-stream"));
+            picture.setHeader("Content-Type", isPicture ? stored.toLatin1() : QByteArray("application/octet-stream"));
+            if (!isPicture) picture.setHeader("Content-Disposition", "attachment");
+            picture.setHeader("X-Content-Type-Options", "nosniff");
             picture.setHeader("Cache-Control", "private, max-age=3600");
             picture.body = QByteArray::fromBase64(QByteArray::fromStdString(rows[0]["data_base64"].get<std::string>()));
             ctx.rawAnswer = picture;
@@ -182,7 +197,10 @@ void registerPhotosFunction(StandinServer &server) {
                 return {400, failure("invalid file extension")};
             const QString photoId = Store::newUuid();
             const QString key = QStringLiteral("photos/%1/%2.%3").arg(schoolId.toLower(), photoId, ext);
-            const QString contentType = text(body, "content_type").isEmpty() ? "image/jpeg" : text(body, "content_type");
+            const QString contentType =
+                text(body, "content_type").isEmpty() ? QStringLiteral("image/jpeg") : bareType(text(body, "content_type"));
+            if (!kPictureTypes.contains(contentType))
+                return {400, failure("only pictures may be uploaded (JPEG, PNG, GIF, WebP or HEIC)")};
             // The picture, its row and its tags are stored together or not at all.
             store.begin();
             try {

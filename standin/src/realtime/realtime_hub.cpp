@@ -16,6 +16,10 @@ namespace kestrin::standin {
 namespace {
 
 constexpr quint64 kMaxFrameBytes = 1024 * 1024;
+// postgres_changes bindings one channel may join with. The app binds one or
+// two per channel; 100 is far above any real use, while a frame's worth
+// (15,000) on each of a socket's 100 channels held 649 MB.
+constexpr qsizetype kMaxBindingsPerChannel = 100;
 
 QString s(const json &j, const char *key) {
     if (!j.is_object() || !j.contains(key) || !j[key].is_string()) return {};
@@ -83,18 +87,37 @@ void RealtimeHub::closeExpiredChannels() {
         QStringList expired;
         for (const Channel &channel : client.channels)
             if (channel.expiresAt > 0 && channel.expiresAt <= now) expired << channel.topic;
-        for (const QString &topic : expired) {
-            const Channel channel = client.channels.take(topic);
-            send(client, topic, "system",
-                 json{{"extension", "system"},
-                      {"status", "error"},
-                      {"message", QString("Token has expired %1 seconds ago").arg(now - channel.expiresAt).toStdString()},
-                      {"channel", topic.mid(9).toStdString()}},
-                 nullptr);
-            send(client, topic, "phx_close", json::object(),
-                 channel.joinRef.isEmpty() ? json() : json(channel.joinRef.toStdString()));
-        }
+        for (const QString &topic : expired)
+            closeChannel(client, topic,
+                         QString("Token has expired %1 seconds ago").arg(now - client.channels.value(topic).expiresAt));
     }
+}
+
+void RealtimeHub::closeEndedSessions() {
+    if (!m_sessionCheck) return;
+    QHash<QString, bool> alive;
+    for (Client &client : m_clients) {
+        QStringList ended;
+        for (const Channel &channel : client.channels) {
+            if (channel.sessionId.isEmpty()) continue;
+            auto known = alive.constFind(channel.sessionId);
+            if (known == alive.constEnd()) known = alive.insert(channel.sessionId, m_sessionCheck(channel.sessionId));
+            if (!*known) ended << channel.topic;
+        }
+        for (const QString &topic : ended)
+            closeChannel(client, topic, QStringLiteral("Session from session_id claim in JWT does not exist"));
+    }
+}
+
+void RealtimeHub::closeChannel(Client &client, const QString &topic, const QString &message) {
+    const Channel channel = client.channels.take(topic);
+    send(client, topic, "system",
+         json{{"extension", "system"},
+              {"status", "error"},
+              {"message", message.toStdString()},
+              {"channel", topic.mid(9).toStdString()}},
+         nullptr);
+    send(client, topic, "phx_close", json::object(), channel.joinRef.isEmpty() ? json() : json(channel.joinRef.toStdString()));
 }
 
 void RealtimeHub::accept(QTcpSocket *socket) {
@@ -237,6 +260,7 @@ void RealtimeHub::handleFrame(QWebSocket *socket, const QString &text) {
                 const TokenInfo info = m_tokenCheck(token);
                 channel.userId = info.userId;
                 channel.expiresAt = info.expiresAt;
+                channel.sessionId = info.sessionId;
             }
         } catch (const QString &reason) {
             QTimer::singleShot(5, this, [this, socket, topic, ref, joinRef, reason] {
@@ -249,6 +273,13 @@ void RealtimeHub::handleFrame(QWebSocket *socket, const QString &text) {
         if (payload.contains("config") && payload["config"].is_object() && payload["config"].contains("postgres_changes") &&
             payload["config"]["postgres_changes"].is_array())
             bindingsIn = payload["config"]["postgres_changes"];
+        if (qsizetype(bindingsIn.size()) > kMaxBindingsPerChannel) {
+            reply(client, topic, ref, joinRef, "error",
+                  json{{"reason", QString("ChannelRateLimitReached: Too many postgres_changes bindings (at most %1 a channel)")
+                                      .arg(kMaxBindingsPerChannel)
+                                      .toStdString()}});
+            return;
+        }
         json echoed = json::array();
         QStringList errors;
         for (const json &b : bindingsIn) {
@@ -309,6 +340,7 @@ void RealtimeHub::handleFrame(QWebSocket *socket, const QString &text) {
             const TokenInfo info = m_tokenCheck(token);
             ch->userId = info.userId;
             ch->expiresAt = info.expiresAt;
+            ch->sessionId = info.sessionId;
         } catch (const QString &reason) {
             const QString jr = ch->joinRef;
             client.channels.erase(ch);
@@ -335,8 +367,11 @@ void RealtimeHub::handleFrame(QWebSocket *socket, const QString &text) {
 void RealtimeHub::onChange(const RowChange &change) {
     const Table *table = m_store.table(change.table);
     if (!table) return;
-    // No change reaches a channel whose token has run out.
+    // Sent after the write's commit: the write's time limit is over.
+    DeadlineScope unlimited(m_store, QDeadlineTimer(QDeadlineTimer::Forever));
+    // No change reaches a channel whose token has run out or whose session was signed out.
     closeExpiredChannels();
+    closeEndedSessions();
     json columns = json::array();
     for (const Column &c : table->columns)
         columns.push_back(json{{"name", c.name.toStdString()}, {"type", c.pgTypeName().toStdString()}});

@@ -26,8 +26,11 @@ public:
     struct TokenInfo {
         QString userId;
         qint64 expiresAt = 0;   // 0: never
+        QString sessionId;      // of a user's token
     };
     using TokenCheck = std::function<TokenInfo(const QString &token)>;
+    // Whether a sign-in session is still signed in.
+    using SessionCheck = std::function<bool(const QString &sessionId)>;
 
     RealtimeHub(Store &store, TokenCheck tokenCheck, QObject *parent = nullptr);
 
@@ -36,6 +39,10 @@ public:
     int connectionCount() const { return int(m_clients.size()); }
     // How many channels one socket may join (default 100); a join past it is refused.
     void setMaxChannelsPerSocket(int n) { m_maxChannels = n; }
+    void setSessionCheck(SessionCheck check) { m_sessionCheck = std::move(check); }
+    // Closes the channels joined with a token of a session that has been
+    // signed out (or removed with its account), as it closes expired ones.
+    void closeEndedSessions();
 
     struct Filter {
         QString column, op, value;
@@ -59,6 +66,7 @@ private:
         QList<Binding> bindings;
         QString userId;
         qint64 expiresAt = 0;   // of the channel's token; 0: never
+        QString sessionId;      // of the channel's token
     };
     struct Client {
         QPointer<QWebSocket> socket;
@@ -71,6 +79,8 @@ private:
     void onChange(const RowChange &change);
     // Closes the channels whose token has expired, with the hosted server's message.
     void closeExpiredChannels();
+    // Sends a channel's server-side close: a system error with the reason, then phx_close.
+    void closeChannel(Client &client, const QString &topic, const QString &message);
     void send(Client &client, const QString &topic, const QString &event, const nlohmann::ordered_json &payload,
               const nlohmann::ordered_json &ref, const nlohmann::ordered_json &joinRef = nullptr);
     void reply(Client &client, const QString &topic, const QString &ref, const QString &joinRef, const QString &status,
@@ -82,6 +92,7 @@ private:
     QHash<QWebSocket *, Client> m_clients;
     int m_maxChannels = 100;
     QTimer *m_expiryTimer = nullptr;
+    SessionCheck m_sessionCheck;
 };
 
 } // namespace kestrin::standin

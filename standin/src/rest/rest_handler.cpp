@@ -71,6 +71,14 @@ bool wantsObject(const RecordedRequest &req) {
     return req.header("accept").contains(kObjectMediaType);
 }
 
+// A write past the request's row cap: refused before anything is written, as
+// the statement timeout would cut it off on the hosted database.
+StandinError tooManyWrites(qint64 cap) {
+    StandinError e = Store::statementTimeout();
+    e.details = QString("The request writes more than %1 rows").arg(cap).toStdString();
+    return e;
+}
+
 StandinError singularError(qsizetype n) {
     return err(406, "PGRST116", "Cannot coerce the result to a single JSON object",
                QString("The result contains %1 rows").arg(n).toStdString());
@@ -641,6 +649,10 @@ HttpResponse RestHandler::handle(const RecordedRequest &req, const QString &path
         throw err(405, "PGRST117", QString("Unsupported HTTP method: %1").arg(QString::fromUtf8(req.method)));
     } catch (const StandinError &e) {
         return errorResponse(e);
+    } catch (const SqlError &e) {
+        // A statement begun after the time limit passed.
+        if (e.code != SQLITE_INTERRUPT) throw;
+        return errorResponse(Store::statementTimeout());
     }
 }
 
@@ -719,6 +731,9 @@ HttpResponse RestHandler::writeAnswer(const RecordedRequest &req, const Table &t
 HttpResponse RestHandler::insert(const RecordedRequest &req, const Table &table) {
     const ParsedQuery q = parseQuery(req.query);
     const Prefer prefer = parsePrefer(req);
+    // Counted before the body is parsed: a body of too many rows costs no more than a look.
+    if (m_budget.maxWriteRows > 0 && jsonTopLevelCount(req.body, m_budget.maxWriteRows) > m_budget.maxWriteRows)
+        throw tooManyWrites(m_budget.maxWriteRows);
     const json body = parseBody(req.body);
     QList<json> objects;
     if (body.is_object()) objects << body;
@@ -907,7 +922,9 @@ HttpResponse RestHandler::update(const RecordedRequest &req, const Table &table)
         QString sql = QString("SELECT t.rowid AS __rowid, t.* FROM %1 AS t").arg(quoteIdent(table.name));
         if (!where.isEmpty()) sql += " WHERE " + where;
         sql += " ORDER BY t.rowid";
+        if (m_budget.maxWriteRows > 0) sql += QString(" LIMIT %1").arg(m_budget.maxWriteRows + 1);
         const QList<json> before = m_store.select(sql, params, &table, &rowids);
+        if (m_budget.maxWriteRows > 0 && before.size() > m_budget.maxWriteRows) throw tooManyWrites(m_budget.maxWriteRows);
         QList<json> written;
         // As the hosted database does: the changed row must pass the update
         // policy before the statement runs, so a refused change answers 42501
@@ -969,7 +986,9 @@ HttpResponse RestHandler::remove(const RecordedRequest &req, const Table &table)
         QString sql = QString("SELECT t.rowid AS __rowid, t.* FROM %1 AS t").arg(quoteIdent(table.name));
         if (!where.isEmpty()) sql += " WHERE " + where;
         sql += " ORDER BY t.rowid";
+        if (m_budget.maxWriteRows > 0) sql += QString(" LIMIT %1").arg(m_budget.maxWriteRows + 1);
         const QList<json> before = m_store.select(sql, params, &table, &rowids);
+        if (m_budget.maxWriteRows > 0 && before.size() > m_budget.maxWriteRows) throw tooManyWrites(m_budget.maxWriteRows);
         for (int i = 0; i < rowids.size(); ++i) {
             try {
                 m_store.select(QString("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(table.name)), {json(rowids[i])});
@@ -1029,6 +1048,9 @@ HttpResponse RestHandler::rpc(const RecordedRequest &req, const QString &name, S
     m_store.begin();
     json result;
     try {
+        // As the hosted backend runs a GET in a read-only transaction: a
+        // procedure that writes fails there (405 25006) and changes nothing.
+        ReadOnlyScope readOnly(m_store, req.method == "GET" || req.method == "HEAD");
         result = (*it)(ctx, args);
     } catch (const StandinError &) {
         m_store.rollback();

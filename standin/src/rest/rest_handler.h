@@ -15,13 +15,31 @@ using RpcHandler = std::function<nlohmann::ordered_json(StandinContext &ctx, con
 
 namespace rest {
 
-// What one request may cost: the rows it produces, counted across all its
-// embeds (0: no limit), and the time its statements may take (0: no limit).
-// Past either, the request is cancelled as the hosted database cancels a
-// statement at its timeout: 500, code 57014.
+// The server answers one request at a time, so one request must not hold
+// everyone else up for long.
+//
+// Rows a write request (an insert or upsert body, the rows an update or
+// delete reaches) may write. The app's largest writes are a school's
+// children: a month's invoice lines, a class marked present, an incident's
+// children — hundreds at most. 5000 is ten times a large school and as many
+// rows as one read may answer, and takes a few seconds here, inside the time
+// limit; an insert of 50,000 children took 23 s and 400,000 over 180 s.
+constexpr qint64 kMaxWriteRows = 5000;
+// Rows one read may produce across its embeds (the reads of the app page far below it).
+constexpr qint64 kMaxReadRows = 5000;
+// The hosted database's statement timeout for signed-in requests.
+constexpr int kStatementTimeoutMs = 8000;
+
+// What one request may cost: the rows a read produces, counted across all
+// its embeds, and the rows a write writes (0: no limit), and the time its
+// statements take, reads and writes alike (0: no limit). Past any of them the
+// request is cancelled as the hosted database cancels a statement at its
+// timeout: 500, code 57014, and a write keeps nothing. Tests set a short time
+// limit through StandinServer::setRequestBudget.
 struct RequestBudget {
-    qint64 maxRows = 5000;
-    int statementTimeoutMs = 8000;
+    qint64 maxRows = kMaxReadRows;
+    int statementTimeoutMs = kStatementTimeoutMs;
+    qint64 maxWriteRows = kMaxWriteRows;
 };
 
 class RestHandler {

@@ -1,0 +1,268 @@
+// What one request, channel or connection may cost the stand-in, which
+// answers one request at a time: write requests are held to a row cap and to
+// the statement time limit (cut off with 57014, nothing of them kept, the
+// server answering the next request), realtime channels to a number of
+// bindings, and connections to a number and to a write timeout.
+#include "raw_http.h"
+#include "realtime_socket.h"
+#include "standin_client.h"
+#include "test_waits.h"
+
+#include <QtTest>
+
+using namespace kestrin::standin;
+using namespace kestrin::standin::testing;
+
+namespace {
+
+json childRows(int n, const QString &lastName) {
+    json rows = json::array();
+    for (int i = 0; i < n; ++i)
+        rows.push_back({{"school_id", kSchool.toStdString()},
+                        {"class_id", kLions.toStdString()},
+                        {"first_name", QString("Child %1").arg(i).toStdString()},
+                        {"last_name", lastName.toStdString()},
+                        {"date_of_birth", "2022-02-02"}});
+    return rows;
+}
+
+} // namespace
+
+class TestStandinLimits : public QObject {
+    Q_OBJECT
+    std::unique_ptr<StandinServer> server;
+    std::unique_ptr<Client> http;
+
+    qint64 count(const QString &sql) { return server->store().query(sql)[0]["n"].get<qint64>(); }
+    qint64 childrenNamed(const QString &lastName) {
+        return count(QString("SELECT count(*) AS n FROM children WHERE last_name = '%1'").arg(lastName));
+    }
+    // Children written around the REST interface, for updates and deletes to reach.
+    void seedChildren(int n, const QString &lastName) {
+        server->store().begin();
+        for (int i = 0; i < n; ++i)
+            server->store().exec("INSERT INTO children (school_id, class_id, first_name, last_name, date_of_birth) "
+                                 "VALUES (?, ?, ?, ?, '2022-02-02')",
+                                 {kSchool, kLions, QString("Child %1").arg(i), lastName});
+        server->store().commit();
+    }
+    // The server answers a plain read again.
+    void verifyStillServes() {
+        const Reply r = http->get("/rest/v1/classes?select=id,name&order=name");
+        QCOMPARE(r.status, 200);
+        QVERIFY(r.data().size() >= 2);
+    }
+    static void verifyCancelled(const Reply &r) {
+        QVERIFY2(r.status == 500, r.body.constData());
+        QCOMPARE(r.data()["code"], "57014");
+        QCOMPARE(r.data()["message"], "canceling statement due to statement timeout");
+    }
+
+private slots:
+    void init() {
+        server = std::make_unique<StandinServer>();
+        server->seedDemo();
+        QVERIFY(server->start());
+        http = std::make_unique<Client>(*server);
+        // The school's owner may write every table of the demo school.
+        http->bearer = QByteArray::fromStdString(server->sessionFor(StandinServer::kDemoOwnerId)["access_token"].get<std::string>());
+    }
+    void cleanup() {
+        http.reset();
+        server.reset();
+    }
+
+    // An insert far past anything the app sends is refused before it is
+    // parsed or written, and the next request is answered.
+    void hugeInsertIsRefused() {
+        QCOMPARE(server->requestBudget().maxWriteRows, rest::kMaxWriteRows);
+        const qint64 audits = count("SELECT count(*) AS n FROM audit_log");
+        const Reply r = http->post("/rest/v1/children", childRows(50000, "Bulk"));
+        verifyCancelled(r);
+        QVERIFY(QString::fromStdString(r.data()["details"].get<std::string>()).contains(QString::number(rest::kMaxWriteRows)));
+        QCOMPARE(childrenNamed("Bulk"), 0);
+        QCOMPARE(count("SELECT count(*) AS n FROM audit_log"), audits);
+        verifyStillServes();
+    }
+
+    // The cap counts the rows a request writes: an insert's or upsert's body,
+    // the rows an update or delete reaches (those of the caller's rights).
+    void writesHaveARowCap_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("rows"); // given in the body (insert) or reached (update, delete)
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("insert at the cap") << QByteArray("POST") << "/rest/v1/children" << 20 << false;
+        QTest::newRow("insert past the cap") << QByteArray("POST") << "/rest/v1/children" << 21 << true;
+        QTest::newRow("upsert past the cap") << QByteArray("POST") << "/rest/v1/children?on_conflict=id" << 21 << true;
+        QTest::newRow("update at the cap") << QByteArray("PATCH") << "/rest/v1/children?last_name=eq.Bulk" << 20 << false;
+        QTest::newRow("update past the cap") << QByteArray("PATCH") << "/rest/v1/children?last_name=eq.Bulk" << 21 << true;
+        QTest::newRow("delete at the cap") << QByteArray("DELETE") << "/rest/v1/children?last_name=eq.Bulk" << 20 << false;
+        QTest::newRow("delete past the cap") << QByteArray("DELETE") << "/rest/v1/children?last_name=eq.Bulk" << 21 << true;
+    }
+    void writesHaveARowCap() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, target);
+        QFETCH(int, rows);
+        QFETCH(bool, refused);
+        rest::RequestBudget budget;
+        budget.maxWriteRows = 20;
+        server->setRequestBudget(budget);
+        QByteArray body;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (method == "POST") {
+            body = QByteArray::fromStdString(childRows(rows, "Bulk").dump());
+            if (target.contains("on_conflict")) headers << qMakePair(QByteArray("Prefer"), QByteArray("resolution=merge-duplicates"));
+        } else {
+            seedChildren(rows, "Bulk");
+            if (method == "PATCH") body = QByteArray::fromStdString(json({{"dietary_notes", "halal"}}).dump());
+        }
+        const qint64 before = childrenNamed("Bulk");
+        const qint64 audits = count("SELECT count(*) AS n FROM audit_log");
+        const Reply r = http->send(method, target, body, headers);
+        if (refused) {
+            verifyCancelled(r);
+            QCOMPARE(childrenNamed("Bulk"), before);
+            QCOMPARE(count("SELECT count(*) AS n FROM children WHERE dietary_notes = 'halal'"), 0);
+            QCOMPARE(count("SELECT count(*) AS n FROM audit_log"), audits);
+        } else {
+            QVERIFY2(r.status >= 200 && r.status < 300, r.body.constData());
+            QCOMPARE(count("SELECT count(*) AS n FROM audit_log"), audits + rows);
+        }
+        verifyStillServes();
+    }
+
+    // A write is held to the statement time limit as a read is: cut off
+    // with 57014, the whole request rolled back, the next one answered.
+    // (A limit of 1 ms cuts every request below short; the same requests pass
+    // under the usual limit.)
+    void writesAreHeldToTheTimeLimit_data() {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("insert") << QByteArray("POST") << "/rest/v1/children";
+        QTest::newRow("update") << QByteArray("PATCH") << "/rest/v1/children?last_name=eq.Slow";
+        QTest::newRow("delete") << QByteArray("DELETE") << "/rest/v1/children?last_name=eq.Slow";
+        QTest::newRow("procedure") << QByteArray("POST") << "/rest/v1/rpc/add_children";
+    }
+    void writesAreHeldToTheTimeLimit() {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, target);
+        constexpr int kRows = 2000;
+        // A procedure that writes row after row.
+        server->registerRpc("add_children", [](StandinContext &ctx, const json &) -> json {
+            for (const json &row : childRows(kRows, "Slow")) ctx.store.insertRow("children", row);
+            return nullptr;
+        });
+        QByteArray body;
+        if (method == "POST" && target == "/rest/v1/children") body = QByteArray::fromStdString(childRows(kRows, "Slow").dump());
+        else if (method == "POST") body = "{}";
+        else seedChildren(kRows, "Slow");
+        if (method == "PATCH") body = QByteArray::fromStdString(json({{"dietary_notes", "halal"}}).dump());
+        const qint64 before = childrenNamed("Slow");
+        const qint64 audits = count("SELECT count(*) AS n FROM audit_log");
+
+        rest::RequestBudget budget;
+        budget.statementTimeoutMs = 1;
+        server->setRequestBudget(budget);
+        verifyCancelled(http->send(method, target, body));
+        QCOMPARE(childrenNamed("Slow"), before);
+        QCOMPARE(count("SELECT count(*) AS n FROM children WHERE dietary_notes = 'halal'"), 0);
+        QCOMPARE(count("SELECT count(*) AS n FROM audit_log"), audits);
+
+        server->setRequestBudget({});
+        verifyStillServes();
+        const Reply r = http->send(method, target, body);
+        QVERIFY2(r.status >= 200 && r.status < 300, r.body.constData());
+        QCOMPARE(count("SELECT count(*) AS n FROM audit_log"), audits + kRows);
+    }
+
+    // A channel joins with at most 100 postgres_changes bindings; a join
+    // with more is refused and costs the socket nothing else.
+    void channelBindingsHaveACap() {
+        const QString token =
+            QString::fromStdString(server->sessionFor(StandinServer::kDemoTeacherId)["access_token"].get<std::string>());
+        auto bindings = [](int n) {
+            json out = json::array();
+            for (int i = 0; i < n; ++i)
+                out.push_back({{"event", "INSERT"}, {"schema", "public"}, {"table", "classes"},
+                               {"filter", QString("name=eq.Class %1").arg(i).toStdString()}});
+            return out;
+        };
+        Socket s(*server);
+        QVERIFY(s.waitConnected());
+        json reply = s.join("realtime:many", bindings(101), token, "1");
+        QCOMPARE(reply["payload"]["status"], "error");
+        QVERIFY(QString::fromStdString(reply["payload"]["response"]["reason"].get<std::string>())
+                    .startsWith("ChannelRateLimitReached: Too many postgres_changes bindings"));
+        reply = s.join("realtime:enough", bindings(100), token, "2");
+        QCOMPARE(reply["payload"]["status"], "ok");
+        QCOMPARE(reply["payload"]["response"]["postgres_changes"].size(), 100u);
+        // The refused channel gets nothing; the joined one its changes.
+        QCOMPARE(http->post("/rest/v1/classes", {{"school_id", kSchool.toStdString()}, {"name", "Class 99"}}).status, 201);
+        const json change = s.next("postgres_changes");
+        QCOMPARE(change["topic"], "realtime:enough");
+        QVERIFY(s.quietFor("postgres_changes", 150));
+        QVERIFY(s.heartbeatAnswered("7"));
+    }
+
+    QByteArray requestHead(const QByteArray &target) {
+        return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + server->publishableKey().toUtf8() + "\r\n\r\n";
+    }
+
+    // A client that asks and never reads its answers holds one answer until
+    // the write timeout, then its connection is dropped; the server answers
+    // others all the while.
+    void aClientThatDoesNotReadIsDropped() {
+        HttpLimits limits = server->connectionLimits();
+        limits.writeTimeoutMs = 300;
+        server->setConnectionLimits(limits);
+        // An answer larger than what the sockets' buffers take on their own.
+        Fault big;
+        big.status = 200;
+        big.contentType = "application/octet-stream";
+        big.body = QByteArray(32 * 1024 * 1024, 'x');
+        server->injectFault("GET", "/rest/v1/big", big);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("did not take its answer"));
+        QTcpSocket deaf;
+        deaf.setReadBufferSize(1); // takes a byte and reads no further
+        deaf.connectToHost(QHostAddress::LocalHost, server->port());
+        QVERIFY(deaf.waitForConnected(kestrin::test::kPatienceMs));
+        KESTRIN_TRY_COMPARE(server->httpConnectionCount(), 1);
+        // Asked again and again, as a client that pipelines requests.
+        for (int i = 0; i < 20; ++i) deaf.write(requestHead("/rest/v1/big"));
+        deaf.flush();
+        KESTRIN_TRY_COMPARE(server->httpConnectionCount(), 0);
+        server->clearFaults();
+        verifyStillServes();
+    }
+
+    // Connections past the cap are answered 503 and closed; once one closes,
+    // a new one is served again.
+    void openConnectionsHaveACap() {
+        HttpLimits limits = server->connectionLimits();
+        limits.maxConnections = 3;
+        server->setConnectionLimits(limits);
+        std::vector<std::unique_ptr<RawConnection>> open;
+        for (int i = 0; i < 3; ++i) open.push_back(std::make_unique<RawConnection>(server->port()));
+        KESTRIN_TRY_COMPARE(server->httpConnectionCount(), 3);
+        RawConnection extra(server->port());
+        extra.write(requestHead("/rest/v1/classes?select=id"));
+        const RawAnswer refused = extra.answer();
+        QCOMPARE(refused.status, 503);
+        QVERIFY(refused.complete);
+        QVERIFY(extra.waitClosed());
+        QCOMPARE(server->httpConnectionCount(), 3);
+        // The open ones are served.
+        open[0]->write(requestHead("/rest/v1/classes?select=id"));
+        QCOMPARE(open[0]->answer().status, 200);
+        // One closes: a new connection is served.
+        open.pop_back();
+        KESTRIN_TRY_COMPARE(server->httpConnectionCount(), 2);
+        RawConnection next(server->port());
+        next.write(requestHead("/rest/v1/classes?select=id"));
+        QCOMPARE(next.answer().status, 200);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStandinLimits)
+#include "tst_standin_limits.moc"
