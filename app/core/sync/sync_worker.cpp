@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/sync/queued_times.h"
+#include "support/network_json.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -105,7 +106,7 @@ void requireProof(const Json &answer, const QString &rowId, bool emptyListProves
 Json decodePayload(const std::optional<QString> &text) {
     if (!text)
         return Json::object();
-    Json payload = Json::parse(text->toStdString());
+    Json payload = parseJsonOrThrow(text->toStdString());
     if (!payload.is_object())
         throw std::runtime_error("payload is not a JSON object");
     return payload;
