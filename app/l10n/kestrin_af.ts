@@ -3668,6 +3668,20 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
             <numerusform>%n veranderinge wag totdat die persoon wat dit gemaak het, inteken</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n queued change(s) kept from the damaged local store; others could not be read</source>
+        <translation>
+            <numerusform>%n verandering in wagry is uit die beskadigde plaaslike stoor behou; ander kon nie gelees word nie</numerusform>
+            <numerusform>%n veranderinge in wagry is uit die beskadigde plaaslike stoor behou; ander kon nie gelees word nie</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n queued change(s) kept from the damaged local store, %1 lost</source>
+        <translation>
+            <numerusform>%n verandering in wagry is uit die beskadigde plaaslike stoor behou, %1 is verlore</numerusform>
+            <numerusform>%n veranderinge in wagry is uit die beskadigde plaaslike stoor behou, %1 is verlore</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>ManageChildren</name>

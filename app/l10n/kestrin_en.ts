@@ -231,6 +231,20 @@ An invoice will be created for every active enrolled child.</numerusform>
             <numerusform>%n changes wait for the person who made them to sign in</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n queued change(s) kept from the damaged local store, %1 lost</source>
+        <translation>
+            <numerusform>%n queued change kept from the damaged local store, %1 lost</numerusform>
+            <numerusform>%n queued changes kept from the damaged local store, %1 lost</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n queued change(s) kept from the damaged local store; others could not be read</source>
+        <translation>
+            <numerusform>%n queued change kept from the damaged local store; others could not be read</numerusform>
+            <numerusform>%n queued changes kept from the damaged local store; others could not be read</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>ManageChildren</name>

@@ -96,6 +96,10 @@ CREATE TABLE message_threads (
     subject     text,
     is_closed   boolean     NOT NULL DEFAULT (false),
     created_at  timestamptz NOT NULL DEFAULT (now()),
+    -- The id the client made for the conversation: a repeated create (a
+    -- resend after a lost answer, the user's retry) meets the first one.
+    client_id   uuid,
+    CONSTRAINT message_threads_school_id_client_id_key UNIQUE (school_id, client_id),
     CONSTRAINT message_threads_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id),
     CONSTRAINT message_threads_child_id_fkey FOREIGN KEY (child_id) REFERENCES children(id) ON DELETE SET NULL
 );

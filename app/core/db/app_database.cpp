@@ -11,7 +11,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <limits>
 #include <mutex>
+#include <set>
 
 namespace kestrin {
 
@@ -210,6 +213,91 @@ std::optional<QString> moveAside(const QString &path) {
     return target;
 }
 
+// The ids of the operations queued in a damaged file, as far as it names
+// them. A damaged page ends a walk of the table in id order, but not the rows
+// past it: past the damage, ids are looked up one by one (a lookup reaches a
+// row through the tree's upper pages, not its neighbours) up to the highest
+// id the table ever gave. The outbox's indexes name every row's id apart from
+// the rows' own pages, so a walk of one that ends gives the whole list, and
+// with it how many rows the damage took.
+struct KnownIds {
+    std::set<qint64> ids;
+    bool complete = false; // some walk reached the end: no row is missing from `ids`
+};
+
+template<class Prepare>
+KnownIds knownQueuedIds(sqlite3 *old, const Prepare &prepare) {
+    KnownIds known;
+    // Each index of the outbox, walked without reading the table.
+    for (const char *index : {"pending_operations_head", "pending_operations_row"}) {
+        const QByteArray text = QByteArray("SELECT \"id\" FROM \"pending_operations\" INDEXED BY \"") + index + '"';
+        sqlite3_stmt *stmt = prepare(text.constData());
+        if (!stmt)
+            continue; // no such index (a file of an older version, or one whose indexes were never made)
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            known.ids.insert(sqlite3_column_int64(stmt, 0));
+        sqlite3_finalize(stmt);
+        known.complete = known.complete || rc == SQLITE_DONE;
+    }
+
+    // The highest id the table gave (its rows' ids only rise).
+    std::optional<qint64> highest;
+    if (sqlite3_stmt *stmt = prepare("SELECT \"seq\" FROM \"sqlite_sequence\" WHERE \"name\" = 'pending_operations'")) {
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            highest = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+    }
+    if (!known.ids.empty())
+        highest = std::max(highest.value_or(0), *known.ids.rbegin());
+
+    // The table in id order; past a damaged page, one id at a time until a
+    // lookup lands on a sound page again, then in order from there.
+    sqlite3_stmt *walk = prepare("SELECT \"id\" FROM \"pending_operations\" WHERE \"id\" > ? ORDER BY \"id\"");
+    sqlite3_stmt *probe = prepare("SELECT \"id\" FROM \"pending_operations\" WHERE \"id\" = ?");
+    if (walk && probe) {
+        constexpr qint64 kMostLookups = 1000000; // past this many, the rest counts as unknown
+        qint64 after = std::numeric_limits<qint64>::min();
+        qint64 lookups = 0;
+        bool damaged = false;
+        for (;;) {
+            sqlite3_reset(walk);
+            sqlite3_bind_int64(walk, 1, after);
+            int rc = SQLITE_ROW;
+            while ((rc = sqlite3_step(walk)) == SQLITE_ROW) {
+                after = sqlite3_column_int64(walk, 0);
+                known.ids.insert(after);
+            }
+            if (rc == SQLITE_DONE)
+                break;
+            damaged = true;
+            // A walk that fails before any row starts its lookups at the first id.
+            qint64 id = after == std::numeric_limits<qint64>::min() ? 0 : after;
+            bool resumed = false;
+            while (highest && id < *highest && lookups < kMostLookups) {
+                ++id;
+                ++lookups;
+                sqlite3_reset(probe);
+                sqlite3_bind_int64(probe, 1, id);
+                const int found = sqlite3_step(probe);
+                if (found == SQLITE_ROW)
+                    known.ids.insert(id);
+                if (found == SQLITE_ROW || found == SQLITE_DONE) {
+                    after = id; // a sound page: walk on in order from here
+                    resumed = true;
+                    break;
+                }
+            }
+            if (!resumed)
+                break;
+        }
+        known.complete = known.complete || !damaged;
+    }
+    sqlite3_finalize(walk);
+    sqlite3_finalize(probe);
+    return known;
+}
+
 // The operations still queued in a damaged file, read row by row as far as
 // the file yields them, copied into the fresh file's outbox in their order.
 AppDatabase::SalvageReport salvageQueued(const QString &damagedPath, sql::Connection &fresh) {
@@ -232,18 +320,10 @@ AppDatabase::SalvageReport salvageQueued(const QString &damagedPath, sql::Connec
         }
         return stmt;
     };
-    // The ids first: a damaged page may end the walk before its end.
-    std::vector<qint64> ids;
-    if (sqlite3_stmt *stmt = prepare("SELECT \"id\" FROM \"pending_operations\" ORDER BY \"id\"")) {
-        int rc = SQLITE_ROW;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-            ids.push_back(sqlite3_column_int64(stmt, 0));
-        if (rc != SQLITE_DONE)
-            report.unknownLost = true;
-        sqlite3_finalize(stmt);
-    } else {
-        report.unknownLost = true;
-    }
+    // The ids first, from every place the file still names them.
+    const KnownIds known = knownQueuedIds(old, prepare);
+    const std::vector<qint64> ids(known.ids.begin(), known.ids.end());
+    report.unknownLost = !known.complete;
     // Files of every version: without owners the column reads NULL.
     sqlite3_stmt *row = prepare("SELECT \"created_at\", \"entity\", \"operation\", \"row_id\", \"payload_json\", "
                                 "\"attempt_count\", \"last_error\", \"last_attempt_at\", \"dead_lettered\", \"user_id\" "

@@ -1,6 +1,7 @@
 #include "entity_cache_service.h"
 
 #include "core/backend/backend_client_provider.h"
+#include "support/network_json.h"
 
 #include <QDebug>
 
@@ -18,7 +19,7 @@ QString toQString(const std::string &s) { return QString::fromStdString(s); }
 
 // Decodes a stored payload; a payload that is not a JSON object is an error.
 EntityCacheService::Json decodeObject(const QString &text) {
-    auto value = EntityCacheService::Json::parse(text.toStdString());
+    auto value = parseJsonOrThrow(text.toStdString());
     if (!value.is_object())
         throw std::runtime_error(std::string("payload is a JSON ") + value.type_name() + ", not an object");
     return value;

@@ -607,4 +607,14 @@ const FutureProvider<int> unreadableQueuedChangesProvider(
         co_return report->unknownLost ? -1 : report->unreadable;
     });
 
+const FutureProvider<int> salvagedQueuedChangesProvider(
+    "salvagedQueuedChangesProvider", [](Ref ref) -> QCoro::Task<int> {
+        std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+        const auto &ops = db->pendingOperations();
+        auto opening = db->count(ops, ops.deadLettered.equals(false));
+        co_await opening;
+        const std::optional<AppDatabase::SalvageReport> report = db->salvageReport();
+        co_return report ? report->recovered : 0;
+    });
+
 } // namespace kestrin

@@ -184,6 +184,9 @@ extern const StreamProvider<int> outboxAwaitingOwnerCountProvider;
 // opened, did not yield: their number, -1 when an unknown number may be lost,
 // 0 when none (or the store was sound). Known once the store has opened.
 extern const FutureProvider<int> unreadableQueuedChangesProvider;
+// The queued changes that such a store did yield (queued again in the fresh
+// one); 0 when the store was sound.
+extern const FutureProvider<int> salvagedQueuedChangesProvider;
 
 // Queueing a write while nobody is signed in: nobody could replay it.
 class NoOwnerError : public std::runtime_error {

@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/sync/queued_times.h"
+#include "support/network_json.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -68,6 +69,7 @@ ReplayFailureKind classifyReplayFailure(const std::exception_ptr &error, bool in
 
 namespace {
 const QString kDispatchRefused = QStringLiteral("dispatch returned false");
+const char *const kAwaitingOwner = "waiting for the user who queued it to sign in";
 
 QString stackTrace() {
     void *frames[16];
@@ -105,7 +107,7 @@ void requireProof(const Json &answer, const QString &rowId, bool emptyListProves
 Json decodePayload(const std::optional<QString> &text) {
     if (!text)
         return Json::object();
-    Json payload = Json::parse(text->toStdString());
+    Json payload = parseJsonOrThrow(text->toStdString());
     if (!payload.is_object())
         throw std::runtime_error("payload is not a JSON object");
     return payload;
@@ -235,14 +237,25 @@ QCoro::Task<SyncWorker::Replay> SyncWorker::dispatch(PendingOperation op) {
     }
 
     const bool insert = op.operation == QLatin1String("insert");
+    // Sent only with its owner's token: while another user (or nobody) is
+    // signed in, the operation waits for its owner.
+    auto ownerToken = tokenOfOwner(op);
+    std::optional<QString> token = co_await ownerToken;
+    if (!token) {
+        out.status = Replay::Status::unreachable;
+        out.error = QString::fromLatin1(kAwaitingOwner);
+        co_return out;
+    }
+    m_replayToken = *token;
     std::exception_ptr error;
     auto first = replayOnce(op, payload, out, error);
     bool ok = co_await first;
     if (error && classifyReplayFailure(error, insert) == ReplayFailureKind::unauthorized) {
-        // The token expired or was rejected: a fresh one, then once more. No
-        // session, or a refresh that fails, leaves the operation waiting.
+        // The token expired or was rejected: a fresh one of the owner, then
+        // once more. No session, another user's, or a refresh that fails
+        // leaves the operation waiting.
         std::exception_ptr refreshError;
-        if (m_client && m_client->auth().currentSession()) {
+        if (m_client && m_client->auth().currentSession() && ownedByCurrentUser(op)) {
             try {
                 auto refresh = m_client->auth().refreshSession();
                 co_await refresh;
@@ -252,18 +265,27 @@ QCoro::Task<SyncWorker::Replay> SyncWorker::dispatch(PendingOperation op) {
         } else {
             refreshError = error;
         }
+        if (!refreshError) {
+            auto again = tokenOfOwner(op);
+            token = co_await again;
+            if (!token)
+                refreshError = error;
+        }
         if (refreshError) {
-            qCDebug(lcSync).noquote() << QStringLiteral("[Sync] not signed in — op %1 waits: %2")
+            qCDebug(lcSync).noquote() << QStringLiteral("[Sync] not signed in as its owner — op %1 waits: %2")
                                              .arg(op.id)
                                              .arg(errorMessage(refreshError));
+            m_replayToken.clear();
             out.status = Replay::Status::unreachable;
             out.error = errorMessage(error);
             co_return out;
         }
+        m_replayToken = *token;
         error = nullptr;
         auto second = replayOnce(op, payload, out, error);
         ok = co_await second;
     }
+    m_replayToken.clear();
 
     if (error) {
         switch (classifyReplayFailure(error, insert)) {
@@ -292,6 +314,41 @@ QCoro::Task<SyncWorker::Replay> SyncWorker::dispatch(PendingOperation op) {
     }
     out.status = Replay::Status::done;
     co_return out;
+}
+
+bool SyncWorker::ownedByCurrentUser(const PendingOperation &op) const {
+    if (!op.userId)
+        return true; // queued before owners were kept: anyone's
+    const std::optional<Session> &session = m_client ? m_client->auth().currentSession() : std::nullopt;
+    return session && session->user.id() == *op.userId;
+}
+
+QCoro::Task<std::optional<QString>> SyncWorker::tokenOfOwner(PendingOperation op) {
+    if (!m_client)
+        co_return QString();
+    QString token;
+    try {
+        auto reading = m_client->auth().accessTokenForRequest();
+        token = co_await reading;
+    } catch (const std::exception &e) {
+        qCDebug(lcSync).noquote() << QStringLiteral("[Sync] no token for op %1: %2").arg(op.id).arg(QString::fromUtf8(e.what()));
+        co_return std::nullopt;
+    }
+    if (!op.userId)
+        co_return token; // empty: the client's own choice at sending
+    // The token must still be the session's, and the session the owner's
+    // (the user may have changed while it was read).
+    const std::optional<Session> &session = m_client->auth().currentSession();
+    if (token.isEmpty() || !session || session->accessToken != token || session->user.id() != *op.userId)
+        co_return std::nullopt;
+    co_return token;
+}
+
+PostgrestBuilder SyncWorker::replayTable(const QString &table) const {
+    PostgrestBuilder builder = m_client->from(table);
+    if (!m_replayToken.isEmpty())
+        builder.header("Authorization", "Bearer " + m_replayToken.toUtf8());
+    return builder;
 }
 
 QCoro::Task<bool> SyncWorker::replayOnce(PendingOperation op, Json payload, Replay &out, std::exception_ptr &error) {
@@ -324,7 +381,7 @@ QCoro::Task<bool> SyncWorker::syncDailyLog(PendingOperation op, Json payload, Re
     // The written row comes back, so that a log made on this machine can take
     // the id the backend gave it.
     auto call =
-        m_client->from(QStringLiteral("daily_logs")).upsert(payload, QStringLiteral("child_id,log_date")).select(QStringLiteral("id")).single().execute();
+        replayTable(QStringLiteral("daily_logs")).upsert(payload, QStringLiteral("child_id,log_date")).select(QStringLiteral("id")).single().execute();
     const Json row = co_await call;
     // The log has no id of ours to check: the answer must name the backend's.
     if (!row.is_object() || !row.contains("id") || !row["id"].is_string() || row["id"].get<std::string>().empty())
@@ -339,7 +396,7 @@ QCoro::Task<bool> SyncWorker::syncIncident(PendingOperation op, Json payload) {
         qCDebug(lcSync).noquote() << QStringLiteral("[Sync] unsupported incident op: ") + op.operation;
         co_return false;
     }
-    auto call = m_client->from(QStringLiteral("incidents")).insert(payload).select(QStringLiteral("id")).execute();
+    auto call = replayTable(QStringLiteral("incidents")).insert(payload).select(QStringLiteral("id")).execute();
     const Json answer = co_await call;
     requireProof(answer, op.rowId);
     qCDebug(lcSync).noquote() << QStringLiteral("[Sync] incident insert ok (opId=%1)").arg(op.id);
@@ -349,11 +406,11 @@ QCoro::Task<bool> SyncWorker::syncIncident(PendingOperation op, Json payload) {
 QCoro::Task<bool> SyncWorker::syncNestedEntry(PendingOperation op, Json payload, QString table) {
     const QString id = QStringLiteral("id");
     if (op.operation == QLatin1String("insert")) {
-        auto call = m_client->from(table).insert(payload).select(id).execute();
+        auto call = replayTable(table).insert(payload).select(id).execute();
         const Json answer = co_await call;
         requireProof(answer, op.rowId);
     } else if (op.operation == QLatin1String("update")) {
-        auto call = m_client->from(table).update(payload).eq(id, op.rowId).select(id).execute();
+        auto call = replayTable(table).update(payload).eq(id, op.rowId).select(id).execute();
         const Json answer = co_await call;
         // No row to change (gone, or out of the user's reach) is the backend's refusal.
         if (answer.is_array() && answer.empty()) {
@@ -362,7 +419,7 @@ QCoro::Task<bool> SyncWorker::syncNestedEntry(PendingOperation op, Json payload,
         }
         requireProof(answer, op.rowId);
     } else if (op.operation == QLatin1String("delete")) {
-        auto call = m_client->from(table).remove().eq(id, op.rowId).select(id).execute();
+        auto call = replayTable(table).remove().eq(id, op.rowId).select(id).execute();
         const Json answer = co_await call;
         requireProof(answer, op.rowId, /*emptyListProves=*/true);
     } else {

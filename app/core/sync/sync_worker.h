@@ -20,8 +20,11 @@
 //    body does not decode, a proxy's error page), and a 2xx that does not
 //    name the written row (every write asks for its row back). The error is
 //    kept, the attempt is not counted.
-// A 401 (an expired or rejected token) refreshes the session and tries once
-// more; it is never counted, so a drain without a usable session waits.
+// A replay is sent with its owner's access token only, read just before it is
+// sent: while another user (or nobody) is signed in, it waits (not counted).
+// A 401 (an expired or rejected token) refreshes the session, when it is
+// still the owner's, and tries once more with the owner's fresh token; it is
+// never counted, so a drain without the owner's usable session waits.
 // Anything but done stops the drain; later operations wait for the next one.
 // Operations replay in the order they were queued.
 
@@ -105,6 +108,15 @@ private:
     };
 
     QCoro::Task<void> runDrain();
+    // Whether the user signed in now may replay `op` (its owner, or anyone
+    // for an operation without one).
+    bool ownedByCurrentUser(const PendingOperation &op) const;
+    // The access token to replay `op` with: its owner's, read now; none when
+    // the owner is not signed in. Empty for an operation without an owner
+    // (the client's choice at sending).
+    QCoro::Task<std::optional<QString>> tokenOfOwner(PendingOperation op);
+    // A request to `table` carrying the replay's token.
+    PostgrestBuilder replayTable(const QString &table) const;
     QCoro::Task<Replay> dispatch(PendingOperation op);
     // One call of the operation's handler; a thrown error is answered in `error`.
     QCoro::Task<bool> replayOnce(PendingOperation op, nlohmann::ordered_json payload, Replay &out,
@@ -120,6 +132,7 @@ private:
     QMetaObject::Connection m_subscription;
     QMetaObject::Connection m_authSubscription;
     bool m_draining = false;
+    QString m_replayToken; // the token of the replay in flight (empty: none pinned)
 };
 
 // The one sync worker: made (and started) when first watched, stopped when

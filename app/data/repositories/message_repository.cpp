@@ -323,22 +323,47 @@ QCoro::Task<Message> MessageRepository::sendMessage(QString body, QString sender
     co_return Message::fromRow(stored, names);
 }
 
+namespace {
+QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+bool isDuplicateKey(const PostgrestException &e) { return e.code() == QLatin1String("23505"); }
+} // namespace
+
 QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::optional<QString> childId,
-                                                           QString schoolId, QString senderId, QString subject) {
+                                                           QString schoolId, QString senderId, QString subject,
+                                                           NewThreadIds ids) {
+    const QString clientId = ids.clientId.isEmpty() ? newUuid() : ids.clientId;
+    const QString messageId = ids.messageId.isEmpty() ? newUuid() : ids.messageId;
     Json threadRow = Json::object();
     threadRow["school_id"] = schoolId.toStdString();
     threadRow["subject"] = subject.toStdString();
     threadRow["child_id"] = row::toJson(childId);
-    auto threadQuery = m_client.from(QStringLiteral("message_threads"));
-    threadQuery.insert(threadRow).select().single();
-    const Json thread = co_await threadQuery.execute();
+    threadRow["client_id"] = clientId.toStdString();
+    Json thread;
+    bool alreadyStored = false;
+    try {
+        auto threadQuery = m_client.from(QStringLiteral("message_threads"));
+        threadQuery.insert(threadRow).select().single();
+        auto inserting = threadQuery.execute();
+        thread = co_await inserting;
+    } catch (const PostgrestException &e) {
+        if (!isDuplicateKey(e))
+            throw;
+        alreadyStored = true; // an earlier create of this conversation reached the backend
+    }
+    if (alreadyStored) {
+        auto threadQuery = m_client.from(QStringLiteral("message_threads"));
+        threadQuery.select().eq("school_id", schoolId).eq("client_id", clientId).single();
+        auto reading = threadQuery.execute();
+        thread = co_await reading;
+    }
     const QString threadId = repo::idOf(thread);
 
+    // Participants already added by an earlier create stay as they are.
     Json sender = Json::object();
     sender["thread_id"] = threadId.toStdString();
     sender["user_id"] = senderId.toStdString();
     auto senderQuery = m_client.from(QStringLiteral("message_thread_participants"));
-    senderQuery.insert(sender);
+    senderQuery.upsert(sender, QStringLiteral("thread_id,user_id"), /*ignoreDuplicates=*/true);
     co_await senderQuery.execute();
 
     if (childId) {
@@ -355,19 +380,25 @@ QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::op
             for (const QString &g : guardians)
                 participants.push_back(Json{{"thread_id", threadId.toStdString()}, {"user_id", g.toStdString()}});
             auto participantsQuery = m_client.from(QStringLiteral("message_thread_participants"));
-            participantsQuery.insert(participants);
+            participantsQuery.upsert(participants, QStringLiteral("thread_id,user_id"), /*ignoreDuplicates=*/true);
             co_await participantsQuery.execute();
         }
     }
 
     Json first = Json::object();
-    first["id"] = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    first["id"] = messageId.toStdString();
     first["thread_id"] = threadId.toStdString();
     first["sender_id"] = senderId.toStdString();
     first["body"] = body.toStdString();
-    auto messageQuery = m_client.from(QStringLiteral("messages"));
-    messageQuery.insert(first);
-    co_await messageQuery.execute();
+    try {
+        auto messageQuery = m_client.from(QStringLiteral("messages"));
+        messageQuery.insert(first);
+        auto sending = messageQuery.execute();
+        co_await sending;
+    } catch (const PostgrestException &e) {
+        if (!isDuplicateKey(e))
+            throw; // a duplicate: an earlier create stored the first message
+    }
 
     MessageThread t;
     t.id = threadId;

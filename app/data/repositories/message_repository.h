@@ -39,8 +39,17 @@ public:
     // message and answers the stored one.
     QCoro::Task<Message> sendMessage(QString body, QString senderId, QString threadId,
                                      std::optional<QString> messageId = std::nullopt);
+    // Starts a conversation under `ids` (new version-4 UUIDs when empty): the
+    // thread carries ids.clientId and its first message ids.messageId, so a
+    // create repeated with the same ids (by the network layer after a lost
+    // answer, or by the user) stores one thread and one first message, and
+    // answers that thread.
+    struct NewThreadIds {
+        QString clientId;
+        QString messageId;
+    };
     QCoro::Task<MessageThread> createThread(QString body, std::optional<QString> childId, QString schoolId,
-                                            QString senderId, QString subject);
+                                            QString senderId, QString subject, NewThreadIds ids = {});
     // Marks the messages of others that are still unread as read now (UTC).
     QCoro::Task<void> markThreadRead(QString threadId, QString userId);
     QCoro::Task<void> closeThread(QString threadId);

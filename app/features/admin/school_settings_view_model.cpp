@@ -8,6 +8,7 @@
 #include "features/auth/signed_in_user.h"
 #include "features/school/school_modules.h"
 #include "operating_days.h"
+#include "support/network_json.h"
 #include "widgets/snack_bar.h"
 
 #include <QCoreApplication>
@@ -83,7 +84,7 @@ Json settingsOf(const Json &row) {
         return nullptr;
     // A column read back as text (a stand-in or a cache of older rows) still counts.
     if (it->is_string()) {
-        Json parsed = Json::parse(it->get<std::string>(), nullptr, false);
+        Json parsed = parseNetworkJson(it->get<std::string>());
         return parsed.is_object() ? parsed : Json(nullptr);
     }
     return it->is_object() ? *it : Json(nullptr);

@@ -226,12 +226,8 @@ QCoro::Task<MaybeUser> AuthNotifier::runSignUp(std::shared_ptr<AuthRepository> r
         throw SignUpError("This email address is already registered. Please sign in instead.");
     }
     const QString newUserId = current->id();
-
-    Json profile = Json::object();
-    profile["id"] = newUserId.toStdString();
-    profile["full_name"] = fullName.toStdString();
-    profile["preferred_language"] = "en";
-    co_await client.from(QStringLiteral("user_profiles")).upsert(profile).execute();
+    // The account existed before this sign-up: its profile is its owner's.
+    const bool existing = registered || !signedUp.session || !signedUp.user || signedUp.user->id() != newUserId;
 
     Json args = Json::object();
     args["p_code"] = inviteCode.toUpper().trimmed().toStdString();
@@ -239,8 +235,19 @@ QCoro::Task<MaybeUser> AuthNotifier::runSignUp(std::shared_ptr<AuthRepository> r
     if (!answer.is_object())
         throw SignUpError("The invite code could not be redeemed: unexpected answer");
     const auto success = answer.find("success");
-    if (success != answer.end() && success->is_boolean() && success->get<bool>())
+    if (success != answer.end() && success->is_boolean() && success->get<bool>()) {
+        // The profile is written only once the code is redeemed: a refused
+        // code leaves an account's profile as it was. An existing account
+        // takes the name typed and keeps its language (an upsert changes only
+        // the columns it names).
+        Json profile = Json::object();
+        profile["id"] = newUserId.toStdString();
+        profile["full_name"] = fullName.toStdString();
+        if (!existing)
+            profile["preferred_language"] = "en";
+        co_await client.from(QStringLiteral("user_profiles")).upsert(profile).execute();
         co_return co_await repo->getCurrentUser();
+    }
 
     std::string reason = "Invalid invite code";
     if (const auto e = answer.find("error"); e != answer.end() && e->is_string())

@@ -8,6 +8,8 @@
 #include "features/classes/class_providers.h"
 #include "support/clock.h"
 
+#include <QUuid>
+
 namespace kestrin {
 
 ThreadRow threadRow(const MessageThread &thread, const QDateTime &now) {
@@ -74,17 +76,31 @@ void MessagesViewModel::refresh() {
 // --- NewThreadViewModel ------------------------------------------------------
 
 QCoro::Task<std::optional<MessageThread>> startThread(ProviderContainer *container, QString subject, QString body,
-                                                      std::optional<QString> childId) {
+                                                      std::optional<QString> childId,
+                                                      MessageRepository::NewThreadIds ids) {
     auto userTask = container->future(currentUserProvider);
     const MaybeUser user = co_await userTask;
     const std::optional<QString> school = firstSchoolOf(user);
     if (!school)
         co_return std::nullopt;
     const std::shared_ptr<MessageRepository> repo = container->read(messageRepositoryProvider);
-    auto creating = repo->createThread(body, childId, *school, user->authUser.id(), subject);
+    auto creating = repo->createThread(body, childId, *school, user->authUser.id(), subject, ids);
     const MessageThread thread = co_await creating;
     container->notifier(messageThreadsProvider).addThread(thread);
     co_return thread;
+}
+
+UnsentThread threadIdsForSend(const std::optional<UnsentThread> &unsent, const QString &subject, const QString &body,
+                              const std::optional<QString> &childId, const std::function<QString()> &newId) {
+    if (unsent && unsent->subject == subject && unsent->body == body && unsent->childId == childId)
+        return *unsent;
+    UnsentThread next;
+    next.ids.clientId = newId();
+    next.ids.messageId = newId();
+    next.subject = subject;
+    next.body = body;
+    next.childId = childId;
+    return next;
 }
 
 void NewThreadViewModel::attached() {
@@ -151,10 +167,13 @@ void NewThreadViewModel::send() {
     }
     // Busy from the click; made, the sheet closes and stays busy on its way
     // out, so that a second click starts nothing more.
+    // A retry of the same conversation keeps its ids: one is stored.
+    m_unsent = threadIdsForSend(m_unsent, m_subject.trimmed(), m_message.trimmed(), childId(),
+                                [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
     runAction(
         m_sending,
-        [c = container(), subject = m_subject.trimmed(), message = m_message.trimmed(), child = childId()] {
-            return startThread(c, subject, message, child);
+        [c = container(), unsent = *m_unsent] {
+            return startThread(c, unsent.subject, unsent.body, unsent.childId, unsent.ids);
         },
         [this](std::optional<MessageThread> thread) {
             if (!thread) { // without a user or a school nothing is said

@@ -7,12 +7,15 @@
 #include "message_changes.h"
 #include "message_providers.h"
 
+#include "data/repositories/message_repository.h"
+
 #include "data/models/child.h"
 #include "viewmodel/record_list_model.h"
 #include "viewmodel/view_model.h"
 
 #include <QQmlEngine>
 
+#include <functional>
 #include <memory>
 
 namespace kestrin {
@@ -98,7 +101,25 @@ struct ChildChoiceRow {
 // user's first school; none without a user or a role. The new thread goes to
 // the top of the held thread list.
 QCoro::Task<std::optional<MessageThread>> startThread(ProviderContainer *container, QString subject, QString body,
-                                                      std::optional<QString> childId);
+                                                      std::optional<QString> childId,
+                                                      MessageRepository::NewThreadIds ids = {});
+
+// A conversation whose start has not been confirmed: its ids and what it said.
+struct UnsentThread {
+    MessageRepository::NewThreadIds ids;
+    QString subject;
+    QString body;
+    std::optional<QString> childId;
+    bool operator==(const UnsentThread &other) const {
+        return ids.clientId == other.ids.clientId && ids.messageId == other.ids.messageId &&
+               subject == other.subject && body == other.body && childId == other.childId;
+    }
+};
+// The conversation to start: the unconfirmed one again when it says the same
+// (a retry keeps its ids, so the backend stores it once), else a new one with
+// ids from `newId()`.
+UnsentThread threadIdsForSend(const std::optional<UnsentThread> &unsent, const QString &subject, const QString &body,
+                              const std::optional<QString> &childId, const std::function<QString()> &newId);
 
 class NewThreadViewModel : public ViewModel {
     Q_OBJECT
@@ -156,6 +177,7 @@ private:
     QString m_subject;
     QString m_message;
     std::optional<Child> m_child;
+    std::optional<UnsentThread> m_unsent; // the last start not confirmed
     std::optional<QList<Child>> m_children;
     // From the click until the thread is made and the sheet closes.
     BusyFlag m_sending{this, &NewThreadViewModel::sendingChanged};

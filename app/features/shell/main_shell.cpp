@@ -85,7 +85,7 @@ ShellLayout shellLayoutFor(qreal width) {
 }
 
 SyncBannerState syncBannerState(int pendingCount, bool online, int failedCount, const QString &failedReason,
-                                int awaitingOwnerCount, int unreadableCount) {
+                                int awaitingOwnerCount, int unreadableCount, int keptCount) {
     SyncBannerState s;
     // Notices the user can see off (refused changes, changes lost with a
     // damaged store), then those that last while their cause does.
@@ -96,13 +96,24 @@ SyncBannerState syncBannerState(int pendingCount, bool online, int failedCount, 
                         : QCoreApplication::translate("MainShell", "%n change(s) could not be saved: %1", nullptr,
                                                       failedCount)
                               .arg(failedReason.trimmed()));
-    if (unreadableCount > 0)
+    if (unreadableCount != 0 && keptCount > 0) {
+        // What the damaged store gave back, and what it did not.
+        seenOff << (unreadableCount > 0
+                        ? QCoreApplication::translate("MainShell",
+                                                      "%n queued change(s) kept from the damaged local store, %1 lost",
+                                                      nullptr, keptCount)
+                              .arg(unreadableCount)
+                        : QCoreApplication::translate(
+                              "MainShell", "%n queued change(s) kept from the damaged local store; others could not be read",
+                              nullptr, keptCount));
+    } else if (unreadableCount > 0) {
         seenOff << QCoreApplication::translate("MainShell",
                                                "%n queued change(s) could not be read from the damaged local store",
                                                nullptr, unreadableCount);
-    else if (unreadableCount < 0)
+    } else if (unreadableCount < 0) {
         seenOff << QCoreApplication::translate("MainShell",
                                                "Changes still queued in the damaged local store could not be read");
+    }
     QStringList notices = seenOff;
     if (awaitingOwnerCount > 0)
         notices << QCoreApplication::translate("MainShell", "%n change(s) wait for the person who made them to sign in",
@@ -197,6 +208,10 @@ void MainShellViewModel::attached() {
         m_unreadable = next.valueOr(0);
         rebuildBanner();
     });
+    follow(salvagedQueuedChangesProvider, [this](const AsyncValue<int> &next) {
+        m_salvaged = next.valueOr(0);
+        rebuildBanner();
+    });
     follow(outboxAwaitingOwnerCountProvider, [this](const AsyncValue<int> &next) {
         m_awaitingOwner = next.valueOr(0);
         rebuildBanner();
@@ -233,7 +248,7 @@ void MainShellViewModel::rebuildBanner() {
     const bool unseen = m_deadLetters.latestId > m_dismissedDeadLetter;
     SyncBannerState next = syncBannerState(m_pending, m_online, unseen ? m_deadLetters.count : 0,
                                            m_deadLetters.latestReason, m_awaitingOwner,
-                                           m_unreadableSeenOff ? 0 : m_unreadable);
+                                           m_unreadableSeenOff ? 0 : m_unreadable, m_salvaged);
     // The banner repaints only when what it shows changes (the count is read
     // a few times a second at most while a drain runs).
     if (next == m_banner)

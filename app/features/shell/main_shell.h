@@ -65,10 +65,10 @@ struct SyncBannerState {
 // The texts are in the language of the installed translator.
 // `awaitingOwnerCount`: changes queued by another user, waiting for them to
 // sign in; `unreadableCount`: queued changes a damaged local store did not
-// yield (-1: an unknown number).
+// yield (-1: an unknown number); `keptCount`: those it did yield, queued again.
 SyncBannerState syncBannerState(int pendingCount, bool online, int failedCount = 0,
                                 const QString &failedReason = {}, int awaitingOwnerCount = 0,
-                                int unreadableCount = 0);
+                                int unreadableCount = 0, int keptCount = 0);
 
 class MainShellViewModel : public kestrin::ViewModel {
     Q_OBJECT
@@ -130,6 +130,7 @@ private:
     int m_pending = 0;
     int m_awaitingOwner = 0;
     int m_unreadable = 0;           // queued changes a damaged store did not yield (-1: unknown)
+    int m_salvaged = 0;             // queued changes a damaged store yielded
     bool m_unreadableSeenOff = false;
     DeadLetters m_deadLetters;
     qint64 m_dismissedDeadLetter = 0; // the newest refused change the user has seen off

@@ -41,4 +41,10 @@ nlohmann::ordered_json parseNetworkJson(const char *data, qsizetype size, int ma
     return nlohmann::ordered_json::parse(data, data + size, nullptr, false);
 }
 
+nlohmann::ordered_json parseJsonOrThrow(const std::string &text, int maxDepth) {
+    if (jsonNestedTooDeep(text.data(), qsizetype(text.size()), maxDepth))
+        throw JsonTooDeepError("JSON nested deeper than " + std::to_string(maxDepth) + " levels");
+    return nlohmann::ordered_json::parse(text);
+}
+
 } // namespace kestrin

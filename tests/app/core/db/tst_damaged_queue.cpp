@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +57,52 @@ void damagePages(const QString &path, qint64 page, int count = 1) {
         file.seek((p - 1) * pageSize);
         file.write(QByteArray(pageSize, '\x7f'));
     }
+}
+
+// A store with 100 queued writes of one user, each with a payload of some
+// hundred bytes, so that the outbox spans many pages.
+constexpr int kQueued = 100;
+void writeFileWithLongQueue(const QString &path) {
+    AppDatabase::Options options;
+    options.filePath = path;
+    auto db = std::make_shared<AppDatabase>(options);
+    OutboxService outbox(db, nullptr, [] { return std::optional<QString>(kOwner); });
+    QRandomGenerator random(62);
+    for (int i = 1; i <= kQueued; ++i) {
+        QByteArray noise(300, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        const QString id = QStringLiteral("nap-%1").arg(i);
+        await(outbox.enqueue(QStringLiteral("sleep_entry"), QStringLiteral("insert"), id,
+                             Json{{"id", id.toStdString()}, {"notes", noise.toHex().toStdString()}}));
+    }
+    await(db->close());
+}
+
+// The outbox's leaf pages in key order, with how many rows each holds.
+std::vector<std::pair<qint64, int>> outboxLeaves(const QString &path) {
+    testing::RawDb f(path);
+    std::vector<std::pair<qint64, int>> out;
+    for (const auto &r : f.rows(QStringLiteral("SELECT pageno, ncell FROM dbstat WHERE name = 'pending_operations' "
+                                               "AND pagetype = 'leaf' ORDER BY path")))
+        out.emplace_back(r.at(0).toLongLong(), r.at(1).toInt());
+    return out;
+}
+
+// Overwrites `count` bytes of page `page` (1-based) from its start with random bytes.
+void scribble(const QString &path, qint64 page, int count, quint32 seed) {
+    int pageSize = 4096;
+    {
+        testing::RawDb f(path);
+        pageSize = f.scalar("PRAGMA page_size").toInt();
+    }
+    QByteArray noise(count, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (char &c : noise)
+        c = char(random.bounded(256));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    file.seek((page - 1) * pageSize);
+    file.write(noise);
 }
 
 qint64 rootPageOf(const QString &path, const QString &table) {
@@ -121,25 +168,101 @@ private slots:
         await(db->close());
     }
 
+    // A damaged page in the middle of the queue costs the rows on it, not
+    // those after it; the report counts both.
+    void rowsPastADamagedPageAreKept_data() {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("withIndexes");
+        QTest::newRow("a page of random bytes") << 4096 << true;
+        QTest::newRow("12 bytes over a page's header") << 12 << true;
+        // Without the indexes nothing names the rows of the damaged page: what
+        // follows it is still read, and the loss is reported as unknown.
+        QTest::newRow("a page of random bytes, no indexes") << 4096 << false;
+    }
+    void rowsPastADamagedPageAreKept() {
+        QFETCH(int, bytes);
+        QFETCH(bool, withIndexes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("kestrin.sqlite"));
+        writeFileWithLongQueue(path);
+        if (!withIndexes) {
+            testing::RawDb f(path);
+            for (const char *index : {"pending_operations_head", "pending_operations_row", "pending_operations_log"})
+                f.exec(QStringLiteral("DROP INDEX \"%1\"").arg(QLatin1String(index)));
+        }
+        const auto leaves = outboxLeaves(path);
+        QVERIFY2(leaves.size() >= 5, "the queue spans too few pages");
+        const auto [page, onPage] = leaves.at(leaves.size() / 2);
+        scribble(path, page, bytes, 7);
+
+        AppDatabase::Options options;
+        options.filePath = path;
+        auto db = std::make_shared<AppDatabase>(options);
+        ProviderContainer container({appDatabaseProvider.overrideWithValue(db)});
+        const int unreadable = await(container.future(unreadableQueuedChangesProvider));
+        const int kept = await(container.future(salvagedQueuedChangesProvider));
+        QCOMPARE(kept, kQueued - onPage);
+        QCOMPARE(unreadable, withIndexes ? onPage : -1);
+
+        // Kept in their order, the last one too.
+        const auto &ops = db->pendingOperations();
+        const auto queued = await(db->select(ops, {.orderBy = {ops.id.asc()}}));
+        QCOMPARE(int(queued.size()), kept);
+        QCOMPARE(queued.front().rowId, QStringLiteral("nap-1"));
+        QCOMPARE(queued.back().rowId, QStringLiteral("nap-%1").arg(kQueued));
+        int previous = 0;
+        for (const auto &op : queued) {
+            const int n = op.rowId.mid(4).toInt();
+            QVERIFY(n > previous);
+            previous = n;
+            QCOMPARE(op.userId, std::optional<QString>(kOwner));
+        }
+
+        // The banner says how many were kept and how many were lost.
+        const SyncBannerState banner = syncBannerState(kept, true, 0, {}, 0, unreadable, kept);
+        QVERIFY(banner.notice.contains(QString::number(kept)));
+        if (withIndexes)
+            QVERIFY(banner.notice.contains(QString::number(onPage)));
+        await(db->close());
+    }
+
     void theBannerCountsWhatWasNotRead_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<int>("unreadable");
         QTest::addColumn<int>("awaitingOwner");
+        QTest::addColumn<int>("kept");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("notice");
-        QTest::newRow("two unread") << "en" << 2 << 0
+        QTest::newRow("two unread") << "en" << 2 << 0 << 0
                                     << "2 queued changes could not be read from the damaged local store" << "";
-        QTest::newRow("an unknown number") << "en" << -1 << 0
+        QTest::newRow("an unknown number") << "en" << -1 << 0 << 0
                                            << "Changes still queued in the damaged local store could not be read"
                                            << "";
-        QTest::newRow("waiting for their owner") << "en" << 0 << 3
+        QTest::newRow("waiting for their owner") << "en" << 0 << 3 << 0
                                                  << "3 changes wait for the person who made them to sign in" << "";
-        QTest::newRow("both") << "en" << 1 << 1 << "1 queued change could not be read from the damaged local store"
+        QTest::newRow("both") << "en" << 1 << 1 << 0 << "1 queued change could not be read from the damaged local store"
                               << "1 change waits for the person who made it to sign in";
         QTest::newRow("af, waiting for their owner")
-            << "af" << 0 << 2 << "2 veranderinge wag totdat die persoon wat dit gemaak het, inteken" << "";
+            << "af" << 0 << 2 << 0 << "2 veranderinge wag totdat die persoon wat dit gemaak het, inteken" << "";
         QTest::newRow("af, two unread")
-            << "af" << 2 << 0 << "2 veranderinge in wagry kon nie uit die beskadigde plaaslike stoor gelees word nie"
+            << "af" << 2 << 0 << 0 << "2 veranderinge in wagry kon nie uit die beskadigde plaaslike stoor gelees word nie"
+            << "";
+        QTest::newRow("kept and lost") << "en" << 8 << 0 << 92
+                                       << "92 queued changes kept from the damaged local store, 8 lost" << "";
+        QTest::newRow("one kept, one lost") << "en" << 1 << 0 << 1
+                                            << "1 queued change kept from the damaged local store, 1 lost" << "";
+        QTest::newRow("kept, an unknown number lost")
+            << "en" << -1 << 0 << 17
+            << "17 queued changes kept from the damaged local store; others could not be read" << "";
+        QTest::newRow("af, kept and lost")
+            << "af" << 8 << 0 << 92
+            << "92 veranderinge in wagry is uit die beskadigde plaaslike stoor behou, 8 is verlore" << "";
+        QTest::newRow("af, one kept, one lost")
+            << "af" << 1 << 0 << 1
+            << "1 verandering in wagry is uit die beskadigde plaaslike stoor behou, 1 is verlore" << "";
+        QTest::newRow("af, kept, an unknown number lost")
+            << "af" << -1 << 0 << 17
+            << "17 veranderinge in wagry is uit die beskadigde plaaslike stoor behou; ander kon nie gelees word nie"
             << "";
     }
     void theBannerCountsWhatWasNotRead() {
@@ -149,7 +272,8 @@ private slots:
         std::unique_ptr<AppLocalizations> l10n = lookupAppLocalizations(locale);
         if (l10n->translator())
             QCoreApplication::installTranslator(l10n->translator());
-        const SyncBannerState s = syncBannerState(0, true, 0, {}, awaitingOwner, unreadable);
+        QFETCH(int, kept);
+        const SyncBannerState s = syncBannerState(0, true, 0, {}, awaitingOwner, unreadable, kept);
         if (l10n->translator())
             QCoreApplication::removeTranslator(l10n->translator());
         QVERIFY(s.visible);

@@ -131,6 +131,51 @@ private slots:
         KESTRIN_TRY_COMPARE(countOf(f, outboxPendingCountProvider), 0);
     }
 
+    // The user changes while a replay is on its way, and its answer is a 401:
+    // the retry is not sent with the next user's session (the write would be
+    // theirs); the operation waits for its owner and then replays as theirs.
+    void aReplayInFlightWhenTheUserChangesWaitsForItsOwner() {
+        SyncFixture f;
+        const QString teacher = QString::fromLatin1(standin::StandinServer::kDemoTeacherId);
+        const QString child = demoChildId(f.server);
+        const QString incidentId = uuid();
+        auto outbox = f.outbox();
+        await(outbox->enqueue(QStringLiteral("incident"), QStringLiteral("insert"), incidentId,
+                              incidentPayload(incidentId, child)));
+
+        standin::Fault late401;
+        late401.status = 401;
+        late401.body = R"({"code":"PGRST301","message":"JWT expired"})";
+        late401.delayMs = 1500;
+        late401.times = 1;
+        f.server.injectFault("POST", QStringLiteral("/rest/v1/incidents"), late401);
+        auto worker = f.container->read(syncWorkerProvider); // drains at once
+        KESTRIN_TRY_COMPARE(writesReaching(f), 1);
+
+        // Meanwhile the teacher signs out and the headmaster signs in.
+        f.signInAs(kHeadEmail);
+        KESTRIN_TRY_VERIFY(!worker->isDraining());
+        drainOnce(f); // the headmaster's own drain finds nothing of theirs
+
+        QCOMPARE(writesReaching(f), 0);
+        QCOMPARE(f.backendRows("incidents", "id = ?", {incidentId}).size(), 0);
+        QCOMPARE(f.backendRows("audit_log", "record_id = ?", {incidentId}).size(), 0);
+        const auto waiting = f.operations();
+        QCOMPARE(waiting.size(), size_t(1));
+        QCOMPARE(waiting.front().attemptCount, qint64(0));
+        QCOMPARE(waiting.front().userId, std::optional<QString>(teacher));
+
+        // The teacher's next sign-in replays it as the teacher's.
+        f.signInAs(kTeacherEmail);
+        KESTRIN_TRY_VERIFY(f.operations().empty());
+        const auto stored = f.backendRows("incidents", "id = ?", {incidentId});
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(QString::fromStdString(stored.front()["reported_by"].get<std::string>()), teacher);
+        const auto audit = f.backendRows("audit_log", "record_id = ? AND action = 'INSERT'", {incidentId});
+        QCOMPARE(audit.size(), 1);
+        QCOMPARE(QString::fromStdString(audit.front()["user_id"].get<std::string>()), teacher);
+    }
+
     // A later write of another user to the same care log waits behind the
     // first user's, so that the log's writes reach the backend in order.
     void anotherUsersLaterWriteToTheSameLogWaitsBehind() {

@@ -258,7 +258,9 @@ private slots:
         }
         MessageRepository repo(*f.client, f.cache);
         const std::optional<QString> child = withChild ? std::optional<QString>(kAmahle) : std::nullopt;
-        const MessageThread t = run(repo.createThread("Hello", child, f.kSchool, f.kTeacher, "Lunch box"));
+        const MessageRepository::NewThreadIds ids{QStringLiteral("9d2c4e6a-1b3f-4c5d-8e7f-0a1b2c3d4e5f"),
+                                                  QStringLiteral("1a2b3c4d-5e6f-4a7b-8c9d-0e1f2a3b4c5d")};
+        const MessageThread t = run(repo.createThread("Hello", child, f.kSchool, f.kTeacher, "Lunch box", ids));
         QCOMPARE(t.subject, QStringLiteral("Lunch box"));
         QCOMPARE(t.unreadCount, 0);
         QVERIFY(!t.lastMessage);
@@ -272,10 +274,11 @@ private slots:
             expected << linked;
         QCOMPARE(participants, expected);
         QCOMPARE(QString::fromUtf8(f.requestsTo("message_threads", "POST").first().body),
-                 QStringLiteral(R"({"school_id":"%1","subject":"Lunch box","child_id":%2})")
-                     .arg(f.kSchool, withChild ? "\"" + kAmahle + "\"" : QStringLiteral("null")));
-        const auto first = f.rows("SELECT sender_id, body FROM messages WHERE thread_id = ?", {t.id});
+                 QStringLiteral(R"({"school_id":"%1","subject":"Lunch box","child_id":%2,"client_id":"%3"})")
+                     .arg(f.kSchool, withChild ? "\"" + kAmahle + "\"" : QStringLiteral("null"), ids.clientId));
+        const auto first = f.rows("SELECT id, sender_id, body FROM messages WHERE thread_id = ?", {t.id});
         QCOMPARE(first.size(), 1);
+        QVERIFY(first[0]["id"] == Json(ids.messageId.toStdString()));
         QVERIFY(first[0]["body"] == Json("Hello"));
     }
 

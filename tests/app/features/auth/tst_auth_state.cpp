@@ -446,14 +446,76 @@ private slots:
             const auto rpc = f.requests("/rest/v1/rpc/redeem_staff_invite_code");
             QCOMPARE(rpc.size(), 1);
             QCOMPARE(bodyOf(rpc[0]), (json{{"p_code", "SUNB-2025"}}));
+            // An account that existed keeps its language.
+            json profile{{"id", user.authUser.id().toStdString()}, {"full_name", "Lindiwe Dube"}};
+            if (!email.startsWith(QLatin1String("waiting")))
+                profile["preferred_language"] = "en";
             for (const auto &r : f.requests("/rest/v1/user_profiles")) {
-                if (r.method == "POST") {
-                    QCOMPARE(bodyOf(r), (json{{"id", user.authUser.id().toStdString()},
-                                              {"full_name", "Lindiwe Dube"},
-                                              {"preferred_language", "en"}}));
-                }
+                if (r.method == "POST")
+                    QCOMPARE(bodyOf(r), profile);
             }
         }
+    }
+
+    // Signing up again with the address of an existing account: a refused
+    // code leaves its profile as it was; a redeemed one gives it the name
+    // typed and keeps its language. A new account's profile is written only
+    // once its code is redeemed.
+    void signingUpAgainKeepsTheProfile_data() {
+        QTest::addColumn<QString>("setup"); // "": the service refuses the sign-up; "confirm": it answers a stand-in user
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("redeemed");
+        QTest::newRow("refused sign-up, code refused") << "" << "waiting@demo.kestrin.test" << "ABCD-EFGH" << false;
+        QTest::newRow("stand-in user, code refused") << "confirm" << "waiting@demo.kestrin.test" << "ABCD-EFGH" << false;
+        QTest::newRow("refused sign-up, code redeemed") << "" << "waiting@demo.kestrin.test" << "SUNB-2025" << true;
+        QTest::newRow("stand-in user, code redeemed") << "confirm" << "waiting@demo.kestrin.test" << "SUNB-2025" << true;
+        QTest::newRow("new account, code refused") << "" << "new.staff@demo.kestrin.test" << "ABCD-EFGH" << false;
+    }
+    void signingUpAgainKeepsTheProfile() {
+        QFETCH(QString, setup);
+        QFETCH(QString, email);
+        QFETCH(QString, code);
+        QFETCH(bool, redeemed);
+        AuthFixture f;
+        f.container->read(authStreamSyncProvider);
+        settle(f);
+        if (setup == "confirm")
+            f.server.setAutoConfirm(false);
+        const bool existing = email.startsWith(QLatin1String("waiting"));
+        auto &store = f.server.store();
+        // The existing account's profile, in Afrikaans.
+        store.exec("DELETE FROM user_profiles WHERE id IN (SELECT id FROM _auth_users WHERE email = ?)", {email});
+        store.exec("INSERT INTO user_profiles (id, full_name, email, preferred_language) "
+                   "SELECT id, 'Sipho Waits', email, 'af' FROM _auth_users WHERE email = ?",
+                   {email});
+        auto profileOf = [&] {
+            return store.query("SELECT p.full_name, p.preferred_language FROM user_profiles p "
+                               "JOIN _auth_users u ON u.id = p.id WHERE u.email = ?",
+                               {email});
+        };
+
+        SignUpViewModel vm;
+        vm.attachTo(*f.container);
+        vm.setFields(code, QStringLiteral(" Lindiwe "), QStringLiteral(" Dube "), email,
+                     existing ? f.server.demoPassword() : QStringLiteral("a good password"));
+        f.server.clearRequests();
+        await(vm.submit());
+        QVERIFY(!vm.busy());
+        QCOMPARE(vm.errorMessage(), redeemed ? QString() : QStringLiteral("Invalid or expired invite code"));
+
+        const auto profile = profileOf();
+        if (!existing) {
+            QCOMPARE(profile.size(), 0); // nothing written for a code refused
+            return;
+        }
+        QCOMPARE(profile.size(), 1);
+        QCOMPARE(QString::fromStdString(profile.front()["full_name"].get<std::string>()),
+                 redeemed ? QStringLiteral("Lindiwe Dube") : QStringLiteral("Sipho Waits"));
+        QCOMPARE(QString::fromStdString(profile.front()["preferred_language"].get<std::string>()), QStringLiteral("af"));
+        if (!redeemed)
+            for (const auto &r : f.requests("/rest/v1/user_profiles"))
+                QVERIFY2(r.method == "GET", r.method.constData());
     }
 
     // A code made on the staff invite screen's repository, typed in as the
