@@ -62,6 +62,14 @@ public:
     QCoro::Task<int> markPresentInTurn(QStringList childIds, QString classId, QDate date, QString schoolId,
                                        std::function<void(const DailyLog &)> marked);
     QCoro::Task<DailyLog> upsertLog(DailyLog log);
+    // The same write carrying only the named columns of the log (besides the
+    // child, school, class and day): the backend's other columns, and the
+    // local copy's, stay as stored, also when the write is replayed later.
+    QCoro::Task<DailyLog> upsertLogColumns(DailyLog log, QStringList columns);
+    // The child's log of the day as the backend holds it now, with its
+    // entries; none when it has none. Never answered from the local cache: a
+    // backend failure reaches the caller.
+    QCoro::Task<std::optional<DailyLog>> readStoredLog(QString childId, QDate date);
 
     QCoro::Task<MilkEntry> addMilkEntry(std::optional<qint64> amountMl, QString childId, QString dailyLogId,
                                         QDateTime entryTime, MilkSource milkSource,

@@ -162,6 +162,16 @@ QCoro::Task<DailyLog> ClassDailyLogNotifier::upsertLog(DailyLog log) {
     co_return saved;
 }
 
+QCoro::Task<DailyLog> ClassDailyLogNotifier::upsertLogColumns(DailyLog log, QStringList columns) {
+    const Ref owner = ref();
+    std::shared_ptr<DailyLogRepository> repo = owner.read(dailyLogRepositoryProvider);
+    auto write = repo->upsertLogColumns(std::move(log), std::move(columns));
+    DailyLog saved = co_await write;
+    if (owner.mounted())
+        updateInList(saved);
+    co_return saved;
+}
+
 void ClassDailyLogNotifier::updateInList(const DailyLog &saved) {
     const AsyncValue<QList<DailyLog>> &current = state();
     // Loading, failed, or a list of another class or day than the one the

@@ -7,6 +7,8 @@
 #include "../../core/sync/sync_fixture.h"
 #include "log_capture.h"
 
+#include "core/backend/read_patience.h"
+#include "core/sync/reconnect_refresh.h"
 #include "core/sync/sync_worker.h"
 #include "data/repositories/daily_log_repository.h"
 #include "features/auth/auth_providers.h"
@@ -431,6 +433,61 @@ private slots:
         // Once there, the list opens at once.
         screen.vm.openChild(kZara);
         QCOMPARE(editors.size(), 2);
+    }
+
+    // "Next" while the reconnect's reload of today's list runs: the next
+    // child's editor opens on the child's stored log (happy, arrived 05:40),
+    // never on an empty one, and saving it unchanged keeps both.
+    void nextDuringTheReconnectReload() {
+        SyncFixture f;
+        withPreferences(f);
+        Screen screen(f);
+        KESTRIN_TRY_VERIFY(screen.ready());
+        const QString next = screen.vm.editorOpening(kAmahle)->nextChildId;
+        QVERIFY(!next.isEmpty());
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString arrival = QDateTime(QDate::currentDate(), QTime(5, 40)).toOffsetFromUtc(0).toString(Qt::ISODate);
+        // Written on another device after this one kept the list.
+        f.server.store().exec(QStringLiteral("INSERT INTO daily_logs (id, child_id, school_id, class_id, log_date, "
+                                             "is_present, arrival_time, arrival_mood) VALUES (?, ?, ?, ?, ?, 1, ?, 'happy')"),
+                              {uuid(), next, kSchool, kButterflies, today, arrival});
+
+        ChildLogEditorViewModel editor;
+        editor.attachTo(*f.container);
+        editor.open(&screen.vm, kAmahle);
+        // The sheet's part: a step opens the neighbour through the screen,
+        // whose editor request opens the kept editor.
+        QObject::connect(&editor, &ChildLogEditorViewModel::stepRequested, &screen.vm,
+                         [&](const QString &id) { screen.vm.openChild(id); });
+        QObject::connect(&screen.vm, &DailyLogViewModel::editorRequested, &editor,
+                         [&](const QString &id) { editor.open(&screen.vm, id); });
+        QSignalSpy openings(&editor, &ChildLogEditorViewModel::openingChanged);
+
+        // Back online: the list reloads, slowly; the cache answers first.
+        ReadPatience::instance().reset(std::chrono::milliseconds(150));
+        Fault slow;
+        slow.delayMs = 3000;
+        slow.times = 1;
+        f.server.injectFault("GET", "/rest/v1/daily_logs", slow);
+        invalidateOnReconnect(*f.container);
+        QVERIFY(!screen.vm.logsReady());
+        editor.save(1);
+        KESTRIN_TRY_VERIFY(openings.size() > 0 && editor.childId() == next);
+        KESTRIN_TRY_COMPARE(editor.mood(), int(ArrivalMood::happy));
+        QVERIFY(editor.log().has_value());
+        QVERIFY(editor.log()->arrivalTime.has_value());
+        QCOMPARE(editor.log()->arrivalTime->toLocalTime().time(), QTime(5, 40));
+
+        QSignalSpy closes(&editor, &ChildLogEditorViewModel::closeRequested);
+        editor.save(0);
+        KESTRIN_TRY_COMPARE(closes.size(), 1);
+        const QList<Json> rows = f.backendRows("daily_logs", "child_id = ? AND log_date = ?", {next, today});
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first()["arrival_mood"].get<std::string>(), std::string("happy"));
+        QCOMPARE(QDateTime::fromString(QString::fromStdString(rows.first()["arrival_time"].get<std::string>()),
+                                       Qt::ISODate).toLocalTime().time(),
+                 QTime(5, 40));
+        ReadPatience::instance().reset();
     }
 
     // A child without a log opens present with nothing recorded; an absent

@@ -4,11 +4,14 @@
 // the sheet, without a QML warning on the way.
 #include "screen_harness.h"
 
+#include "core/backend/read_patience.h"
 #include "features/daily_log/child_log_editor_view_model.h"
+#include "features/daily_log/daily_log_view_model.h"
 #include "test_waits.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QUuid>
 #include <QtTest>
 
 #include <functional>
@@ -62,6 +65,76 @@ private slots:
         QMetaObject::invokeMethod(editorVm(), "save", Q_ARG(int, 0));
         KESTRIN_TRY_VERIFY(!editorVm());
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
+    }
+
+    // "Next" while the list reloads after a return to online: the next
+    // child's editor shows the child's stored log (happy, arrived 05:40),
+    // and saving it unchanged keeps both.
+    void nextWhileTheListReloads() {
+        ScreenHarness::resetServer();
+        {
+        ScreenHarness h({.size = QSize(1100, 900)});
+        QVERIFY(h.signInQuickly(DemoUser::Teacher));
+        QVERIFY(h.push(QStringLiteral("/daily-log/") + kButterflies));
+        const auto visible = [&h](const QString &name) -> QQuickItem * {
+            QQuickItem *item = h.find(name);
+            return item && item->isVisible() ? item : nullptr;
+        };
+        const auto editorVm = [&]() -> ChildLogEditorViewModel * {
+            QQuickItem *editor = visible(QStringLiteral("childLogEditor"));
+            return editor ? editor->property("viewModel").value<ChildLogEditorViewModel *>() : nullptr;
+        };
+        const auto settled = [&] {
+            QQuickItem *next = visible(QStringLiteral("nextChild"));
+            return next && next->mapToScene(QPointF(0, next->height())).y() < h.window()->height() / 2;
+        };
+        QVERIFY(h.click(h.waitFor(QStringLiteral("tile_") + kAmahle)));
+        KESTRIN_TRY_VERIFY(editorVm() && editorVm()->childId() == kAmahle && settled());
+        h.settle(300);
+        auto &server = ScreenHarness::server();
+        const auto rows = server.store().query(
+            QStringLiteral("SELECT id FROM children WHERE class_id = ? AND id <> ? ORDER BY lower(first_name || ' ' || last_name) LIMIT 1"),
+            {kButterflies, kAmahle});
+        const QString next = QString::fromStdString(rows.first()["id"].get<std::string>());
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString arrival = QDateTime(QDate::currentDate(), QTime(5, 40)).toOffsetFromUtc(0).toString(Qt::ISODate);
+        server.store().exec(QStringLiteral("INSERT INTO daily_logs (id, child_id, school_id, class_id, log_date, "
+                                           "is_present, arrival_time, arrival_mood) VALUES (?, ?, ?, ?, ?, 1, ?, 'happy')"),
+                            {QUuid::createUuid().toString(QUuid::WithoutBraces), next,
+                             QString::fromLatin1(standin::StandinServer::kDemoSchoolId), kButterflies, today, arrival});
+
+        // The reload is slow: the cache, which lacks that log, answers first.
+        ReadPatience::instance().reset(std::chrono::milliseconds(150));
+        standin::Fault slow;
+        slow.delayMs = 3000;
+        slow.times = 1;
+        server.injectFault("GET", "/rest/v1/daily_logs", slow);
+        h.setOnline(false);
+        h.settle(100);
+        h.setOnline(true);
+        auto *screenVm = h.find(QStringLiteral("dailyLogScreen"))->property("viewModel").value<DailyLogViewModel *>();
+        QVERIFY(screenVm);
+        KESTRIN_TRY_VERIFY(!screenVm->logsReady());
+        QVERIFY(h.click(QStringLiteral("nextChild")));
+        KESTRIN_TRY_VERIFY(editorVm() && editorVm()->childId() == next);
+        KESTRIN_TRY_COMPARE(editorVm()->mood(), 0); // happy
+        QVERIFY(editorVm()->log() && editorVm()->log()->arrivalTime);
+        QCOMPARE(editorVm()->log()->arrivalTime->toLocalTime().time(), QTime(5, 40));
+        KESTRIN_TRY_VERIFY(settled());
+        h.settle(300);
+        QMetaObject::invokeMethod(editorVm(), "save", Q_ARG(int, 0));
+        KESTRIN_TRY_VERIFY(!editorVm());
+        const auto stored = server.store().query(
+            QStringLiteral("SELECT arrival_mood, arrival_time FROM daily_logs WHERE child_id = ? AND log_date = ?"), {next, today});
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first()["arrival_mood"].get<std::string>(), std::string("happy"));
+        QCOMPARE(QDateTime::fromString(QString::fromStdString(stored.first()["arrival_time"].get<std::string>()), Qt::ISODate)
+                     .toLocalTime().time(),
+                 QTime(5, 40));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
+        }
+        ReadPatience::instance().reset();
+        ScreenHarness::resetServer();
     }
 
     // The sheet keeps its editor between openings: what one child's opening
