@@ -137,6 +137,76 @@ private slots:
         ScreenHarness::resetServer();
     }
 
+    // The kept editor shows each child's own avatar: after Amahle's photo,
+    // "Next" and a tap on another child show their initials, never her photo.
+    void avatarFollowsTheChild() {
+        ScreenHarness h({.size = QSize(1100, 900)});
+        QVERIFY(h.signInQuickly(DemoUser::Teacher));
+        QVERIFY(h.push(QStringLiteral("/daily-log/") + kButterflies));
+        const auto visible = [&h](const QString &name) -> QQuickItem * {
+            for (QQuickItem *item : h.findAll(name))
+                if (item->isVisible())
+                    return item;
+            return nullptr;
+        };
+        const auto editorVm = [&]() -> ChildLogEditorViewModel * {
+            QQuickItem *editor = visible(QStringLiteral("childLogEditor"));
+            return editor ? editor->property("viewModel").value<ChildLogEditorViewModel *>() : nullptr;
+        };
+        // What the editor's avatar shows: "photo", the initials, or "" for nothing.
+        const auto avatarShows = [&]() -> QString {
+            QQuickItem *avatar = visible(QStringLiteral("editorAvatar"));
+            if (!avatar)
+                return QString();
+            QString shown;
+            std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+                for (QQuickItem *c : item->childItems()) {
+                    if (c->objectName() == QLatin1String("avatarPhoto") && c->isVisible())
+                        shown = QStringLiteral("photo");
+                    else if (c->objectName() == QLatin1String("avatarInitials") && c->isVisible() && shown.isEmpty())
+                        shown = c->property("text").toString();
+                    walk(c);
+                }
+            };
+            walk(avatar);
+            return shown;
+        };
+        const auto settled = [&] {
+            QQuickItem *name = visible(QStringLiteral("childName"));
+            return name && name->mapToScene(QPointF(0, name->height())).y() < h.window()->height() / 2;
+        };
+        QVERIFY(h.click(h.waitFor(QStringLiteral("tile_") + kAmahle)));
+        KESTRIN_TRY_VERIFY(editorVm() && editorVm()->childId() == kAmahle && settled());
+        KESTRIN_TRY_COMPARE(avatarShows(), QStringLiteral("photo"));
+        h.settle(300);
+
+        QVERIFY(h.click(QStringLiteral("nextChild")));
+        KESTRIN_TRY_VERIFY(editorVm() && editorVm()->childId() != kAmahle && settled());
+        const QString second = editorVm()->initials();
+        QVERIFY(!second.isEmpty() && editorVm()->photoUrl().isEmpty());
+        KESTRIN_TRY_COMPARE(avatarShows(), second);
+        h.settle(300);
+        QCOMPARE(avatarShows(), second);
+
+        // Amahle again, then another child tapped on the same screen.
+        h.key(Qt::Key_Escape);
+        KESTRIN_TRY_VERIFY(!editorVm());
+        h.settle(300);
+        QVERIFY(h.click(h.waitFor(QStringLiteral("tile_") + kAmahle)));
+        KESTRIN_TRY_VERIFY(editorVm() && editorVm()->childId() == kAmahle && settled());
+        KESTRIN_TRY_COMPARE(avatarShows(), QStringLiteral("photo"));
+        h.key(Qt::Key_Escape);
+        KESTRIN_TRY_VERIFY(!editorVm());
+        h.settle(300);
+        const QString liam = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d2");
+        QVERIFY(h.click(h.waitFor(QStringLiteral("tile_") + liam)));
+        KESTRIN_TRY_VERIFY(editorVm() && editorVm()->childId() == liam && settled());
+        KESTRIN_TRY_COMPARE(avatarShows(), editorVm()->initials());
+        h.settle(300);
+        QCOMPARE(avatarShows(), editorVm()->initials());
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
+    }
+
     // The sheet keeps its editor between openings: what one child's opening
     // showed or was typed into it never shows for the next child, and a save
     // writes the child shown. Amahle is present with a note and a nap; Liam is
