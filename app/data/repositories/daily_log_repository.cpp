@@ -54,6 +54,12 @@ QString DailyLogRepository::newUuid() { return QUuid::createUuid().toString(QUui
 // Reading a class's day
 
 QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId, QDate date) {
+    auto read = fetchLogsForClass(classId, date);
+    repo::Fetched<QList<DailyLog>> fetched = co_await read;
+    co_return std::move(fetched.value);
+}
+
+QCoro::Task<repo::Fetched<QList<DailyLog>>> DailyLogRepository::fetchLogsForClass(QString classId, QDate date) {
     std::function<QCoro::Task<QList<DailyLog>>()> online = [this, classId, date] {
         return readLogsFromBackend(classId, date);
     };
@@ -63,8 +69,7 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
     auto read = repo::readThrough<QList<DailyLog>>(
         dailyLogFallback(QStringLiteral("[DailyLog] getLogsForClass offline → cache: ")), std::move(online),
         std::move(offline));
-    repo::Fetched<QList<DailyLog>> fetched = co_await read;
-    co_return std::move(fetched.value);
+    co_return co_await read;
 }
 
 // A class's day is read and written in a few jobs on the database worker,

@@ -18,6 +18,7 @@
 #include "core/backend/supabase_client.h"
 #include "core/db/app_database.h"
 #include "core/sync/outbox_service.h"
+#include "data/repositories/repository_support.h"
 
 #include "state/provider.h"
 
@@ -47,6 +48,9 @@ public:
 
     // The logs of the class for the day, each with its entries.
     QCoro::Task<QList<DailyLog>> getLogsForClass(QString classId, QDate date);
+    // The same, telling whether the local cache answered (the backend had
+    // failed, or had not answered in time).
+    QCoro::Task<repo::Fetched<QList<DailyLog>>> fetchLogsForClass(QString classId, QDate date);
 
     QCoro::Task<DailyLog> markPresent(QString childId, QString classId, QDate date,
                                       std::optional<ArrivalMood> arrivalMood, QString schoolId);

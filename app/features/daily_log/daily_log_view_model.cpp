@@ -270,14 +270,16 @@ void DailyLogViewModel::showLogs(const AsyncValue<QList<DailyLog>> &state) {
     // log saved): its tiles and counters follow at the next frame, so that
     // forty marks in a row do not redraw the screen forty times.
     const bool inPlace = m_logs && m_logsError.isEmpty() && m_logsOf == shown.toString() && state.isData() &&
-        n.loaded() == shown;
+        n.loaded() == shown && m_logsFromCache == state.isFromCache();
     // Only the answer to the load of the shown class and day.
     if (state.isData() && n.loaded() == shown) {
         m_logs = state.value();
         m_logsOf = shown.toString();
+        m_logsFromCache = state.isFromCache();
     } else {
         m_logs.reset();
         m_logsOf.clear();
+        m_logsFromCache = false;
     }
     const bool ours = n.classId() == shown.classId && n.date() == shown.date;
     m_logsError = state.hasError() && !state.isLoading() && ours ? state.errorText() : QString();

@@ -61,6 +61,9 @@ class DailyLogViewModel : public kestrin::ViewModel {
     Q_PROPERTY(int total READ total NOTIFY childrenChanged)
     Q_PROPERTY(bool logsReady READ logsReady NOTIFY logsChanged)
     Q_PROPERTY(QString logsError READ logsError NOTIFY logsChanged)
+    // The logs shown are the copy kept on this machine: the backend has not
+    // answered (yet); its rows replace them when they arrive.
+    Q_PROPERTY(bool logsFromCache READ logsFromCache NOTIFY logsChanged)
     Q_PROPERTY(int presentCount READ presentCount NOTIFY logsChanged)
     Q_PROPERTY(int absentCount READ absentCount NOTIFY logsChanged)
     Q_PROPERTY(int completeCount READ completeCount NOTIFY logsChanged)
@@ -99,6 +102,7 @@ public:
     int total() const { return int(m_children.size()); }
     bool logsReady() const { return m_logs.has_value(); }
     QString logsError() const { return m_logsError; }
+    bool logsFromCache() const { return m_logs && m_logsFromCache; }
     int presentCount() const { return m_counts.present; }
     int absentCount() const { return m_counts.absent; }
     int completeCount() const { return m_counts.complete; }
@@ -191,6 +195,7 @@ private:
     QList<Child> m_children;
     std::optional<QList<DailyLog>> m_logs; // the shown class and day's, once answered
     QString m_logsOf;                      // the class and day m_logs answers
+    bool m_logsFromCache = false;          // m_logs is the local cache's answer
     QTimer m_frame;
     QTimer m_dayCheck;
     int m_dayCheckMaxMs = 60000;

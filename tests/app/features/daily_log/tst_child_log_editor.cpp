@@ -490,6 +490,62 @@ private slots:
         ReadPatience::instance().reset();
     }
 
+    // The stale-list save with a colleague's entries: a colleague writes
+    // Amahle's lunch and note at the backend after this machine kept the
+    // list; the backend is slow, so the list shows the kept copy (and says
+    // so); ticking sunscreen there and saving keeps the colleague's lunch and
+    // note and adds the sunscreen. When the backend's rows arrive the list
+    // is theirs and no longer says it is the cached copy.
+    void staleListSaveKeepsAColleaguesEntries() {
+        SyncFixture f;
+        withPreferences(f);
+        Screen screen(f);
+        KESTRIN_TRY_VERIFY(screen.ready());
+        QVERIFY(!screen.vm.logsFromCache());
+        const QString colleagueNote = QStringLiteral("Ate everything, asked for more");
+        f.server.store().exec(QStringLiteral("UPDATE daily_logs SET lunch_status = 'ate_well', teacher_note = ? WHERE id = ?"),
+                              {colleagueNote, kAmahleLog});
+        // As the shell does: reads the cache answered for are read again once the backend answers them.
+        QObject context;
+        QObject::connect(&ReadPatience::instance(), &ReadPatience::lateAnswers, &context,
+                         [&] { invalidateOnReconnect(*f.container); });
+        ReadPatience::instance().reset(std::chrono::milliseconds(300), 200);
+        Fault slow;
+        slow.delayMs = 4000; // within the client's time limit
+        slow.times = 1;
+        f.server.injectFault("GET", "/rest/v1/daily_logs", slow);
+        fireAndForget(f.container->notifier(classDailyLogNotifierProvider).load(kButterflies, QDate::currentDate()));
+        KESTRIN_TRY_VERIFY(screen.ready());
+        QVERIFY(screen.vm.logsFromCache());
+        QVERIFY(!screen.vm.editorOpening(kAmahle)->log->lunch); // the kept copy
+
+        ChildLogEditorViewModel vm;
+        vm.attachTo(*f.container);
+        vm.open(&screen.vm, kAmahle);
+        QVERIFY(!vm.sunscreenApplied());
+        vm.setSunscreenApplied(true);
+        QSignalSpy closes(&vm, &ChildLogEditorViewModel::closeRequested);
+        vm.save(0);
+        KESTRIN_TRY_COMPARE(closes.size(), 1);
+        const auto stored = [&] { return f.backendRows("daily_logs", "id = ?", {kAmahleLog}).first(); };
+        QVERIFY2(stored()["lunch_status"] == "ate_well", stored().dump().c_str());
+        QVERIFY2(stored()["teacher_note"] == colleagueNote.toStdString(), stored().dump().c_str());
+        const std::string sunscreen = stored()["sunscreen_applied"].dump();
+        QVERIFY2(sunscreen == "1" || sunscreen == "true", sunscreen.c_str());
+        QVERIFY2(stored()["arrival_mood"] == "happy", stored().dump().c_str());
+        // The list's second write of the log is done too, and changed nothing else.
+        KESTRIN_TRY_COMPARE(careLogWrites(f).count("POST daily_logs"), 2);
+        QVERIFY2(stored()["lunch_status"] == "ate_well", stored().dump().c_str());
+        QVERIFY2(stored()["teacher_note"] == colleagueNote.toStdString(), stored().dump().c_str());
+
+        // The backend answers at last: the list is its rows.
+        KESTRIN_TRY_VERIFY(screen.vm.logsReady() && !screen.vm.logsFromCache());
+        const DailyLog held = *screen.vm.editorOpening(kAmahle)->log;
+        QCOMPARE(held.lunch, std::optional<MealStatus>(MealStatus::ateWell));
+        QVERIFY(held.sunscreenApplied);
+        ReadPatience::instance().reset();
+    }
+
     // A child without a log opens present with nothing recorded; an absent
     // log opens absent.
     void opensFromTheLog() {

@@ -207,6 +207,42 @@ private slots:
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
     }
 
+    // A day list the cache answered while the backend is slow says so, in
+    // the user's language, until the backend's rows arrive.
+    void cachedListSaysSo_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("Showing cached content");
+        QTest::newRow("af") << QStringLiteral("af") << QStringLiteral("Wys gekaste inhoud");
+    }
+    void cachedListSaysSo() {
+        QFETCH(QString, language);
+        QFETCH(QString, notice);
+        ScreenHarness h({.language = language, .size = QSize(1100, 900)});
+        QVERIFY(h.signInQuickly(DemoUser::Teacher));
+        QVERIFY(h.push(QStringLiteral("/daily-log/") + kButterflies));
+        QVERIFY(h.waitFor(QStringLiteral("tile_") + kAmahle));
+        const auto shown = [&h](const QString &name) {
+            QQuickItem *item = h.find(name);
+            return item && item->isVisible();
+        };
+        QVERIFY(!shown(QStringLiteral("cachedNotice")));
+        QVERIFY(h.back());
+
+        ReadPatience::instance().reset(std::chrono::milliseconds(300), 200);
+        standin::Fault slow;
+        slow.delayMs = 2500;
+        slow.times = 1;
+        ScreenHarness::server().injectFault("GET", "/rest/v1/daily_logs", slow);
+        QVERIFY(h.push(QStringLiteral("/daily-log/") + kButterflies));
+        KESTRIN_TRY_VERIFY(shown(QStringLiteral("cachedNotice")) && shown(QStringLiteral("tile_") + kAmahle));
+        QCOMPARE(h.find(QStringLiteral("cachedNoticeText"))->property("text").toString(), notice);
+        // The backend's answer comes: the list is read again and the notice goes.
+        KESTRIN_TRY_VERIFY(!shown(QStringLiteral("cachedNotice")) && shown(QStringLiteral("tile_") + kAmahle));
+        ReadPatience::instance().reset();
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
+    }
+
     // The sheet keeps its editor between openings: what one child's opening
     // showed or was typed into it never shows for the next child, and a save
     // writes the child shown. Amahle is present with a note and a nap; Liam is
