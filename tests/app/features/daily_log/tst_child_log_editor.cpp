@@ -183,6 +183,42 @@ private slots:
         QCOMPARE(carelog::milkNote(text).value_or("<none>"), milkNote);
     }
 
+    // A present save writes the present flag and what the teacher changed
+    // since the editor opened; an untouched value, a note changed only in
+    // its blanks, and a cleared value (which keeps the stored one) are left
+    // to what the backend holds.
+    void changedColumnsOfASave_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("columns");
+        QTest::newRow("nothing") << "" << QStringList{"is_present"};
+        QTest::newRow("sunscreen on") << "sunscreen" << QStringList{"is_present", "sunscreen_applied"};
+        QTest::newRow("another mood") << "mood" << QStringList{"is_present", "arrival_mood"};
+        QTest::newRow("mood cleared") << "clear mood" << QStringList{"is_present"};
+        QTest::newRow("lunch") << "lunch" << QStringList{"is_present", "lunch_status"};
+        QTest::newRow("note in its blanks only") << "note blanks" << QStringList{"is_present"};
+        QTest::newRow("a new note") << "note" << QStringList{"is_present", "teacher_note"};
+        QTest::newRow("potty counter back to 0") << "pees 0" << QStringList{"is_present", "potty_pees"};
+        QTest::newRow("rows only") << "nap" << QStringList{"is_present"};
+    }
+    void changedColumnsOfASave() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, columns);
+        EditorForm opened;
+        opened.mood = ArrivalMood::happy;
+        opened.teacherNote = "Painted a sunflower";
+        opened.pottyPees = 2;
+        EditorForm form = opened;
+        if (change == "sunscreen") form.sunscreenApplied = true;
+        if (change == "mood") form.mood = ArrivalMood::tired;
+        if (change == "clear mood") form.mood.reset();
+        if (change == "lunch") form.lunch = MealStatus::ateWell;
+        if (change == "note blanks") form.teacherNote = "  Painted a sunflower ";
+        if (change == "note") form.teacherNote = "Slept well";
+        if (change == "pees 0") form.pottyPees = 0;
+        if (change == "nap") form.sleep << newSleepSession(QTime(12, 0), "k1");
+        QCOMPARE(changedColumns(opened, form), columns);
+    }
+
     // Removing a row leaves every other row with its own values, and the
     // rows that stay keep their place in the model (no reset, no shift of values).
     void removingARowKeepsTheOthers_data() {
