@@ -2014,6 +2014,10 @@ fakture</translation>
             <numerusform>%n kinders as teenwoordig gemerk</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Showing cached content</source>
+        <translation>Wys gekaste inhoud</translation>
+    </message>
 </context>
 <context>
     <name>DailyLogViewOnlySheet</name>

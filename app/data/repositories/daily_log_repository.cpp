@@ -54,6 +54,12 @@ QString DailyLogRepository::newUuid() { return QUuid::createUuid().toString(QUui
 // Reading a class's day
 
 QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId, QDate date) {
+    auto read = fetchLogsForClass(classId, date);
+    repo::Fetched<QList<DailyLog>> fetched = co_await read;
+    co_return std::move(fetched.value);
+}
+
+QCoro::Task<repo::Fetched<QList<DailyLog>>> DailyLogRepository::fetchLogsForClass(QString classId, QDate date) {
     std::function<QCoro::Task<QList<DailyLog>>()> online = [this, classId, date] {
         return readLogsFromBackend(classId, date);
     };
@@ -63,8 +69,7 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId
     auto read = repo::readThrough<QList<DailyLog>>(
         dailyLogFallback(QStringLiteral("[DailyLog] getLogsForClass offline → cache: ")), std::move(online),
         std::move(offline));
-    repo::Fetched<QList<DailyLog>> fetched = co_await read;
-    co_return std::move(fetched.value);
+    co_return co_await read;
 }
 
 // A class's day is read and written in a few jobs on the database worker,
@@ -610,6 +615,41 @@ DailyLog DailyLogRepository::buildLogFromCache(const QString &id, const Json &va
     Json row = values;
     row["id"] = toJson(id);
     return DailyLog::fromMap(row);
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::upsertLogColumns(DailyLog log, QStringList columns) {
+    const Json whole = log.toUpsertMap();
+    Json values = Json::object();
+    for (const char *key : {"child_id", "school_id", "class_id", "log_date"})
+        values[key] = whole[key];
+    for (const QString &column : columns) {
+        const std::string key = column.toStdString();
+        if (auto it = whole.find(key); it != whole.end())
+            values[key] = *it;
+    }
+    auto start = startLogWrite(log.childId, log.logDate, log.id);
+    LogWriteStart begun = co_await start;
+    LogWrite write = prepareLogWrite(std::move(begun), values, QStringLiteral("[DailyLog] upsertLog offline → outbox: "));
+    const QString id = write.id;
+    auto sent = runLogWrite(std::move(write));
+    const std::optional<DailyLog> answer = co_await sent;
+    if (answer)
+        co_return *answer;
+    log.id = id;
+    co_return log;
+}
+
+QCoro::Task<std::optional<DailyLog>> DailyLogRepository::readStoredLog(QString childId, QDate date) {
+    auto call = m_client->from(QStringLiteral("daily_logs"))
+                    .select(kLogSelect)
+                    .eq(QStringLiteral("child_id"), childId)
+                    .eq(QStringLiteral("log_date"), dayText(date))
+                    .execute();
+    const Json answer = co_await call;
+    const QList<DailyLog> logs = repo::buildAll<DailyLog>(repo::rowsOf(answer));
+    if (logs.isEmpty())
+        co_return std::nullopt;
+    co_return logs.first();
 }
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log) {

@@ -18,6 +18,7 @@
 #include "core/backend/supabase_client.h"
 #include "core/db/app_database.h"
 #include "core/sync/outbox_service.h"
+#include "data/repositories/repository_support.h"
 
 #include "state/provider.h"
 
@@ -47,6 +48,9 @@ public:
 
     // The logs of the class for the day, each with its entries.
     QCoro::Task<QList<DailyLog>> getLogsForClass(QString classId, QDate date);
+    // The same, telling whether the local cache answered (the backend had
+    // failed, or had not answered in time).
+    QCoro::Task<repo::Fetched<QList<DailyLog>>> fetchLogsForClass(QString classId, QDate date);
 
     QCoro::Task<DailyLog> markPresent(QString childId, QString classId, QDate date,
                                       std::optional<ArrivalMood> arrivalMood, QString schoolId);
@@ -62,6 +66,14 @@ public:
     QCoro::Task<int> markPresentInTurn(QStringList childIds, QString classId, QDate date, QString schoolId,
                                        std::function<void(const DailyLog &)> marked);
     QCoro::Task<DailyLog> upsertLog(DailyLog log);
+    // The same write carrying only the named columns of the log (besides the
+    // child, school, class and day): the backend's other columns, and the
+    // local copy's, stay as stored, also when the write is replayed later.
+    QCoro::Task<DailyLog> upsertLogColumns(DailyLog log, QStringList columns);
+    // The child's log of the day as the backend holds it now, with its
+    // entries; none when it has none. Never answered from the local cache: a
+    // backend failure reaches the caller.
+    QCoro::Task<std::optional<DailyLog>> readStoredLog(QString childId, QDate date);
 
     QCoro::Task<MilkEntry> addMilkEntry(std::optional<qint64> amountMl, QString childId, QString dailyLogId,
                                         QDateTime entryTime, MilkSource milkSource,

@@ -73,11 +73,18 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: KestrinTheme.spacing.m
-                KestrinAvatar {
-                    readonly property real size: 48
-                    avatarUrl: vm.photoUrl
-                    initials: vm.initials
-                    radius: size / 2
+                // One avatar per opening: an avatar keeps the picture it showed
+                // when it is given no photo, so the kept editor makes a new one
+                // for every child (and every reopening) it shows.
+                Repeater {
+                    model: vm.opened ? [vm.childId] : []
+                    delegate: KestrinAvatar {
+                        objectName: "editorAvatar"
+                        readonly property real size: 48
+                        avatarUrl: vm.photoUrl
+                        initials: vm.initials
+                        radius: size / 2
+                    }
                 }
                 ColumnLayout {
                     Layout.fillWidth: true

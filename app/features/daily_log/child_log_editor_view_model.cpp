@@ -156,12 +156,48 @@ void ChildLogEditorViewModel::begin(const dailylog::EditorOpening &opening) {
     m_opening = opening;
     m_log = opening.log;
     m_form = formFromLog(opening.log, [this] { return nextKey(); });
+    m_openedForm = m_form;
     m_medical.setRecords(carelog::medicalLines(opening.child));
     syncRows();
     emit openingChanged();
     emit textsChanged();
     emit formChanged();
     bindSections();
+    if (!opening.log)
+        readStoredLog();
+}
+
+namespace {
+QCoro::Task<std::optional<DailyLog>> storedLogOf(std::shared_ptr<DailyLogRepository> repo, QString childId, QDate date) {
+    auto read = repo->readStoredLog(childId, date);
+    co_return co_await read;
+}
+} // namespace
+
+void ChildLogEditorViewModel::readStoredLog() {
+    ProviderContainer *c = container();
+    if (!c || !m_opening)
+        return;
+    const quint64 generation = m_openingGeneration;
+    QPointer<ChildLogEditorViewModel> self(this);
+    whenDone<std::optional<DailyLog>>(
+        storedLogOf(c->read(dailyLogRepositoryProvider), m_opening->child.id, m_opening->date),
+        [self, generation](const std::optional<DailyLog> &stored) {
+            if (!self || !stored || generation != self->m_openingGeneration || self->m_saving || self->m_log ||
+                self->m_form != self->m_openedForm)
+                return;
+            self->m_log = stored;
+            self->m_opening->log = stored;
+            self->m_form = formFromLog(stored, [s = self.data()] { return s->nextKey(); });
+            self->m_openedForm = self->m_form;
+            self->syncRows();
+            emit self->formChanged();
+            // The list learns of it too, when it is the list of its class and day.
+            if (ProviderContainer *owner = self->container())
+                owner->notifier(classDailyLogNotifierProvider).putSaved(*stored);
+        },
+        // Not read (offline, a slow backend): the save reads it again.
+        [](std::exception_ptr) {});
 }
 
 void ChildLogEditorViewModel::bindSections() {
@@ -398,7 +434,7 @@ QCoro::Task<std::optional<SavedChildLog>> saveForUser(ProviderContainer *c, Chil
     // and the list takes that answer when it arrives.
     ClassDailyLogNotifier &notifier = c->notifier(classDailyLogNotifierProvider);
     notifier.putSaved(saved.log);
-    fireAndForget(notifier.upsertLog(saved.log));
+    fireAndForget(notifier.upsertLogColumns(saved.log, saved.columns));
     co_return saved;
 }
 
@@ -430,6 +466,7 @@ QCoro::Task<bool> ChildLogEditorViewModel::saveNow() {
     }
     save.log = m_log;
     save.form = m_form;
+    save.opened = m_openedForm;
     m_saving = true;
     emit savingChanged();
     QPointer<ChildLogEditorViewModel> self(this);

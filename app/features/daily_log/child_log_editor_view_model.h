@@ -244,9 +244,15 @@ private:
     template<class Session, class Change>
     void changeRow(QList<Session> &rows, const QString &key, Change change);
 
+    // A child opened without a log: its stored log is read from the backend
+    // (a colleague's, or one a list from the cache lacks) and, while nothing
+    // has been changed yet, the editor shows it.
+    void readStoredLog();
+
     std::optional<dailylog::EditorOpening> m_opening;
     std::optional<DailyLog> m_log;
     carelog::EditorForm m_form;
+    carelog::EditorForm m_openedForm; // the form as this opening showed it first
     carelog::EditorSections m_sections;
     bool m_supplyModule = false;
     bool m_saving = false;

@@ -1,6 +1,9 @@
 #include "child_log_save.h"
 
+#include "core/backend/backend_errors.h"
 #include "core/logging.h"
+
+#include <QSet>
 #include "data/repositories/daily_log_repository.h"
 
 namespace kestrin::carelog {
@@ -71,7 +74,59 @@ DailyLog presentLogFrom(const DailyLog &base, const EditorForm &form) {
     return base.copyWith(c);
 }
 
+QStringList changedColumns(const EditorForm &opened, const EditorForm &form) {
+    QStringList out{QStringLiteral("is_present")};
+    const auto note = [&](const QString &was, const QString &now, const char *column) {
+        if (trimmedNote(now) && trimmedNote(now) != trimmedNote(was))
+            out << QString::fromLatin1(column);
+    };
+    const auto value = [&](const auto &was, const auto &now, const char *column) {
+        if (now && now != was)
+            out << QString::fromLatin1(column);
+    };
+    const auto count = [&](const auto &was, const auto &now, const char *column) {
+        if (now != was)
+            out << QString::fromLatin1(column);
+    };
+    value(opened.mood, form.mood, "arrival_mood");
+    note(opened.moodNotes, form.moodNotes, "arrival_mood_notes");
+    value(opened.dayMood, form.dayMood, "day_mood");
+    note(opened.dayMoodNotes, form.dayMoodNotes, "day_mood_notes");
+    value(opened.breakfast, form.breakfast, "breakfast_status");
+    value(opened.morningSnack, form.morningSnack, "morning_snack_status");
+    value(opened.lunch, form.lunch, "lunch_status");
+    value(opened.afternoonSnack, form.afternoonSnack, "afternoon_snack_status");
+    note(opened.teacherNote, form.teacherNote, "teacher_note");
+    count(opened.nappyPees, form.nappyPees, "nappy_pees");
+    count(opened.nappyPoos, form.nappyPoos, "nappy_poos");
+    count(opened.pottyPees, form.pottyPees, "potty_pees");
+    count(opened.pottyPoos, form.pottyPoos, "potty_poos");
+    count(opened.pottyAccidents, form.pottyAccidents, "potty_accidents");
+    note(opened.pottyNotes, form.pottyNotes, "potty_notes");
+    note(opened.accidentsNotes, form.accidentsNotes, "accidents_notes");
+    count(opened.sunscreenApplied, form.sunscreenApplied, "sunscreen_applied");
+    return out;
+}
+
 namespace {
+
+// The entries of one kind the log has after a save: those of the saved log
+// that the save did not mean to replace (a colleague's, read with the stored
+// log), then those the save holds now.
+template<class Entry>
+QList<Entry> entriesAfter(const QList<Entry> &saved, const QList<Entry> &replaced, const QList<Entry> &now) {
+    QSet<QString> gone;
+    for (const Entry &e : replaced)
+        gone.insert(e.id);
+    for (const Entry &e : now)
+        gone.insert(e.id);
+    QList<Entry> out;
+    for (const Entry &e : saved)
+        if (!gone.contains(e.id))
+            out << e;
+    out << now;
+    return out;
+}
 
 void logFailure(const char *line, const std::exception &e) {
     qCDebug(lcDailyLog).noquote() << QString::fromLatin1(line) + QString::fromUtf8(e.what());
@@ -156,6 +211,7 @@ QCoro::Task<QList<MilkEntry>> saveMilk(std::shared_ptr<DailyLogRepository> repo,
 QCoro::Task<SavedChildLog> saveChildLog(std::shared_ptr<DailyLogRepository> repo, ChildLogSave save) {
     SavedChildLog out;
     if (!save.form.isPresent) {
+        out.columns = QStringList{QStringLiteral("is_present"), QStringLiteral("absence_reason")};
         auto mark = repo->markAbsent(save.childId, save.classId, save.date, save.schoolId);
         DailyLog marked = co_await mark;
         // Only the attendance changed: the log keeps what it held, entries included.
@@ -175,10 +231,23 @@ QCoro::Task<SavedChildLog> saveChildLog(std::shared_ptr<DailyLogRepository> repo
     if (save.log) {
         base = *save.log;
     } else {
-        auto mark = repo->markPresent(save.childId, save.classId, save.date, save.form.mood, save.schoolId);
-        base = co_await mark;
+        std::optional<DailyLog> stored;
+        try {
+            auto read = repo->readStoredLog(save.childId, save.date);
+            stored = co_await read;
+        } catch (const BackendException &e) {
+            qCDebug(lcDailyLog).noquote() << QStringLiteral("[ChildLogEditor] stored log not read: ") +
+                    QString::fromUtf8(e.what());
+        }
+        if (stored) {
+            base = *stored;
+        } else {
+            auto mark = repo->markPresent(save.childId, save.classId, save.date, save.form.mood, save.schoolId);
+            base = co_await mark;
+        }
     }
-    auto upsert = repo->upsertLog(presentLogFrom(base, save.form));
+    out.columns = changedColumns(save.opened, save.form);
+    auto upsert = repo->upsertLogColumns(presentLogFrom(base, save.form), out.columns);
     DailyLog saved = co_await upsert;
 
     std::exception_ptr failure;
@@ -189,9 +258,11 @@ QCoro::Task<SavedChildLog> saveChildLog(std::shared_ptr<DailyLogRepository> repo
     auto milk = saveMilk(repo, save, saved.id, &failure);
     QList<MilkEntry> milkNow = co_await milk;
 
-    saved.sleepEntries = sleepNow;
-    saved.nappyEntries = nappyNow;
-    saved.milkEntries = milkNow;
+    const DailyLog none;
+    const DailyLog &replaced = save.log ? *save.log : none;
+    saved.sleepEntries = entriesAfter(saved.sleepEntries, replaced.sleepEntries, sleepNow);
+    saved.nappyEntries = entriesAfter(saved.nappyEntries, replaced.nappyEntries, nappyNow);
+    saved.milkEntries = entriesAfter(saved.milkEntries, replaced.milkEntries, milkNow);
     out.log = saved;
     out.entryFailure = failure;
     co_return out;

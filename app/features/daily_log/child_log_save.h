@@ -63,6 +63,13 @@ std::optional<QString> milkNote(const QString &text);
 // form has none of keeps the stored one).
 DailyLog presentLogFrom(const DailyLog &base, const EditorForm &form);
 
+// The columns of the log a present save writes: the present flag, and each
+// value the teacher changed since the editor opened (`opened`: the form as it
+// opened). A value cleared in the form keeps the stored one, so it is not
+// written either. Values nobody touched are left to what the backend holds:
+// a colleague's newer entries there are kept.
+QStringList changedColumns(const EditorForm &opened, const EditorForm &form);
+
 struct ChildLogSave {
     QString childId;
     QString classId;
@@ -70,6 +77,7 @@ struct ChildLogSave {
     QDate date;
     std::optional<DailyLog> log; // the log the editor replaces (none: the child has none yet)
     EditorForm form;             // a snapshot: rows edited meanwhile do not reach this save
+    EditorForm opened;           // the form as the editor opened it
 };
 
 struct SavedChildLog {
@@ -79,9 +87,15 @@ struct SavedChildLog {
     // The first entry that could not be written (the others were); none when
     // every entry was written.
     std::exception_ptr entryFailure;
+    // The columns the save wrote (a second write of the log sends these only).
+    QStringList columns;
 };
 
-// Writes the form. A failure of the log's own write is thrown (what was
+// Writes the form. A present save of a child the editor opened without a
+// log reads the child's stored log first: a log written meanwhile (on another
+// device, or missing from a list the cache answered) is changed, never
+// replaced by a new one; without an answer from the backend the log is made
+// as for a child without one. A failure of the log's own write is thrown (what was
 // written before stays); a failed delete of an earlier entry is passed over;
 // a failed insert is logged with its kind's line, the other rows are still
 // written, and it is answered as `entryFailure`.

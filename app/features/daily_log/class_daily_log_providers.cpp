@@ -10,26 +10,29 @@ namespace kestrin {
 
 namespace {
 
-QCoro::Task<QList<DailyLog>> readLogs(std::shared_ptr<DailyLogRepository> repo, QString classId, QDate date) {
-    auto task = repo->getLogsForClass(classId, date);
+using FetchedLogs = repo::Fetched<QList<DailyLog>>;
+
+QCoro::Task<FetchedLogs> readLogs(std::shared_ptr<DailyLogRepository> repo, QString classId, QDate date) {
+    auto task = repo->fetchLogsForClass(classId, date);
     co_return co_await task;
 }
 
-// The outcome of a read as the state a provider holds: its logs, or the
-// error it failed with (a backend failure the cache could not answer, a row
-// that does not build, a store that cannot be read).
-QCoro::Task<AsyncValue<QList<DailyLog>>> settle(QCoro::Task<QList<DailyLog>> read) {
+// The outcome of a read as the state a provider holds: its logs (marked when
+// the local cache answered them), or the error it failed with (a backend
+// failure the cache could not answer, a row that does not build, a store
+// that cannot be read).
+QCoro::Task<AsyncValue<QList<DailyLog>>> settle(QCoro::Task<FetchedLogs> read) {
     std::exception_ptr failure;
     try {
-        QList<DailyLog> logs = co_await read;
-        co_return AsyncValue<QList<DailyLog>>::data(std::move(logs));
+        FetchedLogs logs = co_await read;
+        co_return AsyncValue<QList<DailyLog>>::data(std::move(logs.value), logs.fromCache());
     } catch (const std::exception &) {
         failure = std::current_exception();
     }
     co_return AsyncValue<QList<DailyLog>>::error(failure);
 }
 
-QCoro::Task<QList<DailyLog>> readWith(Ref ref, QString classId, QDate date) {
+QCoro::Task<FetchedLogs> readWith(Ref ref, QString classId, QDate date) {
     std::shared_ptr<DailyLogRepository> repo = ref.read(dailyLogRepositoryProvider);
     auto task = readLogs(std::move(repo), classId, date);
     co_return co_await task;
@@ -39,7 +42,9 @@ QCoro::Task<QList<DailyLog>> loadClassLogs(Ref ref, ClassDay day) {
     auto userTask = watchSignedInUser(ref);
     co_await userTask;
     auto task = readWith(ref, day.classId, day.date);
-    co_return co_await task;
+    FetchedLogs fetched = co_await task;
+    ref.markFromCache(fetched.fromCache());
+    co_return std::move(fetched.value);
 }
 
 } // namespace
@@ -87,6 +92,7 @@ QCoro::Task<QList<DailyLog>> ClassDailyLogNotifier::reload(Ref owner, ClassDay d
     if (answer.hasError())
         std::rethrow_exception(answer.error());
     m_loaded = day;
+    owner.markFromCache(answer.isFromCache());
     co_return answer.value();
 }
 
@@ -162,6 +168,16 @@ QCoro::Task<DailyLog> ClassDailyLogNotifier::upsertLog(DailyLog log) {
     co_return saved;
 }
 
+QCoro::Task<DailyLog> ClassDailyLogNotifier::upsertLogColumns(DailyLog log, QStringList columns) {
+    const Ref owner = ref();
+    std::shared_ptr<DailyLogRepository> repo = owner.read(dailyLogRepositoryProvider);
+    auto write = repo->upsertLogColumns(std::move(log), std::move(columns));
+    DailyLog saved = co_await write;
+    if (owner.mounted())
+        updateInList(saved);
+    co_return saved;
+}
+
 void ClassDailyLogNotifier::updateInList(const DailyLog &saved) {
     const AsyncValue<QList<DailyLog>> &current = state();
     // Loading, failed, or a list of another class or day than the one the
@@ -171,7 +187,7 @@ void ClassDailyLogNotifier::updateInList(const DailyLog &saved) {
     if (!m_loaded || m_loaded->date != saved.logDate ||
         (saved.classId && m_loaded->classId != *saved.classId))
         return;
-    setState(AsyncValue<QList<DailyLog>>::data(replaceOrAppend(current.value(), saved)));
+    setState(AsyncValue<QList<DailyLog>>::data(replaceOrAppend(current.value(), saved), current.isFromCache()));
 }
 
 const AsyncNotifierProvider<ClassDailyLogNotifier> classDailyLogNotifierProvider("classDailyLogNotifierProvider");

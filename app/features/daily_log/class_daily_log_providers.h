@@ -58,6 +58,8 @@ public:
     QCoro::Task<int> markPresentInTurn(QStringList childIds, QString schoolId, ClassDay day);
     // Saves a whole log through the repository and puts the saved log into the list.
     QCoro::Task<DailyLog> upsertLog(DailyLog log);
+    // The same, writing only the named columns of the log.
+    QCoro::Task<DailyLog> upsertLogColumns(DailyLog log, QStringList columns);
     // Puts a log that was just saved into the list at once (in the place of
     // its child's log), when the list is the one of its class and day.
     void putSaved(const DailyLog &saved) { updateInList(saved); }

@@ -4,12 +4,14 @@
 #include "features/auth/auth_providers.h"
 #include "features/classes/class_providers.h"
 #include "providers/theme_mode_provider.h"
+#include "support/clock.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrin {
@@ -56,6 +58,59 @@ DailyLogViewModel::DailyLogViewModel(QObject *parent) : ViewModel(parent), m_sel
     });
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
+    m_today = m_selected.date();
+    m_dayCheck.setSingleShot(true);
+    connect(&m_dayCheck, &QTimer::timeout, this, [this] {
+        checkDay();
+        armDayCheck();
+    });
+}
+
+QDateTime DailyLogViewModel::now() const {
+    if (m_now)
+        return m_now();
+    if (ProviderContainer *c = container())
+        return c->read(clockProvider)->now();
+    return QDateTime::currentDateTime();
+}
+
+void DailyLogViewModel::setDayCheckInterval(int ms) {
+    m_dayCheckMaxMs = std::max(1, ms);
+    armDayCheck();
+}
+
+// The next look at the clock: at the coming midnight by the clock (plus a
+// little), and at least every m_dayCheckMaxMs, so that a clock set on or a
+// machine woken from sleep is noticed too.
+void DailyLogViewModel::armDayCheck() {
+    const QDateTime current = now();
+    const QDateTime midnight(current.date().addDays(1), QTime(0, 0));
+    const qint64 untilMidnight = std::max<qint64>(0, current.msecsTo(midnight)) + 50;
+    m_dayCheck.start(int(std::min<qint64>(untilMidnight, m_dayCheckMaxMs)));
+}
+
+bool DailyLogViewModel::checkDay() {
+    const QDate today = now().date();
+    if (!m_today.isValid())
+        m_today = today;
+    if (today == m_today)
+        return false;
+    const QDate was = m_today;
+    m_today = today;
+    if (m_selected.toLocalTime().date() == was) {
+        // The screen said "Today": it goes on showing today, the new day.
+        m_pendingEditor.clear();
+        m_selected = now();
+        emit dayChanged();
+        refreshLogs();
+        load();
+    } else {
+        // Another day stays shown; what is today (the header, the next-day
+        // step, the ages of the tiles) is read again.
+        emit dayChanged();
+        refreshTiles();
+    }
+    return true;
 }
 
 bool DailyLogViewModel::eventFilter(QObject *watched, QEvent *event) {
@@ -137,6 +192,8 @@ int DailyLogViewModel::closedDay() const {
 void DailyLogViewModel::attached() {
     if (!m_dayArgument.toDateTime().isValid())
         m_selected = now();
+    m_today = now().date();
+    armDayCheck();
     follow(schoolModulesProvider, [this](const AsyncValue<SchoolModules> &state) {
         const SchoolModules *held = state.valueOrNull();
         m_modules = held ? *held : SchoolModules::defaults();
@@ -213,14 +270,16 @@ void DailyLogViewModel::showLogs(const AsyncValue<QList<DailyLog>> &state) {
     // log saved): its tiles and counters follow at the next frame, so that
     // forty marks in a row do not redraw the screen forty times.
     const bool inPlace = m_logs && m_logsError.isEmpty() && m_logsOf == shown.toString() && state.isData() &&
-        n.loaded() == shown;
+        n.loaded() == shown && m_logsFromCache == state.isFromCache();
     // Only the answer to the load of the shown class and day.
     if (state.isData() && n.loaded() == shown) {
         m_logs = state.value();
         m_logsOf = shown.toString();
+        m_logsFromCache = state.isFromCache();
     } else {
         m_logs.reset();
         m_logsOf.clear();
+        m_logsFromCache = false;
     }
     const bool ours = n.classId() == shown.classId && n.date() == shown.date;
     m_logsError = state.hasError() && !state.isLoading() && ours ? state.errorText() : QString();
@@ -277,6 +336,8 @@ void DailyLogViewModel::refreshTiles() {
 }
 
 void DailyLogViewModel::openChild(const QString &childId) {
+    // A tap just after midnight belongs to the day the screen now shows.
+    checkDay();
     if (isToday()) {
         // While the list reloads (after a save, on Prev or Next) the child's
         // log is not known: opening now would take it for a child without one.
@@ -332,6 +393,10 @@ QCoro::Task<std::optional<int>> DailyLogViewModel::markAllPresentNow() {
 
 void DailyLogViewModel::markAllPresent() {
     if (!container())
+        return;
+    // Only today is marked. A tap on a screen that still showed the day
+    // before as today writes nothing: the screen moves to the new day first.
+    if (checkDay() || !isToday())
         return;
     // One run at a time; a failing mark ends the run (the children after it
     // are not marked) and is shown.

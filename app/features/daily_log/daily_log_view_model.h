@@ -61,6 +61,9 @@ class DailyLogViewModel : public kestrin::ViewModel {
     Q_PROPERTY(int total READ total NOTIFY childrenChanged)
     Q_PROPERTY(bool logsReady READ logsReady NOTIFY logsChanged)
     Q_PROPERTY(QString logsError READ logsError NOTIFY logsChanged)
+    // The logs shown are the copy kept on this machine: the backend has not
+    // answered (yet); its rows replace them when they arrive.
+    Q_PROPERTY(bool logsFromCache READ logsFromCache NOTIFY logsChanged)
     Q_PROPERTY(int presentCount READ presentCount NOTIFY logsChanged)
     Q_PROPERTY(int absentCount READ absentCount NOTIFY logsChanged)
     Q_PROPERTY(int completeCount READ completeCount NOTIFY logsChanged)
@@ -99,6 +102,7 @@ public:
     int total() const { return int(m_children.size()); }
     bool logsReady() const { return m_logs.has_value(); }
     QString logsError() const { return m_logsError; }
+    bool logsFromCache() const { return m_logs && m_logsFromCache; }
     int presentCount() const { return m_counts.present; }
     int absentCount() const { return m_counts.absent; }
     int completeCount() const { return m_counts.complete; }
@@ -117,8 +121,15 @@ public:
     static QColor absentColour() { return QColor::fromRgba(dailylog::kAbsentColour); }
     static QColor inProgressColour() { return QColor::fromRgba(dailylog::kInProgressColour); }
 
-    // The clock the screen reads "now" from (tests).
+    // The clock the screen reads "now" from (tests); else the app's clock.
     void setNow(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // The longest wait between two looks at the clock for a new day (the
+    // look comes at midnight by the clock, or after this at the latest).
+    void setDayCheckInterval(int ms);
+    // Looks at the clock now: when a new day has begun since the last look,
+    // a screen on the day that was today moves to the new day (and loads
+    // it); a screen on another day stays there. True when a day began.
+    bool checkDay();
     // How long changes to the shown list are gathered before the tiles and
     // counters are told (one frame unless set).
     void setRefreshInterval(int ms) { m_frame.setInterval(ms); }
@@ -153,7 +164,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QDateTime now() const { return m_now ? m_now() : QDateTime::currentDateTime(); }
+    QDateTime now() const;
+    void armDayCheck();
     void changeDate(int delta);
     void load();
     void refreshLogs();
@@ -183,7 +195,11 @@ private:
     QList<Child> m_children;
     std::optional<QList<DailyLog>> m_logs; // the shown class and day's, once answered
     QString m_logsOf;                      // the class and day m_logs answers
+    bool m_logsFromCache = false;          // m_logs is the local cache's answer
     QTimer m_frame;
+    QTimer m_dayCheck;
+    int m_dayCheckMaxMs = 60000;
+    QDate m_today; // today's date at the last look at the clock
     bool m_refreshPending = false;
     QString m_logsError;
     dailylog::DayCounts m_counts;

@@ -7,6 +7,8 @@
 #include "../../core/sync/sync_fixture.h"
 #include "log_capture.h"
 
+#include "core/backend/read_patience.h"
+#include "core/sync/reconnect_refresh.h"
 #include "core/sync/sync_worker.h"
 #include "data/repositories/daily_log_repository.h"
 #include "features/auth/auth_providers.h"
@@ -179,6 +181,42 @@ private slots:
         QFETCH(QString, milkNote);
         QCOMPARE(trimmedNote(text).value_or("<none>"), note);
         QCOMPARE(carelog::milkNote(text).value_or("<none>"), milkNote);
+    }
+
+    // A present save writes the present flag and what the teacher changed
+    // since the editor opened; an untouched value, a note changed only in
+    // its blanks, and a cleared value (which keeps the stored one) are left
+    // to what the backend holds.
+    void changedColumnsOfASave_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QStringList>("columns");
+        QTest::newRow("nothing") << "" << QStringList{"is_present"};
+        QTest::newRow("sunscreen on") << "sunscreen" << QStringList{"is_present", "sunscreen_applied"};
+        QTest::newRow("another mood") << "mood" << QStringList{"is_present", "arrival_mood"};
+        QTest::newRow("mood cleared") << "clear mood" << QStringList{"is_present"};
+        QTest::newRow("lunch") << "lunch" << QStringList{"is_present", "lunch_status"};
+        QTest::newRow("note in its blanks only") << "note blanks" << QStringList{"is_present"};
+        QTest::newRow("a new note") << "note" << QStringList{"is_present", "teacher_note"};
+        QTest::newRow("potty counter back to 0") << "pees 0" << QStringList{"is_present", "potty_pees"};
+        QTest::newRow("rows only") << "nap" << QStringList{"is_present"};
+    }
+    void changedColumnsOfASave() {
+        QFETCH(QString, change);
+        QFETCH(QStringList, columns);
+        EditorForm opened;
+        opened.mood = ArrivalMood::happy;
+        opened.teacherNote = "Painted a sunflower";
+        opened.pottyPees = 2;
+        EditorForm form = opened;
+        if (change == "sunscreen") form.sunscreenApplied = true;
+        if (change == "mood") form.mood = ArrivalMood::tired;
+        if (change == "clear mood") form.mood.reset();
+        if (change == "lunch") form.lunch = MealStatus::ateWell;
+        if (change == "note blanks") form.teacherNote = "  Painted a sunflower ";
+        if (change == "note") form.teacherNote = "Slept well";
+        if (change == "pees 0") form.pottyPees = 0;
+        if (change == "nap") form.sleep << newSleepSession(QTime(12, 0), "k1");
+        QCOMPARE(changedColumns(opened, form), columns);
     }
 
     // Removing a row leaves every other row with its own values, and the
@@ -431,6 +469,117 @@ private slots:
         // Once there, the list opens at once.
         screen.vm.openChild(kZara);
         QCOMPARE(editors.size(), 2);
+    }
+
+    // "Next" while the reconnect's reload of today's list runs: the next
+    // child's editor opens on the child's stored log (happy, arrived 05:40),
+    // never on an empty one, and saving it unchanged keeps both.
+    void nextDuringTheReconnectReload() {
+        SyncFixture f;
+        withPreferences(f);
+        Screen screen(f);
+        KESTRIN_TRY_VERIFY(screen.ready());
+        const QString next = screen.vm.editorOpening(kAmahle)->nextChildId;
+        QVERIFY(!next.isEmpty());
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QString arrival = QDateTime(QDate::currentDate(), QTime(5, 40)).toOffsetFromUtc(0).toString(Qt::ISODate);
+        // Written on another device after this one kept the list.
+        f.server.store().exec(QStringLiteral("INSERT INTO daily_logs (id, child_id, school_id, class_id, log_date, "
+                                             "is_present, arrival_time, arrival_mood) VALUES (?, ?, ?, ?, ?, 1, ?, 'happy')"),
+                              {uuid(), next, kSchool, kButterflies, today, arrival});
+
+        ChildLogEditorViewModel editor;
+        editor.attachTo(*f.container);
+        editor.open(&screen.vm, kAmahle);
+        // The sheet's part: a step opens the neighbour through the screen,
+        // whose editor request opens the kept editor.
+        QObject::connect(&editor, &ChildLogEditorViewModel::stepRequested, &screen.vm,
+                         [&](const QString &id) { screen.vm.openChild(id); });
+        QObject::connect(&screen.vm, &DailyLogViewModel::editorRequested, &editor,
+                         [&](const QString &id) { editor.open(&screen.vm, id); });
+        QSignalSpy openings(&editor, &ChildLogEditorViewModel::openingChanged);
+
+        // Back online: the list reloads, slowly; the cache answers first.
+        ReadPatience::instance().reset(std::chrono::milliseconds(150));
+        Fault slow;
+        slow.delayMs = 3000;
+        slow.times = 1;
+        f.server.injectFault("GET", "/rest/v1/daily_logs", slow);
+        invalidateOnReconnect(*f.container);
+        QVERIFY(!screen.vm.logsReady());
+        editor.save(1);
+        KESTRIN_TRY_VERIFY(openings.size() > 0 && editor.childId() == next);
+        KESTRIN_TRY_COMPARE(editor.mood(), int(ArrivalMood::happy));
+        QVERIFY(editor.log().has_value());
+        QVERIFY(editor.log()->arrivalTime.has_value());
+        QCOMPARE(editor.log()->arrivalTime->toLocalTime().time(), QTime(5, 40));
+
+        QSignalSpy closes(&editor, &ChildLogEditorViewModel::closeRequested);
+        editor.save(0);
+        KESTRIN_TRY_COMPARE(closes.size(), 1);
+        const QList<Json> rows = f.backendRows("daily_logs", "child_id = ? AND log_date = ?", {next, today});
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first()["arrival_mood"].get<std::string>(), std::string("happy"));
+        QCOMPARE(QDateTime::fromString(QString::fromStdString(rows.first()["arrival_time"].get<std::string>()),
+                                       Qt::ISODate).toLocalTime().time(),
+                 QTime(5, 40));
+        ReadPatience::instance().reset();
+    }
+
+    // The stale-list save with a colleague's entries: a colleague writes
+    // Amahle's lunch and note at the backend after this machine kept the
+    // list; the backend is slow, so the list shows the kept copy (and says
+    // so); ticking sunscreen there and saving keeps the colleague's lunch and
+    // note and adds the sunscreen. When the backend's rows arrive the list
+    // is theirs and no longer says it is the cached copy.
+    void staleListSaveKeepsAColleaguesEntries() {
+        SyncFixture f;
+        withPreferences(f);
+        Screen screen(f);
+        KESTRIN_TRY_VERIFY(screen.ready());
+        QVERIFY(!screen.vm.logsFromCache());
+        const QString colleagueNote = QStringLiteral("Ate everything, asked for more");
+        f.server.store().exec(QStringLiteral("UPDATE daily_logs SET lunch_status = 'ate_well', teacher_note = ? WHERE id = ?"),
+                              {colleagueNote, kAmahleLog});
+        // As the shell does: reads the cache answered for are read again once the backend answers them.
+        QObject context;
+        QObject::connect(&ReadPatience::instance(), &ReadPatience::lateAnswers, &context,
+                         [&] { invalidateOnReconnect(*f.container); });
+        ReadPatience::instance().reset(std::chrono::milliseconds(300), 200);
+        Fault slow;
+        slow.delayMs = 4000; // within the client's time limit
+        slow.times = 1;
+        f.server.injectFault("GET", "/rest/v1/daily_logs", slow);
+        fireAndForget(f.container->notifier(classDailyLogNotifierProvider).load(kButterflies, QDate::currentDate()));
+        KESTRIN_TRY_VERIFY(screen.ready());
+        QVERIFY(screen.vm.logsFromCache());
+        QVERIFY(!screen.vm.editorOpening(kAmahle)->log->lunch); // the kept copy
+
+        ChildLogEditorViewModel vm;
+        vm.attachTo(*f.container);
+        vm.open(&screen.vm, kAmahle);
+        QVERIFY(!vm.sunscreenApplied());
+        vm.setSunscreenApplied(true);
+        QSignalSpy closes(&vm, &ChildLogEditorViewModel::closeRequested);
+        vm.save(0);
+        KESTRIN_TRY_COMPARE(closes.size(), 1);
+        const auto stored = [&] { return f.backendRows("daily_logs", "id = ?", {kAmahleLog}).first(); };
+        QVERIFY2(stored()["lunch_status"] == "ate_well", stored().dump().c_str());
+        QVERIFY2(stored()["teacher_note"] == colleagueNote.toStdString(), stored().dump().c_str());
+        const std::string sunscreen = stored()["sunscreen_applied"].dump();
+        QVERIFY2(sunscreen == "1" || sunscreen == "true", sunscreen.c_str());
+        QVERIFY2(stored()["arrival_mood"] == "happy", stored().dump().c_str());
+        // The list's second write of the log is done too, and changed nothing else.
+        KESTRIN_TRY_COMPARE(careLogWrites(f).count("POST daily_logs"), 2);
+        QVERIFY2(stored()["lunch_status"] == "ate_well", stored().dump().c_str());
+        QVERIFY2(stored()["teacher_note"] == colleagueNote.toStdString(), stored().dump().c_str());
+
+        // The backend answers at last: the list is its rows.
+        KESTRIN_TRY_VERIFY(screen.vm.logsReady() && !screen.vm.logsFromCache());
+        const DailyLog held = *screen.vm.editorOpening(kAmahle)->log;
+        QCOMPARE(held.lunch, std::optional<MealStatus>(MealStatus::ateWell));
+        QVERIFY(held.sunscreenApplied);
+        ReadPatience::instance().reset();
     }
 
     // A child without a log opens present with nothing recorded; an absent

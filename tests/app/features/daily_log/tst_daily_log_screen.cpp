@@ -14,12 +14,15 @@
 #include "features/daily_log/daily_log_view_model.h"
 #include "features/school/school_modules.h"
 #include "providers/shared_preferences.h"
+#include "support/clock.h"
 #include "test_waits.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <ctime>
 
 using namespace kestrin;
 using namespace kestrin::dailylog;
@@ -62,16 +65,20 @@ std::optional<DailyLog> logFrom(const QString &text) {
     return log;
 }
 
-// The fixture's container with the device preferences the screen reads its language from.
-void withPreferences(SyncFixture &f) {
+// The fixture's container with the device preferences the screen reads its
+// language from and, when given, a clock.
+void withPreferences(SyncFixture &f, std::shared_ptr<Clock> clock = {}) {
     std::shared_ptr<SharedPreferences> prefs = FilePreferencesStore::open(f.dir.filePath("preferences.json"));
     std::shared_ptr<ReachabilityMonitor> monitor = f.monitor;
-    f.container = std::make_unique<ProviderContainer>(std::vector<Override>{
+    std::vector<Override> overrides{
         appDatabaseProvider.overrideWithValue(f.db),
         supabaseClientProvider.overrideWithValue(f.client.get()),
         reachabilityMonitorProvider.overrideWithValue(monitor),
         sharedPreferencesProvider.overrideWithValue(prefs),
-    });
+    };
+    if (clock)
+        overrides.push_back(clockProvider.overrideWithValue(clock));
+    f.container = std::make_unique<ProviderContainer>(std::move(overrides));
 }
 
 int roleOf(const QAbstractItemModel *m, const char *name) { return m->roleNames().key(name); }
@@ -83,6 +90,23 @@ QVariant tileValue(DailyLogViewModel &vm, const QString &childId, const char *ro
             return m->index(r, 0).data(roleOf(m, role));
     return {};
 }
+// The process's time zone for one test; the suite's zone comes back after it.
+struct ZoneForTest {
+    explicit ZoneForTest(const QByteArray &zone) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneForTest() {
+        qputenv("TZ", "Africa/Johannesburg");
+        tzset();
+    }
+};
+
+// A stored moment as the stand-in keeps it (UTC) of a local wall time.
+QString storedMoment(const QDate &day, const QTime &time) {
+    return QDateTime(day, time).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss+00:00"));
+}
+
 // The weekday before today (Friday after a weekend), whose register the demo school holds.
 QDate lastSchoolDay() {
     const QDate today = QDate::currentDate();
@@ -564,6 +588,90 @@ private slots:
         KESTRIN_TRY_VERIFY(again.logsReady());
         QCOMPARE(again.presentCount(), 1);
         QCOMPARE(again.absentCount(), 1);
+    }
+
+    // A daily log left open past midnight, by the app's clock, in a zone
+    // without and in zones with summer time (on the day before a change):
+    // at midnight the screen that said "Today" moves to the new day, and
+    // "All present" marks the new day's register at 00:00:30; the day before
+    // keeps a child's 07:40 arrival with its mood and an absent child with
+    // "Has a cold". A screen stepped back to an earlier day stays there, no
+    // longer calls any day "Today" wrongly, and "All present" writes nothing.
+    void pastMidnight_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("Johannesburg") << QByteArray("Africa/Johannesburg") << QDate(2026, 3, 29);
+        QTest::newRow("Berlin, a day of 23 hours") << QByteArray("Europe/Berlin") << QDate(2026, 3, 29);
+        QTest::newRow("Berlin, a day of 25 hours") << QByteArray("Europe/Berlin") << QDate(2026, 10, 25);
+        QTest::newRow("New York, a day of 23 hours") << QByteArray("America/New_York") << QDate(2026, 3, 8);
+    }
+    void pastMidnight() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        ZoneForTest tz(zone);
+        const QDate next = day.addDays(1);
+        const QString amahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
+        const QString liam = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d2");
+        const QString school = QString::fromLatin1(standin::StandinServer::kDemoSchoolId);
+        SyncFixture f;
+        auto clock = std::make_shared<FixedClock>(QDateTime(day, QTime(23, 59)));
+        withPreferences(f, clock);
+        f.server.store().exec(
+            QStringLiteral("INSERT INTO daily_logs (id, child_id, school_id, class_id, log_date, is_present, "
+                           "absence_reason, arrival_time, arrival_mood) VALUES (?, ?, ?, ?, ?, 1, NULL, ?, 'happy'), "
+                           "(?, ?, ?, ?, ?, 0, 'Has a cold', NULL, NULL)"),
+            {uuid(), amahle, school, kButterflies, day.toString(Qt::ISODate), storedMoment(day, QTime(7, 40)), uuid(),
+             liam, school, kButterflies, day.toString(Qt::ISODate)});
+        const auto dayRows = f.backendRows("daily_logs", "log_date = ? ORDER BY child_id", {day.toString(Qt::ISODate)});
+        QCOMPARE(dayRows.size(), 2);
+
+        DailyLogViewModel vm;
+        vm.setClassId(kButterflies);
+        vm.attachTo(*f.container);
+        DailyLogViewModel stepped; // a second screen, stepped back a day
+        stepped.setClassId(kButterflies);
+        stepped.attachTo(*f.container);
+        KESTRIN_TRY_VERIFY(vm.logsReady() && vm.total() == 12);
+        QVERIFY(vm.isToday());
+        QCOMPARE(vm.dateText(), QString("Today"));
+        QCOMPARE(vm.presentCount(), 1);
+        // Steps are whole 24 hours: on a day of 25 hours one step from 23:59 stays on the day.
+        while (stepped.selectedDate().date() >= day)
+            stepped.previousDay();
+        const QDate earlier = stepped.selectedDate().date();
+        QVERIFY(earlier < day);
+        vm.setDayCheckInterval(20);
+        stepped.setDayCheckInterval(20);
+
+        clock->set(QDateTime(next, QTime(0, 0, 30)));
+        KESTRIN_TRY_COMPARE(vm.selectedDate().date(), next);
+        QVERIFY(vm.isToday());
+        QCOMPARE(vm.dateText(), QString("Today"));
+        QVERIFY(!vm.nextEnabled());
+        KESTRIN_TRY_VERIFY(stepped.nextEnabled());
+        QCOMPARE(stepped.selectedDate().date(), earlier);
+        QVERIFY(!stepped.isToday());
+        QVERIFY(stepped.dateText() != QString("Today"));
+
+        f.server.clearRequests();
+        stepped.markAllPresent();
+        QVERIFY(!stepped.markingAll());
+        KESTRIN_TRY_VERIFY(vm.logsReady());
+        QCOMPARE(vm.presentCount(), 0);
+        vm.markAllPresent();
+        QVERIFY(vm.markingAll());
+        KESTRIN_TRY_VERIFY(!vm.markingAll());
+        QCOMPARE(f.backendRows("daily_logs", "log_date = ? ORDER BY child_id", {day.toString(Qt::ISODate)}), dayRows);
+        const auto nextRows = f.backendRows("daily_logs", "log_date = ? AND is_present = 1", {next.toString(Qt::ISODate)});
+        QCOMPARE(nextRows.size(), 12);
+        for (const Json &row : nextRows)
+            QCOMPARE(QDateTime::fromString(QString::fromStdString(row["arrival_time"].get<std::string>()), Qt::ISODate),
+                     QDateTime(next, QTime(0, 0, 30)));
+        int writes = 0;
+        for (const auto &r : f.server.requests())
+            writes += r.method == "POST" && r.path == QLatin1String("/rest/v1/daily_logs");
+        QCOMPARE(writes, 12);
+        QCOMPARE(vm.presentCount(), 12);
     }
 
     // "All present" with slow answers and a step back to the last school day
