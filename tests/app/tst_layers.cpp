@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QFloat16>
 #include <QTest>
 
 class TestLayers : public QObject {

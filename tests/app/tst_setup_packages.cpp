@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin::test;

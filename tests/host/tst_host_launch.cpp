@@ -1,6 +1,7 @@
 // Launches of the real Kestrin_Staff program, with stub App libraries.
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QFloat16>
 #include <QTest>
 
 #include <csignal>

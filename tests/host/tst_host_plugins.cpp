@@ -12,6 +12,7 @@
 #include <QNetworkInformation>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QFloat16>
 #include <QTest>
 #include <QSignalSpy>
 

@@ -6,6 +6,7 @@
 #include "shell/window_nib.h"
 #include "test_waits.h"
 
+#include <QFloat16>
 #include <QTest>
 #include <QSignalSpy>
 

@@ -5,6 +5,7 @@
 // none; administrators read the log of their school only.
 #include "standin_client.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin::standin;

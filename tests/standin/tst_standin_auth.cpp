@@ -5,6 +5,7 @@
 #include "auth/jwt.h"
 
 #include <QCryptographicHash>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin::standin;

@@ -6,6 +6,7 @@
 #include "raw_http.h"
 #include "standin_client.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin::standin;

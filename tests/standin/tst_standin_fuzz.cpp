@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QWebSocket>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin::standin;

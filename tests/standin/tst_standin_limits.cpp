@@ -8,6 +8,7 @@
 #include "standin_client.h"
 #include "test_waits.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin::standin;

@@ -2,6 +2,7 @@
 // select lists, in-lists and logic trees with their quoting rules, order.
 #include "rest/postgrest_query.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin::standin;

@@ -6,6 +6,7 @@
 
 #include <QSignalSpy>
 #include <QWebSocket>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin::standin;

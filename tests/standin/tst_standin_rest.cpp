@@ -2,6 +2,7 @@
 // paging, single rows, writes, upserts, errors and remote procedures.
 #include "standin_client.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin::standin;

@@ -11,6 +11,7 @@
 #include "test_waits.h"
 
 #include <QElapsedTimer>
+#include <QFloat16>
 #include <QTest>
 
 #include <algorithm>

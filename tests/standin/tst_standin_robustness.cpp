@@ -11,6 +11,7 @@
 #include <QMessageAuthenticationCode>
 #include <QSignalSpy>
 #include <QWebSocket>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin::standin;

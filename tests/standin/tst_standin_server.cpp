@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin::standin;

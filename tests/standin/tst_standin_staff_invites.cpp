@@ -4,6 +4,7 @@
 #include "standin_client.h"
 
 #include <QRegularExpression>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin::standin;

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

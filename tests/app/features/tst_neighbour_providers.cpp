@@ -17,6 +17,7 @@
 #include "features/incidents/incident_providers.h"
 #include "features/messages/message_providers.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

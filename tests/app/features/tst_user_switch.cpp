@@ -8,6 +8,7 @@
 #include "features/daily_log/class_daily_log_providers.h"
 #include "test_waits.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -10,6 +10,7 @@
 #include <QQmlEngine>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QFloat16>
 #include <QTest>
 #include <QSignalSpy>
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QTemporaryDir>
+#include <QFloat16>
 #include <QTest>
 
 namespace kestrin::test {

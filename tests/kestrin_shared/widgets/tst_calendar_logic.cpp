@@ -5,6 +5,7 @@
 
 #include <QJSEngine>
 #include <QSignalSpy>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

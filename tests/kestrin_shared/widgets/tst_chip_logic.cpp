@@ -2,6 +2,7 @@
 // that filter chips edit.
 #include "widgets/chip_logic.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

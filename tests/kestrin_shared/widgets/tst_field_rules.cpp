@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -10,6 +10,7 @@
 #include "theme/kestrin_theme.h"
 
 #include <QSignalSpy>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -9,6 +9,7 @@
 
 #include <QQuickItem>
 #include <QTemporaryDir>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

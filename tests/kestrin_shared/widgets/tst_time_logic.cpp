@@ -3,6 +3,7 @@
 #include "widgets/time_logic.h"
 
 #include <QSignalSpy>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QFloat16>
 #include <QTest>
 
 #include <atomic>

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QFloat16>
 #include <QTest>
 
 #include <sys/stat.h>

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

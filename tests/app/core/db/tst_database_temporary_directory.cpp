@@ -7,6 +7,7 @@
 #include "db_test_helpers.h"
 
 #include <QTemporaryDir>
+#include <QFloat16>
 #include <QTest>
 
 #include <atomic>

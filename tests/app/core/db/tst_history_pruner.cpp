@@ -6,6 +6,7 @@
 #include "db_test_helpers.h"
 
 #include <QTemporaryDir>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -17,6 +17,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

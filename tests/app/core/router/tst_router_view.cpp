@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QQmlProperty>
 #include <QQuickItem>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -8,6 +8,7 @@
 #include "test_waits.h"
 
 #include <QSignalSpy>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -6,6 +6,7 @@
 
 #include "data/repositories/incidents_repository.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin::test;

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QFloat16>
 #include <QTest>
 #include <QSignalSpy>
 

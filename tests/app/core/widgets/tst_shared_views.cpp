@@ -3,6 +3,7 @@
 #include "theme/kestrin_theme.h"
 
 #include <QQuickItem>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

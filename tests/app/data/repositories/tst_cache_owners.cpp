@@ -12,6 +12,7 @@
 #include "data/repositories/message_repository.h"
 #include "test_waits.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

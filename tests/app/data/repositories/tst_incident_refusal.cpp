@@ -8,6 +8,7 @@
 #include "core/sync/outbox_service.h"
 #include "data/repositories/incidents_repository.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -8,6 +8,7 @@
 #include "data/repositories/billing_repository.h"
 #include "test_waits.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

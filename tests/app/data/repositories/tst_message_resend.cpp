@@ -7,6 +7,7 @@
 #include "data/repositories/message_repository.h"
 #include "features/messages/thread_view_model.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

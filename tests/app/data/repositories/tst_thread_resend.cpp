@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

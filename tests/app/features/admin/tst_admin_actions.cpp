@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QFloat16>
 #include <QTest>
 
 #include <nlohmann/json.hpp>

@@ -13,6 +13,7 @@
 #include "test_waits.h"
 
 #include <QQuickItem>
+#include <QFloat16>
 #include <QTest>
 
 #include <nlohmann/json.hpp>

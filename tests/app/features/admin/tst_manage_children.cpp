@@ -6,6 +6,7 @@
 #include "features/admin/manage_children_view_model.h"
 #include "features/auth/auth_providers.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

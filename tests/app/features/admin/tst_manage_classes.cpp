@@ -10,6 +10,7 @@
 #include "features/classes/class_providers.h"
 
 #include <QSignalSpy>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -9,6 +9,7 @@
 #include "features/school/school_modules.h"
 
 #include <QSignalSpy>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

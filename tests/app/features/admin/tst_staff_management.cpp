@@ -5,6 +5,7 @@
 #include "features/admin/admin_hub.h"
 #include "features/admin/staff_management.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

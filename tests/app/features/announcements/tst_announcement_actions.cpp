@@ -7,6 +7,7 @@
 #include "standin_server.h"
 #include "test_waits.h"
 
+#include <QFloat16>
 #include <QTest>
 
 #include <nlohmann/json.hpp>

@@ -13,6 +13,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QWheelEvent>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -14,6 +14,7 @@
 #include <QQuickItem>
 #include <cmath>
 #include <QQuickItemGrabResult>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -4,6 +4,7 @@
 #include "auth_fixture.h"
 
 #include <QUrlQuery>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

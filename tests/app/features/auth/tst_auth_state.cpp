@@ -11,6 +11,7 @@
 
 #include <QCoroSignal>
 #include <QSignalSpy>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

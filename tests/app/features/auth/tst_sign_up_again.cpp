@@ -9,6 +9,7 @@
 #include "test_waits.h"
 
 #include <QRegularExpression>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -8,6 +8,7 @@
 #include "features/billing/overdue_view_model.h"
 #include "l10n/app_localizations.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -7,6 +7,7 @@
 #include "features/billing/fee_structure_decisions.h"
 #include "l10n/app_localizations.h"
 
+#include <QFloat16>
 #include <QTest>
 
 #include <cmath>

@@ -21,6 +21,7 @@
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTranslator>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -4,6 +4,7 @@
 #include "screen_harness.h"
 #include "test_waits.h"
 
+#include <QFloat16>
 #include <QTest>
 
 #include <nlohmann/json.hpp>

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QSet>
+#include <QFloat16>
 #include <QTest>
 
 #include <nlohmann/json.hpp>

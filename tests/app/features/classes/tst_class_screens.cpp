@@ -11,6 +11,7 @@
 #include "viewmodel/view_model.h"
 
 #include <QAbstractItemModelTester>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

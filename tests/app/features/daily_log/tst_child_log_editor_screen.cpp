@@ -11,6 +11,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QFloat16>
 #include <QTest>
 #include <QUuid>
 

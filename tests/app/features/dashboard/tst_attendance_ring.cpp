@@ -8,6 +8,7 @@
 #include <QQmlParserStatus>
 #include <QPainter>
 #include <QtMath>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -5,6 +5,7 @@
 #include "features/dashboard/dashboard_providers.h"
 #include "features/dashboard/dashboard_view_model.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

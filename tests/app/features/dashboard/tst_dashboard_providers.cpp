@@ -7,6 +7,7 @@
 #include "features/billing/billing_providers.h"
 #include "features/dashboard/dashboard_providers.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

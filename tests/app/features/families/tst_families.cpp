@@ -19,6 +19,7 @@
 #include "widgets/photos_function.h"
 
 #include <QSignalSpy>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

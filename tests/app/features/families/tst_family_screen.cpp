@@ -9,6 +9,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QFloat16>
 #include <QTest>
 
 #include <nlohmann/json.hpp>

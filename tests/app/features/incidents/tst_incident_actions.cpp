@@ -5,6 +5,7 @@
 #include "screen_harness.h"
 #include "test_waits.h"
 
+#include <QFloat16>
 #include <QTest>
 
 #include <nlohmann/json.hpp>

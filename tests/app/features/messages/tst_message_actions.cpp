@@ -6,6 +6,7 @@
 #include "screen_harness.h"
 #include "test_waits.h"
 
+#include <QFloat16>
 #include <QTest>
 
 #include <nlohmann/json.hpp>

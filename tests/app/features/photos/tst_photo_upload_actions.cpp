@@ -17,6 +17,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QFloat16>
 #include <QTest>
 
 #include <nlohmann/json.hpp>

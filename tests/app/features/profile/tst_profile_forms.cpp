@@ -4,6 +4,7 @@
 #include "features/profile/profile_forms.h"
 
 #include <QLocale>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

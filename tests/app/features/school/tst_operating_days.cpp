@@ -5,6 +5,7 @@
 #include "features/admin/operating_days.h"
 #include "features/school/school_modules.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

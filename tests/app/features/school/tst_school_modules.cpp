@@ -8,6 +8,7 @@
 #include "features/school/school_modules.h"
 #include "test_waits.h"
 
+#include <QFloat16>
 #include <QTest>
 
 #include <time.h>

@@ -16,6 +16,7 @@
 #include "test_waits.h"
 
 #include <QSet>
+#include <QFloat16>
 #include <QTest>
 
 #include <memory>

@@ -11,6 +11,7 @@
 #include "features/shell/app_routes.h"
 
 #include <QQuickItem>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

@@ -5,6 +5,7 @@
 #include "test_waits.h"
 
 #include <QQuickItem>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin::test;

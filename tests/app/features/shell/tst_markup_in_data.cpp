@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

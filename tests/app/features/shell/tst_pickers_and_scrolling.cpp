@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QFloat16>
 #include <QTest>
 
 #include <functional>

@@ -12,6 +12,7 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QFloat16>
 #include <QTest>
 
 #include <functional>

@@ -9,6 +9,7 @@
 #include "features/shell/kestrin_staff_app.h"
 #include "test_waits.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

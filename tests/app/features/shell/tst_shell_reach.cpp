@@ -20,6 +20,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

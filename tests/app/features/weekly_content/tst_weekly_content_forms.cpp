@@ -3,6 +3,7 @@
 // writes (or the "Cannot save" failure).
 #include "features/weekly_content/weekly_content_forms.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

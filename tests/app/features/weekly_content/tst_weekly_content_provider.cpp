@@ -8,6 +8,7 @@
 #include "features/weekly_content/weekly_content_providers.h"
 #include "test_waits.h"
 
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;

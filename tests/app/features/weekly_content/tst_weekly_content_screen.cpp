@@ -15,6 +15,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSignalSpy>
+#include <QFloat16>
 #include <QTest>
 
 using namespace kestrin;
