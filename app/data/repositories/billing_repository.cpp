@@ -342,28 +342,7 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::readOverdueLines
     const Json rowsAnswer = co_await call;
     const std::vector<Json> rows = repo::rowsOf(rowsAnswer);
     const QDateTime now = m_now();
-    QList<FeeAssignmentWithDetails> lines = overdueOnly(buildLines(rows, now), now);
-
-    // What was already paid on partly paid lines is no longer owed.
-    QList<QString> partlyPaid;
-    for (const auto &line : lines)
-        if (line.status == FeeAssignmentStatus::Partial)
-            partlyPaid.append(line.id);
-    if (!partlyPaid.isEmpty()) {
-        auto paymentsQuery = m_client.from("payments")
-                                 .select("fee_assignment_id, amount")
-                                 .inFilter("fee_assignment_id", filterValues(partlyPaid));
-        auto paymentsCall = paymentsQuery.execute();
-        const Json paymentsAnswer = co_await paymentsCall;
-        const std::vector<Json> payments = repo::rowsOf(paymentsAnswer);
-        std::map<QString, qint64> paidCents;
-        for (const auto &p : payments)
-            paidCents[requireText(p, "fee_assignment_id")] += toCents(requireNumber(p, "amount"));
-        for (auto &line : lines)
-            if (auto it = paidCents.find(line.id); it != paidCents.end() && line.status == FeeAssignmentStatus::Partial)
-                line.amountPaid = fromCents(it->second);
-    }
-    co_return lines;
+    co_return overdueOnly(buildLines(rows, now), now);
 }
 
 QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolId) const {
@@ -379,8 +358,8 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
     const Json rowsAnswer = co_await call;
     const std::vector<Json> rows = repo::rowsOf(rowsAnswer);
 
+    // Payments are not deducted: each line counts with its final amount.
     QList<SummaryLine> lines;
-    QList<QString> partlyPaid;
     for (const auto &row : rows) {
         SummaryLine line;
         line.id = requireText(row, "id");
@@ -388,27 +367,7 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
         line.status = requireText(row, "status");
         if (const Json *fee = find(row, "fees"); fee && fee->is_object())
             line.dueDate = dueMidnight(*fee, "due_date");
-        if (line.status == QLatin1String("partial"))
-            partlyPaid.append(line.id);
         lines.append(std::move(line));
-    }
-
-    // What was already paid on partly paid lines is no longer outstanding.
-    if (!partlyPaid.isEmpty()) {
-        auto paymentsQuery = m_client.from("payments")
-                                 .select("fee_assignment_id, amount")
-                                 .inFilter("fee_assignment_id", filterValues(partlyPaid));
-        auto paymentsCall = paymentsQuery.execute();
-        const Json paymentsAnswer = co_await paymentsCall;
-        const std::vector<Json> payments = repo::rowsOf(paymentsAnswer);
-        std::map<QString, qint64> paidCents;
-        for (const auto &p : payments)
-            paidCents[requireText(p, "fee_assignment_id")] += toCents(requireNumber(p, "amount"));
-        for (auto &line : lines) {
-            auto it = paidCents.find(line.id);
-            if (it != paidCents.end() && line.status == QLatin1String("partial"))
-                line.paid = fromCents(it->second);
-        }
     }
     co_return summarize(lines, m_now());
 }

@@ -135,20 +135,13 @@ void FamilyDetailViewModel::bind() {
                   m_billing.setRecords(rows);
                   updateOutstanding();
               });
-    follow(familyPaidOnPartialProvider(m_familyId), [this](const AsyncValue<QHash<QString, double>> &state) {
-        if (const auto *paid = state.valueOrNull())
-            m_paid = *paid;
-        else if (!state.isLoading())
-            m_paid.reset();
-        updateOutstanding();
-    });
 }
 
 void FamilyDetailViewModel::updateOutstanding() {
     // The balance shows once the lines and what was paid on them are known.
     std::optional<double> next;
-    if (m_linesLoaded && m_paid)
-        next = outstandingBalance(m_lines, *m_paid);
+    if (m_linesLoaded)
+        next = outstandingBalance(m_lines);
     m_outstanding = next;
     emit listsChanged();
 }

@@ -165,7 +165,6 @@ private:
     bool m_isAdmin = false;
     std::optional<billing::Family> m_family;
     QList<billing::FeeAssignmentWithDetails> m_lines;
-    std::optional<QHash<QString, double>> m_paid;
     bool m_linesLoaded = false;
     std::optional<double> m_outstanding;
     BillingSplit m_split;

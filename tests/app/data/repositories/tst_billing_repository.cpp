@@ -247,25 +247,22 @@ private slots:
 
     void summaryAndOverdueOfTheDemoSchool() {
         // Last month's open lines are all overdue; the partly paid tuition of
-        // 3500 counts what is left of it (2000). This month's holiday club
-        // (one stored overdue, one partly paid: 850 − 350) and swimming (one
-        // partly paid: 480 − 200) are overdue too; the outing is not due yet.
+        // 3500 counts whole (payments are not deducted). This month's holiday
+        // club (one stored overdue, one partly paid: 850) and swimming (one
+        // partly paid: 480) are overdue too; the outing is not due yet.
         const auto summary = await(repo().getBillingSummary(kSchool));
         QCOMPARE(summary.overdueCount, 11);
         QCOMPARE(summary.pendingCount, 1);
-        QCOMPARE(summary.overdueAmount, 3150 + 2 * 3500.0 + 2000 + 2 * 900 + 850 + 500 + 480 + 280 + 480);
+        QCOMPARE(summary.overdueAmount, 3150 + 2 * 3500.0 + 3500 + 2 * 900 + 850 + 850 + 480 + 480 + 480);
         QCOMPARE(summary.totalOutstanding, summary.overdueAmount + 250);
 
         const auto overdue = await(repo().getOverdueAssignments(kSchool));
         QVERIFY(!overdue.failed);
         QCOMPARE(overdue.value.size(), qsizetype(11));
-        for (const auto &line : overdue.value) {
+        for (const auto &line : overdue.value)
             QVERIFY(line.status != FeeAssignmentStatus::Paid);
-            // What was paid on a partly paid line comes with it; nothing on the others.
-            QCOMPARE(line.amountPaid, line.id == kNalediTuitionLine ? 1500.0
-                                      : line.id == "5c4f2a10-0000-4000-8000-000000000409" ? 350.0
-                                      : line.id == "5c4f2a10-0000-4000-8000-000000000413" ? 200.0 : 0.0);
-        }
+        // The overdue list is read from the lines alone: no payments are asked for.
+        QVERIFY(requests("GET", "payments").isEmpty());
 
         // A line stored as overdue but due ahead is overdue in the summary only;
         // a pending line due ahead is pending.

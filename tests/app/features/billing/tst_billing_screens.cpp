@@ -117,11 +117,12 @@ private slots:
         KESTRIN_TRY_COMPARE(vm->showsActions(), actions);
         QCOMPARE(vm->showsOverdueTile(), actions);
         QCOMPARE(vm->showsFeeStructure(), feeStructure);
-        // Last month's open lines, this month's holiday club and swimming: what
-        // they still owe, part payments deducted; the outing is not due yet.
+        // Last month's open lines, this month's holiday club and swimming at
+        // their final amounts (part payments are not deducted); the outing
+        // is not due yet.
         QCOMPARE(vm->overdueCount(), 11);
-        QCOMPARE(vm->overdueAmountText(), formatCurrency(16540));
-        QCOMPARE(vm->outstandingText(), formatCurrency(16790));
+        QCOMPARE(vm->overdueAmountText(), formatCurrency(18590));
+        QCOMPARE(vm->outstandingText(), formatCurrency(18840));
 
         // Pull-to-refresh reads both again.
         f.server.clearRequests();
@@ -428,12 +429,13 @@ private slots:
         QAbstractItemModelTester tester(vm->rows());
         KESTRIN_TRY_VERIFY(vm->state()->hasData() && vm->count() > 0);
         QCOMPARE(vm->count(), 11);
-        // The total is the sum of the balances shown.
+        // The total is the sum of the final amounts shown: payments already
+        // made on partly paid invoices are not deducted.
         qint64 sum = 0;
         for (const auto &l : valueOf(*f.container, overdueAssignmentsProvider))
-            sum += owedCents(l);
+            sum += toCents(l.finalAmount);
         QCOMPARE(vm->totalText(), formatCurrency(fromCents(sum)));
-        QCOMPARE(vm->totalText(), formatCurrency(16540));
+        QCOMPARE(vm->totalText(), formatCurrency(18590));
         // One group per band, oldest first.
         const QStringList keys = column(vm->rows(), "key");
         QCOMPARE(keys.filter("band:"), (QStringList{"band:0", "band:1", "band:2"}));
