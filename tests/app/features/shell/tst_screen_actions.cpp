@@ -33,6 +33,7 @@ int rows(const QString &sql, const QVariantList &params = {}) {
 }
 
 const QString kAmahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
+const QString kPieter = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d4"); // no family
 constexpr const char *kButterflies = "5c4f2a10-0000-4000-8000-0000000000c1";
 
 // The visible button (a dropdown's entry, popups included) showing exactly `label`.
@@ -199,6 +200,19 @@ private slots:
             },
             QStringLiteral("saveTemplateButton"), QStringLiteral("SELECT id FROM fee_templates WHERE name = 'Twice billed'"),
             QStringLiteral("DELETE FROM fee_templates WHERE name = 'Twice billed'")};
+        // A child's Family tab creates "<last name> Family" and links the child.
+        QTest::newRow("child's new family") << CreateCase{
+            DemoUser::Owner,
+            [](T &h) {
+                if (!h.push(QStringLiteral("/child/") + kPieter) || !h.click(h.waitFor(QStringLiteral("familyTabButton"))))
+                    return false;
+                h.settle(300);
+                return h.waitFor(QStringLiteral("createFamily")) != nullptr;
+            },
+            QStringLiteral("createFamily"),
+            QStringLiteral("SELECT id FROM families WHERE display_name LIKE '%Wyk Family'"),
+            QStringLiteral("UPDATE children SET family_id = NULL WHERE id = '") + kPieter +
+                QStringLiteral("'; DELETE FROM families WHERE display_name LIKE '%Wyk Family'")};
         QTest::newRow("supply request") << CreateCase{
             DemoUser::Teacher,
             [](T &h) {
