@@ -368,14 +368,18 @@ QCoro::Task<void> RecordPaymentViewModel::submitNow() {
     }
     if (!self)
         co_return;
-    setBusy(false);
+    // Recorded (or settled), the sheet closes: it stays busy until then, so
+    // a second click meanwhile sends nothing.
     if (result) {
         emit recorded(storedText(result->status));
         co_return;
     }
     emit message(failure);
-    if (settled)
+    if (settled) {
         emit recorded(QString());
+        co_return;
+    }
+    setBusy(false);
 }
 
 } // namespace kestrin

@@ -213,7 +213,8 @@ public:
     // recorded() with the line's new status. A payment already recorded
     // under the same id with other values, and a cancelled line, each emit a
     // message and recorded() with an empty status (the screen reads the line
-    // again); any other failure only a message, and the sheet stays.
+    // again); any other failure only a message, and the sheet stays. Busy
+    // from the press until the sheet closes, or until a failure leaves it open.
     QCoro::Task<void> submitNow();
 
 signals:
