@@ -268,3 +268,65 @@ CREATE POLICY sibling_discount_rules_manage ON sibling_discount_rules FOR ALL
 --       FROM jsonb_array_elements(p_rules) r;
 --   END $$;
 --   GRANT EXECUTE ON FUNCTION replace_sibling_discount_rules(uuid, jsonb) TO authenticated;
+
+-- record_payment(p_id uuid, p_fee_assignment_id uuid, p_amount numeric,
+-- p_method text, p_reference text, p_notes text, p_paid_at timestamptz): one
+-- payment and the status it gives its invoice line, in one transaction, so a
+-- payment is never stored while its line keeps the old status. p_id is the
+-- client's id for the payment: sent again, the same payment is not stored
+-- twice (the status is brought up to date and the stored payment answered);
+-- under that id with other values nothing changes ("differs"). A cancelled
+-- line takes no payment ("cancelled"). It runs with the caller's rights
+-- (SECURITY INVOKER): the policies above decide, so only the school's
+-- super_admin and admin may. The stand-in runs it in C++
+-- (src/procedures/billing_procedures.cpp); a deployment installs:
+--
+--   CREATE FUNCTION record_payment(p_id uuid, p_fee_assignment_id uuid, p_amount numeric, p_method text,
+--                                  p_reference text DEFAULT NULL, p_notes text DEFAULT NULL,
+--                                  p_paid_at timestamptz DEFAULT now())
+--   RETURNS jsonb LANGUAGE plpgsql SECURITY INVOKER SET search_path = public AS $$
+--   DECLARE
+--     v_line fee_assignments%ROWTYPE;
+--     v_school uuid;
+--     v_payment payments%ROWTYPE;
+--     v_outcome text := 'recorded';
+--     v_status text;
+--   BEGIN
+--     SELECT a.* INTO v_line FROM fee_assignments a WHERE a.id = p_fee_assignment_id FOR UPDATE;
+--     IF NOT FOUND THEN
+--       RAISE EXCEPTION 'invoice line not found' USING ERRCODE = 'P0002';
+--     END IF;
+--     SELECT f.school_id INTO v_school FROM fees f WHERE f.id = v_line.fee_id;
+--     IF NOT has_role(v_school, 'super_admin', 'admin') THEN
+--       RAISE EXCEPTION 'only the school''s super_admin and admin record payments' USING ERRCODE = '42501';
+--     END IF;
+--     IF p_amount IS NULL OR round(p_amount, 2) <= 0 THEN
+--       RAISE EXCEPTION 'p_amount must be above 0' USING ERRCODE = '22023';
+--     END IF;
+--     SELECT * INTO v_payment FROM payments WHERE id = p_id;
+--     IF FOUND THEN
+--       IF v_payment.fee_assignment_id <> p_fee_assignment_id OR v_payment.amount <> round(p_amount, 2)
+--          OR v_payment.method <> p_method OR v_payment.reference IS DISTINCT FROM p_reference THEN
+--         RETURN jsonb_build_object('outcome', 'differs', 'payment', to_jsonb(v_payment),
+--           'status', (SELECT status FROM fee_assignments WHERE id = v_payment.fee_assignment_id));
+--       END IF;
+--       v_outcome := 'stored_before';
+--       IF v_line.status = 'cancelled' THEN
+--         RETURN jsonb_build_object('outcome', v_outcome, 'payment', to_jsonb(v_payment), 'status', v_line.status);
+--       END IF;
+--     ELSE
+--       IF v_line.status = 'cancelled' THEN
+--         RETURN jsonb_build_object('outcome', 'cancelled', 'payment', NULL, 'status', v_line.status);
+--       END IF;
+--       INSERT INTO payments (id, fee_assignment_id, amount, method, reference, notes, paid_at, recorded_by)
+--       VALUES (p_id, p_fee_assignment_id, round(p_amount, 2), p_method, p_reference, p_notes,
+--               coalesce(p_paid_at, now()), auth.uid())
+--       RETURNING * INTO v_payment;
+--     END IF;
+--     v_status := CASE WHEN (SELECT coalesce(sum(amount), 0) FROM payments
+--                            WHERE fee_assignment_id = p_fee_assignment_id) >= v_line.final_amount
+--                      THEN 'paid' ELSE 'partial' END;
+--     UPDATE fee_assignments SET status = v_status WHERE id = p_fee_assignment_id AND status <> v_status;
+--     RETURN jsonb_build_object('outcome', v_outcome, 'payment', to_jsonb(v_payment), 'status', v_status);
+--   END $$;
+--   GRANT EXECUTE ON FUNCTION record_payment(uuid, uuid, numeric, text, text, text, timestamptz) TO authenticated;

@@ -116,9 +116,6 @@ struct FeeAssignmentWithDetails {
     double discountPct = 0;
     double finalAmount = 0; // due after the sibling discount
     FeeAssignmentStatus status = FeeAssignmentStatus::Pending;
-    // What was already paid on a partly paid line, where the reading list
-    // fills it in (the overdue list); 0 otherwise.
-    double amountPaid = 0;
 
     // `now` stands in for a due date that is missing or does not parse.
     static FeeAssignmentWithDetails fromMap(const BillingRow &row,

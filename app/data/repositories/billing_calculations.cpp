@@ -33,7 +33,7 @@ BillingSummary summarize(const QList<SummaryLine> &lines, const QDateTime &now) 
     qint64 overdueCents = 0;
     BillingSummary s;
     for (const auto &line : lines) {
-        const qint64 owed = std::max<qint64>(0, toCents(line.finalAmount) - toCents(line.paid));
+        const qint64 owed = toCents(line.finalAmount);
         const bool overdue = line.status == QLatin1String("overdue")
                              || (line.dueDate && *line.dueDate < now && line.status != QLatin1String("paid"));
         if (overdue) {

@@ -33,12 +33,11 @@ struct SummaryLine {
     double finalAmount = 0;
     QString status;               // stored status text
     std::optional<QDateTime> dueDate; // local midnight of the fee's due day
-    double paid = 0;              // payments already made on a partly paid line
 };
 
 // A line counts as overdue when stored as such, or when its due day has begun
 // and it is not paid; other pending or partial lines are pending; the rest are
-// skipped. Amounts are what remains owed (the final amount less `paid`).
+// skipped. Amounts are the lines' final amounts: payments are not deducted.
 BillingSummary summarize(const QList<SummaryLine> &lines, const QDateTime &now);
 
 // The lines whose due day has begun, earliest due first (ties keep their order).

@@ -11,6 +11,7 @@
 #include "core/db/entity_cache_service.h"
 #include "core/logging.h"
 #include "data/models/child.h"
+#include "data/repositories/incidents_repository.h"
 #include "data/repositories/repository_support.h"
 #include "support/clock.h"
 
@@ -341,28 +342,7 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::readOverdueLines
     const Json rowsAnswer = co_await call;
     const std::vector<Json> rows = repo::rowsOf(rowsAnswer);
     const QDateTime now = m_now();
-    QList<FeeAssignmentWithDetails> lines = overdueOnly(buildLines(rows, now), now);
-
-    // What was already paid on partly paid lines is no longer owed.
-    QList<QString> partlyPaid;
-    for (const auto &line : lines)
-        if (line.status == FeeAssignmentStatus::Partial)
-            partlyPaid.append(line.id);
-    if (!partlyPaid.isEmpty()) {
-        auto paymentsQuery = m_client.from("payments")
-                                 .select("fee_assignment_id, amount")
-                                 .inFilter("fee_assignment_id", filterValues(partlyPaid));
-        auto paymentsCall = paymentsQuery.execute();
-        const Json paymentsAnswer = co_await paymentsCall;
-        const std::vector<Json> payments = repo::rowsOf(paymentsAnswer);
-        std::map<QString, qint64> paidCents;
-        for (const auto &p : payments)
-            paidCents[requireText(p, "fee_assignment_id")] += toCents(requireNumber(p, "amount"));
-        for (auto &line : lines)
-            if (auto it = paidCents.find(line.id); it != paidCents.end() && line.status == FeeAssignmentStatus::Partial)
-                line.amountPaid = fromCents(it->second);
-    }
-    co_return lines;
+    co_return overdueOnly(buildLines(rows, now), now);
 }
 
 QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolId) const {
@@ -378,8 +358,8 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
     const Json rowsAnswer = co_await call;
     const std::vector<Json> rows = repo::rowsOf(rowsAnswer);
 
+    // Payments are not deducted: each line counts with its final amount.
     QList<SummaryLine> lines;
-    QList<QString> partlyPaid;
     for (const auto &row : rows) {
         SummaryLine line;
         line.id = requireText(row, "id");
@@ -387,27 +367,7 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
         line.status = requireText(row, "status");
         if (const Json *fee = find(row, "fees"); fee && fee->is_object())
             line.dueDate = dueMidnight(*fee, "due_date");
-        if (line.status == QLatin1String("partial"))
-            partlyPaid.append(line.id);
         lines.append(std::move(line));
-    }
-
-    // What was already paid on partly paid lines is no longer outstanding.
-    if (!partlyPaid.isEmpty()) {
-        auto paymentsQuery = m_client.from("payments")
-                                 .select("fee_assignment_id, amount")
-                                 .inFilter("fee_assignment_id", filterValues(partlyPaid));
-        auto paymentsCall = paymentsQuery.execute();
-        const Json paymentsAnswer = co_await paymentsCall;
-        const std::vector<Json> payments = repo::rowsOf(paymentsAnswer);
-        std::map<QString, qint64> paidCents;
-        for (const auto &p : payments)
-            paidCents[requireText(p, "fee_assignment_id")] += toCents(requireNumber(p, "amount"));
-        for (auto &line : lines) {
-            auto it = paidCents.find(line.id);
-            if (it != paidCents.end() && line.status == QLatin1String("partial"))
-                line.paid = fromCents(it->second);
-        }
     }
     co_return summarize(lines, m_now());
 }
@@ -479,88 +439,37 @@ QCoro::Task<CancelOutcome> BillingRepository::cancelAssignment(QString assignmen
     co_return CancelOutcome{false, stored, false};
 }
 
-namespace {
-// Whether a stored payment row is the payment `input` describes.
-bool samePayment(const Json &stored, const PaymentInput &input) {
-    return optText(stored, "fee_assignment_id") == std::optional(input.assignmentId) &&
-           toCents(requireNumber(stored, "amount")) == toCents(input.amount) &&
-           optText(stored, "method") == std::optional(storedText(input.method)) &&
-           optText(stored, "reference") == input.reference;
-}
-} // namespace
-
 QCoro::Task<RecordedPayment> BillingRepository::recordPayment(PaymentInput input) const {
-    auto statusRead = getAssignmentStatus(input.assignmentId);
-    if (co_await statusRead == FeeAssignmentStatus::Cancelled)
+    // One call, one transaction at the backend: the payment and the status it
+    // gives its line are stored together or not at all. The id makes a
+    // repeated call (an answer lost, a client restarted) store nothing twice.
+    if (!input.id)
+        input.id = newUuidV4();
+    Json args;
+    args["p_id"] = toJson(*input.id);
+    args["p_fee_assignment_id"] = toJson(input.assignmentId);
+    args["p_amount"] = roundToCents(input.amount);
+    args["p_method"] = toJson(storedText(input.method));
+    args["p_reference"] = toJson(input.reference);
+    args["p_notes"] = toJson(input.notes);
+    args["p_paid_at"] = toJson(localTimestamp(m_now()));
+    auto call = m_client.rpc(QStringLiteral("record_payment"), args);
+    auto run = call.execute();
+    const Json answer = co_await run;
+    if (!answer.is_object())
+        throw RecordFormatError("record_payment answered no object");
+    const QString outcome = requireText(answer, "outcome");
+    if (outcome == QLatin1String("cancelled"))
         throw LineCancelledError();
-
-    Json row;
-    if (input.id)
-        row["id"] = toJson(*input.id);
-    row["fee_assignment_id"] = toJson(input.assignmentId);
-    row["amount"] = roundToCents(input.amount);
-    row["method"] = toJson(storedText(input.method));
-    row["reference"] = toJson(input.reference);
-    row["notes"] = toJson(input.notes);
-    row["paid_at"] = toJson(localTimestamp(m_now()));
-    row["recorded_by"] = toJson(sessionUserId());
-    std::optional<Payment> payment;
-    bool alreadyStored = false;
-    try {
-        auto insert = m_client.from("payments").insert(row).select("*").single();
-        auto call = insert.execute();
-        const Json answer = co_await call;
-        payment = Payment::fromMap(answer);
-    } catch (const PostgrestException &e) {
-        // The same payment sent again: it is stored already.
-        if (!input.id || e.code() != QLatin1String("23505"))
-            throw;
-        alreadyStored = true;
-    }
-    if (alreadyStored) {
-        auto stored = m_client.from("payments").select("*").eq("id", *input.id).single();
-        auto storedCall = stored.execute();
-        const Json storedRow = co_await storedCall;
-        // A retry that changed the payment is not the payment stored.
-        if (!samePayment(storedRow, input))
-            throw PaymentAlreadyRecordedError(Payment::fromMap(storedRow));
-        payment = Payment::fromMap(storedRow);
-    }
-
-    FeeAssignmentStatus status = FeeAssignmentStatus::Partial;
-    bool lineCancelled = false;
-    try {
-        auto history = getPaymentsForAssignment(input.assignmentId);
-        const QList<Payment> payments = co_await history;
-        QList<double> amounts;
-        for (const auto &p : payments)
-            amounts.append(p.amount);
-        status = statusAfterPayments(amounts, input.finalAmount);
-        // Never over a cancellation made since the status was read.
-        Json values;
-        values["status"] = toJson(storedText(status));
-        auto update = m_client.from("fee_assignments")
-                          .update(values)
-                          .eq("id", input.assignmentId)
-                          .neq("status", storedText(FeeAssignmentStatus::Cancelled))
-                          .select("status");
-        auto updateCall = update.execute();
-        const Json updated = co_await updateCall;
-        lineCancelled = repo::rowsOf(updated).empty();
-        if (lineCancelled && !alreadyStored) {
-            // The line was cancelled meanwhile: the payment is taken back.
-            auto remove = m_client.from("payments").remove().eq("id", payment->id);
-            auto removeCall = remove.execute();
-            co_await removeCall;
-        }
-    } catch (const BackendException &e) {
-        throw PaymentStatusNotUpdatedError(*payment, e.message());
-    }
-    if (lineCancelled && !alreadyStored)
-        throw LineCancelledError();
-    if (lineCancelled)
-        throw PaymentStatusNotUpdatedError(*payment, QStringLiteral("the invoice line is cancelled"));
-    co_return RecordedPayment{*payment, status};
+    const Json *stored = find(answer, "payment");
+    if (!stored || !stored->is_object())
+        throw RecordFormatError("record_payment answered no payment");
+    Payment payment = Payment::fromMap(*stored);
+    if (outcome == QLatin1String("differs"))
+        throw PaymentAlreadyRecordedError(std::move(payment));
+    if (outcome != QLatin1String("recorded") && outcome != QLatin1String("stored_before"))
+        throw RecordFormatError("record_payment answered an unknown outcome");
+    co_return RecordedPayment{std::move(payment), feeAssignmentStatusFromText(requireText(answer, "status"))};
 }
 
 QCoro::Task<QList<Payment>> BillingRepository::getPaymentsForAssignment(QString assignmentId) const {

@@ -68,11 +68,13 @@ struct FeeTemplateInput {
 struct PaymentInput {
     // The payment's own id, made once by the form that records it, so that
     // sending the same payment again never stores it twice; none: the
-    // backend makes one.
+    // repository makes one.
     std::optional<QString> id;
     double amount = 0;
     QString assignmentId;
-    double finalAmount = 0; // the line's final amount as the caller holds it
+    // The line's final amount as the caller holds it (shown in the form); the
+    // backend reckons the status with the amount it has stored.
+    double finalAmount = 0;
     PaymentMethod method = PaymentMethod::Eft;
     std::optional<QString> notes;
     std::optional<QString> reference;
@@ -98,16 +100,6 @@ public:
     explicit PaymentAlreadyRecordedError(Payment stored)
         : std::runtime_error("a payment with this id is already recorded"), stored(std::move(stored)) {}
     Payment stored;
-};
-
-// recordPayment stored the payment, then failed to bring the line's status
-// up to date (`reason`: the backend's or the network's error).
-class PaymentStatusNotUpdatedError : public std::runtime_error {
-public:
-    PaymentStatusNotUpdatedError(Payment payment, QString reason)
-        : std::runtime_error(reason.toStdString()), payment(std::move(payment)), reason(std::move(reason)) {}
-    Payment payment;
-    QString reason;
 };
 
 // What a cancellation did: `cancelled`, or why not (the line has payments or
@@ -154,15 +146,15 @@ public:
     // (the update is conditional on the stored status); otherwise changes
     // nothing and answers the stored status and why.
     QCoro::Task<CancelOutcome> cancelAssignment(QString assignmentId) const;
-    // Records the payment (to the cent) and marks the line paid or partial.
-    // A line stored as cancelled takes no payment (LineCancelledError; a
-    // payment that meets a cancellation made meanwhile is taken back). A
-    // payment whose id is already stored (an earlier attempt whose answer or
-    // status update was lost) is not stored again: with the same amount,
-    // method and reference the line's status is brought up to date and the
-    // stored payment answered; with others nothing is changed
-    // (PaymentAlreadyRecordedError). When the payment was stored and a later
-    // step failed: PaymentStatusNotUpdatedError.
+    // Records the payment (to the cent) and marks the line paid or partial,
+    // in one call of the backend's record_payment procedure: the payment and
+    // the status are stored together or not at all. A line stored as
+    // cancelled takes no payment (LineCancelledError). A payment whose id is
+    // already stored (an earlier attempt whose answer was lost, or a client
+    // that stopped before it heard the answer) is not stored again: with the
+    // same amount, method and reference the line's status is brought up to
+    // date and the stored payment answered; with others nothing is changed
+    // (PaymentAlreadyRecordedError).
     QCoro::Task<RecordedPayment> recordPayment(PaymentInput input) const;
     QCoro::Task<QList<Payment>> getPaymentsForAssignment(QString assignmentId) const;
 

@@ -34,6 +34,7 @@ KestrinBottomSheet {
 
     sheetContent: Component {
         Flickable {
+            objectName: "announcementDetailFlick"
             contentHeight: body.implicitHeight + 2 * KestrinTheme.spacing.l
             clip: true
 
@@ -102,9 +103,10 @@ KestrinBottomSheet {
                 Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: KestrinTheme.adaptive.outlineVariant }
 
                 AnnouncementPhotoStrip {
+                    id: detailStrip
                     objectName: "detailPhotoStrip"
                     Layout.fillWidth: true
-                    visible: (sheet.detail.photoKeys || []).length > 0
+                    visible: (sheet.detail.photoKeys || []).length > 0 && !detailStrip.empty
                     photoKeys: sheet.detail.photoKeys || []
                     thumbSize: 200
                     onOpened: url => sheet.photoRequested(url)

@@ -21,11 +21,13 @@ Item {
     signal opened(string url)
 
     readonly property bool scrolls: limit === 0
-    readonly property string moreText: limit > 0 && photoKeys.length > limit ? "+" + (photoKeys.length - limit) : ""
+    readonly property string moreText: urls.moreText
+    // Loaded without a single photo: the strip shows nothing.
+    readonly property bool empty: urls.empty
     readonly property bool waiting: !urls.loaded && urls.urls.length === 0
 
-    implicitHeight: urls.loaded && urls.urls.length === 0 && moreText === ""
-                    ? 0 : (scrolls && waiting ? loadingHeight : thumbSize)
+    // Loaded without a single photo: nothing at all, "+N" included.
+    implicitHeight: urls.empty ? 0 : (scrolls && waiting ? loadingHeight : thumbSize)
 
     AnnouncementPhotoUrls {
         id: urls
@@ -35,7 +37,8 @@ Item {
 
     // The tile's preview.
     Row {
-        visible: !strip.scrolls
+        objectName: "photoPreviewRow"
+        visible: !strip.scrolls && !urls.empty
         spacing: 6
         Repeater {
             model: strip.scrolls ? [] : urls.urls
@@ -48,6 +51,7 @@ Item {
             }
         }
         Rectangle {
+            objectName: "morePhotosBox"
             visible: strip.moreText !== ""
             width: strip.thumbSize
             height: strip.thumbSize

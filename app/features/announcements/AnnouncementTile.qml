@@ -107,8 +107,9 @@ ItemDelegate {
                 color: KestrinTheme.adaptive.textSecondary
             }
             AnnouncementPhotoStrip {
+                id: preview
                 Layout.fillWidth: true
-                visible: tile.photoCount > 0
+                visible: tile.photoCount > 0 && !preview.empty
                 photoKeys: tile.photoKeys
                 limit: 4
                 thumbSize: 60

@@ -34,6 +34,12 @@ QString morePhotosText(int photoCount) {
     return QStringLiteral("+") + QString::number(photoCount - 4);
 }
 
+bool photoStripEmpty(bool loaded, int urlCount) { return loaded && urlCount == 0; }
+
+QString previewMoreText(int photoCount, bool loaded, int urlCount) {
+    return photoStripEmpty(loaded, urlCount) ? QString() : morePhotosText(photoCount);
+}
+
 QString audienceText(const Announcement &announcement) {
     return announcement.classId ? QCoreApplication::translate("AnnouncementsScreen", "Class notice")
                                 : QCoreApplication::translate("AnnouncementsScreen", "School-wide");

@@ -35,6 +35,12 @@ bool mayWriteSchoolWide(const std::optional<KestrinRole> &role);
 QString announcementAge(const QDateTime &createdAt, const QDateTime &now);
 // The box after the first four thumbnails: "+2" for six photos; none up to four.
 QString morePhotosText(int photoCount);
+// A photo preview or strip that has loaded without a single URL shows
+// nothing at all: no thumbnails and no "+N" box.
+bool photoStripEmpty(bool loaded, int urlCount);
+// The "+N" box of a tile's preview as it shows: morePhotosText, unless the
+// preview is empty.
+QString previewMoreText(int photoCount, bool loaded, int urlCount);
 // "School-wide" or "Class notice".
 QString audienceText(const Announcement &announcement);
 // "Sent" once it has a sent time, else "Scheduled".

@@ -1,4 +1,5 @@
 #include "announcements_view_model.h"
+#include "announcement_rules.h"
 
 #include "core/backend/backend_client_provider.h"
 #include "data/repositories/photo_repository.h"
@@ -129,6 +130,12 @@ QCoro::Task<std::optional<QString>> photoUrlOf(ProviderContainer *container, QSt
 }
 
 } // namespace
+
+bool AnnouncementPhotoUrls::empty() const { return photoStripEmpty(m_loaded, int(m_urls.size())); }
+
+QString AnnouncementPhotoUrls::moreText() const {
+    return m_limit > 0 ? previewMoreText(int(m_keys.size()), m_loaded, int(m_urls.size())) : QString();
+}
 
 void AnnouncementPhotoUrls::setPhotoKeys(const QStringList &keys) {
     if (keys == m_keys)

@@ -127,6 +127,10 @@ class AnnouncementPhotoUrls : public ViewModel {
     Q_PROPERTY(int limit MEMBER m_limit NOTIFY photoKeysChanged)
     Q_PROPERTY(QStringList urls READ urls NOTIFY urlsChanged)
     Q_PROPERTY(bool loaded READ loaded NOTIFY urlsChanged)
+    // Loaded without any URL: the strip shows nothing, not even "+N".
+    Q_PROPERTY(bool empty READ empty NOTIFY urlsChanged)
+    // The "+N" box after a preview's thumbnails (a `limit` of 4); empty when none shows.
+    Q_PROPERTY(QString moreText READ moreText NOTIFY urlsChanged)
 
 public:
     using ViewModel::ViewModel;
@@ -134,6 +138,8 @@ public:
     void setPhotoKeys(const QStringList &keys);
     QStringList urls() const { return m_urls; }
     bool loaded() const { return m_loaded; }
+    bool empty() const;
+    QString moreText() const;
 
 signals:
     void photoKeysChanged();

@@ -271,14 +271,10 @@ QColor ageBandColour(AgeBand band) {
     return colours::kPeach;
 }
 
-qint64 owedCents(const FeeAssignmentWithDetails &line) {
-    return std::max<qint64>(0, toCents(line.finalAmount) - toCents(line.amountPaid));
-}
-
-qint64 totalOwedCents(const QList<FeeAssignmentWithDetails> &lines) {
+qint64 overdueTotalCents(const QList<FeeAssignmentWithDetails> &lines) {
     qint64 total = 0;
     for (const auto &line : lines)
-        total += owedCents(line);
+        total += toCents(line.finalAmount);
     return total;
 }
 
@@ -321,7 +317,6 @@ QVariantMap invoiceToVariant(const FeeAssignmentWithDetails &line) {
     m.insert(QStringLiteral("discountPct"), line.discountPct);
     m.insert(QStringLiteral("finalAmount"), line.finalAmount);
     m.insert(QStringLiteral("status"), storedText(line.status));
-    m.insert(QStringLiteral("amountPaid"), line.amountPaid);
     return m;
 }
 
@@ -355,7 +350,6 @@ std::optional<FeeAssignmentWithDetails> invoiceFromVariant(const QVariantMap &m)
     line.discountPct = m.value(QStringLiteral("discountPct")).toDouble();
     line.finalAmount = m.value(QStringLiteral("finalAmount")).toDouble();
     line.status = feeAssignmentStatusFromText(text("status"));
-    line.amountPaid = m.value(QStringLiteral("amountPaid")).toDouble();
     return line;
 }
 

@@ -140,9 +140,9 @@ AgeBand ageBandOf(int daysOverdue);
 QString ageBandTitle(AgeBand band);
 QColor ageBandColour(AgeBand band);
 
-// What is still owed on a line: its final amount less what was already paid, in cents.
-qint64 owedCents(const FeeAssignmentWithDetails &line);
-qint64 totalOwedCents(const QList<FeeAssignmentWithDetails> &lines);
+// The overdue total in cents: the lines' final amounts; what was already paid
+// on partly paid lines is not deducted.
+qint64 overdueTotalCents(const QList<FeeAssignmentWithDetails> &lines);
 
 struct AgeGroup {
     AgeBand band;

@@ -1,6 +1,9 @@
 #include "billing_providers.h"
 
+#include "core/db/entity_cache_service.h"
+#include "core/logging.h"
 #include "core/sync/reconnect_refresh.h"
+#include "data/models/row_reader.h"
 #include "data/repositories/incidents_repository.h"
 #include "features/auth/signed_in_user.h"
 
@@ -130,21 +133,74 @@ const FutureProvider<BillingRead<BillingSettings>> billingSettingsProvider("bill
 const FutureProvider<BillingRead<QList<SiblingDiscountRule>>>
     siblingDiscountRulesProvider("siblingDiscountRulesProvider", &loadRules, /*autoDispose=*/true);
 
-QString PendingPaymentIds::idFor(const QString &assignmentId) {
-    auto it = m_ids.find(assignmentId);
-    if (it == m_ids.end())
-        it = m_ids.insert(assignmentId, newUuidV4());
-    return *it;
+PendingPaymentIds::PendingPaymentIds(std::shared_ptr<EntityCacheService> cache) : m_cache(std::move(cache)) {}
+
+QString PendingPaymentIds::memoryKey(const QString &assignmentId) const {
+    // Each user's own: a line's pending payment is that of who recorded it.
+    const QString owner = m_cache ? m_cache->owner().value_or(QString()) : QString();
+    return owner + QLatin1Char('/') + assignmentId;
 }
 
-void PendingPaymentIds::release(const QString &assignmentId, const QString &id) {
-    auto it = m_ids.find(assignmentId);
-    if (it != m_ids.end() && *it == id)
-        m_ids.erase(it);
+QCoro::Task<QString> PendingPaymentIds::idFor(QString assignmentId) {
+    const QString key = memoryKey(assignmentId);
+    if (auto it = m_ids.constFind(key); it != m_ids.constEnd())
+        co_return *it;
+    auto cache = m_cache;
+    if (cache) {
+        try {
+            auto read = cache->get(QString::fromLatin1(kKind), assignmentId);
+            const std::optional<EntityCacheService::Json> kept = co_await read;
+            if (kept) {
+                const std::optional<QString> id = row::optText(*kept, "payment_id");
+                if (id && !id->isEmpty()) {
+                    m_ids.insert(key, *id);
+                    co_return *id;
+                }
+            }
+        } catch (const std::exception &e) {
+            qCWarning(lcBilling).noquote() << "[Billing] pending payment id not read:" << e.what();
+        }
+    }
+    if (auto it = m_ids.constFind(key); it != m_ids.constEnd())
+        co_return *it; // another ask made it meanwhile
+    const QString id = newUuidV4();
+    m_ids.insert(key, id);
+    if (cache) {
+        try {
+            EntityCacheService::Json kept;
+            kept["id"] = assignmentId.toStdString();
+            kept["payment_id"] = id.toStdString();
+            auto write = cache->put(QString::fromLatin1(kKind), assignmentId, kept);
+            co_await write;
+        } catch (const std::exception &e) {
+            qCWarning(lcBilling).noquote() << "[Billing] pending payment id kept in memory only:" << e.what();
+        }
+    }
+    co_return id;
+}
+
+QCoro::Task<void> PendingPaymentIds::release(QString assignmentId, QString id) {
+    auto it = m_ids.find(memoryKey(assignmentId));
+    if (it == m_ids.end() || *it != id)
+        co_return;
+    m_ids.erase(it);
+    auto cache = m_cache;
+    if (!cache)
+        co_return;
+    try {
+        sql::Batch batch;
+        if (!cache->addRemove(batch, QString::fromLatin1(kKind), assignmentId))
+            co_return;
+        auto run = cache->database()->batch(std::move(batch));
+        co_await run;
+    } catch (const std::exception &e) {
+        qCWarning(lcBilling).noquote() << "[Billing] pending payment id not released:" << e.what();
+    }
 }
 
 const Provider<std::shared_ptr<PendingPaymentIds>> pendingPaymentIdsProvider(
-    "pendingPaymentIdsProvider", [](Ref) { return std::make_shared<PendingPaymentIds>(); });
+    "pendingPaymentIdsProvider",
+    [](Ref ref) { return std::make_shared<PendingPaymentIds>(ref.watch(entityCacheServiceProvider)); });
 
 // --- What each writer refreshes ---------------------------------------------------
 

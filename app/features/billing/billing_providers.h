@@ -3,6 +3,7 @@
 #include "data/repositories/billing_repository.h"
 #include "state/provider.h"
 
+#include <QCoroTask>
 #include <QHash>
 #include <QString>
 
@@ -12,6 +13,8 @@
 #include <vector>
 
 namespace kestrin {
+
+class EntityCacheService;
 
 // The billing state of the signed-in user's first school. Every provider is
 // dropped when no screen watches it, loads again when invalidated, and answers
@@ -55,17 +58,29 @@ extern const FutureProvider<billing::BillingRead<QList<billing::SiblingDiscountR
 
 // The client id of the payment being recorded against each invoice line, kept
 // until that payment is known recorded: a sheet opened again for the line
-// after a failure sends the payment under the same id, so the backend stores
-// it once however often it is sent.
+// after a failure, or after the app was stopped mid-way (killed, a crash, a
+// power cut), sends the payment under the same id, so the backend stores it
+// once however often it is sent. The ids are kept in the local store (the
+// entity cache's "pending_payment_ids", per signed-in user) before the first
+// request leaves, and in memory when the store cannot keep them.
 class PendingPaymentIds {
 public:
-    // The line's pending id, made (a version-4 UUID) on the first ask.
-    QString idFor(const QString &assignmentId);
+    static constexpr const char *kKind = "pending_payment_ids";
+
+    // Without a cache the ids live in memory only.
+    explicit PendingPaymentIds(std::shared_ptr<EntityCacheService> cache = {});
+
+    // The line's pending id: the one kept, else a new one (a version-4 UUID),
+    // stored before it is answered.
+    QCoro::Task<QString> idFor(QString assignmentId);
     // The payment sent under `id` is known recorded: the line's next payment gets a new id.
-    void release(const QString &assignmentId, const QString &id);
+    QCoro::Task<void> release(QString assignmentId, QString id);
 
 private:
-    QHash<QString, QString> m_ids;
+    QString memoryKey(const QString &assignmentId) const;
+
+    std::shared_ptr<EntityCacheService> m_cache;
+    QHash<QString, QString> m_ids; // by user and line
 };
 // For the life of the container, whatever screen is open.
 extern const Provider<std::shared_ptr<PendingPaymentIds>> pendingPaymentIdsProvider;

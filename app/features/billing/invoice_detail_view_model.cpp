@@ -318,8 +318,16 @@ QCoro::Task<void> RecordPaymentViewModel::submitNow() {
     if (!parsed.value)
         co_return;
     setBusy(true);
+    QPointer<RecordPaymentViewModel> self(this);
     const auto pending = container()->read(pendingPaymentIdsProvider);
-    m_clientId = pending->idFor(m_invoiceId);
+    const auto repo = container()->read(billingRepositoryProvider);
+    // Kept in the local store before the request leaves: sent again (after a
+    // failure, or by the app started again), the payment is stored once.
+    auto idTask = pending->idFor(m_invoiceId);
+    const QString clientId = co_await idTask;
+    if (!self)
+        co_return;
+    m_clientId = clientId;
     PaymentInput input;
     input.id = m_clientId;
     input.assignmentId = m_invoiceId;
@@ -328,26 +336,18 @@ QCoro::Task<void> RecordPaymentViewModel::submitNow() {
     input.reference = optionalText(m_reference);
     input.notes = optionalText(m_notes);
     input.finalAmount = m_finalAmount;
-    QPointer<RecordPaymentViewModel> self(this);
-    const auto repo = container()->read(billingRepositoryProvider);
     std::optional<RecordedPayment> result;
     QString failure;
-    // The sheet's work is over (the screen reads the line again) when the
-    // payment is stored, stored before, or refused for a cancelled line.
+    // The sheet's work is over (the screen reads the line again) when a
+    // payment is stored under the id with other values, or the line is cancelled.
     bool settled = false;
+    bool release = false;
     try {
         auto task = repo->recordPayment(input);
         result = co_await task;
-        pending->release(input.assignmentId, *input.id);
-    } catch (const PaymentStatusNotUpdatedError &e) {
-        // Stored: a retry sends the same id, which stores nothing twice.
-        settled = true;
-        failure = QCoreApplication::translate("Billing",
-                                              "The payment of %1 is recorded, but the invoice's status could not be "
-                                              "updated: %2")
-                      .arg(formatCurrency(e.payment.amount), e.reason);
+        release = true;
     } catch (const PaymentAlreadyRecordedError &e) {
-        pending->release(input.assignmentId, *input.id);
+        release = true;
         settled = true;
         failure = QCoreApplication::translate("Billing",
                                               "A payment of %1 is already recorded for this invoice. Nothing was "
@@ -361,16 +361,25 @@ QCoro::Task<void> RecordPaymentViewModel::submitNow() {
     } catch (const RecordFormatError &e) {
         failure = QCoreApplication::translate("Billing", "Error: %1").arg(QString::fromUtf8(e.what()));
     }
+    if (release) {
+        // Known recorded: the line's next payment is a new one.
+        auto releasing = pending->release(input.assignmentId, *input.id);
+        co_await releasing;
+    }
     if (!self)
         co_return;
-    setBusy(false);
+    // Recorded (or settled), the sheet closes: it stays busy until then, so
+    // a second click meanwhile sends nothing.
     if (result) {
         emit recorded(storedText(result->status));
         co_return;
     }
     emit message(failure);
-    if (settled)
+    if (settled) {
         emit recorded(QString());
+        co_return;
+    }
+    setBusy(false);
 }
 
 } // namespace kestrin

@@ -209,11 +209,12 @@ public:
     Q_INVOKABLE void selectMethod(const QString &key);
     Q_INVOKABLE void submit() { fireAndForget(submitNow()); }
     // Validates; when valid records the payment (once, however often it is
-    // sent) and emits recorded() with the line's new status. A payment that
-    // is stored but whose status update failed, a payment already recorded
-    // with other values, and a cancelled line each emit a message and
-    // recorded() with an empty status (the screen reads the line again); any
-    // other failure only a message, and the sheet stays.
+    // sent, by this sheet, another one or the app started again) and emits
+    // recorded() with the line's new status. A payment already recorded
+    // under the same id with other values, and a cancelled line, each emit a
+    // message and recorded() with an empty status (the screen reads the line
+    // again); any other failure only a message, and the sheet stays. Busy
+    // from the press until the sheet closes, or until a failure leaves it open.
     QCoro::Task<void> submitNow();
 
 signals:

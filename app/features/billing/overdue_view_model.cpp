@@ -25,7 +25,7 @@ QList<OverdueRow> overdueRows(const QList<FeeAssignmentWithDetails> &lines, cons
             r.title = line.childFullName();
             r.familyLine = overdueFamilyLine(line);
             r.days = line.daysOverdueAt(now);
-            r.amountText = formatCurrency(fromCents(owedCents(line)));
+            r.amountText = formatCurrency(line.finalAmount);
             r.colour = header.colour;
             rows.append(r);
         }
@@ -42,7 +42,7 @@ void OverdueViewModel::attached() {
     });
 }
 
-QString OverdueViewModel::totalText() const { return formatCurrency(fromCents(totalOwedCents(m_lines))); }
+QString OverdueViewModel::totalText() const { return formatCurrency(fromCents(overdueTotalCents(m_lines))); }
 QString OverdueViewModel::countText() const { return overdueAccountsText(count()); }
 QColor OverdueViewModel::alertColour() const { return colours::kRed; }
 QColor OverdueViewModel::clearColour() const { return colours::kGreen; }

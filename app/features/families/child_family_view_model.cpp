@@ -159,6 +159,8 @@ QCoro::Task<bool> ChildFamilyViewModel::linkTo(QString familyId) {
     refreshAfterLink(c, alive, childId);
     if (!self)
         co_return true;
+    if (m_childId == childId)
+        setFamilyId(familyId);
     emit linked();
     co_return true;
 }
@@ -198,6 +200,11 @@ QCoro::Task<bool> ChildFamilyViewModel::createAndLink() {
     refreshAfterLink(c, alive, childId);
     if (!self)
         co_return true;
+    // The tab shows the new family at once (its "Create New Family" gone)
+    // before the action stops being busy; the child's profile confirms it
+    // when it has read the child again.
+    if (m_childId == childId)
+        setFamilyId(family.id);
     emit created(tr("Created \"%1\" and linked %2").arg(family.displayName, firstName));
     co_return true;
 }

@@ -48,6 +48,36 @@ QString FamilyDetailViewModel::title() const {
     return m_family ? m_family->displayName : QCoreApplication::translate("FamilyDetailScreen", "Family");
 }
 
+QCoro::Task<void> FamilyDetailViewModel::lookUpFamily() {
+    if (!container())
+        co_return;
+    m_lookingUp = true;
+    QPointer<FamilyDetailViewModel> self(this);
+    const QString id = m_familyId;
+    SupabaseClient *client = container()->read(supabaseClientProvider);
+    std::optional<bool> exists;
+    try {
+        auto query = client->from(QStringLiteral("families")).select(QStringLiteral("id")).eq(QStringLiteral("id"), id).limit(1);
+        auto call = query.execute();
+        const Json rows = co_await call;
+        exists = rows.is_array() && !rows.empty();
+    } catch (const BackendException &e) {
+        // Offline or refused: whether the family exists is not known, so the
+        // page stays as it is and loads its sections by the id.
+        qCDebug(lcFamilies).noquote() << "[Families] family lookup by id failed:" << e.message();
+    }
+    if (!self)
+        co_return;
+    m_lookingUp = false;
+    if (!exists || id != m_familyId)
+        co_return;
+    const bool notFound = !*exists && !m_family;
+    if (notFound != m_notFound) {
+        m_notFound = notFound;
+        emit familyChanged();
+    }
+}
+
 QString FamilyDetailViewModel::childLocation(const QString &childId) const {
     return QStringLiteral("/child/") + QString::fromLatin1(QUrl::toPercentEncoding(childId));
 }
@@ -78,13 +108,22 @@ void FamilyDetailViewModel::bind() {
                     next = f;
                     break;
                 }
-        // The settled list of the school's families holds none with the id.
-        const bool notFound = !next && !state.isLoading() && state.hasValue();
-        if (next == m_family && notFound == m_notFound)
-            return;
-        m_family = std::move(next);
-        m_notFound = notFound;
-        emit familyChanged();
+        // A settled list without the id (a family added since it loaded, a
+        // list answered from the cache) leaves the record missing while the
+        // sections load by the id; only the backend tells that no family has
+        // the id, which is "not found".
+        const bool settledWithout = !next && !state.isLoading() && state.hasValue();
+        const bool found = next.has_value();
+        if (next != m_family) {
+            m_family = std::move(next);
+            emit familyChanged();
+        }
+        if (found && m_notFound) {
+            m_notFound = false;
+            emit familyChanged();
+        }
+        if (settledWithout && !m_lookingUp)
+            fireAndForget(lookUpFamily());
     });
     bindAsync(familyChildrenProvider(m_familyId), &m_childrenState, [this](const QList<Child> &children) {
         const QDate today = container()->read(clockProvider)->today();
@@ -135,20 +174,13 @@ void FamilyDetailViewModel::bind() {
                   m_billing.setRecords(rows);
                   updateOutstanding();
               });
-    follow(familyPaidOnPartialProvider(m_familyId), [this](const AsyncValue<QHash<QString, double>> &state) {
-        if (const auto *paid = state.valueOrNull())
-            m_paid = *paid;
-        else if (!state.isLoading())
-            m_paid.reset();
-        updateOutstanding();
-    });
 }
 
 void FamilyDetailViewModel::updateOutstanding() {
     // The balance shows once the lines and what was paid on them are known.
     std::optional<double> next;
-    if (m_linesLoaded && m_paid)
-        next = outstandingBalance(m_lines, *m_paid);
+    if (m_linesLoaded)
+        next = outstandingBalance(m_lines);
     m_outstanding = next;
     emit listsChanged();
 }

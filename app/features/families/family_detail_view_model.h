@@ -66,7 +66,8 @@ class FamilyDetailViewModel : public ViewModel {
     QML_ELEMENT
     Q_PROPERTY(QString familyId READ familyId WRITE setFamilyId NOTIFY familyChanged)
     Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY familyChanged)
-    // No family the user sees has the id of the location (or it is no id at all).
+    // No family at the backend has the id of the location (or it is no id at
+    // all): a family only missing from the loaded list is not "not found".
     Q_PROPERTY(bool notFound READ notFound NOTIFY familyChanged)
     Q_PROPERTY(QString title READ title NOTIFY familyChanged)
     Q_PROPERTY(QString initial READ initial NOTIFY familyChanged)
@@ -158,15 +159,17 @@ protected:
 
 private:
     void bind();
+    // Asks the backend whether any family has the id (the loaded list has none).
+    QCoro::Task<void> lookUpFamily();
     void updateOutstanding();
 
     QString m_familyId;
     bool m_bound = false;
     bool m_notFound = false;
+    bool m_lookingUp = false;
     bool m_isAdmin = false;
     std::optional<billing::Family> m_family;
     QList<billing::FeeAssignmentWithDetails> m_lines;
-    std::optional<QHash<QString, double>> m_paid;
     bool m_linesLoaded = false;
     std::optional<double> m_outstanding;
     BillingSplit m_split;

@@ -51,37 +51,6 @@ static QCoro::Task<QList<billing::FeeAssignmentWithDetails>> loadFamilyAssignmen
     co_return co_await task;
 }
 
-static QCoro::Task<QHash<QString, double>> loadPaidOnPartial(Ref ref, QString familyId) {
-    ref.watch(familyAssignmentsProvider(familyId));
-    auto linesTask = ref.future(familyAssignmentsProvider(familyId));
-    const QList<billing::FeeAssignmentWithDetails> lines = co_await linesTask;
-    QHash<QString, double> paid;
-    const auto repo = ref.read(familiesRepositoryProvider);
-    for (const auto &line : lines) {
-        if (line.status != billing::FeeAssignmentStatus::Partial)
-            continue;
-        // Payments are read from the backend only. When it cannot answer
-        // (offline), the balance falls back to the lines themselves, as the
-        // rest of the page falls back to the cache: a partly paid line then
-        // counts with its whole amount.
-        std::optional<QList<billing::Payment>> payments;
-        try {
-            auto history = repo->getPaymentsForAssignment(line.id);
-            payments = co_await history;
-        } catch (const BackendException &e) {
-            qCDebug(lcFamilies).noquote() << "[Families] payments of a partly paid line offline → whole amount:"
-                                          << e.message();
-        }
-        if (!payments)
-            continue;
-        double sum = 0;
-        for (const auto &p : *payments)
-            sum += p.amount;
-        paid.insert(line.id, sum);
-    }
-    co_return paid;
-}
-
 const FutureProvider<QList<billing::Family>> familiesProvider("familiesProvider", &loadFamilies,
                                                                     /*autoDispose=*/true);
 static const RefreshOnReconnect familiesOnReconnect(familiesProvider);
@@ -94,8 +63,5 @@ const Family<FutureProvider<QList<billing::ParentRecord>>, QString> familyParent
 const Family<FutureProvider<QList<billing::FeeAssignmentWithDetails>>, QString> familyAssignmentsProvider =
     futureFamily<QList<billing::FeeAssignmentWithDetails>, QString>("familyAssignmentsProvider",
                                                                     &loadFamilyAssignments, /*autoDispose=*/true);
-const Family<FutureProvider<QHash<QString, double>>, QString> familyPaidOnPartialProvider =
-    futureFamily<QHash<QString, double>, QString>("familyPaidOnPartialProvider", &loadPaidOnPartial,
-                                                  /*autoDispose=*/true);
 
 } // namespace kestrin

@@ -17,7 +17,5 @@ extern const Family<FutureProvider<QList<Child>>, QString> familyChildrenProvide
 extern const Family<FutureProvider<QList<billing::ParentRecord>>, QString> familyParentsProvider;
 // One family's invoice lines but cancelled ones (newest first), by family id.
 extern const Family<FutureProvider<QList<billing::FeeAssignmentWithDetails>>, QString> familyAssignmentsProvider;
-// What was already paid on each partly paid line of a family, by line id.
-extern const Family<FutureProvider<QHash<QString, double>>, QString> familyPaidOnPartialProvider;
 
 } // namespace kestrin

@@ -57,17 +57,11 @@ qint64 cents(double rand) { return std::llround(rand * 100.0); }
 
 } // namespace
 
-double outstandingBalance(const QList<billing::FeeAssignmentWithDetails> &lines,
-                          const QHash<QString, double> &paidOnPartial) {
+double outstandingBalance(const QList<billing::FeeAssignmentWithDetails> &lines) {
     qint64 total = 0;
-    for (const auto &line : lines) {
-        if (!isOutstanding(line.status))
-            continue;
-        qint64 owed = cents(line.finalAmount);
-        if (line.status == FeeAssignmentStatus::Partial)
-            owed = std::max<qint64>(0, owed - cents(paidOnPartial.value(line.id, 0)));
-        total += owed;
-    }
+    for (const auto &line : lines)
+        if (isOutstanding(line.status))
+            total += cents(line.finalAmount);
     return double(total) / 100.0;
 }
 

@@ -41,10 +41,10 @@ FamilyTabView familyTabView(const std::optional<QString> &familyId);
 // only the profile's own child.
 bool familyTreeShowsSiblings(int familyChildren);
 
-// What is still owed: the lines neither paid nor cancelled, less what was
-// already paid on partly paid ones (by line id).
-double outstandingBalance(const QList<billing::FeeAssignmentWithDetails> &lines,
-                          const QHash<QString, double> &paidOnPartial);
+// The outstanding balance: the final amounts of the lines neither paid nor
+// cancelled. A partly paid line counts with its whole final amount (payments
+// are not subtracted), online and offline alike.
+double outstandingBalance(const QList<billing::FeeAssignmentWithDetails> &lines);
 
 // The billing list: the first five outstanding lines, how many more are
 // outstanding, and how many are paid.

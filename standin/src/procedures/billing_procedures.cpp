@@ -8,6 +8,20 @@
 //   school's super_admin (the billing settings are theirs). A caller without
 //   the right gets 42501 (401 signed out, 403 signed in); a malformed ladder
 //   22023; two rules of one rank 23505.
+//
+// record_payment(p_id, p_fee_assignment_id, p_amount, p_method, p_reference,
+//   p_notes, p_paid_at): stores one payment against an invoice line and sets
+//   the line's status from all its payments (`paid` once they reach the
+//   line's stored final amount, else `partial`), in one transaction: the
+//   payment is never stored without its status. p_id is the client's own id
+//   for the payment, so that sending it again stores nothing twice: the
+//   same payment (line, amount to the cent, method and reference) answers
+//   the stored one with the status brought up to date; a payment under that
+//   id with other values changes nothing. A cancelled line takes no payment.
+//   Answers {"outcome": "recorded" | "stored_before" | "differs" |
+//   "cancelled", "status": the line's status, "payment": the stored payment
+//   or null}. Only the school's super_admin and admin record payments
+//   (42501); an unknown line is P0002; bad arguments 22P02 / 22023.
 
 #include "procedures/procedures.h"
 
@@ -77,11 +91,141 @@ json replaceSiblingDiscountRules(StandinContext &ctx, const json &args) {
     return nullptr;
 }
 
+QString textArg(const json &args, const char *key) {
+    const auto it = args.find(key);
+    return it != args.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+std::optional<QString> optionalTextArg(const json &args, const char *key) {
+    const auto it = args.find(key);
+    if (it == args.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        throw invalid(QStringLiteral("%1 must be text").arg(QString::fromLatin1(key)));
+    return QString::fromStdString(it->get<std::string>());
+}
+
+qint64 cents(double amount) { return qint64(std::llround(amount * 100.0)); }
+
+QString rowText(const json &row, const char *key) {
+    const auto it = row.find(key);
+    return it != row.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
+}
+
+double rowNumber(const json &row, const char *key) {
+    const auto it = row.find(key);
+    if (it == row.end())
+        return 0;
+    if (it->is_number())
+        return it->get<double>();
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>()).toDouble();
+    return 0;
+}
+
+json recordPayment(StandinContext &ctx, const json &args) {
+    const QString id = textArg(args, "p_id");
+    const QString lineId = textArg(args, "p_fee_assignment_id");
+    if (!Store::isUuid(id) || !Store::isUuid(lineId))
+        throw StandinError{400, QStringLiteral("22P02"), QStringLiteral("invalid input syntax for type uuid")};
+    const auto amountArg = args.find("p_amount");
+    if (amountArg == args.end() || !amountArg->is_number() || !std::isfinite(amountArg->get<double>()))
+        throw invalid(QStringLiteral("p_amount must be a number"));
+    const qint64 amountCents = cents(amountArg->get<double>());
+    if (amountCents <= 0)
+        throw invalid(QStringLiteral("p_amount must be above 0"));
+    const QString method = textArg(args, "p_method");
+    if (!QStringList{"cash", "eft", "payfast", "other"}.contains(method))
+        throw invalid(QStringLiteral("p_method must be cash, eft, payfast or other"));
+    const std::optional<QString> reference = optionalTextArg(args, "p_reference");
+    const std::optional<QString> notes = optionalTextArg(args, "p_notes");
+    const std::optional<QString> paidAt = optionalTextArg(args, "p_paid_at");
+
+    const auto lines = ctx.store.query("SELECT a.final_amount, a.status, f.school_id FROM fee_assignments a "
+                                       "JOIN fees f ON f.id = a.fee_id WHERE a.id = ?",
+                                       {lineId});
+    if (lines.isEmpty() || !rights::hasRole(ctx.store, rowText(lines.front(), "school_id"), rights::kStaffRoles))
+        throw StandinError{400, QStringLiteral("P0002"), QStringLiteral("invoice line not found")};
+    const json &line = lines.front();
+    if (!rights::hasRole(ctx.store, rowText(line, "school_id"), {QStringLiteral("super_admin"), QStringLiteral("admin")}))
+        throw refusal(ctx, "only the school's super_admin and admin record payments");
+
+    const Table *payments = ctx.store.table(QStringLiteral("payments"));
+    const QString stored = rowText(line, "status");
+    json answer;
+    answer["outcome"] = "recorded";
+    answer["status"] = stored.toStdString();
+    answer["payment"] = nullptr;
+
+    const auto before = ctx.store.select(QStringLiteral("SELECT * FROM payments WHERE id = ?"),
+                                         {json(id.toStdString())}, payments);
+    if (!before.isEmpty()) {
+        const json &p = before.front();
+        const bool same = rowText(p, "fee_assignment_id") == lineId && cents(rowNumber(p, "amount")) == amountCents &&
+                          rowText(p, "method") == method &&
+                          (p.contains("reference") && p["reference"].is_string()
+                               ? reference == std::optional(rowText(p, "reference"))
+                               : !reference.has_value());
+        answer["payment"] = p;
+        if (!same) {
+            answer["outcome"] = "differs";
+            if (rowText(p, "fee_assignment_id") != lineId) {
+                const auto other = ctx.store.query("SELECT status FROM fee_assignments WHERE id = ?",
+                                                   {rowText(p, "fee_assignment_id")});
+                answer["status"] = other.isEmpty() ? nullptr : json(rowText(other.front(), "status").toStdString());
+            }
+            return answer;
+        }
+        answer["outcome"] = "stored_before";
+        if (stored == QLatin1String("cancelled"))
+            return answer;
+    } else {
+        if (stored == QLatin1String("cancelled")) {
+            answer["outcome"] = "cancelled";
+            return answer;
+        }
+        json row;
+        row["id"] = id.toStdString();
+        row["fee_assignment_id"] = lineId.toStdString();
+        row["amount"] = double(amountCents) / 100.0;
+        row["method"] = method.toStdString();
+        row["reference"] = reference ? json(reference->toStdString()) : json(nullptr);
+        row["notes"] = notes ? json(notes->toStdString()) : json(nullptr);
+        if (paidAt)
+            row["paid_at"] = paidAt->toStdString();
+        row["recorded_by"] = ctx.userId ? json(ctx.userId->toStdString()) : json(nullptr);
+        answer["payment"] = ctx.store.insertRow(QStringLiteral("payments"), row);
+    }
+
+    // The status follows every payment of the line, this one counted once.
+    qint64 paid = 0;
+    for (const json &p : ctx.store.query("SELECT amount FROM payments WHERE fee_assignment_id = ?", {lineId}))
+        paid += cents(rowNumber(p, "amount"));
+    const QString status = paid >= cents(rowNumber(line, "final_amount")) ? QStringLiteral("paid") : QStringLiteral("partial");
+    if (status != stored) {
+        const Table *table = ctx.store.table(QStringLiteral("fee_assignments"));
+        const auto old = ctx.store.select(QStringLiteral("SELECT * FROM fee_assignments WHERE id = ?"),
+                                          {json(lineId.toStdString())}, table);
+        const auto updated = ctx.store.select(QStringLiteral("UPDATE fee_assignments SET status = ? WHERE id = ? RETURNING *"),
+                                              {json(status.toStdString()), json(lineId.toStdString())}, table);
+        for (const json &row : updated)
+            ctx.store.recordChange(RowChange{QStringLiteral("fee_assignments"), QStringLiteral("UPDATE"), row,
+                                             old.isEmpty() ? json(nullptr) : old.front()});
+    }
+    answer["status"] = status.toStdString();
+    return answer;
+}
+
 } // namespace
 
 void registerBillingProcedures(StandinServer &server) {
     server.registerRpc(QStringLiteral("replace_sibling_discount_rules"),
                        {QStringLiteral("p_rules"), QStringLiteral("p_school_id")}, replaceSiblingDiscountRules);
+    server.registerRpc(QStringLiteral("record_payment"),
+                       {QStringLiteral("p_amount"), QStringLiteral("p_fee_assignment_id"), QStringLiteral("p_id"),
+                        QStringLiteral("p_method"), QStringLiteral("p_notes"), QStringLiteral("p_paid_at"),
+                        QStringLiteral("p_reference")},
+                       recordPayment);
 }
 
 } // namespace kestrin::standin

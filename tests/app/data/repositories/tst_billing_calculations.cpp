@@ -103,28 +103,27 @@ private slots:
         QTest::addColumn<BillingSummary>("expected");
         QTest::newRow("none") << now << QList<SummaryLine>{} << BillingSummary{};
         QTest::newRow("pending due yesterday is overdue")
-            << now << QList<SummaryLine>{{"a", 500, "pending", yesterday, 0}} << BillingSummary{500, 500, 1, 0};
+            << now << QList<SummaryLine>{{"a", 500, "pending", yesterday}} << BillingSummary{500, 500, 1, 0};
         QTest::newRow("due today is overdue")
-            << now << QList<SummaryLine>{{"a", 500, "pending", today, 0}} << BillingSummary{500, 500, 1, 0};
+            << now << QList<SummaryLine>{{"a", 500, "pending", today}} << BillingSummary{500, 500, 1, 0};
         QTest::newRow("paid due yesterday is skipped")
-            << now << QList<SummaryLine>{{"a", 500, "paid", yesterday, 0}} << BillingSummary{};
+            << now << QList<SummaryLine>{{"a", 500, "paid", yesterday}} << BillingSummary{};
         QTest::newRow("stored overdue ahead is overdue")
-            << now << QList<SummaryLine>{{"a", 500, "overdue", ahead, 0}} << BillingSummary{500, 500, 1, 0};
+            << now << QList<SummaryLine>{{"a", 500, "overdue", ahead}} << BillingSummary{500, 500, 1, 0};
         QTest::newRow("pending ahead and without due date")
             << now
-            << QList<SummaryLine>{{"a", 500, "pending", ahead, 0}, {"b", 250.5, "partial", std::nullopt, 0}}
+            << QList<SummaryLine>{{"a", 500, "pending", ahead}, {"b", 250.5, "partial", std::nullopt}}
             << BillingSummary{750.5, 0, 0, 2};
-        QTest::newRow("partial lines count what is left")
+        // Payments are not deducted: a partly paid line counts whole.
+        QTest::newRow("partial lines count their whole final amount")
             << now
-            << QList<SummaryLine>{{"a", 1000, "partial", ahead, 400}, {"b", 900, "partial", yesterday, 300},
-                                  {"c", 100, "pending", ahead, 0}}
-            << BillingSummary{1300, 600, 1, 2};
-        QTest::newRow("overpaid partial owes nothing")
-            << now << QList<SummaryLine>{{"a", 100, "partial", ahead, 150}} << BillingSummary{0, 0, 0, 1};
+            << QList<SummaryLine>{{"a", 1000, "partial", ahead}, {"b", 900, "partial", yesterday},
+                                  {"c", 100, "pending", ahead}}
+            << BillingSummary{2000, 900, 1, 2};
         QTest::newRow("unknown status ahead skipped")
-            << now << QList<SummaryLine>{{"a", 100, "refunded", ahead, 0}} << BillingSummary{};
+            << now << QList<SummaryLine>{{"a", 100, "refunded", ahead}} << BillingSummary{};
         QTest::newRow("sums in cents")
-            << now << QList<SummaryLine>{{"a", 0.1, "pending", ahead, 0}, {"b", 0.2, "pending", ahead, 0}}
+            << now << QList<SummaryLine>{{"a", 0.1, "pending", ahead}, {"b", 0.2, "pending", ahead}}
             << BillingSummary{0.3, 0, 0, 2};
     }
     void summary() {

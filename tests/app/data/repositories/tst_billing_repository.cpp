@@ -247,25 +247,22 @@ private slots:
 
     void summaryAndOverdueOfTheDemoSchool() {
         // Last month's open lines are all overdue; the partly paid tuition of
-        // 3500 counts what is left of it (2000). This month's holiday club
-        // (one stored overdue, one partly paid: 850 − 350) and swimming (one
-        // partly paid: 480 − 200) are overdue too; the outing is not due yet.
+        // 3500 counts whole (payments are not deducted). This month's holiday
+        // club (one stored overdue, one partly paid: 850) and swimming (one
+        // partly paid: 480) are overdue too; the outing is not due yet.
         const auto summary = await(repo().getBillingSummary(kSchool));
         QCOMPARE(summary.overdueCount, 11);
         QCOMPARE(summary.pendingCount, 1);
-        QCOMPARE(summary.overdueAmount, 3150 + 2 * 3500.0 + 2000 + 2 * 900 + 850 + 500 + 480 + 280 + 480);
+        QCOMPARE(summary.overdueAmount, 3150 + 2 * 3500.0 + 3500 + 2 * 900 + 850 + 850 + 480 + 480 + 480);
         QCOMPARE(summary.totalOutstanding, summary.overdueAmount + 250);
 
         const auto overdue = await(repo().getOverdueAssignments(kSchool));
         QVERIFY(!overdue.failed);
         QCOMPARE(overdue.value.size(), qsizetype(11));
-        for (const auto &line : overdue.value) {
+        for (const auto &line : overdue.value)
             QVERIFY(line.status != FeeAssignmentStatus::Paid);
-            // What was paid on a partly paid line comes with it; nothing on the others.
-            QCOMPARE(line.amountPaid, line.id == kNalediTuitionLine ? 1500.0
-                                      : line.id == "5c4f2a10-0000-4000-8000-000000000409" ? 350.0
-                                      : line.id == "5c4f2a10-0000-4000-8000-000000000413" ? 200.0 : 0.0);
-        }
+        // The overdue list is read from the lines alone: no payments are asked for.
+        QVERIFY(requests("GET", "payments").isEmpty());
 
         // A line stored as overdue but due ahead is overdue in the summary only;
         // a pending line due ahead is pending.
@@ -325,16 +322,22 @@ private slots:
             QCOMPARE(text(rows("SELECT status FROM fee_assignments WHERE id = ?", {kZaraTuitionLine}).first()["status"]),
                      statuses[i]);
         }
-        const auto body = Json::parse(requests("POST", "payments").first().body.toStdString());
-        QCOMPARE(text(body["recorded_by"]), QString(StandinServer::kDemoOwnerId));
-        QVERIFY(body["notes"].is_null());
-        QVERIFY(!text(body["paid_at"]).endsWith("Z"));
+        // One request each: the payment and its status are one write.
+        QCOMPARE(requests("POST", "rpc/record_payment").size(), payments.size());
+        QVERIFY(requests("POST", "payments").isEmpty());
+        QVERIFY(requests("PATCH", "fee_assignments").isEmpty());
+        const auto body = Json::parse(requests("POST", "rpc/record_payment").first().body.toStdString());
+        QVERIFY(body["p_notes"].is_null());
+        QVERIFY(!text(body["p_paid_at"]).endsWith("Z"));
+        QVERIFY(!text(body["p_id"]).isEmpty()); // made by the client, so that a resend stores nothing twice
+        for (const auto &r : rows("SELECT recorded_by FROM payments WHERE fee_assignment_id = ?", {kZaraTuitionLine}))
+            QCOMPARE(text(r["recorded_by"]), QString(StandinServer::kDemoOwnerId));
         const auto history = await(repo().getPaymentsForAssignment(kZaraTuitionLine));
         QCOMPARE(int(history.size()), payments.size());
     }
 
     void failedPaymentReachesTheCaller() {
-        fault("POST", "payments");
+        fault("POST", "rpc/record_payment");
         PaymentInput input;
         input.amount = 100;
         input.assignmentId = kZaraTuitionLine;
@@ -369,41 +372,56 @@ private slots:
         QCOMPARE(statusOf(kZaraTuitionLine), QString("cancelled"));
     }
 
-    // A cancellation that lands between the payment's insert and its status
-    // update wins: the payment is taken back and the line stays cancelled.
-    void aPaymentThatMeetsACancellationIsTakenBack() {
-        standin::Fault slow;
-        slow.delayMs = 400;
-        slow.times = 1;
-        m_server->injectFault("PATCH", "/rest/v1/fee_assignments", slow);
-        auto task = repo().recordPayment(zaraPayment(3500));
-        KESTRIN_TRY_VERIFY(!requests("PATCH", "fee_assignments").isEmpty());
-        QCOMPARE(paymentsOf(kZaraTuitionLine), 1);
-        m_server->store().exec("UPDATE fee_assignments SET status = 'cancelled' WHERE id = ?", {kZaraTuitionLine});
-        QVERIFY_THROWS_EXCEPTION(LineCancelledError, await(std::move(task)));
-        QCOMPARE(paymentsOf(kZaraTuitionLine), 0);
-        QCOMPARE(statusOf(kZaraTuitionLine), QString("cancelled"));
-    }
-
-    // The insert went through and the status update did not: the caller is
-    // told the payment is stored; the same payment sent again stores nothing
-    // twice and brings the status up to date.
-    void statusUpdateFailingAfterTheInsert() {
-        fault("PATCH", "fee_assignments");
+    // Only the school's super_admin and admin record payments; the status
+    // is reckoned with the line's stored final amount, whatever the caller holds.
+    void onlyAdministratorsRecordPayments() {
+        await(m_client->auth().signOut());
+        await(m_client->auth().signInWithPassword("teacher@demo.kestrin.test", m_server->demoPassword()));
         try {
             await(repo().recordPayment(zaraPayment(3500)));
-            QFAIL("the failed status update was not reported");
-        } catch (const PaymentStatusNotUpdatedError &e) {
-            QCOMPARE(e.payment.amount, 3500.0);
-            QCOMPARE(e.payment.id, *zaraPayment(0).id);
-            QVERIFY(!e.reason.isEmpty());
+            QFAIL("a teacher recorded a payment");
+        } catch (const PostgrestException &e) {
+            QCOMPARE(e.code(), QString("42501"));
         }
-        QCOMPARE(paymentsOf(kZaraTuitionLine), 1);
+        QCOMPARE(paymentsOf(kZaraTuitionLine), 0);
         QCOMPARE(statusOf(kZaraTuitionLine), QString("pending"));
+    }
+    void theStoredFinalAmountDecides() {
+        PaymentInput input = zaraPayment(3500);
+        input.finalAmount = 7000; // an old copy of the line
+        QCOMPARE(await(repo().recordPayment(input)).status, FeeAssignmentStatus::Paid);
+        QCOMPARE(statusOf(kZaraTuitionLine), QString("paid"));
+    }
 
+    // The backend stored the payment and its status, and the answer was lost
+    // on the way back: the same payment sent again stores nothing twice and
+    // answers the stored payment with the line's status.
+    void anAnswerLostAfterTheBackendStoredIt() {
+        standin::Fault lost;
+        lost.loseAnswer = true; // every answer (the network layer may send it again itself)
+        m_server->injectFault("POST", "/rest/v1/rpc/record_payment", lost);
+        QVERIFY_THROWS_EXCEPTION(NetworkException, await(repo().recordPayment(zaraPayment(1000))));
+        m_server->clearFaults();
+        QCOMPARE(paymentsOf(kZaraTuitionLine), 1);
+        QCOMPARE(statusOf(kZaraTuitionLine), QString("partial")); // never a payment without its status
+
+        const RecordedPayment again = await(repo().recordPayment(zaraPayment(1000)));
+        QCOMPARE(again.status, FeeAssignmentStatus::Partial);
+        QCOMPARE(again.payment.amount, 1000.0);
+        QCOMPARE(again.payment.id, *zaraPayment(0).id);
+        QCOMPARE(paymentsOf(kZaraTuitionLine), 1);
+        QCOMPARE(statusOf(kZaraTuitionLine), QString("partial"));
+    }
+
+    // A payment stored while its line kept the old status (an older client
+    // that wrote them apart): sent again, the status is brought up to date.
+    void aResendRepairsAStatusLeftBehind() {
+        m_server->store().exec("INSERT INTO payments (id, fee_assignment_id, amount, method, reference, paid_at, created_at) "
+                               "VALUES (?, ?, 3500, 'eft', 'SUN-NAIDOO', ?, ?)",
+                               {*zaraPayment(0).id, kZaraTuitionLine, standin::Store::nowText(), standin::Store::nowText()});
+        QCOMPARE(statusOf(kZaraTuitionLine), QString("pending"));
         const RecordedPayment again = await(repo().recordPayment(zaraPayment(3500)));
         QCOMPARE(again.status, FeeAssignmentStatus::Paid);
-        QCOMPARE(again.payment.amount, 3500.0);
         QCOMPARE(paymentsOf(kZaraTuitionLine), 1);
         QCOMPARE(statusOf(kZaraTuitionLine), QString("paid"));
     }
@@ -423,11 +441,14 @@ private slots:
         QFETCH(double, amount);
         QFETCH(QString, method);
         QFETCH(QString, reference);
-        // The first attempt's answer is lost after the insert.
-        fault("PATCH", "fee_assignments");
-        QVERIFY_THROWS_EXCEPTION(PaymentStatusNotUpdatedError, await(repo().recordPayment(zaraPayment(3500))));
+        // The first attempt's answer is lost after the backend stored it.
+        standin::Fault lost;
+        lost.loseAnswer = true;
+        m_server->injectFault("POST", "/rest/v1/rpc/record_payment", lost);
+        QVERIFY_THROWS_EXCEPTION(NetworkException, await(repo().recordPayment(zaraPayment(3500))));
+        m_server->clearFaults();
         const auto before = rows("SELECT * FROM payments WHERE fee_assignment_id = ?", {kZaraTuitionLine});
-        m_server->clearRequests();
+        QCOMPARE(before.size(), 1);
 
         PaymentInput retry = zaraPayment(amount);
         retry.method = paymentMethodFromText(method);
@@ -440,9 +461,7 @@ private slots:
             QCOMPARE(e.stored.method, PaymentMethod::Eft);
         }
         QVERIFY(rows("SELECT * FROM payments WHERE fee_assignment_id = ?", {kZaraTuitionLine}) == before);
-        QCOMPARE(statusOf(kZaraTuitionLine), QString("pending"));
-        QVERIFY(requests("PATCH", "fee_assignments").isEmpty());
-        QVERIFY(requests("DELETE", "payments").isEmpty());
+        QCOMPARE(statusOf(kZaraTuitionLine), QString("paid"));
     }
 
     // Only a line stored pending without a payment is cancelled; the update

@@ -54,7 +54,7 @@ private slots:
         QTest::newRow("announcements: sent at") << "announcements" << "announcements"
                                                 << "\"sent_at\":\"2025-03-04T23:30:00";
         QTest::newRow("daily log: arrival time") << "dailyLog" << "daily_logs" << "\"arrival_time\":\"2025-03-04T23:30:00";
-        QTest::newRow("billing: paid at") << "billing" << "payments" << "\"paid_at\":\"2025-03-04T23:30:00";
+        QTest::newRow("billing: paid at") << "billing" << "rpc/record_payment" << "\"p_paid_at\":\"2025-03-04T23:30:00";
         // Read marks go out in UTC.
         QTest::newRow("messages: read at") << "messages" << "messages" << "\"read_at\":\"2025-03-04T21:30:00";
     }

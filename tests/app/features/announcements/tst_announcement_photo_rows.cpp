@@ -91,6 +91,38 @@ private slots:
         NO_WARNINGS(h);
     }
 
+    // A tile whose photo keys all fail shows no preview at all: no "+2".
+    void aTileWhosePhotosAllFailShowsNothing() {
+        ScreenHarness::server().store().exec(
+            "UPDATE announcements SET photo_keys = json_array('5c4f2a10-0000-4000-8000-00000000aa01', "
+            "'5c4f2a10-0000-4000-8000-00000000aa02', '5c4f2a10-0000-4000-8000-00000000aa03', "
+            "'5c4f2a10-0000-4000-8000-00000000aa04', '5c4f2a10-0000-4000-8000-00000000aa05', "
+            "'5c4f2a10-0000-4000-8000-00000000aa06') WHERE id = ?",
+            {kSports});
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Headmaster));
+        QVERIFY(h.go(QStringLiteral("/announcements")));
+        QQuickItem *tile = h.waitFor("active_" + kSports);
+        QVERIFY(tile);
+        QQuickItem *preview = nullptr;
+        KESTRIN_TRY_VERIFY((preview = findItem(tile, QStringLiteral("photoPreviewRow"))) != nullptr);
+        QObject *urls = nullptr;
+        for (QObject *o : preview->parent()->findChildren<QObject *>())
+            if (QByteArray(o->metaObject()->className()).contains("AnnouncementPhotoUrls"))
+                urls = o;
+        QVERIFY(urls);
+        KESTRIN_TRY_VERIFY(urls->property("loaded").toBool());
+        h.settle(200);
+        QQuickItem *more = findItem(tile, QStringLiteral("morePhotosBox"));
+        QVERIFY(more);
+        QVERIFY(!more->isVisible());
+        QVERIFY(!h.showsText(tile, QStringLiteral("+2")));
+        QQuickItem *strip = qobject_cast<QQuickItem *>(preview->parent());
+        QVERIFY(strip);
+        KESTRIN_TRY_VERIFY(!strip->isVisible());
+        NO_WARNINGS(h);
+    }
+
     void newNoticeKeepsTheAddTileReachable() {
         QTemporaryDir dir;
         QList<QUrl> files;

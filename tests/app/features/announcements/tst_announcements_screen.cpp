@@ -152,6 +152,30 @@ private slots:
         QCOMPARE(morePhotosText(photos), text);
     }
 
+    // The preview's "+N" box shows beside photos; a preview that loaded
+    // without any photo shows nothing, "+N" included.
+    void previewMore_data() {
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<bool>("loaded");
+        QTest::addColumn<int>("urls");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("empty");
+        QTest::newRow("six, loading") << 6 << false << 0 << "+2" << false;
+        QTest::newRow("six, two of the first four failed") << 6 << true << 2 << "+2" << false;
+        QTest::newRow("six, all failed") << 6 << true << 0 << "" << true;
+        QTest::newRow("four, all failed") << 4 << true << 0 << "" << true;
+        QTest::newRow("four, loaded") << 4 << true << 4 << "" << false;
+    }
+    void previewMore() {
+        QFETCH(int, keys);
+        QFETCH(bool, loaded);
+        QFETCH(int, urls);
+        QFETCH(QString, text);
+        QFETCH(bool, empty);
+        QCOMPARE(previewMoreText(keys, loaded, urls), text);
+        QCOMPARE(photoStripEmpty(loaded, urls), empty);
+    }
+
     void tileTexts() {
         Announcement a = announcement("a");
         QCOMPARE(audienceText(a), QStringLiteral("School-wide"));

@@ -254,7 +254,6 @@ private slots:
         l.className = "Little Lions";
         l.billingPeriodStart = QDateTime(QDate(2025, 3, 1), QTime(0, 0));
         l.discountPct = 12.5;
-        l.amountPaid = 400;
         QCOMPARE(invoiceFromVariant(invoiceToVariant(l)), std::optional(l));
         QVERIFY(!invoiceFromVariant(QVariantMap{}));
     }
@@ -448,8 +447,7 @@ private slots:
         };
         // In the list's order: earliest due first.
         auto partlyPaid = dueDaysAgo("p", 20, QString("Naidoo"));
-        partlyPaid.status = FeeAssignmentStatus::Partial;
-        partlyPaid.amountPaid = 400;
+        partlyPaid.status = FeeAssignmentStatus::Partial; // R400 of it paid: not deducted
         const QList<FeeAssignmentWithDetails> lines{partlyPaid, dueDaysAgo("q", 16, std::nullopt),
                                                     dueDaysAgo("r", 3, QString("Botha")),
                                                     dueDaysAgo("s", 0, QString("Fourie"))};
@@ -462,11 +460,11 @@ private slots:
         QCOMPARE(rows[3].title, QStringLiteral("1–7 days overdue"));
         QCOMPARE(rows[1].days, 20);
         QCOMPARE(rows[5].days, 0);
-        QCOMPARE(rows[1].amountText, QStringLiteral("R600,00"));
+        QCOMPARE(rows[1].amountText, QStringLiteral("R1\u00a0000,00"));
         QCOMPARE(rows[2].familyLine, QStringLiteral("No family · Tuition"));
         QCOMPARE(rows[4].familyLine, QStringLiteral("Botha · Tuition"));
-        // The total is what remains owed: the part payment is deducted.
-        QCOMPARE(totalOwedCents(lines), qint64(360000));
+        // The total is the sum of the final amounts: the part payment is not deducted.
+        QCOMPARE(overdueTotalCents(lines), qint64(400000));
 
         const auto middleOnly = overdueRows({dueDaysAgo("m", 9, std::nullopt)}, now);
         QCOMPARE(middleOnly.size(), 2);

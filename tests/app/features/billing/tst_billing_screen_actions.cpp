@@ -1,6 +1,6 @@
 // The billing screens' main actions as a user meets them, in the window of
 // the real app against the stand-in, with the backend failing where money
-// could be lost or invented: a payment whose status update fails and the
+// could be lost or invented: a payment whose answer is lost and the
 // same payment sent again from a reopened sheet, the retry with another
 // amount, a cancellation of a line that took a payment meanwhile, a payment
 // against a line cancelled meanwhile, generating a month and going on to the
@@ -57,12 +57,11 @@ bool shown(ScreenHarness &h, const QString &objectName) {
     return item && item->isVisible();
 }
 
-void failOnce(const QByteArray &method, const QString &path) {
+// The backend carries out every payment and its answer is lost on the way back.
+void loseAnswers() {
     standin::Fault fault;
-    fault.status = 503;
-    fault.body = R"({"message":"service unavailable","code":"PGRST000"})";
-    fault.times = 1;
-    ScreenHarness::server().injectFault(method, path, fault);
+    fault.loseAnswer = true;
+    ScreenHarness::server().injectFault("POST", QStringLiteral("/rest/v1/rpc/record_payment"), fault);
 }
 
 } // namespace
@@ -126,32 +125,30 @@ class TestBillingScreenActions : public QObject {
 private slots:
     void init() { ScreenHarness::resetServer(); }
 
-    // The status update fails after the insert: the sheet says the payment is
-    // recorded, the screen shows it in the history with the stored status,
-    // and the payment sent again from a reopened sheet is stored once.
+    // The backend stores the payment with its status and the answer is lost
+    // on the way back: the sheet says what failed and stays; closed and
+    // opened again, it sends the payment under the same id, which is stored once.
     void aPaymentRecordedOnceFromAReopenedSheet() {
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Owner));
         QVERIFY(openInvoice(h, kZaraTuition, QStringLiteral("zara")));
         QCOMPARE(headerStatus(h), QStringLiteral("Pending"));
-        failOnce("PATCH", QStringLiteral("/rest/v1/fee_assignments"));
+        loseAnswers();
 
         QVERIFY(submitPayment(h));
-        KESTRIN_TRY_VERIFY(
-            textOf(h, QStringLiteral("snackBarText"))
-                .startsWith(QStringLiteral("The payment of R3\u00a0500,00 is recorded, but the invoice's status "
-                                           "could not be updated: ")));
-        KESTRIN_TRY_VERIFY(!shown(h, QStringLiteral("recordPaymentSheet")));
-        KESTRIN_TRY_COMPARE(textOf(h, QStringLiteral("balanceText")), QStringLiteral("Fully paid"));
+        KESTRIN_TRY_VERIFY(textOf(h, QStringLiteral("snackBarText")).startsWith(QStringLiteral("Error: ")));
+        QVERIFY(shown(h, QStringLiteral("recordPaymentSheet")));
         QCOMPARE(paymentsOf(kZaraTuition), QList<double>{3500});
-        QCOMPARE(statusOf(kZaraTuition), QStringLiteral("pending"));
-        QCOMPARE(headerStatus(h), QStringLiteral("Pending"));
+        QCOMPARE(statusOf(kZaraTuition), QStringLiteral("paid")); // never a payment without its status
+        ScreenHarness::server().clearFaults();
+        h.key(Qt::Key_Escape);
+        KESTRIN_TRY_VERIFY(!shown(h, QStringLiteral("recordPaymentSheet")));
 
         // The user records it again.
         QVERIFY(submitPayment(h));
-        KESTRIN_TRY_COMPARE(statusOf(kZaraTuition), QStringLiteral("paid"));
         KESTRIN_TRY_COMPARE(headerStatus(h), QStringLiteral("Paid"));
         QCOMPARE(paymentsOf(kZaraTuition), QList<double>{3500});
+        QCOMPARE(statusOf(kZaraTuition), QStringLiteral("paid"));
         KESTRIN_TRY_VERIFY(!shown(h, QStringLiteral("recordPaymentAction")));
         QVERIFY(!shown(h, QStringLiteral("cancelInvoiceAction")));
         checkNoWarnings(h);
@@ -163,18 +160,21 @@ private slots:
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Owner));
         QVERIFY(openInvoice(h, kZaraTuition, QStringLiteral("zara")));
-        failOnce("PATCH", QStringLiteral("/rest/v1/fee_assignments"));
-        QVERIFY(submitPayment(h));
+        loseAnswers();
+        QVERIFY(submitPayment(h, QStringLiteral("1000")));
+        KESTRIN_TRY_VERIFY(textOf(h, QStringLiteral("snackBarText")).startsWith(QStringLiteral("Error: ")));
+        KESTRIN_TRY_COMPARE(paymentsOf(kZaraTuition), QList<double>{1000});
+        ScreenHarness::server().clearFaults();
+        h.key(Qt::Key_Escape);
         KESTRIN_TRY_VERIFY(!shown(h, QStringLiteral("recordPaymentSheet")));
-        KESTRIN_TRY_COMPARE(paymentsOf(kZaraTuition), QList<double>{3500});
 
         QVERIFY(submitPayment(h, QStringLiteral("7000")));
         KESTRIN_TRY_COMPARE(
             textOf(h, QStringLiteral("snackBarText")),
-            QStringLiteral("A payment of R3\u00a0500,00 is already recorded for this invoice. Nothing was changed."));
+            QStringLiteral("A payment of R1\u00a0000,00 is already recorded for this invoice. Nothing was changed."));
         KESTRIN_TRY_VERIFY(!shown(h, QStringLiteral("recordPaymentSheet")));
-        QCOMPARE(paymentsOf(kZaraTuition), QList<double>{3500});
-        QCOMPARE(statusOf(kZaraTuition), QStringLiteral("pending"));
+        QCOMPARE(paymentsOf(kZaraTuition), QList<double>{1000});
+        QCOMPARE(statusOf(kZaraTuition), QStringLiteral("partial"));
         checkNoWarnings(h);
     }
 

@@ -117,11 +117,12 @@ private slots:
         KESTRIN_TRY_COMPARE(vm->showsActions(), actions);
         QCOMPARE(vm->showsOverdueTile(), actions);
         QCOMPARE(vm->showsFeeStructure(), feeStructure);
-        // Last month's open lines, this month's holiday club and swimming: what
-        // they still owe, part payments deducted; the outing is not due yet.
+        // Last month's open lines, this month's holiday club and swimming at
+        // their final amounts (part payments are not deducted); the outing
+        // is not due yet.
         QCOMPARE(vm->overdueCount(), 11);
-        QCOMPARE(vm->overdueAmountText(), formatCurrency(16540));
-        QCOMPARE(vm->outstandingText(), formatCurrency(16790));
+        QCOMPARE(vm->overdueAmountText(), formatCurrency(18590));
+        QCOMPARE(vm->outstandingText(), formatCurrency(18840));
 
         // Pull-to-refresh reads both again.
         f.server.clearRequests();
@@ -236,14 +237,14 @@ private slots:
         sheet->setAmount("  ");
         await(sheet->submitNow());
         QCOMPARE(sheet->amountError(), QStringLiteral("Required"));
-        QCOMPARE(f.restCalls().filter("payments").size(), 0);
+        QCOMPARE(f.restCalls().filter("payment").size(), 0);
     }
 
-    static void failStatusUpdateOnce(SyncFixture &f) {
+    // The backend carries out the payment and its answer is lost on the way back.
+    static void loseAnswers(SyncFixture &f) {
         standin::Fault fault;
-        fault.status = 503;
-        fault.times = 1;
-        f.server.injectFault("PATCH", "/rest/v1/fee_assignments", fault);
+        fault.loseAnswer = true;
+        f.server.injectFault("POST", "/rest/v1/rpc/record_payment", fault);
     }
     static std::unique_ptr<RecordPaymentViewModel> openSheet(ProviderContainer &c, const QString &line, double total) {
         auto sheet = makeViewModel<RecordPaymentViewModel>(c);
@@ -252,9 +253,9 @@ private slots:
         return sheet;
     }
 
-    // The status update fails after the insert: the sheet says the payment
-    // is recorded, the screen reads the payments and the status again, and
-    // the payment sent again from a reopened sheet is stored once.
+    // The backend stored the payment with its status and the answer was lost:
+    // the sheet says what failed and keeps the payment's id, and the payment
+    // sent again from a reopened sheet is stored once.
     void aRetryFromAReopenedSheetRecordsOnce() {
         SyncFixture f;
         f.signInAs(kOwner);
@@ -262,27 +263,22 @@ private slots:
         auto detail = makeViewModel<InvoiceDetailViewModel>(c);
         detail->setInvoice(lineOf(c, kZaraTuition));
         KESTRIN_TRY_VERIFY(detail->paymentsState()->hasData());
-        failStatusUpdateOnce(f);
+        loseAnswers(f);
 
         auto sheet = openSheet(c, kZaraTuition, 3500);
         QSignalSpy messages(sheet.get(), &ViewModel::message);
         QSignalSpy recorded(sheet.get(), &RecordPaymentViewModel::recorded);
-        QSignalSpy busy(sheet.get(), &RecordPaymentViewModel::busyChanged);
         sheet->submit();
         QVERIFY(sheet->busy());
         sheet->submit(); // the button is disabled while it runs: nothing more is sent
         KESTRIN_TRY_VERIFY(!sheet->busy());
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages.first().first().toString().startsWith(
-                     "The payment of " + formatCurrency(3500) + " is recorded, but the invoice's status could not be updated: "),
+        QVERIFY2(messages.first().first().toString().startsWith("Error: "),
                  qPrintable(messages.first().first().toString()));
-        // The sheet closes with no status: the screen reads it again.
-        QCOMPARE(recorded.size(), 1);
-        QCOMPARE(recorded.first().first().toString(), QString());
-        detail->paymentRecorded(QString());
-        KESTRIN_TRY_COMPARE(detail->paymentCount(), 1);
-        QCOMPARE(detail->statusKey(), QStringLiteral("pending"));
+        QCOMPARE(recorded.size(), 0); // the sheet stays
         QCOMPARE(f.backendRows("payments", "fee_assignment_id = ?", {kZaraTuition}).size(), 1);
+        QCOMPARE(statusOf(f, kZaraTuition), QStringLiteral("paid"));
+        f.server.clearFaults();
 
         // The user tries again from a new sheet.
         auto again = openSheet(c, kZaraTuition, 3500);
@@ -310,9 +306,11 @@ private slots:
         SyncFixture f;
         f.signInAs(kOwner);
         ProviderContainer &c = *f.container;
-        failStatusUpdateOnce(f);
+        loseAnswers(f);
         auto sheet = openSheet(c, kZaraTuition, 3500);
+        sheet->setAmount("1000");
         await(sheet->submitNow());
+        f.server.clearFaults();
         QCOMPARE(f.backendRows("payments", "fee_assignment_id = ?", {kZaraTuition}).size(), 1);
 
         auto again = openSheet(c, kZaraTuition, 3500);
@@ -322,13 +320,13 @@ private slots:
         await(again->submitNow());
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages.first().first().toString(),
-                 "A payment of " + formatCurrency(3500) + " is already recorded for this invoice. Nothing was changed.");
+                 "A payment of " + formatCurrency(1000) + " is already recorded for this invoice. Nothing was changed.");
         QCOMPARE(recorded.size(), 1);
         QCOMPARE(recorded.first().first().toString(), QString());
         const auto stored = f.backendRows("payments", "fee_assignment_id = ?", {kZaraTuition});
         QCOMPARE(stored.size(), 1);
-        QCOMPARE(stored.first()["amount"].get<double>(), 3500.0);
-        QCOMPARE(statusOf(f, kZaraTuition), QStringLiteral("pending"));
+        QCOMPARE(stored.first()["amount"].get<double>(), 1000.0);
+        QCOMPARE(statusOf(f, kZaraTuition), QStringLiteral("partial"));
     }
 
     // A list that was not refreshed handed over a partly paid line as
@@ -431,12 +429,13 @@ private slots:
         QAbstractItemModelTester tester(vm->rows());
         KESTRIN_TRY_VERIFY(vm->state()->hasData() && vm->count() > 0);
         QCOMPARE(vm->count(), 11);
-        // The total is the sum of the balances shown.
+        // The total is the sum of the final amounts shown: payments already
+        // made on partly paid invoices are not deducted.
         qint64 sum = 0;
         for (const auto &l : valueOf(*f.container, overdueAssignmentsProvider))
-            sum += owedCents(l);
+            sum += toCents(l.finalAmount);
         QCOMPARE(vm->totalText(), formatCurrency(fromCents(sum)));
-        QCOMPARE(vm->totalText(), formatCurrency(16540));
+        QCOMPARE(vm->totalText(), formatCurrency(18590));
         // One group per band, oldest first.
         const QStringList keys = column(vm->rows(), "key");
         QCOMPARE(keys.filter("band:"), (QStringList{"band:0", "band:1", "band:2"}));

@@ -178,25 +178,16 @@ private slots:
     }
 
     // What is still owed: partly paid lines count what is left on them.
-    void outstanding_data() {
-        QTest::addColumn<double>("paidOnPartial");
-        QTest::addColumn<double>("total");
-        QTest::newRow("R200 paid on a R500 invoice") << 200.0 << 900.0;
-        QTest::newRow("nothing known paid") << 0.0 << 1100.0;
-        QTest::newRow("overpaid counts nothing") << 800.0 << 600.0;
-    }
+    // Pending, partial and overdue lines count with their whole final
+    // amounts: what was paid on a partly paid one is not subtracted.
     void outstanding() {
-        QFETCH(double, paidOnPartial);
-        QFETCH(double, total);
         using S = billing::FeeAssignmentStatus;
         const QList<billing::FeeAssignmentWithDetails> lines{line("a", S::Pending, 500), line("b", S::Partial, 500),
                                                              line("c", S::Overdue, 100), line("d", S::Paid, 300),
                                                              line("e", S::Cancelled, 50)};
-        QHash<QString, double> paid;
-        if (paidOnPartial > 0)
-            paid.insert("b", paidOnPartial);
-        QCOMPARE(outstandingBalance(lines, paid), total);
-        QCOMPARE(outstandingBalance({}, {}), 0.0);
+        QCOMPARE(outstandingBalance(lines), 1100.0);
+        QCOMPARE(outstandingBalance({line("f", S::Partial, 0.1), line("g", S::Pending, 0.2)}), 0.3);
+        QCOMPARE(outstandingBalance({}), 0.0);
     }
 
     void billingSplit_data() {
@@ -471,8 +462,8 @@ private slots:
         QVERIFY(f.server.store().query("SELECT id FROM child_guardian_links WHERE child_id = ?", {kLiam}).isEmpty());
     }
 
-    // A family's page: what is still owed counts what was paid on the partly
-    // paid invoice; the billing list, members and medical summary; the codes.
+    // A family's page: the outstanding balance counts the partly paid invoice
+    // whole; the billing list, members and medical summary; the codes.
     void familyPage() {
         AuthFixture f;
         f.signIn(kOwner);
@@ -480,9 +471,10 @@ private slots:
         vm->setFamilyId(kKhumaloDlamini);
         KESTRIN_TRY_VERIFY(vm->hasRecord());
         KESTRIN_TRY_VERIFY(vm->showsOutstanding());
-        // Last month: R3 150 pending, R3 500 partly paid with R1 500, R900
-        // pending; this month's extras: R850 overdue, R480 and R250 pending.
-        QCOMPARE(vm->outstandingText(), randText(7630));
+        // Last month: R3 150 pending, R3 500 partly paid (R1 500 of it paid,
+        // not subtracted), R900 pending; this month's extras: R850 overdue,
+        // R480 and R250 pending.
+        QCOMPARE(vm->outstandingText(), randText(9130));
         // Six lines still owed: the first five are listed, the sixth counted.
         KESTRIN_TRY_COMPARE(vm->lineCount(), 6);
         QCOMPARE(vm->billing()->rowCount(), 5);
@@ -504,8 +496,8 @@ private slots:
         KESTRIN_TRY_COMPARE(vm->debtorCode(), QStringLiteral("1001"));
     }
 
-    // Offline, the page answers from the cache, the balance too: the
-    // payments of the partly paid invoice cannot be read, so it counts whole.
+    // Offline, the page answers from the cache, the balance too, and the
+    // balance is the one shown online.
     void familyPageOffline() {
         AuthFixture f;
         f.signIn(kOwner);
@@ -513,10 +505,13 @@ private slots:
         vm->setFamilyId(kKhumaloDlamini);
         KESTRIN_TRY_VERIFY(vm->showsOutstanding());
         KESTRIN_TRY_COMPARE(vm->lineCount(), 6);
+        const QString online = vm->outstandingText();
+        QCOMPARE(online, randText(9130));
+        QSignalSpy reloaded(vm.get(), &FamilyDetailViewModel::listsChanged);
         f.server.setUnreachable(true);
         vm->refresh();
-        // R7 630 online; R1 500 more with the partly paid invoice counted whole.
-        KESTRIN_TRY_COMPARE(vm->outstandingText(), randText(9130));
+        KESTRIN_TRY_VERIFY(reloaded.size() > 0 && vm->lineCount() == 6 && vm->billingState()->hasData());
+        QCOMPARE(vm->outstandingText(), online);
         QVERIFY(vm->showsOutstanding());
         QCOMPARE(vm->lineCount(), 6);
         KESTRIN_TRY_COMPARE(vm->childCount(), 2);

@@ -51,6 +51,67 @@ class TestFamilyScreen : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { ScreenHarness::resetServer(); }
+
+    // A family the loaded list lacks (added at the backend since the list
+    // loaded) is no "not found": the page is titled "Family", has no header
+    // or codes, and lists what is stored under the id.
+    void aFamilyMissingFromTheListLoadsByItsId_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("en") << QStringLiteral("en") << QStringLiteral("Family");
+        QTest::newRow("af") << QStringLiteral("af") << QStringLiteral("Familie");
+    }
+    void aFamilyMissingFromTheListLoadsByItsId() {
+        QFETCH(QString, language);
+        QFETCH(QString, title);
+        ScreenHarness h({.language = language});
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.push(QStringLiteral("/families")));
+        QVERIFY(h.waitFor(QStringLiteral("familiesScreen")));
+        KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Khumalo-Dlamini")));
+
+        const QString family = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000fa");
+        const QString child = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000da");
+        auto &store = ScreenHarness::server().store();
+        store.insertRow(QStringLiteral("families"),
+                        json{{"id", family.toStdString()},
+                             {"school_id", standin::StandinServer::kDemoSchoolId},
+                             {"display_name", "Van der Merwe"},
+                             {"debtor_code", "DEB-0099"}});
+        store.insertRow(QStringLiteral("children"),
+                        json{{"id", child.toStdString()},
+                             {"school_id", standin::StandinServer::kDemoSchoolId},
+                             {"class_id", standin::StandinServer::kDemoClassId},
+                             {"first_name", "Anri"},
+                             {"last_name", "van der Merwe"},
+                             {"date_of_birth", "2021-05-04"},
+                             {"family_id", family.toStdString()}});
+
+        QVERIFY(h.push(QStringLiteral("/families/") + family));
+        QQuickItem *page = h.waitFor(QStringLiteral("familyDetailScreen"));
+        QVERIFY(page);
+        QVERIFY(h.waitFor(QStringLiteral("familyChild-") + child));
+        KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Anri van der Merwe")));
+        h.settle(300);
+        QVERIFY(!shown(h, QStringLiteral("notFound")));
+        QCOMPARE(page->property("title").toString(), title);
+        QVERIFY(!shown(h, QStringLiteral("familyCounts")));
+        QVERIFY(!shown(h, QStringLiteral("familyCodesCard")));
+        QVERIFY(!h.showsText(QStringLiteral("DEB-0099")));
+        NO_WARNINGS(h);
+    }
+
+    // An id that names no family at the backend is "not found".
+    void anIdOfNoFamilyIsNotFound() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.push(QStringLiteral("/families/5c4f2a10-0000-4000-8000-0000000000fb")));
+        QVERIFY(h.waitFor(QStringLiteral("familyDetailScreen")));
+        KESTRIN_TRY_VERIFY(shown(h, QStringLiteral("notFound")));
+        NO_WARNINGS(h);
+    }
+
     void teacherDebtorCodeIsRefused_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("refusal");

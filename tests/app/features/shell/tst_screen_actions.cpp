@@ -34,6 +34,9 @@ int rows(const QString &sql, const QVariantList &params = {}) {
 }
 
 const QString kAmahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
+const QString kKhumaloDlamini = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000f1");
+const QString kZaraTuition = QStringLiteral("5c4f2a10-0000-4000-8000-000000000403");
+const QString kPieter = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d4"); // no family
 constexpr const char *kButterflies = "5c4f2a10-0000-4000-8000-0000000000c1";
 
 // The visible button (a dropdown's entry, popups included) showing exactly `label`.
@@ -200,6 +203,78 @@ private slots:
             },
             QStringLiteral("saveTemplateButton"), QStringLiteral("SELECT id FROM fee_templates WHERE name = 'Twice billed'"),
             QStringLiteral("DELETE FROM fee_templates WHERE name = 'Twice billed'")};
+        // A child's Family tab creates "<last name> Family" and links the child.
+        QTest::newRow("child's new family") << CreateCase{
+            DemoUser::Owner,
+            [](T &h) {
+                if (!h.push(QStringLiteral("/child/") + kPieter) || !h.click(h.waitFor(QStringLiteral("familyTabButton"))))
+                    return false;
+                h.settle(300);
+                return h.waitFor(QStringLiteral("createFamily")) != nullptr;
+            },
+            QStringLiteral("createFamily"),
+            QStringLiteral("SELECT id FROM families WHERE display_name LIKE '%Wyk Family'"),
+            QStringLiteral("UPDATE children SET family_id = NULL WHERE id = '") + kPieter +
+                QStringLiteral("'; DELETE FROM families WHERE display_name LIKE '%Wyk Family'")};
+        QTest::newRow("parent") << CreateCase{
+            DemoUser::Owner,
+            [](T &h) {
+                if (!h.push(QStringLiteral("/families/") + kKhumaloDlamini) ||
+                    !h.click(h.scrollTo(QStringLiteral("parentsSectionAction"))) ||
+                    !h.waitFor(QStringLiteral("parentFirstName")))
+                    return false;
+                h.settle(300);
+                return h.typeInto(QStringLiteral("parentFirstName"), QStringLiteral("Twice")) &&
+                       h.typeInto(QStringLiteral("parentLastName"), QStringLiteral("Parented"));
+            },
+            QStringLiteral("saveParentButton"),
+            QStringLiteral("SELECT id FROM parent_records WHERE full_name LIKE 'Twice%Parented'"),
+            QStringLiteral("DELETE FROM parent_records WHERE full_name LIKE 'Twice%Parented'")};
+        // Adding a child, then its new family from the link sheet.
+        QTest::newRow("added child's new family") << CreateCase{
+            DemoUser::Owner,
+            [](T &h) {
+                if (!h.push(QStringLiteral("/add-child")) ||
+                    !h.typeInto(h.waitFor(QStringLiteral("firstNameField")), QStringLiteral("Twice")) ||
+                    !h.typeInto(QStringLiteral("lastNameField"), QStringLiteral("Linked")) ||
+                    !h.click(QStringLiteral("dateOfBirthField")) || !h.waitFor(QStringLiteral("datePickerOk")))
+                    return false;
+                h.settle(300);
+                if (!h.click(QStringLiteral("datePickerOk")))
+                    return false;
+                h.settle(300);
+                if (!choose(h, QStringLiteral("genderField"), QStringLiteral("Female")) ||
+                    !h.waitFor(QStringLiteral("classField")) ||
+                    !choose(h, QStringLiteral("classField"), QStringLiteral("Butterflies")) ||
+                    !h.click(h.scrollTo(QStringLiteral("addChildButton"))) ||
+                    !h.waitFor(QStringLiteral("createModeButton")))
+                    return false;
+                h.settle(400);
+                return h.click(QStringLiteral("createModeButton")) &&
+                       h.typeInto(h.waitFor(QStringLiteral("familyNameField")), QStringLiteral("Twiceclick"));
+            },
+            QStringLiteral("createAndLinkButton"),
+            QStringLiteral("SELECT id FROM families WHERE display_name LIKE 'Twiceclick%'"),
+            QStringLiteral("UPDATE children SET family_id = NULL WHERE first_name = 'Twice' AND last_name = 'Linked'; "
+                           "DELETE FROM families WHERE display_name LIKE 'Twiceclick%'; "
+                           "DELETE FROM children WHERE first_name = 'Twice' AND last_name = 'Linked'")};
+        QTest::newRow("payment") << CreateCase{
+            DemoUser::Owner,
+            [](T &h) {
+                if (!h.push(QStringLiteral("/billing/invoices")) || !h.waitFor(QStringLiteral("invoiceSearch")) ||
+                    !h.typeInto(QStringLiteral("invoiceSearch"), QStringLiteral("zara")) ||
+                    !h.click(h.waitFor(QStringLiteral("invoice_") + kZaraTuition)) ||
+                    !h.click(h.waitFor(QStringLiteral("recordPaymentAction"))) ||
+                    !h.waitFor(QStringLiteral("recordPaymentButton")))
+                    return false;
+                h.settle(300);
+                return true;
+            },
+            QStringLiteral("recordPaymentButton"),
+            QStringLiteral("SELECT id FROM payments WHERE fee_assignment_id = '") + kZaraTuition + u'\'',
+            QStringLiteral("DELETE FROM payments WHERE fee_assignment_id = '") + kZaraTuition +
+                QStringLiteral("'; UPDATE fee_assignments SET status = 'pending' WHERE id = '") + kZaraTuition +
+                u'\''};
         QTest::newRow("supply request") << CreateCase{
             DemoUser::Teacher,
             [](T &h) {
