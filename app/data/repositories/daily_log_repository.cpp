@@ -627,16 +627,8 @@ QCoro::Task<DailyLog> DailyLogRepository::upsertLogColumns(DailyLog log, QString
         if (auto it = whole.find(key); it != whole.end())
             values[key] = *it;
     }
-    auto start = startLogWrite(log.childId, log.logDate, log.id);
-    LogWriteStart begun = co_await start;
-    LogWrite write = prepareLogWrite(std::move(begun), values, QStringLiteral("[DailyLog] upsertLog offline → outbox: "));
-    const QString id = write.id;
-    auto sent = runLogWrite(std::move(write));
-    const std::optional<DailyLog> answer = co_await sent;
-    if (answer)
-        co_return *answer;
-    log.id = id;
-    co_return log;
+    auto written = writeLogValues(std::move(log), std::move(values));
+    co_return co_await written;
 }
 
 QCoro::Task<std::optional<DailyLog>> DailyLogRepository::readStoredLog(QString childId, QDate date) {
@@ -653,7 +645,12 @@ QCoro::Task<std::optional<DailyLog>> DailyLogRepository::readStoredLog(QString c
 }
 
 QCoro::Task<DailyLog> DailyLogRepository::upsertLog(DailyLog log) {
-    const Json values = log.toUpsertMap();
+    Json values = log.toUpsertMap();
+    auto written = writeLogValues(std::move(log), std::move(values));
+    co_return co_await written;
+}
+
+QCoro::Task<DailyLog> DailyLogRepository::writeLogValues(DailyLog log, Json values) {
     // The child's cached log of the day, else the log's own id.
     auto start = startLogWrite(log.childId, log.logDate, log.id);
     LogWriteStart begun = co_await start;

@@ -132,6 +132,9 @@ private:
     QCoro::Task<std::optional<DailyLog>> keepLogWrite(LogWrite write, std::optional<DailyLog> answer);
     // The three steps after the start: the answer, or none when queued.
     QCoro::Task<std::optional<DailyLog>> runLogWrite(LogWrite write);
+    // Writes `values` (the log's key columns and those to change) as the
+    // child's log of the day: upsertLog and upsertLogColumns.
+    QCoro::Task<DailyLog> writeLogValues(DailyLog log, Json values);
     // The last step of a mark: the log kept (the answer, else the log as
     // queued), then told to `marked`.
     QCoro::Task<DailyLog> keepMark(LogWrite write, std::optional<DailyLog> answer,

@@ -690,20 +690,24 @@ private slots:
     }
 
     // Offline, every child's mark is kept and queued (one transaction each)
-    // before it is told.
+    // before it is told. The next child's write may already be queued too:
+    // keeping one answer overlaps the next child's write.
     void markPresentInTurnOfflineQueuesEveryChild() {
         RepoFixture f;
         f.server.setUnreachable(true);
         QStringList told;
-        QList<size_t> queuedWhenTold;
+        QList<bool> ownQueuedWhenTold;
         const int marked = await(f.repo->markPresentInTurn({kZara, kLiam}, kClass, QDate::currentDate(), kSchool,
                                                            [&](const DailyLog &log) {
             told << log.childId;
-            queuedWhenTold << f.operations().size();
+            bool queued = false;
+            for (const auto &op : f.operations())
+                queued = queued || f.payloadOf(op)["child_id"] == log.childId.toStdString();
+            ownQueuedWhenTold << queued;
         }));
         QCOMPARE(marked, 2);
         QCOMPARE(told, (QStringList{kZara, kLiam}));
-        QCOMPARE(queuedWhenTold, (QList<size_t>{1, 2}));
+        QCOMPARE(ownQueuedWhenTold, (QList<bool>{true, true}));
         const auto ops = f.operations();
         QCOMPARE(ops.size(), size_t(2));
         QVERIFY(f.payloadOf(ops[0])["child_id"] == kZara.toStdString());
