@@ -56,3 +56,27 @@ option(KESTRIN_GOLD "Link with gold" ON)
 if(KESTRIN_GOLD)
     add_link_options(-fuse-ld=gold)
 endif()
+
+# Programs whose Qt classes are all declared in their one source file (each
+# test, which ends with #include "<name>.moc"): moc reads just that file.
+# AUTOMOC would follow every include of the file (Qt, QCoro, the app's
+# headers) and first ask the compiler for its predefined macros, about two
+# CPU-seconds a program, for the same output: the classes, their slots and
+# properties are all in the file itself.
+function(kestrin_moc_own_file target src)
+    get_filename_component(_name ${src} NAME_WE)
+    file(STRINGS ${src} _includes_moc REGEX "^#include \"${_name}\\.moc\"")
+    if(NOT _includes_moc)
+        return()
+    endif()
+    set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${target}_moc)
+    add_custom_command(OUTPUT ${_dir}/${_name}.moc
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
+        COMMAND Qt6::moc ${src} -o ${_dir}/${_name}.moc
+        DEPENDS ${src} Qt6::moc
+        COMMENT "moc ${_name}.cpp"
+        VERBATIM)
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    target_sources(${target} PRIVATE ${_dir}/${_name}.moc)
+    target_include_directories(${target} PRIVATE ${_dir})
+endfunction()

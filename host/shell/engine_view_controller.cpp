@@ -115,3 +115,5 @@ void EngineViewController::runApp() {
 }
 
 } // namespace kestrin
+
+#include "moc_engine_view_controller.cpp"

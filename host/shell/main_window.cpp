@@ -46,3 +46,5 @@ void MainWindow::setFrame(const QRect &frame, bool display) {
 }
 
 } // namespace kestrin
+
+#include "moc_main_window.cpp"

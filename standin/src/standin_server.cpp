@@ -504,3 +504,5 @@ void StandinServer::seedDemo() {
 }
 
 } // namespace kestrin::standin
+
+#include "moc_standin_server.cpp"

@@ -921,3 +921,5 @@ bool Store::isUuid(const QString &text) {
 }
 
 } // namespace kestrin::standin
+
+#include "moc_store.cpp"

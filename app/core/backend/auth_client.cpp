@@ -572,3 +572,5 @@ QCoro::Task<void> AuthClient::signOut(SignOutScope scope) {
 }
 
 } // namespace kestrin
+
+#include "moc_auth_client.cpp"

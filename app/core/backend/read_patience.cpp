@@ -53,3 +53,5 @@ void ReadPatience::reset(std::chrono::milliseconds patience, int lateQuietMs) {
 }
 
 } // namespace kestrin
+
+#include "moc_read_patience.cpp"

@@ -517,3 +517,5 @@ void RealtimeClient::onTextMessage(const QString &text) {
 }
 
 } // namespace kestrin
+
+#include "moc_realtime_client.cpp"

@@ -238,3 +238,5 @@ QCoro::Task<json> FunctionsClient::invoke(const QString &name, const json &body,
 }
 
 } // namespace kestrin
+
+#include "moc_supabase_client.cpp"

@@ -745,3 +745,5 @@ void Batch::add(Statement s, const QString &table) {
 
 } // namespace sql
 } // namespace kestrin
+
+#include "moc_app_database.cpp"

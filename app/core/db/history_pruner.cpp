@@ -169,3 +169,5 @@ const Provider<std::shared_ptr<HistoryPruner>> historyPrunerProvider("historyPru
 });
 
 } // namespace kestrin
+
+#include "moc_history_pruner.cpp"

@@ -144,3 +144,5 @@ void AppStartup::mountRoot(std::shared_ptr<SharedPreferences> preferences) {
 }
 
 } // namespace kestrin
+
+#include "moc_app_startup.cpp"

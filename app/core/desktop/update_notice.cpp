@@ -60,3 +60,5 @@ void UpdateNotice::openReleaseNotes() {
 }
 
 } // namespace kestrin
+
+#include "moc_update_notice.cpp"

@@ -51,3 +51,5 @@ bool PageStack::pop() {
 }
 
 } // namespace kestrin
+
+#include "moc_page_stack.cpp"

@@ -488,3 +488,5 @@ void Router::emitIfMoved() {
 }
 
 } // namespace kestrin
+
+#include "moc_router.cpp"

@@ -44,3 +44,5 @@ void ScreenComponents::prepare(const QUrl &url) {
 }
 
 } // namespace kestrin
+
+#include "moc_screen_components.cpp"

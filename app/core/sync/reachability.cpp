@@ -203,3 +203,5 @@ const Provider<std::shared_ptr<ReachabilityMonitor>> reachabilityMonitorProvider
     "reachabilityMonitorProvider", [](Ref) { return processReachabilityMonitor(); });
 
 } // namespace kestrin
+
+#include "moc_reachability.cpp"

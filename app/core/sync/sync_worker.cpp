@@ -446,3 +446,5 @@ const Provider<std::shared_ptr<SyncWorker>> syncWorkerProvider("syncWorkerProvid
 });
 
 } // namespace kestrin
+
+#include "moc_sync_worker.cpp"

@@ -10,3 +10,5 @@ QList<qreal> SharedViews::shimmerStopsAt(qreal v) {
 }
 
 } // namespace kestrin
+
+#include "moc_shared_views.cpp"

@@ -325,3 +325,5 @@ QCoro::Task<void> LinkFamilyViewModel::createAndLinkNow() {
 }
 
 } // namespace kestrin
+
+#include "moc_add_child_view_model.cpp"

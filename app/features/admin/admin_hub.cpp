@@ -67,3 +67,5 @@ void AdminHubViewModel::attached() {
 void AdminHubViewModel::update() { m_tiles.setRecords(adminTiles(m_role, m_modules)); }
 
 } // namespace kestrin
+
+#include "moc_admin_hub.cpp"

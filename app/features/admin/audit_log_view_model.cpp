@@ -151,3 +151,5 @@ void AuditLogViewModel::openEntry(const QString &id) {
 }
 
 } // namespace kestrin
+
+#include "moc_audit_log_view_model.cpp"

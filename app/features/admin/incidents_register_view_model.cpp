@@ -147,3 +147,5 @@ void IncidentsRegisterViewModel::refresh() {
 }
 
 } // namespace kestrin
+
+#include "moc_incidents_register_view_model.cpp"

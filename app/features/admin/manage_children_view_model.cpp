@@ -111,3 +111,5 @@ void ManageChildrenViewModel::update() {
 }
 
 } // namespace kestrin
+
+#include "moc_manage_children_view_model.cpp"

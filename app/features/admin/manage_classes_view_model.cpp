@@ -282,3 +282,5 @@ QCoro::Task<void> ClassFormViewModel::saveNow() {
 }
 
 } // namespace kestrin
+
+#include "moc_manage_classes_view_model.cpp"

@@ -219,3 +219,5 @@ void ParentInviteCodesViewModel::updatePicker() {
 }
 
 } // namespace kestrin
+
+#include "moc_parent_invite_codes_view_model.cpp"

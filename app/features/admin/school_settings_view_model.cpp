@@ -278,3 +278,5 @@ QCoro::Task<void> EditSchoolViewModel::saveNow() {
 }
 
 } // namespace kestrin
+
+#include "moc_school_settings_view_model.cpp"

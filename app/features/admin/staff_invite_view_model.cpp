@@ -303,3 +303,5 @@ QCoro::Task<void> StaffEditViewModel::toggleAccessNow() {
 }
 
 } // namespace kestrin
+
+#include "moc_staff_invite_view_model.cpp"

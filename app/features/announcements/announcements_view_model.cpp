@@ -166,3 +166,5 @@ void AnnouncementPhotoUrls::loadFrom(int index) {
 }
 
 } // namespace kestrin
+
+#include "moc_announcements_view_model.cpp"

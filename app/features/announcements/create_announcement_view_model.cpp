@@ -145,3 +145,5 @@ void CreateAnnouncementViewModel::send() {
 }
 
 } // namespace kestrin
+
+#include "moc_create_announcement_view_model.cpp"

@@ -25,3 +25,5 @@ AuthRefreshNotifier::AuthRefreshNotifier(Ref ref, QObject *parent) : ChangeNotif
 }
 
 } // namespace kestrin
+
+#include "moc_auth_routes.cpp"

@@ -224,3 +224,5 @@ QCoro::Task<void> SignUpViewModel::submit() {
 }
 
 } // namespace kestrin
+
+#include "moc_auth_view_models.cpp"

@@ -54,3 +54,5 @@ void BillingHubViewModel::refresh() {
 }
 
 } // namespace kestrin
+
+#include "moc_billing_hub_view_model.cpp"

@@ -164,3 +164,5 @@ QCoro::Task<void> BillingSettingsViewModel::saveNow() {
 }
 
 } // namespace kestrin
+
+#include "moc_billing_settings_view_model.cpp"

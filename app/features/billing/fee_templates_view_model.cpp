@@ -286,3 +286,5 @@ QCoro::Task<void> FeeTemplateSheetViewModel::deleteNow() {
 }
 
 } // namespace kestrin
+
+#include "moc_fee_templates_view_model.cpp"

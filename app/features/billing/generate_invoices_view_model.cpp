@@ -153,3 +153,5 @@ QCoro::Task<void> GenerateInvoicesViewModel::generateNow() {
 }
 
 } // namespace kestrin
+
+#include "moc_generate_invoices_view_model.cpp"

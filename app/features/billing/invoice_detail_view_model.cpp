@@ -383,3 +383,5 @@ QCoro::Task<void> RecordPaymentViewModel::submitNow() {
 }
 
 } // namespace kestrin
+
+#include "moc_invoice_detail_view_model.cpp"

@@ -122,3 +122,5 @@ QVariantMap InvoicesViewModel::recordFor(const QString &id) const {
 }
 
 } // namespace kestrin
+
+#include "moc_invoices_view_model.cpp"

@@ -64,3 +64,5 @@ QVariantMap OverdueViewModel::recordFor(const QString &id) const {
 }
 
 } // namespace kestrin
+
+#include "moc_overdue_view_model.cpp"

@@ -317,3 +317,5 @@ void CalendarViewModel::setUpForm(EventFormViewModel *form, const QString &event
 }
 
 } // namespace kestrin
+
+#include "moc_calendar_view_model.cpp"

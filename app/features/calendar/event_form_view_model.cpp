@@ -192,3 +192,5 @@ void EventFormViewModel::save() {
 }
 
 } // namespace kestrin
+
+#include "moc_event_form_view_model.cpp"

@@ -96,3 +96,5 @@ void ChildEditViewModel::save() {
 }
 
 } // namespace kestrin
+
+#include "moc_child_edit_view_model.cpp"

@@ -68,3 +68,5 @@ bool ChildFormState::listsClass(const QString &id) const {
 }
 
 } // namespace kestrin
+
+#include "moc_child_form_state.cpp"

@@ -132,3 +132,5 @@ void ChildProfileViewModel::childSaved(const QString &classIdWhenOpened) {
 }
 
 } // namespace kestrin
+
+#include "moc_child_profile_view_model.cpp"

@@ -65,3 +65,5 @@ void ClassDetailViewModel::bind() {
 }
 
 } // namespace kestrin
+
+#include "moc_class_detail_view_model.cpp"

@@ -70,3 +70,5 @@ void ClassListViewModel::setView(View view, const QString &ownClassId, const QSt
 }
 
 } // namespace kestrin
+
+#include "moc_class_list_view_model.cpp"

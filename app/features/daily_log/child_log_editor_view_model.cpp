@@ -510,3 +510,5 @@ void ChildLogEditorViewModel::save(int step) {
 }
 
 } // namespace kestrin
+
+#include "moc_child_log_editor_view_model.cpp"

@@ -410,3 +410,5 @@ void DailyLogViewModel::markAllPresent() {
 }
 
 } // namespace kestrin
+
+#include "moc_daily_log_view_model.cpp"

@@ -225,3 +225,5 @@ QCoro::Task<void> SupplyRequestViewModel::submitNow() {
 }
 
 } // namespace kestrin
+
+#include "moc_supply_request_view_model.cpp"

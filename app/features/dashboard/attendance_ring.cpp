@@ -126,3 +126,5 @@ void AttendanceRing::paint(QPainter *painter) {
 }
 
 } // namespace kestrin
+
+#include "moc_attendance_ring.cpp"

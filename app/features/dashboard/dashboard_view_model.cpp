@@ -214,3 +214,5 @@ void DashboardViewModel::refresh() {
 }
 
 } // namespace kestrin
+
+#include "moc_dashboard_view_model.cpp"

@@ -224,3 +224,5 @@ void ChildFamilyViewModel::createFamily() {
 }
 
 } // namespace kestrin
+
+#include "moc_child_family_view_model.cpp"

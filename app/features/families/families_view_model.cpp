@@ -97,3 +97,5 @@ QCoro::Task<std::optional<QString>> CreateFamilyViewModel::submit() {
 }
 
 } // namespace kestrin
+
+#include "moc_families_view_model.cpp"

@@ -282,3 +282,5 @@ void FamilyDetailViewModel::removeParent(const QString &parentId) {
 }
 
 } // namespace kestrin
+
+#include "moc_family_detail_view_model.cpp"

@@ -339,3 +339,5 @@ QCoro::Task<bool> ParentFormViewModel::submit() {
 }
 
 } // namespace kestrin
+
+#include "moc_family_sheets.cpp"

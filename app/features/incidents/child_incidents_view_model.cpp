@@ -91,3 +91,5 @@ QString ChildIncidentsViewModel::reportLocation() const {
 }
 
 } // namespace kestrin
+
+#include "moc_child_incidents_view_model.cpp"

@@ -246,3 +246,5 @@ void IncidentReportViewModel::submit() {
 }
 
 } // namespace kestrin
+
+#include "moc_incident_report_view_model.cpp"

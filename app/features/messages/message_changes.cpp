@@ -56,3 +56,5 @@ void MessageChanges::changed(const PostgresChangePayload &change) {
 }
 
 } // namespace kestrin
+
+#include "moc_message_changes.cpp"

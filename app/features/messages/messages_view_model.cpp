@@ -186,3 +186,5 @@ void NewThreadViewModel::send() {
 }
 
 } // namespace kestrin
+
+#include "moc_messages_view_model.cpp"

@@ -214,3 +214,5 @@ void ThreadViewModel::closeConversation() { changeClosed(true); }
 void ThreadViewModel::reopenConversation() { changeClosed(false); }
 
 } // namespace kestrin
+
+#include "moc_thread_view_model.cpp"

@@ -227,3 +227,5 @@ void BoundingBoxEditorViewModel::skip() {
 void BoundingBoxEditorViewModel::close() { finish(Outcome::Closed); }
 
 } // namespace kestrin
+
+#include "moc_bounding_box_editor_view_model.cpp"

@@ -83,3 +83,5 @@ void PhotoGalleryViewModel::deletePhoto(const QString &photoId) {
 }
 
 } // namespace kestrin
+
+#include "moc_photo_gallery_view_model.cpp"

@@ -273,3 +273,5 @@ QCoro::Task<void> PhotoUploadViewModel::runUpload() {
 }
 
 } // namespace kestrin
+
+#include "moc_photo_upload_view_model.cpp"

@@ -310,3 +310,5 @@ QCoro::Task<void> ChangePasswordViewModel::submit() {
 }
 
 } // namespace kestrin
+
+#include "moc_profile_view_model.cpp"

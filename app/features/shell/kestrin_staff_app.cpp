@@ -107,3 +107,5 @@ void KestrinStaffApp::applyLocale() {
 }
 
 } // namespace kestrin
+
+#include "moc_kestrin_staff_app.cpp"

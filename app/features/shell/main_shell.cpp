@@ -297,3 +297,5 @@ void MainShellViewModel::tapBanner() {
 }
 
 } // namespace kestrin
+
+#include "moc_main_shell.cpp"

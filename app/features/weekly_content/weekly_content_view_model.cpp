@@ -254,3 +254,5 @@ QCoro::Task<void> WeeklyContentViewModel::submit() {
 }
 
 } // namespace kestrin
+
+#include "moc_weekly_content_view_model.cpp"

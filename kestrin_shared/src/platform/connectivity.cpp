@@ -69,3 +69,5 @@ void ScriptedConnectivityMonitor::setKinds(ConnectionKinds kinds) {
 }
 
 } // namespace kestrin
+
+#include "moc_connectivity.cpp"

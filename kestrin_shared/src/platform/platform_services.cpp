@@ -20,3 +20,5 @@ bool isSignInCallbackLink(const QUrl &link, const QString &scheme) {
 }
 
 } // namespace kestrin
+
+#include "moc_auto_updater.cpp"

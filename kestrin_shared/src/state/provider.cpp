@@ -385,3 +385,5 @@ QCoro::Task<void> awaitSettled(std::shared_ptr<ElementBase *> handle) {
 } // namespace detail
 
 } // namespace kestrin
+
+#include "moc_provider_watch.cpp"

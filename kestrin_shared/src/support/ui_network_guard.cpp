@@ -72,3 +72,5 @@ void installUiNetworkGuard(QQmlEngine *engine) {
 }
 
 } // namespace kestrin
+
+#include "moc_ui_network_guard.cpp"

@@ -426,3 +426,5 @@ QColor KestrinTheme::withOpacity(const QColor &color, qreal opacity) const {
 }
 
 } // namespace kestrin
+
+#include "moc_kestrin_theme.cpp"

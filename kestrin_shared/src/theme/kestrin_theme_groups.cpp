@@ -100,3 +100,5 @@ ThemePieces::ThemePieces(QObject *parent)
       m_statLabel(nested<ThemeTextStyle>("statLabel")) {}
 
 } // namespace kestrin
+
+#include "moc_kestrin_theme_groups.cpp"

@@ -56,3 +56,5 @@ int ChoiceListModel::indexOfValue(const QVariant &value) const {
 }
 
 } // namespace kestrin
+
+#include "moc_choice_list_model.cpp"

@@ -135,3 +135,8 @@ void ViewModel::attachContainer(ProviderContainer *container) {
 }
 
 } // namespace kestrin
+
+#include "moc_view_model.cpp"
+
+#include "moc_async_state.cpp"
+#include "moc_record_list_model.cpp"

@@ -232,3 +232,5 @@ QCoro::Task<void> KestrinAvatarController::uploadBytes(QByteArray bytes) {
 }
 
 } // namespace kestrin
+
+#include "moc_avatar_controller.cpp"

@@ -115,3 +115,5 @@ QByteArray AvatarCropper::croppedJpeg() const {
 }
 
 } // namespace kestrin
+
+#include "moc_avatar_cropper.cpp"

@@ -381,3 +381,5 @@ QVariantList KestrinCalendarState::markers(const QJSValue &source, int year, int
 }
 
 } // namespace kestrin
+
+#include "moc_calendar_logic.cpp"

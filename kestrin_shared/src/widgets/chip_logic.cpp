@@ -58,3 +58,5 @@ QVariantMap KestrinChips::look(int kind, bool selected, int style, bool tintedAt
 }
 
 } // namespace kestrin
+
+#include "moc_chip_logic.cpp"

@@ -238,3 +238,5 @@ QString clipboardText() {
 }
 
 } // namespace kestrin
+
+#include "moc_field_rules.cpp"

@@ -282,3 +282,5 @@ void ImagePickerController::prepare(const QList<QUrl> &files) {
 }
 
 } // namespace kestrin
+
+#include "moc_image_picker.cpp"

@@ -201,3 +201,5 @@ bool KestrinPullController::eventFilter(QObject *watched, QEvent *event) {
 }
 
 } // namespace kestrin
+
+#include "moc_list_rules.cpp"

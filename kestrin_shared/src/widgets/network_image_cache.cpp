@@ -488,3 +488,5 @@ QCoro::Task<StoredImageResult> NetworkImageCache::fetchStoredFrom(QString key, Q
 }
 
 } // namespace kestrin
+
+#include "moc_network_image_cache.cpp"

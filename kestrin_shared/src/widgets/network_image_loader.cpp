@@ -205,3 +205,5 @@ QCoro::Task<void> NetworkImageLoader::run(quint64 generation, QString value, boo
 }
 
 } // namespace kestrin
+
+#include "moc_network_image_loader.cpp"

@@ -79,3 +79,5 @@ QString KestrinText::runs(const QVariantList &runs) const {
 }
 
 } // namespace kestrin
+
+#include "moc_plain_text.cpp"

@@ -202,3 +202,5 @@ void SheetController::release(qint64 ms) {
 }
 
 } // namespace kestrin
+
+#include "moc_sheet_geometry.cpp"

@@ -149,3 +149,5 @@ QCoro::Task<std::optional<QVariant>> SheetRequest::answer() const { return await
 QCoro::Task<bool> SheetRequest::confirmed() const { return awaitYes(m_state); }
 
 } // namespace kestrin
+
+#include "moc_sheet_request.cpp"

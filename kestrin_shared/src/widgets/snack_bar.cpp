@@ -205,3 +205,5 @@ void SnackBarAttached::hide() {
 }
 
 } // namespace kestrin
+
+#include "moc_snack_bar.cpp"

@@ -21,3 +21,5 @@ void TextInputRule::setRequireText(bool require) {
 }
 
 } // namespace kestrin
+
+#include "moc_text_input_rule.cpp"

@@ -65,3 +65,5 @@ void KestrinTimePickerState::cancel() {
 }
 
 } // namespace kestrin
+
+#include "moc_time_logic.cpp"

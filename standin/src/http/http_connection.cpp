@@ -361,3 +361,5 @@ void HttpConnection::drop() {
 }
 
 } // namespace kestrin::standin
+
+#include "moc_http_connection.cpp"

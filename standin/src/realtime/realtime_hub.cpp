@@ -424,3 +424,5 @@ void RealtimeHub::onChange(const RowChange &change) {
 }
 
 } // namespace kestrin::standin
+
+#include "moc_realtime_hub.cpp"
