@@ -7,9 +7,15 @@
 # the core (the provider state, the backend client, the local store's tables)
 # and instantiate the same coroutine and JSON templates. Each file still
 # reports its own warnings, and a name defined twice in one batch is an error,
-# never a silent merge (billing keeps `using namespace billing`, under which
-# the provider template Family and billing::Family clash, and so compiles
-# file by file). -DKESTRIN_UNITY=OFF builds them one by one.
+# never a silent merge (billing's sources open `kestrin::billing`, so its
+# batches read every header those sources use first; the stand-in's
+# procedure files with private helpers of one name go to batches of their
+# own). -DKESTRIN_UNITY=OFF builds them one by one.
+#
+# Moc output: every source whose header declares a Qt class ends with
+# #include "moc_<header>.cpp", so the generated code compiles in the source's
+# own batch, where the headers it needs are already parsed, instead of in a
+# mocs_compilation file per library that parses them all again.
 #
 # Test programs are optimised for debugging and keep line tables only
 # (kestrin_test_flags).
