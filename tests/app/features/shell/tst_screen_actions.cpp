@@ -187,9 +187,20 @@ struct CreateCase {
     bool signedOut = false;
 };
 
+// A button that opens a form (a sheet, a dialog or a screen): who uses it,
+// where, and an item of the form.
+struct OpenCase {
+    DemoUser user = DemoUser::Headmaster;
+    QString location;
+    QString button;
+    QString form;
+    QString screen; // the form's own screen, when it is one: pushed once
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(CreateCase)
+Q_DECLARE_METATYPE(OpenCase)
 
 namespace {
 
@@ -573,6 +584,51 @@ private slots:
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
         if (!c.cleanupSql.isEmpty())
             ScreenHarness::server().store().execScript(c.cleanupSql);
+    }
+
+    // A double click on a button that opens a form opens it once, and the
+    // second click neither closes it again nor opens a second one.
+    void doubleClickOpensOnce_data() {
+        QTest::addColumn<OpenCase>("c");
+        QTest::newRow("new family") << OpenCase{DemoUser::Owner, QStringLiteral("/families"), QStringLiteral("addFamily"),
+                                                QStringLiteral("familySurname")};
+        QTest::newRow("new event") << OpenCase{DemoUser::Owner, QStringLiteral("/calendar"), QStringLiteral("addEvent"),
+                                               QStringLiteral("titleField")};
+        QTest::newRow("new class") << OpenCase{DemoUser::Headmaster, QStringLiteral("/admin/classes"),
+                                               QStringLiteral("addClassButton"), QStringLiteral("classNameField")};
+        QTest::newRow("new fee template") << OpenCase{DemoUser::Owner, QStringLiteral("/billing/templates"),
+                                                      QStringLiteral("addTemplate"), QStringLiteral("templateNameField")};
+        QTest::newRow("new conversation") << OpenCase{DemoUser::Teacher, QStringLiteral("/messages"),
+                                                      QStringLiteral("newThread"), QStringLiteral("subjectField")};
+        QTest::newRow("new announcement") << OpenCase{DemoUser::Teacher, QStringLiteral("/announcements"),
+                                                      QStringLiteral("newAnnouncement"), QStringLiteral("titleField"),
+                                                      QStringLiteral("createAnnouncementScreen")};
+        QTest::newRow("new parent") << OpenCase{DemoUser::Owner, QStringLiteral("/families/") + kKhumaloDlamini,
+                                                QStringLiteral("parentsSectionAction"), QStringLiteral("parentFirstName")};
+        QTest::newRow("child's log") << OpenCase{DemoUser::Teacher,
+                                                 QStringLiteral("/daily-log/") + QString::fromLatin1(kButterflies),
+                                                 QStringLiteral("tile_") + kAmahle, QStringLiteral("editorBody")};
+    }
+    void doubleClickOpensOnce() {
+        QFETCH(OpenCase, c);
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(c.user));
+        QVERIFY(c.location == QStringLiteral("/families") || c.location == QStringLiteral("/calendar") ||
+                        c.location == QStringLiteral("/messages") || c.location == QStringLiteral("/announcements")
+                    ? h.go(c.location)
+                    : h.push(c.location));
+        QQuickItem *button = h.scrollTo(c.button);
+        QVERIFY(button);
+        KESTRIN_TRY_VERIFY(button->isVisible() && button->isEnabled());
+        h.settle(300);
+        doubleClick(h, button);
+        QVERIFY(h.waitFor(c.form));
+        h.settle(800); // a second click's closing would be over
+        QVERIFY2(visibleNamed(h, c.form) == 1,
+                 qPrintable(QStringLiteral("%1 shown %2 times").arg(c.form).arg(visibleNamed(h, c.form))));
+        if (!c.screen.isEmpty())
+            QCOMPARE(h.findAll(c.screen).size(), 1);
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
     }
 
     // Return pressed twice in the password field sends the sign-up once:
