@@ -2014,10 +2014,6 @@ fakture</translation>
             <numerusform>%n kinders as teenwoordig gemerk</numerusform>
         </translation>
     </message>
-    <message>
-        <source>Showing cached content</source>
-        <translation>Wys gekaste inhoud</translation>
-    </message>
 </context>
 <context>
     <name>DailyLogViewOnlySheet</name>
@@ -3296,6 +3292,13 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     <message>
         <source>Position photo</source>
         <translation>Position photo</translation>
+    </message>
+</context>
+<context>
+    <name>KestrinCachedNotice</name>
+    <message>
+        <source>Showing cached content</source>
+        <translation>Wys gekaste inhoud</translation>
     </message>
 </context>
 <context>

@@ -20,13 +20,18 @@ AnnouncementsRepository::AnnouncementsRepository(SupabaseClient &client, std::sh
       m_now(now ? std::move(now) : nowFunction(nullptr)) {}
 
 QCoro::Task<QList<Announcement>> AnnouncementsRepository::getAnnouncements(QString schoolId) {
+    auto read = readAnnouncements(std::move(schoolId));
+    const repo::Fetched<QList<Announcement>> fetched = co_await read;
+    co_return fetched.value;
+}
+
+QCoro::Task<repo::Fetched<QList<Announcement>>> AnnouncementsRepository::readAnnouncements(QString schoolId) {
     auto query = m_client.from(kAnnouncementsKind);
     query.select(kSelect).eq("school_id", schoolId).order("created_at").limit(kLimit);
     auto read = repo::readListThrough<Announcement>(std::move(query), m_cache,
                                                     {kAnnouncementsKind, repo::schoolScope(schoolId), kLimit},
                                                     {lcAnnouncements, QStringLiteral("[Announcements] offline → cache: ")});
-    const repo::Fetched<QList<Announcement>> fetched = co_await read;
-    co_return fetched.value;
+    co_return co_await read;
 }
 
 Json AnnouncementsRepository::newAnnouncementRow(const NewAnnouncement &a) const {

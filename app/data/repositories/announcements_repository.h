@@ -4,6 +4,7 @@
 // published and deleted on the backend.
 
 #include "data/models/announcement.h"
+#include "data/repositories/repository_support.h"
 
 #include "core/backend/supabase_client.h"
 #include "core/db/entity_cache_service.h"
@@ -37,6 +38,8 @@ public:
 
     // The 50 newest, newest first; offline the 50 most recently cached of the school.
     QCoro::Task<QList<Announcement>> getAnnouncements(QString schoolId);
+    // The same, telling whether the local copy answered.
+    QCoro::Task<repo::Fetched<QList<Announcement>>> readAnnouncements(QString schoolId);
     QCoro::Task<Announcement> createAnnouncement(NewAnnouncement announcement);
     QCoro::Task<void> deleteAnnouncement(QString id);
 

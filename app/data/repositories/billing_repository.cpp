@@ -91,13 +91,18 @@ QCoro::Task<BillingRead<T>> BillingRepository::readOrDefault(QString operation, 
 // --- Families and parents ----------------------------------------------------------
 
 QCoro::Task<QList<Family>> BillingRepository::getFamilies(QString schoolId) const {
+    auto read = readFamiliesThrough(std::move(schoolId));
+    repo::Fetched<QList<Family>> fetched = co_await read;
+    co_return std::move(fetched.value);
+}
+
+QCoro::Task<repo::Fetched<QList<Family>>> BillingRepository::readFamiliesThrough(QString schoolId) const {
     std::function<QCoro::Task<QList<Family>>()> online = [this, schoolId] { return readFamilies(schoolId); };
     std::function<QCoro::Task<std::optional<QList<Family>>>()> offline = [this, schoolId] {
         return cachedFamilies(schoolId);
     };
     auto read = repo::readThrough<QList<Family>>(offlineToCache("getFamilies"), std::move(online), std::move(offline));
-    repo::Fetched<QList<Family>> fetched = co_await read;
-    co_return std::move(fetched.value);
+    co_return co_await read;
 }
 
 QCoro::Task<QList<Family>> BillingRepository::readFamilies(QString schoolId) const {

@@ -12,6 +12,7 @@
 // backend and throw its errors.
 
 #include "data/models/billing_records.h"
+#include "data/repositories/repository_support.h"
 #include "state/provider.h"
 
 #include <QCoroTask>
@@ -121,6 +122,8 @@ public:
 
     // --- Families and parents
     QCoro::Task<QList<Family>> getFamilies(QString schoolId) const;
+    // The same, telling whether the local copy answered.
+    QCoro::Task<repo::Fetched<QList<Family>>> readFamiliesThrough(QString schoolId) const;
     QCoro::Task<Family> createFamily(QString displayName, QString schoolId,
                                      std::optional<QString> notes = std::nullopt) const;
     QCoro::Task<Family> updateFamily(QString displayName, QString familyId, std::optional<QString> notes) const;

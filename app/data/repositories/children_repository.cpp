@@ -43,14 +43,26 @@ Json ChildChanges::toMap() const {
 ChildrenRepository::ChildrenRepository(SupabaseClient &client, std::shared_ptr<EntityCacheService> cache, Clock now)
     : m_client(client), m_cache(std::move(cache)), m_now(now ? std::move(now) : nowFunction(nullptr)) {}
 
-QCoro::Task<QList<Child>> ChildrenRepository::readList(PostgrestBuilder query, QString scope, QString line) {
+QCoro::Task<repo::Fetched<QList<Child>>> ChildrenRepository::readList(PostgrestBuilder query, QString scope,
+                                                                      QString line) {
     auto read = repo::readListThrough<Child>(std::move(query), m_cache, {kChildrenKind, scope, std::nullopt},
                                              {lcChildren, line});
+    co_return co_await read;
+}
+
+QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForSchool(QString schoolId) {
+    auto read = readChildrenForSchool(std::move(schoolId));
     const repo::Fetched<QList<Child>> fetched = co_await read;
     co_return fetched.value;
 }
 
-QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForSchool(QString schoolId) {
+QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForClass(QString classId) {
+    auto read = readChildrenForClass(std::move(classId));
+    const repo::Fetched<QList<Child>> fetched = co_await read;
+    co_return fetched.value;
+}
+
+QCoro::Task<repo::Fetched<QList<Child>>> ChildrenRepository::readChildrenForSchool(QString schoolId) {
     auto query = m_client.from(kChildrenKind);
     query.select(kSchoolSelect).eq("school_id", schoolId).eq("is_active", true).order("first_name");
     auto read = readList(std::move(query), repo::schoolScope(schoolId),
@@ -58,7 +70,7 @@ QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForSchool(QString schoo
     co_return co_await read;
 }
 
-QCoro::Task<QList<Child>> ChildrenRepository::getChildrenForClass(QString classId) {
+QCoro::Task<repo::Fetched<QList<Child>>> ChildrenRepository::readChildrenForClass(QString classId) {
     auto query = m_client.from(kChildrenKind);
     query.select(kSelect).eq("class_id", classId).eq("is_active", true).order("first_name");
     auto read = readList(std::move(query), repo::classScope(classId),

@@ -4,6 +4,7 @@
 // cache as fallback, created and updated on the backend.
 
 #include "data/models/child.h"
+#include "data/repositories/repository_support.h"
 
 #include "core/backend/supabase_client.h"
 #include "core/db/entity_cache_service.h"
@@ -55,8 +56,11 @@ public:
 
     // Active children, by first name Z to A; each with allergies, conditions and class name.
     QCoro::Task<QList<Child>> getChildrenForSchool(QString schoolId);
+    // The same, telling whether the local copy answered.
+    QCoro::Task<repo::Fetched<QList<Child>>> readChildrenForSchool(QString schoolId);
     // Active children of a class (without class name).
     QCoro::Task<QList<Child>> getChildrenForClass(QString classId);
+    QCoro::Task<repo::Fetched<QList<Child>>> readChildrenForClass(QString classId);
     // One child; offline the cached row, else the request's error.
     QCoro::Task<Child> getChild(QString childId);
     // Inserts an active child enrolled today.
@@ -70,7 +74,7 @@ public:
     static const QString kSchoolSelect; // with classes(name)
 
 private:
-    QCoro::Task<QList<Child>> readList(PostgrestBuilder query, QString scope, QString line);
+    QCoro::Task<repo::Fetched<QList<Child>>> readList(PostgrestBuilder query, QString scope, QString line);
 
     SupabaseClient &m_client;
     std::shared_ptr<EntityCacheService> m_cache;

@@ -369,8 +369,9 @@ QCoro::Task<std::optional<QList<Json>>> readIncidentRowsCached(std::shared_ptr<E
     co_return out;
 }
 
-QCoro::Task<QList<Json>> readIncidentRows(SupabaseClient *client, std::shared_ptr<EntityCacheService> cache,
-                                          IncidentRowsQuery query, QString offlineLine) {
+QCoro::Task<repo::Fetched<QList<Json>>> readIncidentRows(SupabaseClient *client,
+                                                         std::shared_ptr<EntityCacheService> cache,
+                                                         IncidentRowsQuery query, QString offlineLine) {
     std::function<QCoro::Task<QList<Json>>()> online = [client, cache, query]() {
         return readIncidentRowsOnline(client, cache, query);
     };
@@ -378,13 +379,24 @@ QCoro::Task<QList<Json>> readIncidentRows(SupabaseClient *client, std::shared_pt
         return readIncidentRowsCached(cache, kind);
     };
     auto read = repo::readThrough<QList<Json>>({lcIncidents, offlineLine}, std::move(online), std::move(offline));
-    const repo::Fetched<QList<Json>> fetched = co_await read;
-    co_return fetched.value;
+    co_return co_await read;
 }
 
 } // namespace
 
 QCoro::Task<QList<Json>> IncidentsRepository::getChildIncidentRows(QString childId) {
+    auto read = readChildIncidentRows(std::move(childId));
+    const repo::Fetched<QList<Json>> fetched = co_await read;
+    co_return fetched.value;
+}
+
+QCoro::Task<QList<Json>> IncidentsRepository::getSchoolIncidentRows(QString schoolId) {
+    auto read = readSchoolIncidentRows(std::move(schoolId));
+    const repo::Fetched<QList<Json>> fetched = co_await read;
+    co_return fetched.value;
+}
+
+QCoro::Task<repo::Fetched<QList<Json>>> IncidentsRepository::readChildIncidentRows(QString childId) {
     IncidentRowsQuery q;
     q.select = QStringLiteral("id, severity, occurred_at, description, action_taken, body_location, "
                               "first_aid_given, parent_notified_at, witnessed_by, reported_by");
@@ -395,7 +407,7 @@ QCoro::Task<QList<Json>> IncidentsRepository::getChildIncidentRows(QString child
     co_return co_await read;
 }
 
-QCoro::Task<QList<Json>> IncidentsRepository::getSchoolIncidentRows(QString schoolId) {
+QCoro::Task<repo::Fetched<QList<Json>>> IncidentsRepository::readSchoolIncidentRows(QString schoolId) {
     IncidentRowsQuery q;
     q.select = QStringLiteral(
         "id, child_id, severity, occurred_at, description, action_taken, body_location, first_aid_given, "

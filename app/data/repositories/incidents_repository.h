@@ -7,6 +7,7 @@
 // rows with the reporter's name.
 
 #include "data/models/incident.h"
+#include "data/repositories/repository_support.h"
 
 #include "core/backend/supabase_client.h"
 #include "core/db/app_database.h"
@@ -73,6 +74,9 @@ public:
     QCoro::Task<QList<Json>> getChildIncidentRows(QString childId);
     // A school's rows with the children involved (at most 200).
     QCoro::Task<QList<Json>> getSchoolIncidentRows(QString schoolId);
+    // The same reads, telling whether the local copy answered.
+    QCoro::Task<repo::Fetched<QList<Json>>> readChildIncidentRows(QString childId);
+    QCoro::Task<repo::Fetched<QList<Json>>> readSchoolIncidentRows(QString schoolId);
 
     // Newest occurrence first by the moment each row's occurred_at names
     // (with an offset, or local time without one); rows without a readable

@@ -131,6 +131,13 @@ QCoro::Task<QHash<QString, QString>> MessageRepository::resolveChildNames(QStrin
 
 QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreads(QString schoolId, QString userId,
                                                                   std::optional<QString> classId) {
+    auto read = readThreads(std::move(schoolId), std::move(userId), std::move(classId));
+    const repo::Fetched<QList<MessageThread>> fetched = co_await read;
+    co_return fetched.value;
+}
+
+QCoro::Task<repo::Fetched<QList<MessageThread>>> MessageRepository::readThreads(QString schoolId, QString userId,
+                                                                                std::optional<QString> classId) {
     std::function<QCoro::Task<QList<MessageThread>>()> online = [this, schoolId, userId, classId]() {
         return fetchThreadsNetwork(schoolId, userId, classId);
     };
@@ -140,8 +147,7 @@ QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreads(QString school
     auto read = repo::readThrough<QList<MessageThread>>(
         {lcMessages, QStringLiteral("[Messages] fetchThreads offline → cache: ")}, std::move(online),
         std::move(offline));
-    const repo::Fetched<QList<MessageThread>> fetched = co_await read;
-    co_return fetched.value;
+    co_return co_await read;
 }
 
 QCoro::Task<QList<MessageThread>> MessageRepository::fetchThreadsNetwork(QString schoolId, QString userId,
@@ -279,6 +285,12 @@ QCoro::Task<std::optional<QList<Message>>> MessageRepository::fetchMessagesFromC
 }
 
 QCoro::Task<QList<Message>> MessageRepository::fetchMessages(QString threadId) {
+    auto read = readMessages(std::move(threadId));
+    const repo::Fetched<QList<Message>> fetched = co_await read;
+    co_return fetched.value;
+}
+
+QCoro::Task<repo::Fetched<QList<Message>>> MessageRepository::readMessages(QString threadId) {
     std::function<QCoro::Task<QList<Message>>()> online = [this, threadId]() { return fetchMessagesNetwork(threadId); };
     std::function<QCoro::Task<std::optional<QList<Message>>>()> offline = [this, threadId]() {
         return fetchMessagesFromCache(threadId);
@@ -286,8 +298,7 @@ QCoro::Task<QList<Message>> MessageRepository::fetchMessages(QString threadId) {
     auto read = repo::readThrough<QList<Message>>(
         {lcMessages, QStringLiteral("[Messages] fetchMessages offline → cache: ")}, std::move(online),
         std::move(offline));
-    const repo::Fetched<QList<Message>> fetched = co_await read;
-    co_return fetched.value;
+    co_return co_await read;
 }
 
 QCoro::Task<Message> MessageRepository::sendMessage(QString body, QString senderId, QString threadId,

@@ -5,6 +5,7 @@
 // read marking, closing and reopening.
 
 #include "data/models/message.h"
+#include "data/repositories/repository_support.h"
 
 #include "core/backend/supabase_client.h"
 #include "core/db/entity_cache_service.h"
@@ -34,6 +35,10 @@ public:
                                                    std::optional<QString> classId = std::nullopt);
     // The thread's newest 500 messages, oldest first, with sender names.
     QCoro::Task<QList<Message>> fetchMessages(QString threadId);
+    // The same reads, telling whether the local copy answered.
+    QCoro::Task<repo::Fetched<QList<MessageThread>>> readThreads(QString schoolId, QString userId,
+                                                                 std::optional<QString> classId);
+    QCoro::Task<repo::Fetched<QList<Message>>> readMessages(QString threadId);
     // Sends a message under `messageId` (a new version-4 UUID when none): the
     // same id sent again (a retry after a lost answer) stores no second
     // message and answers the stored one.

@@ -17,6 +17,7 @@ Item {
         id: vm
         schoolId: root.schoolId
     }
+    KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
 
     ShimmerList {
         anchors { fill: parent; margins: KestrinTheme.spacing.l }

@@ -19,6 +19,7 @@ KestrinScaffold {
         id: vm
         onDetailRequested: detailSheet.show(function() {})
     }
+    KestrinCachedNotice { floating: true; shown: vm.fromCache }
 
     // Back from the report form (whatever happened there): read again.
     property bool _reportOpen: false

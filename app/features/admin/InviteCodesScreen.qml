@@ -16,6 +16,7 @@ KestrinScaffold {
         id: vm
         onMessage: text => SnackBar.show(text)
     }
+    KestrinCachedNotice { floating: true; shown: vm.codesState.fromCache }
 
     function copyCode(code) {
         copier.text = code

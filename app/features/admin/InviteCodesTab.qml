@@ -19,6 +19,7 @@ Item {
         onMessage: text => SnackBar.show(text)
         onCodeGenerated: (code, role, emailSent) => codeDialog.show(code, role, emailSent)
     }
+    KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
 
     ListView {
         id: list

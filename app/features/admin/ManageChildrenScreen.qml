@@ -13,6 +13,7 @@ KestrinScaffold {
     title: qsTr("Manage Children")
 
     ManageChildrenViewModel { id: vm }
+    KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
 
     fab: KestrinExtendedFab {
         objectName: "addChildButton"

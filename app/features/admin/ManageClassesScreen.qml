@@ -16,6 +16,7 @@ KestrinScaffold {
         id: vm
         onMessage: text => SnackBar.show(text)
     }
+    KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
 
     readonly property bool listShown: vm.hasSchool && vm.state.hasData
 

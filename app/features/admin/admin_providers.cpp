@@ -17,8 +17,10 @@ QCoro::Task<QList<Json>> loadSchoolIncidents(Ref ref, QString schoolId) {
     if (!isMemberOf(user, schoolId))
         co_return QList<Json>{};
     const std::shared_ptr<IncidentsRepository> repo = ref.read(incidentsRepositoryProvider);
-    auto task = repo->getSchoolIncidentRows(schoolId);
-    co_return co_await task;
+    auto read = repo->readSchoolIncidentRows(schoolId);
+    const repo::Fetched<QList<Json>> fetched = co_await read;
+    ref.markFromCache(fetched.fromCache());
+    co_return fetched.value;
 }
 
 } // namespace

@@ -72,6 +72,7 @@ void IncidentsRegisterViewModel::rekey(const QString &schoolId) {
         return;
     m_schoolId = schoolId;
     m_rows.clear();
+    m_fromCache = false;
     m_listSub.close();
     if (schoolId.isEmpty()) {
         m_loading = false;
@@ -85,6 +86,7 @@ void IncidentsRegisterViewModel::rekey(const QString &schoolId) {
             if (const QList<Json> *rows = next.valueOrNull())
                 m_rows = *rows;
             m_loading = next.isLoading() && !next.hasValue();
+            m_fromCache = next.isFromCache();
             m_error = next.hasError() && !next.hasValue() ? next.errorText() : QString();
             rebuild();
         },

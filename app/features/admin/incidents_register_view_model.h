@@ -59,6 +59,8 @@ class IncidentsRegisterViewModel : public ViewModel {
     Q_PROPERTY(bool userLoading READ userLoading NOTIFY listChanged)
     Q_PROPERTY(QString userError READ userError NOTIFY listChanged)
     Q_PROPERTY(bool loading READ loading NOTIFY listChanged)
+    // The rows shown are the local copy (the backend has not answered yet).
+    Q_PROPERTY(bool fromCache READ fromCache NOTIFY listChanged)
     Q_PROPERTY(QString error READ error NOTIFY listChanged)
     Q_PROPERTY(bool hasSchool READ hasSchool NOTIFY listChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY listChanged)
@@ -85,6 +87,7 @@ public:
     bool userLoading() const { return m_userLoading; }
     QString userError() const { return m_userError; }
     bool loading() const { return m_loading; }
+    bool fromCache() const { return m_fromCache; }
     QString error() const { return m_error; }
     bool hasSchool() const { return !m_schoolId.isEmpty(); }
     bool empty() const { return m_register.empty; }
@@ -136,6 +139,7 @@ private:
     bool m_userLoading = true;
     QString m_userError;
     bool m_loading = true;
+    bool m_fromCache = false;
     QString m_error;
     QString m_search;
     std::optional<QString> m_filter;

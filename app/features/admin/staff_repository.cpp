@@ -3,6 +3,7 @@
 #include "core/backend/backend_client_provider.h"
 #include "core/backend/backend_errors.h"
 #include "core/logging.h"
+#include "core/sync/reconnect_refresh.h"
 #include "data/models/row_reader.h"
 #include "features/auth/signed_in_user.h"
 #include "support/clock.h"
@@ -144,6 +145,9 @@ const Family<FutureProvider<QList<Json>>, QString> staffInvitesProvider =
     futureFamily<QList<Json>, QString>("staffInvitesProvider", &loadInvites);
 const Family<FutureProvider<QList<Json>>, QString> staffRolesProvider =
     futureFamily<QList<Json>, QString>("staffRolesProvider", &loadRoles);
+// A list the local copy answered is read again once the backend answers.
+static const RefreshOnReconnect staffInvitesOnReconnect(staffInvitesProvider);
+static const RefreshOnReconnect staffRolesOnReconnect(staffRolesProvider);
 
 // --- Parents' invite codes
 
@@ -188,5 +192,6 @@ QCoro::Task<QList<Json>> loadChildInviteCodes(Ref ref, QString schoolId) {
 
 const Family<FutureProvider<QList<Json>>, QString> childInviteCodesProvider =
     futureFamily<QList<Json>, QString>("childInviteCodesProvider", &loadChildInviteCodes);
+static const RefreshOnReconnect childInviteCodesOnReconnect(childInviteCodesProvider);
 
 } // namespace kestrin

@@ -15,6 +15,7 @@ KestrinScaffold {
     title: qsTr("Announcements")
 
     AnnouncementsViewModel { id: vm }
+    KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
 
     actions: [
         ToolButton {

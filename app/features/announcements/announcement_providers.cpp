@@ -17,8 +17,10 @@ QCoro::Task<QList<Announcement>> loadAnnouncements(Ref ref) {
     if (!school || !ref.mounted())
         co_return QList<Announcement>{};
     const std::shared_ptr<AnnouncementsRepository> repo = ref.read(announcementsRepositoryProvider);
-    auto task = repo->getAnnouncements(*school);
-    co_return co_await task;
+    auto read = repo->readAnnouncements(*school);
+    const repo::Fetched<QList<Announcement>> fetched = co_await read;
+    ref.markFromCache(fetched.fromCache());
+    co_return fetched.value;
 }
 
 QCoro::Task<QList<Incident>> loadIncidents(Ref ref) {

@@ -187,6 +187,9 @@ void SignUpViewModel::setErrorMessage(const QString &text) {
 }
 
 QCoro::Task<void> SignUpViewModel::submit() {
+    // One sign-up at a time: a second Return (or click) while one runs is the same request.
+    if (m_busy)
+        co_return;
     m_inviteCodeError = auth_forms::validateInviteCode(m_inviteCode);
     m_firstNameError = auth_forms::validateRequired(m_firstName);
     m_surnameError = auth_forms::validateRequired(m_surname);
@@ -206,6 +209,7 @@ QCoro::Task<void> SignUpViewModel::submit() {
         co_return;
     }
     QString failure;
+    bool signedIn = false;
     try {
         AuthNotifier &notifier = c->notifier(authNotifierProvider);
         co_await notifier.signUpWithInvite(m_email.trimmed(), m_firstName.trimmed(), m_inviteCode.trimmed(),
@@ -213,6 +217,8 @@ QCoro::Task<void> SignUpViewModel::submit() {
         const AsyncValue<MaybeUser> state = c->read(authNotifierProvider);
         if (state.hasError())
             failure = auth_forms::failureText(state.errorText());
+        else if (const MaybeUser *user = state.valueOrNull())
+            signedIn = user->has_value();
     } catch (const std::exception &e) {
         failure = auth_forms::failureText(QString::fromUtf8(e.what()));
     }
@@ -220,7 +226,10 @@ QCoro::Task<void> SignUpViewModel::submit() {
         co_return;
     if (!failure.isNull())
         setErrorMessage(failure);
-    setBusy(false);
+    // Signed in, the person is taken away from the form (Home, or the
+    // waiting screen): it stays busy until it has gone.
+    if (!failure.isNull() || !signedIn)
+        setBusy(false);
 }
 
 } // namespace kestrin

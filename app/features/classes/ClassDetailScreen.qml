@@ -24,6 +24,7 @@ Page {
         id: vm
         classId: screen.classId
     }
+    KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
 
     function open(location, extra) {
         if (screen.router)

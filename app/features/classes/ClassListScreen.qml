@@ -18,6 +18,7 @@ Page {
     background: Rectangle { color: KestrinTheme.page }
 
     ClassListViewModel { id: vm }
+    KestrinCachedNotice { floating: true; shown: vm.classesState.fromCache }
 
     function open(location, extra) {
         if (screen.router)

@@ -30,8 +30,10 @@ QCoro::Task<QList<Child>> loadSchoolChildren(Ref ref, QString schoolId) {
     if (!isMemberOf(user, schoolId))
         co_return QList<Child>{};
     const std::shared_ptr<ChildrenRepository> repo = ref.read(childrenRepositoryProvider);
-    auto task = repo->getChildrenForSchool(schoolId);
-    co_return co_await task;
+    auto read = repo->readChildrenForSchool(schoolId);
+    const repo::Fetched<QList<Child>> fetched = co_await read;
+    ref.markFromCache(fetched.fromCache());
+    co_return fetched.value;
 }
 
 QCoro::Task<QList<Child>> loadClassChildren(Ref ref, QString classId) {
@@ -40,8 +42,10 @@ QCoro::Task<QList<Child>> loadClassChildren(Ref ref, QString classId) {
     if (!user)
         co_return QList<Child>{};
     const std::shared_ptr<ChildrenRepository> repo = ref.read(childrenRepositoryProvider);
-    auto task = repo->getChildrenForClass(classId);
-    co_return co_await task;
+    auto read = repo->readChildrenForClass(classId);
+    const repo::Fetched<QList<Child>> fetched = co_await read;
+    ref.markFromCache(fetched.fromCache());
+    co_return fetched.value;
 }
 
 QCoro::Task<Child> loadChildDetail(Ref ref, QString childId) {

@@ -369,7 +369,10 @@ Item {
                         objectName: "addMilk"
                         iconName: "add"
                         text: qsTr("Add Milk")
-                        onClicked: vm.addMilk()
+                        onClicked: {
+                            vm.addMilk();
+                            addShield.restart();
+                        }
                     }
                 }
 
@@ -399,7 +402,10 @@ Item {
                         objectName: "addSleep"
                         iconName: "add"
                         text: qsTr("Add Sleep Period")
-                        onClicked: vm.addSleep()
+                        onClicked: {
+                            vm.addSleep();
+                            addShield.restart();
+                        }
                     }
                 }
 
@@ -429,7 +435,10 @@ Item {
                         objectName: "addNappy"
                         iconName: "add"
                         text: qsTr("Add Nappy Change")
-                        onClicked: vm.addNappy()
+                        onClicked: {
+                            vm.addNappy();
+                            addShield.restart();
+                        }
                     }
                 }
 
@@ -535,5 +544,18 @@ Item {
                 }
             }
         }
+    }
+
+    // A new session row pushes its add button down: the second click of a
+    // double click on the button would land on the new row (its time, its
+    // remove button). It belongs to the first click and goes nowhere.
+    MouseArea {
+        objectName: "addClickShield"
+        anchors.fill: parent
+        enabled: addShield.running
+    }
+    Timer {
+        id: addShield
+        interval: Qt.styleHints.mouseDoubleClickInterval
     }
 }

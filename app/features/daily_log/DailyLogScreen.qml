@@ -228,28 +228,7 @@ KestrinScaffold {
         }
 
         // The logs shown are this machine's copy until the backend's rows arrive.
-        Rectangle {
-            objectName: "cachedNotice"
-            Layout.fillWidth: true
-            visible: vm.closedDay === 0 && vm.logsFromCache
-            implicitHeight: cachedRow.implicitHeight + KestrinTheme.spacing.s * 2
-            color: KestrinTheme.adaptive.surfaceVariant
-            RowLayout {
-                id: cachedRow
-                anchors.centerIn: parent
-                width: Math.min(parent.width - KestrinTheme.spacing.l * 2, 720)
-                spacing: KestrinTheme.spacing.s
-                KestrinIcon { name: "cloud_off"; size: 18; color: KestrinTheme.adaptive.textSecondary }
-                Label {
-                    objectName: "cachedNoticeText"
-                    Layout.fillWidth: true
-                    wrapMode: Text.Wrap
-                    text: qsTr("Showing cached content")
-                    font: KestrinTheme.text.bodySmall.font
-                    color: KestrinTheme.adaptive.textSecondary
-                }
-            }
-        }
+        KestrinCachedNotice { Layout.fillWidth: true; shown: vm.closedDay === 0 && vm.logsFromCache }
 
         // The body: a closed day's notice, the logs loading or failed, or the list.
         Item {

@@ -15,6 +15,7 @@ KestrinScaffold {
     title: qsTr("Families")
 
     FamiliesViewModel { id: vm }
+    KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
 
     function openFamily(familyId) {
         const view = screen.StackView.view

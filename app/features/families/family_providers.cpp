@@ -15,8 +15,10 @@ static QCoro::Task<QList<billing::Family>> loadFamilies(Ref ref) {
     if (!school || !ref.mounted())
         co_return QList<billing::Family>{};
     const auto repo = ref.read(familiesRepositoryProvider);
-    auto task = repo->getFamilies(*school);
-    co_return co_await task;
+    auto read = repo->readFamiliesThrough(*school);
+    repo::Fetched<QList<billing::Family>> fetched = co_await read;
+    ref.markFromCache(fetched.fromCache());
+    co_return std::move(fetched.value);
 }
 
 // The per-family lists belong to the signed-in user too: another user

@@ -22,6 +22,7 @@ KestrinScaffold {
         childId: screen.childId
         childName: screen.childName
     }
+    KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
 
     // Back from the report form (whatever happened there): load again.
     property bool _reportOpen: false

@@ -26,8 +26,10 @@ QCoro::Task<QList<Json>> loadChildIncidents(Ref ref, QString childId) {
     if (!user)
         co_return QList<Json>{};
     const std::shared_ptr<IncidentsRepository> repo = ref.read(incidentsRepositoryProvider);
-    auto task = repo->getChildIncidentRows(childId);
-    co_return co_await task;
+    auto read = repo->readChildIncidentRows(childId);
+    const repo::Fetched<QList<Json>> fetched = co_await read;
+    ref.markFromCache(fetched.fromCache());
+    co_return fetched.value;
 }
 
 QCoro::Task<Json> insertInvolved(SupabaseClient *client, Json rows) {

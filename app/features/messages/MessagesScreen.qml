@@ -14,6 +14,7 @@ KestrinScaffold {
     title: qsTr("Messages")
 
     MessagesViewModel { id: vm }
+    KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
 
     function openThread(threadId, subject, closed) {
         screen.StackView.view.router.push(vm.locationOf(threadId), { subject: subject, isClosed: closed })

@@ -24,6 +24,7 @@ KestrinScaffold {
         onSent: list.scrollToEnd()
         onSendFailed: text => SnackBar.show(text, { floating: false, background: KestrinTheme.overlay.destructive })
     }
+    KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
 
     titleItem: ColumnLayout {
         spacing: 0

@@ -22,8 +22,10 @@ QCoro::Task<QList<MessageThread>> loadThreads(Ref ref) {
     const std::optional<QString> school = firstSchoolOf(user);
     if (!school || !ref.mounted())
         co_return QList<MessageThread>{};
-    auto task = repo->fetchThreads(*school, user->authUser.id(), scopedClassOf(*user));
-    co_return co_await task;
+    auto read = repo->readThreads(*school, user->authUser.id(), scopedClassOf(*user));
+    const repo::Fetched<QList<MessageThread>> fetched = co_await read;
+    ref.markFromCache(fetched.fromCache());
+    co_return fetched.value;
 }
 
 // A conversation is the signed-in user's: signed out (or without a school)
@@ -36,8 +38,10 @@ QCoro::Task<QList<Message>> loadMessages(Ref ref, QString threadId) {
         co_return QList<Message>{};
     if (!isThreadId(threadId))
         throw InvalidThreadIdError("not a thread id: " + threadId.left(64).toStdString());
-    auto task = repo->fetchMessages(threadId);
-    co_return co_await task;
+    auto read = repo->readMessages(threadId);
+    const repo::Fetched<QList<Message>> fetched = co_await read;
+    ref.markFromCache(fetched.fromCache());
+    co_return fetched.value;
 }
 
 QCoro::Task<bool> loadClosed(Ref ref, QString threadId) {
@@ -136,6 +140,7 @@ const Family<ThreadMessagesProvider, QString> threadMessagesProvider(
         return std::make_unique<ThreadMessagesProvider>(
             name, [threadId] { return std::make_unique<ThreadMessagesNotifier>(threadId); }, false, family);
     });
+static const RefreshOnReconnect threadMessagesOnReconnect(threadMessagesProvider);
 
 const Family<FutureProvider<bool>, QString> threadClosedProvider =
     futureFamily<bool, QString>("threadClosedProvider", &loadClosed, /*autoDispose=*/true);

@@ -143,8 +143,15 @@ Popup {
     dim: true
     focus: true
     padding: 0
+    // A press outside within a double click's time of the opening is the
+    // second click of the one that opened the sheet: it does not close it.
     closePolicy: (dismissOnEscape ? Popup.CloseOnEscape : Popup.NoAutoClose)
-                 | (dismissOnOutsideClick ? Popup.CloseOnPressOutside : Popup.NoAutoClose)
+                 | (dismissOnOutsideClick && !justOpened.running ? Popup.CloseOnPressOutside : Popup.NoAutoClose)
+    onAboutToShow: justOpened.restart()
+    Timer {
+        id: justOpened
+        interval: Qt.styleHints.mouseDoubleClickInterval
+    }
     width: parent ? Math.min(parent.width, KestrinTheme.overlay.sheetMaxWidth) : 0
     height: shownHeight
     x: parent ? (parent.width - width) / 2 : 0

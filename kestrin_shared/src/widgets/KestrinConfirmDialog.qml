@@ -46,7 +46,15 @@ Dialog {
     anchors.centerIn: parent
     modal: true
     focus: true
-    closePolicy: dismissOnOutsideClick ? Popup.CloseOnEscape | Popup.CloseOnPressOutside : Popup.CloseOnEscape
+    // A press outside within a double click's time of the question is the
+    // second click of the one that asked it: it does not dismiss the question.
+    closePolicy: dismissOnOutsideClick && !justAsked.running ? Popup.CloseOnEscape | Popup.CloseOnPressOutside
+                                                             : Popup.CloseOnEscape
+    onAboutToShow: justAsked.restart()
+    Timer {
+        id: justAsked
+        interval: Qt.styleHints.mouseDoubleClickInterval
+    }
     // Before its window has a size the dialog takes its widest width: a long
     // text wrapped at no width at all would make its height loop.
     width: parent && parent.width > 0

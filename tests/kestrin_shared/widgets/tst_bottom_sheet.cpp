@@ -7,9 +7,11 @@
 #include "core/desktop/app_startup.h"
 #include "test_waits.h"
 
+#include <QGuiApplication>
 #include <QJSEngine>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QStyleHints>
 #include <QTest>
 
 #include <memory>
@@ -311,6 +313,9 @@ private slots:
         auto caught = catchAnswer(request);
         QObject *popup = sheet("draggable");
         KESTRIN_TRY_VERIFY(isOpen(popup));
+        // (A click within a double click's time of the opening is the opening
+        // click's second, which leaves the sheet open.)
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
         QTest::mouseClick(&m.window(), Qt::LeftButton, {}, QPoint(20, 20));
         KESTRIN_TRY_VERIFY(caught->arrived);
         QVERIFY(!caught->answer.has_value());
@@ -319,6 +324,7 @@ private slots:
         SheetRequest *kept = m.call("openContent");
         QObject *content = sheet("contentSized");
         KESTRIN_TRY_VERIFY(isOpen(content));
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
         QTest::mouseClick(&m.window(), Qt::LeftButton, {}, QPoint(20, 20));
         QTest::qWait(100);
         QVERIFY(isOpen(content));

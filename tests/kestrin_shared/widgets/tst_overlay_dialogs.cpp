@@ -7,7 +7,9 @@
 #include "theme/kestrin_theme.h"
 #include "widgets/text_input_rule.h"
 
+#include <QGuiApplication>
 #include <QQuickItem>
+#include <QStyleHints>
 #include <QTest>
 
 #include <memory>
@@ -157,6 +159,9 @@ private slots:
         bool yes = true;
         whenDone<bool>(second->confirmed(), [&](bool v) { yes = v; arrived = true; }, [&](std::exception_ptr) { arrived = true; });
         KESTRIN_TRY_VERIFY(dialog("confirm")->property("opened").toBool());
+        // (A click within a double click's time of the asking is the asking
+        // click's second, which leaves the question open.)
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
         QTest::mouseClick(&m.window(), Qt::LeftButton, {}, QPoint(10, 10));
         KESTRIN_TRY_VERIFY(arrived);
         QVERIFY(!yes);
@@ -165,6 +170,7 @@ private slots:
         // A dialog that a click outside does not close.
         SheetRequest *plain = m.call("askPlain");
         KESTRIN_TRY_VERIFY(dialog("plain")->property("opened").toBool());
+        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval());
         QTest::mouseClick(&m.window(), Qt::LeftButton, {}, QPoint(10, 10));
         QTest::qWait(100);
         QVERIFY(dialog("plain")->property("opened").toBool());

@@ -1,0 +1,180 @@
+// Every list the app can answer from the copy kept on this machine says so:
+// on a machine that has shown the list before, with the backend slower than
+// a read's patience, the list shows its kept rows with "Showing cached
+// content" (in the user's language) at once, and the notice goes when the
+// backend's rows arrive and the list is read again.
+
+#include "core/backend/read_patience.h"
+#include "core/backend/secret_store.h"
+#include "screen_harness.h"
+#include "test_waits.h"
+
+#include <QQuickItem>
+#include <QTemporaryDir>
+#include <QFloat16>
+#include <QTest>
+
+#include <functional>
+
+using namespace kestrin;
+using namespace kestrin::test;
+
+namespace {
+
+const QString kButterflies = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000c1");
+const QString kLiam = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d2"); // bumped his head today
+const QString kNapThread = QStringLiteral("5c4f2a10-0000-4000-8000-000000004201");
+
+// The visible items (popups included) whose object name starts with `prefix`.
+int visibleNamed(ScreenHarness &h, const QString &prefix) {
+    int n = 0;
+    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+        if (!item->isVisible())
+            return;
+        if (item->objectName().startsWith(prefix))
+            ++n;
+        for (QQuickItem *child : item->childItems())
+            walk(child);
+    };
+    walk(h.window()->contentItem());
+    return n;
+}
+
+bool noticeShown(ScreenHarness &h) { return visibleNamed(h, QStringLiteral("cachedNotice")) > 0; }
+
+// A list screen: who opens it, where, the backend path its rows come from,
+// and the object names of what shows its rows.
+struct ListCase {
+    DemoUser user = DemoUser::Headmaster;
+    QString location;
+    QString path;
+    QString rows;
+    // After the location opened (a tab to choose).
+    std::function<bool(ScreenHarness &)> open = {};
+};
+
+bool openList(ScreenHarness &h, const ListCase &c) {
+    if (!h.push(c.location))
+        return false;
+    if (c.open && !c.open(h))
+        return false;
+    return QTest::qWaitFor([&] { return visibleNamed(h, c.rows) > 0; }, kPatienceMs);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ListCase)
+
+class TestCachedLists : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        ScreenHarness::server().clearFaults();
+        ReadPatience::instance().reset();
+    }
+
+    void cachedListSaysSo_data() {
+        QTest::addColumn<ListCase>("c");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("notice");
+        const QString en = QStringLiteral("Showing cached content");
+        const QString af = QStringLiteral("Wys gekaste inhoud");
+        const auto staffTab = [](ScreenHarness &h) { return h.click(h.waitFor(QStringLiteral("currentStaffTab"))); };
+        QTest::newRow("daily log") << ListCase{DemoUser::Teacher, QStringLiteral("/daily-log/") + kButterflies,
+                                               QStringLiteral("/rest/v1/daily_logs"), QStringLiteral("tile_")}
+                                   << QStringLiteral("en") << en;
+        QTest::newRow("classes") << ListCase{DemoUser::Headmaster, QStringLiteral("/classes"),
+                                             QStringLiteral("/rest/v1/classes"), QStringLiteral("logToday")}
+                                 << QStringLiteral("af") << af;
+        QTest::newRow("manage classes") << ListCase{DemoUser::Headmaster, QStringLiteral("/admin/classes"),
+                                                    QStringLiteral("/rest/v1/classes"), QStringLiteral("classTile")}
+                                        << QStringLiteral("en") << en;
+        QTest::newRow("class detail") << ListCase{DemoUser::Headmaster, QStringLiteral("/classes/") + kButterflies,
+                                                  QStringLiteral("/rest/v1/children"), QStringLiteral("childTile-")}
+                                      << QStringLiteral("en") << en;
+        QTest::newRow("manage children") << ListCase{DemoUser::Headmaster, QStringLiteral("/admin/children"),
+                                                     QStringLiteral("/rest/v1/children"),
+                                                     QStringLiteral("childAdminTile")}
+                                         << QStringLiteral("af") << af;
+        QTest::newRow("announcements") << ListCase{DemoUser::Headmaster, QStringLiteral("/announcements"),
+                                                   QStringLiteral("/rest/v1/announcements"),
+                                                   QStringLiteral("announcementAge")}
+                                       << QStringLiteral("en") << en;
+        QTest::newRow("messages") << ListCase{DemoUser::Teacher, QStringLiteral("/messages"),
+                                              QStringLiteral("/rest/v1/message_threads"), QStringLiteral("thread_")}
+                                  << QStringLiteral("en") << en;
+        QTest::newRow("thread") << ListCase{DemoUser::Teacher, QStringLiteral("/messages/thread/") + kNapThread,
+                                            QStringLiteral("/rest/v1/messages"), QStringLiteral("bubbleText")}
+                                << QStringLiteral("af") << af;
+        QTest::newRow("families") << ListCase{DemoUser::Owner, QStringLiteral("/families"),
+                                              QStringLiteral("/rest/v1/families"), QStringLiteral("familyCard-")}
+                                  << QStringLiteral("en") << en;
+        QTest::newRow("child's incidents") << ListCase{DemoUser::Headmaster,
+                                                       QStringLiteral("/child/") + kLiam + QStringLiteral("/incidents"),
+                                                       QStringLiteral("/rest/v1/incidents"),
+                                                       QStringLiteral("incidentList")}
+                                           << QStringLiteral("en") << en;
+        QTest::newRow("incidents register") << ListCase{DemoUser::Headmaster, QStringLiteral("/admin/incidents"),
+                                                        QStringLiteral("/rest/v1/incidents"),
+                                                        QStringLiteral("incidentTile_")}
+                                            << QStringLiteral("en") << en;
+        QTest::newRow("current staff") << ListCase{DemoUser::Headmaster, QStringLiteral("/admin/staff"),
+                                                   QStringLiteral("/rest/v1/user_roles"), QStringLiteral("staffTile"),
+                                                   staffTab}
+                                       << QStringLiteral("en") << en;
+        QTest::newRow("parents' invite codes") << ListCase{DemoUser::Headmaster, QStringLiteral("/admin/invite-codes"),
+                                                           QStringLiteral("/rest/v1/child_invite_codes"),
+                                                           QStringLiteral("inviteCodeTile")}
+                                               << QStringLiteral("en") << en;
+    }
+    void cachedListSaysSo() {
+        QFETCH(ListCase, c);
+        QFETCH(QString, language);
+        QFETCH(QString, notice);
+        QTemporaryDir machine;
+        const auto secrets = std::make_shared<MemorySecretStore>();
+        ScreenOptions options;
+        options.language = language;
+        options.machineDir = machine.path();
+        options.secrets = secrets;
+
+        // Shown once: read from the backend (no notice) and kept.
+        {
+            ScreenHarness h(options);
+            QVERIFY(h.signInQuickly(c.user));
+            QVERIFY(openList(h, c));
+            h.settle(500);
+            QVERIFY(!noticeShown(h));
+            QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+        }
+
+        // Started again on the same machine; the backend is slow to give the
+        // list (Home may read it too).
+        ReadPatience::instance().reset(std::chrono::milliseconds(300), 200);
+        standin::Fault slow;
+        slow.delayMs = 2500;
+        ScreenHarness::server().injectFault("GET", c.path, slow);
+        options.waitForLogin = false;
+        ScreenHarness h(options);
+        QVERIFY(h.waitFor(QStringLiteral("dashboardScreen")));
+        QVERIFY(h.push(c.location));
+        if (c.open)
+            QVERIFY(c.open(h));
+        KESTRIN_TRY_VERIFY(noticeShown(h) && visibleNamed(h, c.rows) > 0);
+        QQuickItem *text = nullptr;
+        for (QQuickItem *item : h.findAll(QStringLiteral("cachedNoticeText")))
+            if (item->isVisible())
+                text = item;
+        QVERIFY(text);
+        QCOMPARE(text->property("text").toString(), notice);
+
+        // The backend answers; the list is read again and the notice goes.
+        ScreenHarness::server().clearFaults();
+        KESTRIN_TRY_VERIFY(!noticeShown(h) && visibleNamed(h, c.rows) > 0);
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestCachedLists)
+#include "tst_cached_lists.moc"
