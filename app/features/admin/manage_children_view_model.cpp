@@ -4,6 +4,7 @@
 #include "features/auth/auth_providers.h"
 #include "features/classes/class_providers.h"
 #include "support/clock.h"
+#include "viewmodel/read_again.h"
 
 #include <QCoreApplication>
 
@@ -71,6 +72,7 @@ void ManageChildrenViewModel::attached() {
         m_chips.setRecords(chips);
         update();
     });
+    readAgainIfHeld(*container(), schoolClassesProvider);
 }
 
 void ManageChildrenViewModel::bindChildren() {
@@ -80,6 +82,8 @@ void ManageChildrenViewModel::bindChildren() {
         m_children = children;
         update();
     });
+    // Children enrolled elsewhere since the list was last read.
+    readAgainIfHeld(*container(), schoolChildrenProvider(m_schoolId));
 }
 
 void ManageChildrenViewModel::setSearch(const QString &text) {
