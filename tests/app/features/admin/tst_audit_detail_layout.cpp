@@ -81,6 +81,14 @@ private slots:
         ScreenHarness h({.size = size});
         QVERIFY(h.signInQuickly(DemoUser::Headmaster));
         QVERIFY(h.push(QStringLiteral("/admin/audit")));
+        // Another entry's detail first: the sheet's rows are shown again with
+        // this one's values (fewer rows and shorter ones before, more after).
+        QVERIFY(h.click(QStringLiteral("auditTile_5c4f2a10-0000-4000-8000-000000009a02")));
+        QVERIFY(h.waitFor(QStringLiteral("auditDetail")));
+        h.settle(500);
+        h.key(Qt::Key_Escape);
+        KESTRIN_TRY_VERIFY(!h.find(QStringLiteral("auditDetail")) || !h.find(QStringLiteral("auditDetail"))->isVisible());
+        h.settle(300);
         QVERIFY(h.click(QStringLiteral("auditTile_") + id));
         QQuickItem *sheet = h.waitFor(QStringLiteral("auditDetail"));
         QVERIFY(sheet);
