@@ -4,6 +4,7 @@
 #include "features/auth/auth_providers.h"
 #include "features/classes/class_providers.h"
 #include "support/clock.h"
+#include "support/name_order.h"
 #include "viewmodel/read_again.h"
 
 #include <QCoreApplication>
@@ -23,9 +24,8 @@ QList<Child> filteredChildren(const QList<Child> &children, const QString &searc
             continue;
         out << c;
     }
-    std::stable_sort(out.begin(), out.end(), [](const Child &a, const Child &b) {
-        return a.firstName.toLower() < b.firstName.toLower();
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Child &a, const Child &b) { return nameLess(a.firstName, b.firstName); });
     return out;
 }
 
