@@ -2446,6 +2446,13 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     </message>
 </context>
 <context>
+    <name>FamilyDetailViewModel</name>
+    <message>
+        <source>Another family already has the debtor code %1.</source>
+        <translation>&apos;n Ander familie het reeds die debiteurkode %1.</translation>
+    </message>
+</context>
+<context>
     <name>FamilySheets</name>
     <message>
         <source>Error: %1</source>
@@ -4584,6 +4591,10 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     <message>
         <source>Restore Access</source>
         <translation>Herstel toegang</translation>
+    </message>
+    <message>
+        <source>You do not have permission to change this membership.</source>
+        <translation>Jy het nie toestemming om hierdie lidmaatskap te verander nie.</translation>
     </message>
 </context>
 <context>

@@ -12,7 +12,10 @@ CREATE TABLE families (
     created_at    timestamptz NOT NULL DEFAULT (now()),
     updated_at    timestamptz NOT NULL DEFAULT (now()),
     CONSTRAINT families_school_id_fkey FOREIGN KEY (school_id) REFERENCES schools(id),
-    CONSTRAINT families_invite_code_key UNIQUE (invite_code)
+    CONSTRAINT families_invite_code_key UNIQUE (invite_code),
+    -- A debtor code is a family's account number in its school's books: one
+    -- family per code within a school.
+    CONSTRAINT families_school_id_debtor_code_key UNIQUE (school_id, debtor_code)
 );
 
 -- Staff read the families; super_admin, admin and headmaster create them

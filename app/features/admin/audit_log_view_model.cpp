@@ -5,6 +5,7 @@
 #include "features/auth/auth_providers.h"
 #include "features/auth/signed_in_user.h"
 #include "state/async_value.h"
+#include "viewmodel/read_again.h"
 
 #include <QLoggingCategory>
 
@@ -115,6 +116,9 @@ void AuditLogViewModel::rekey(const QString &schoolId) {
             emit listChanged();
         },
         true);
+    // The list is kept for the run: opened again, it shows the rows held and
+    // reads what was changed since.
+    readAgainIfHeld(*container(), auditLogProvider(schoolId));
 }
 
 QString AuditLogViewModel::detailSection() const {

@@ -4,6 +4,8 @@
 #include "features/auth/auth_providers.h"
 #include "features/classes/class_providers.h"
 #include "support/clock.h"
+#include "support/name_order.h"
+#include "viewmodel/read_again.h"
 
 #include <QCoreApplication>
 
@@ -22,9 +24,8 @@ QList<Child> filteredChildren(const QList<Child> &children, const QString &searc
             continue;
         out << c;
     }
-    std::stable_sort(out.begin(), out.end(), [](const Child &a, const Child &b) {
-        return a.firstName.toLower() < b.firstName.toLower();
-    });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Child &a, const Child &b) { return nameLess(a.firstName, b.firstName); });
     return out;
 }
 
@@ -71,6 +72,7 @@ void ManageChildrenViewModel::attached() {
         m_chips.setRecords(chips);
         update();
     });
+    readAgainIfHeld(*container(), schoolClassesProvider);
 }
 
 void ManageChildrenViewModel::bindChildren() {
@@ -80,6 +82,8 @@ void ManageChildrenViewModel::bindChildren() {
         m_children = children;
         update();
     });
+    // Children enrolled elsewhere since the list was last read.
+    readAgainIfHeld(*container(), schoolChildrenProvider(m_schoolId));
 }
 
 void ManageChildrenViewModel::setSearch(const QString &text) {

@@ -18,7 +18,8 @@ namespace kestrin {
 
 // The children shown: those whose lower-cased full name holds the search as
 // typed (lower-cased; blanks count) and that are in the chosen class (any
-// class without one), by lower-cased first name.
+// class without one), by first name in the app's language's order (letter
+// case makes no difference).
 QList<Child> filteredChildren(const QList<Child> &children, const QString &search,
                               const std::optional<QString> &classId);
 

@@ -266,8 +266,12 @@ QCoro::Task<void> EditSchoolViewModel::saveNow() {
     } catch (const BackendException &e) {
         failure = e.message();
     }
-    if (!failure)
+    if (!failure) {
         c->invalidate(schoolDetailProvider);
+        // The signed-in user's memberships carry the school's name (the
+        // profile and the home header show it): read them again.
+        fireAndForget(c->notifier(authNotifierProvider).reload());
+    }
     if (!self)
         co_return;
     if (failure)

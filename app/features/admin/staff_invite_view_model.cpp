@@ -5,6 +5,7 @@
 #include "features/classes/class_providers.h"
 #include "staff_repository.h"
 #include "support/clock.h"
+#include "viewmodel/read_again.h"
 #include "widgets/snack_bar.h"
 
 #include <QCoreApplication>
@@ -198,6 +199,9 @@ void CurrentStaffViewModel::attached() {
         m_rows = rows;
         showRows();
     });
+    // The list is kept for the run: opened again, it reads the memberships
+    // changed elsewhere since.
+    readAgainIfHeld(*container(), staffRolesProvider(m_schoolId));
 }
 
 void CurrentStaffViewModel::showRows() {
@@ -257,6 +261,10 @@ void StaffEditViewModel::chooseClass(const QString &classId) {
     emit formChanged();
 }
 
+QString StaffEditViewModel::notChangedText() {
+    return QCoreApplication::translate("StaffEditSheet", "You do not have permission to change this membership.");
+}
+
 QCoro::Task<void> StaffEditViewModel::saveNow() {
     ProviderContainer *c = container();
     if (!c || m_busy || m_roleId.isEmpty())
@@ -268,7 +276,8 @@ QCoro::Task<void> StaffEditViewModel::saveNow() {
     std::optional<QString> failure;
     try {
         auto call = repository->updateRole(m_roleId, staff::rolePatch(m_role, m_classId));
-        co_await call;
+        if (!co_await call)
+            failure = notChangedText(); // nothing was saved: never closed as if it were
     } catch (const BackendException &e) {
         failure = e.message();
     }
@@ -292,7 +301,13 @@ QCoro::Task<void> StaffEditViewModel::toggleAccessNow() {
     const std::shared_ptr<StaffRepository> repository = c->read(staffRepositoryProvider);
     try {
         auto call = repository->setActive(m_roleId, !m_active);
-        co_await call;
+        if (!co_await call) {
+            // Nothing changed (the rights left the membership as it was):
+            // said in the sheet, which stays open.
+            if (self)
+                emit message(snackBarErrorText(notChangedText()));
+            co_return;
+        }
     } catch (const BackendException &) {
         // A failed access change is not reported; the sheet stays open.
         co_return;

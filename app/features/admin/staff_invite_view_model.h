@@ -234,6 +234,8 @@ protected:
     void attached() override;
 
 private:
+    // What a change the backend applied to no membership says.
+    static QString notChangedText();
     void setBusy(bool on);
     QString m_schoolId;
     QString m_roleId;

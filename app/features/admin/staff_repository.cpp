@@ -92,18 +92,20 @@ QCoro::Task<void> StaffRepository::revokeInviteCode(QString schoolId, QString co
     co_await call;
 }
 
-QCoro::Task<void> StaffRepository::updateRole(QString roleId, Json patch) {
+QCoro::Task<bool> StaffRepository::updateRole(QString roleId, Json patch) {
     auto query = m_client.from(kRoles);
-    query.update(patch).eq(QStringLiteral("id"), roleId);
+    query.update(patch).eq(QStringLiteral("id"), roleId).select(QStringLiteral("id"));
     auto call = query.execute();
-    co_await call;
+    const Json changed = co_await call;
+    co_return changed.is_array() && !changed.empty();
 }
 
-QCoro::Task<void> StaffRepository::setActive(QString roleId, bool active) {
+QCoro::Task<bool> StaffRepository::setActive(QString roleId, bool active) {
     auto query = m_client.from(kRoles);
-    query.update(Json{{"is_active", active}}).eq(QStringLiteral("id"), roleId);
+    query.update(Json{{"is_active", active}}).eq(QStringLiteral("id"), roleId).select(QStringLiteral("id"));
     auto call = query.execute();
-    co_await call;
+    const Json changed = co_await call;
+    co_return changed.is_array() && !changed.empty();
 }
 
 const Provider<std::shared_ptr<StaffRepository>> staffRepositoryProvider(

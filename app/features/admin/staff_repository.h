@@ -44,8 +44,11 @@ public:
     // Marks the school's code used.
     QCoro::Task<void> revokeInviteCode(QString schoolId, QString code);
 
-    QCoro::Task<void> updateRole(QString roleId, Json patch);
-    QCoro::Task<void> setActive(QString roleId, bool active);
+    // Each answers whether the membership was changed: the rights leave a
+    // membership the caller may not change (their own, say) as it is without
+    // an error, and the changed row is asked back to tell.
+    QCoro::Task<bool> updateRole(QString roleId, Json patch);
+    QCoro::Task<bool> setActive(QString roleId, bool active);
 
     // --- Parents' invite codes for a child (child_invite_codes)
     static QString childCodesKind(const QString &schoolId) { return QStringLiteral("invite_codes_") + schoolId; }

@@ -1,4 +1,5 @@
 #include "class_views.h"
+#include "support/name_order.h"
 
 #include "data/models/rights.h"
 #include "support/class_colour.h"
@@ -51,9 +52,8 @@ QString classCapacityText(const std::optional<qint64> &capacity) {
 }
 
 QList<Child> childrenByName(QList<Child> children) {
-    std::stable_sort(children.begin(), children.end(), [](const Child &a, const Child &b) {
-        return QString::compare(a.fullName().toLower(), b.fullName().toLower(), Qt::CaseSensitive) < 0;
-    });
+    std::stable_sort(children.begin(), children.end(),
+                     [](const Child &a, const Child &b) { return nameLess(a.fullName(), b.fullName()); });
     return children;
 }
 

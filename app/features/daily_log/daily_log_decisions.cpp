@@ -1,4 +1,5 @@
 #include "daily_log_decisions.h"
+#include "support/name_order.h"
 
 #include "features/school/school_modules.h"
 
@@ -98,9 +99,8 @@ QString tileSubtitle(const Child &child, const std::optional<DailyLog> &log, con
 }
 
 QList<Child> sortedChildren(QList<Child> children) {
-    std::stable_sort(children.begin(), children.end(), [](const Child &a, const Child &b) {
-        return QString::compare(a.fullName().toLower(), b.fullName().toLower(), Qt::CaseSensitive) < 0;
-    });
+    std::stable_sort(children.begin(), children.end(),
+                     [](const Child &a, const Child &b) { return nameLess(a.fullName(), b.fullName()); });
     return children;
 }
 

@@ -6,6 +6,7 @@
 #include "core/backend/backend_errors.h"
 #include "core/logging.h"
 #include "features/children/child_profile.h"
+#include "features/classes/class_providers.h"
 #include "support/clock.h"
 #include "widgets/field_rules.h"
 #include "core/router/route_ids.h"
@@ -33,6 +34,22 @@ namespace {
 QCoro::Task<bool> changedAnyRow(QCoro::Task<Json> update) {
     const Json rows = co_await update;
     co_return rows.is_array() && !rows.empty();
+}
+
+// A new debtor code written; another family of the school holding the code
+// already is refused by the backend's unique key and said plainly.
+QCoro::Task<bool> debtorCodeWritten(QCoro::Task<Json> update, QString code) {
+    try {
+        auto written = changedAnyRow(std::move(update));
+        co_return co_await written;
+    } catch (const BackendException &e) {
+        if (e.code() != QLatin1String("23505"))
+            throw;
+    }
+    throw std::runtime_error(
+        QCoreApplication::translate("FamilyDetailViewModel", "Another family already has the debtor code %1.")
+            .arg(code)
+            .toStdString());
 }
 } // namespace
 
@@ -221,7 +238,7 @@ void FamilyDetailViewModel::saveDebtorCode(const QString &text) {
                               .update(values)
                               .eq(QStringLiteral("id"), m_familyId)
                               .select(QStringLiteral("id"));
-            return changedAnyRow(update.execute());
+            return debtorCodeWritten(update.execute(), code);
         },
         [this](bool changed) {
             if (!changed) {
@@ -254,9 +271,11 @@ void FamilyDetailViewModel::unlinkChild(const QString &childId) {
         return;
     run(
         unlinkChildFromFamily(*container(), childId),
-        [this] {
+        [this, childId] {
             container()->invalidate(familyChildrenProvider(m_familyId));
+            container()->invalidate(familyAssignmentsProvider(m_familyId)); // the child's invoices left with it
             container()->invalidate(familiesProvider);
+            container()->invalidate(childDetailProvider(childId));
         },
         [](std::exception_ptr error) {
             qCWarning(lcFamilies).noquote() << "[Families] unlink child failed:" << errorMessage(error);

@@ -6,6 +6,7 @@
 #include "core/backend/backend_errors.h"
 #include "data/repositories/billing_repository.h"
 #include "data/repositories/repository_support.h"
+#include "features/classes/class_providers.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -207,13 +208,17 @@ void LinkChildViewModel::link(const QString &childId) {
     emit linkingChanged();
     run(
         linkChild(childId),
-        [this](bool done) {
+        [this, childId](bool done) {
             m_linking = false;
             emit linkingChanged();
             if (!done)
                 return;
+            // The child's invoices now belong to the family (its billing list
+            // and balance), and the child's own page names the family.
             container()->invalidate(familyChildrenProvider(m_familyId));
+            container()->invalidate(familyAssignmentsProvider(m_familyId));
             container()->invalidate(familiesProvider);
+            container()->invalidate(childDetailProvider(childId));
             emit linked();
         },
         [this](std::exception_ptr error) {
@@ -290,12 +295,14 @@ void ParentFormViewModel::save() {
     // no second record; saved, the sheet closes and stays busy on its way out.
     runAction(
         m_saving, [this] { return submit(); },
-        [this](bool written) {
+        [this, adding = !editing()](bool written) {
             if (!written) {
                 m_saving.set(false);
                 return;
             }
             container()->invalidate(familyParentsProvider(m_familyId));
+            if (adding)
+                container()->invalidate(familiesProvider); // the page header's parent count
             emit saved();
         },
         AfterSuccess::StayBusy);

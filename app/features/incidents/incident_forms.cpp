@@ -1,4 +1,5 @@
 #include "incident_forms.h"
+#include "support/name_order.h"
 
 #include "data/models/row_reader.h"
 
@@ -17,7 +18,7 @@ QString lowerName(const Child &c) { return c.fullName().toLower(); }
 
 void sortByName(QList<Child> &children) {
     std::stable_sort(children.begin(), children.end(),
-                     [](const Child &a, const Child &b) { return lowerName(a) < lowerName(b); });
+                     [](const Child &a, const Child &b) { return nameLess(a.fullName(), b.fullName()); });
 }
 
 } // namespace

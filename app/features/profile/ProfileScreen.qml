@@ -18,6 +18,17 @@ KestrinScaffold {
         onMessage: text => SnackBar.show(text)
     }
 
+    // Shown again (its branch chosen again): the account as it is now.
+    property bool _shownBefore: false
+    Component.onCompleted: _shownBefore = visible
+    onVisibleChanged: {
+        if (!visible)
+            return;
+        if (_shownBefore)
+            vm.readAgain();
+        _shownBefore = true;
+    }
+
     BusyIndicator {
         anchors.centerIn: parent
         visible: !vm.hasUser

@@ -69,6 +69,13 @@ void ProfileViewModel::attached() {
     fireAndForget(loadBirthday());
 }
 
+void ProfileViewModel::readAgain() {
+    ProviderContainer *c = container();
+    if (!c || !m_hasUser || c->read(authNotifierProvider).isLoading())
+        return;
+    fireAndForget(c->notifier(authNotifierProvider).reload());
+}
+
 void ProfileViewModel::setNameDraft(const QString &text) {
     if (text == m_nameDraft)
         return;

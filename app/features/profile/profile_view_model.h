@@ -72,6 +72,9 @@ public:
     static bool showsFlags();
 
     // The name editor: opened with the full name; cancel writes nothing.
+    // The page is shown again: the account is read again (a name, a role or
+    // the school's name changed elsewhere since).
+    Q_INVOKABLE void readAgain();
     Q_INVOKABLE void startEditingName();
     Q_INVOKABLE void cancelEditingName();
     Q_INVOKABLE void saveName() { fireAndForget(submitName()); }

@@ -1,4 +1,5 @@
 #include "kestrin_staff_app.h"
+#include "support/name_order.h"
 
 #include "core/router/app_router.h"
 #include "features/auth/auth_providers.h"
@@ -98,6 +99,7 @@ void KestrinStaffApp::applyLocale() {
     m_localizations = std::move(next);
     if (m_localizations->translator())
         QCoreApplication::installTranslator(m_localizations->translator());
+    setNameOrderLanguage(m_localizations->localeName()); // people's names sort as the language sorts them
     if (m_engine) {
         // Month and weekday names of the shared pickers follow the language.
         m_engine->setUiLanguage(m_localizations->localeName());

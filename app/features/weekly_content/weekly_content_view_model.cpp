@@ -1,4 +1,5 @@
 #include "weekly_content_view_model.h"
+#include "support/name_order.h"
 
 #include "core/backend/backend_errors.h"
 #include "features/auth/auth_providers.h"
@@ -21,7 +22,7 @@ QList<WeeklyPickRow> weeklyPickRows(const QList<Child> &children, const QString 
         if (needle.isEmpty() || c.fullName().toLower().contains(needle))
             listed << c;
     std::stable_sort(listed.begin(), listed.end(),
-                     [](const Child &a, const Child &b) { return a.fullName() < b.fullName(); });
+                     [](const Child &a, const Child &b) { return nameLess(a.fullName(), b.fullName()); });
     QList<WeeklyPickRow> rows;
     for (const Child &c : listed)
         rows << WeeklyPickRow{c.id, c.fullName(), c.initials(), c.photoUrl.value_or(QString()), c.id == chosen};

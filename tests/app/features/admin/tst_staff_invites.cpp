@@ -317,7 +317,8 @@ private slots:
         QCOMPARE(done.size(), 1);
         const auto patches = a.calls("/rest/v1/user_roles", "PATCH");
         QCOMPARE(patches.size(), 1);
-        QCOMPARE(decoded(patches[0]), "id=eq." + kThandiRole);
+        // The changed row is asked back: an update that changed none is not a save.
+        QCOMPARE(decoded(patches[0]), "select=id&id=eq." + kThandiRole);
         QCOMPARE(bodyOf(patches[0]).dump(), json::parse(expected.toStdString()).dump());
         const auto stored = a.f.server.store().query("SELECT role, class_id FROM user_roles WHERE id = ?", {kThandiRole});
         QCOMPARE(QString::fromStdString(stored[0]["role"].get<std::string>()), role);
@@ -371,6 +372,35 @@ private slots:
         QVERIFY(!vm.busy());
         const auto stored = a.f.server.store().query("SELECT role FROM user_roles WHERE id = ?", {roleId});
         QCOMPARE(QString::fromStdString(stored[0]["role"].get<std::string>()), from);
+    }
+
+    // The headmaster's own membership: the rights change no row and answer
+    // no error. Neither the role nor the access change closes the sheet as
+    // if saved; each says so and leaves the membership as it was.
+    void anOwnMembershipChangedNowhereIsAnError() {
+        const QString ownRole = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000b1");
+        Admin a; // the headmaster
+        StaffEditViewModel vm;
+        vm.setRow(kSchool, ownRole, QStringLiteral("headmaster"), QString(), true);
+        vm.attachTo(*a.f.container);
+        vm.chooseRole(QStringLiteral("teacher"));
+        QSignalSpy done(&vm, &StaffEditViewModel::done);
+        QSignalSpy messages(&vm, &ViewModel::message);
+        await(vm.saveNow());
+        QCOMPARE(a.calls("/rest/v1/user_roles", "PATCH").size(), 1);
+        QCOMPARE(done.size(), 0);
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages[0][0].toString(), QStringLiteral("Error: You do not have permission to change this membership."));
+        QVERIFY(!vm.busy());
+        QCOMPARE(vm.role(), QStringLiteral("teacher"));
+        await(vm.toggleAccessNow());
+        QCOMPARE(a.calls("/rest/v1/user_roles", "PATCH").size(), 2);
+        QCOMPARE(done.size(), 0);
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages[1][0].toString(), QStringLiteral("Error: You do not have permission to change this membership."));
+        const auto stored = a.f.server.store().query("SELECT role, is_active FROM user_roles WHERE id = ?", {ownRole});
+        QCOMPARE(QString::fromStdString(stored[0]["role"].get<std::string>()), QStringLiteral("headmaster"));
+        QCOMPARE(stored[0]["is_active"], json(true));
     }
 
     // The invitation form offers Administrator to a headmaster too; the

@@ -285,7 +285,8 @@ private slots:
         for (const Child &c : sortedChildren({child("zara", "A"), child("Émile", "B"), child("amahle", "Z"),
                                               child("Liam", "O'Brien"), child("liam", "Adams")}))
             order << c.firstName + " " + c.lastName;
-        QCOMPARE(order, (QStringList{"amahle Z", "liam Adams", "Liam O'Brien", "zara A", "Émile B"}));
+        // By the language's collation: Émile among the E's, not after z.
+        QCOMPARE(order, (QStringList{"amahle Z", "Émile B", "liam Adams", "Liam O'Brien", "zara A"}));
     }
 
     // --- The view model over the stand-in ---------------------------------------------------
