@@ -280,7 +280,6 @@ ScreenHarness::ScreenHarness(ScreenOptions options) : m_options(std::move(option
 }
 
 ScreenHarness::~ScreenHarness() {
-    const QStringList unexpected = unexpectedWarnings();
     // The root view goes before the state it shows, and that before the providers.
     delete m_root.data();
     m_window.reset();
@@ -292,6 +291,9 @@ ScreenHarness::~ScreenHarness() {
     m_client.reset();
     m_database.reset();
     --liveHarnesses();
+    // Read after the teardown: views write as they go (a list cancelling a
+    // delegate it was still making, a binding on a destroyed object).
+    const QStringList unexpected = unexpectedWarnings();
     if (m_options.failOnWarningsAtEnd && !unexpected.isEmpty() && QTest::currentTestFunction() &&
         !QTest::currentTestFailed()) {
         const QByteArray message = "warnings off the allow-list:\n" + unexpected.join(u'\n').toUtf8();

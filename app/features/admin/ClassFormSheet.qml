@@ -63,12 +63,9 @@ Item {
             errorText: vm.nameError
             onTextEdited: vm.name = text
         }
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: KestrinTheme.spacing.m
+        KestrinFieldRow {
             KestrinTextField {
                 objectName: "ageGroupField"
-                Layout.fillWidth: true
                 label: qsTr("Age Group")
                 placeholderText: qsTr("e.g. 3–4 years")
                 text: vm.ageGroup
@@ -76,7 +73,6 @@ Item {
             }
             KestrinTextField {
                 objectName: "capacityField"
-                Layout.fillWidth: true
                 label: qsTr("Max Children")
                 placeholderText: qsTr("e.g. 20")
                 inputMethodHints: Qt.ImhDigitsOnly

@@ -65,14 +65,11 @@ Item {
             text: root.address
             onTextEdited: vm.address = text
         }
-        GridLayout {
-            Layout.fillWidth: true
-            columns: root.width > 440 ? 2 : 1
-            columnSpacing: KestrinTheme.spacing.m
-            rowSpacing: KestrinTheme.spacing.l
+        // One under the other on a narrow sheet.
+        KestrinFieldRow {
+            stackBelow: 440 - 2 * KestrinTheme.spacing.xl
             KestrinTextField {
                 objectName: "schoolPhoneField"
-                Layout.fillWidth: true
                 label: qsTr("Phone")
                 iconName: "phone"
                 inputMethodHints: Qt.ImhDialableCharactersOnly
@@ -81,7 +78,6 @@ Item {
             }
             KestrinTextField {
                 objectName: "schoolEmailField"
-                Layout.fillWidth: true
                 label: qsTr("Email")
                 iconName: "email"
                 inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase

@@ -31,8 +31,8 @@ KestrinScaffold {
         visible: vm.canCreate
         iconName: "add"
         text: qsTr("New")
-        accent: KestrinTheme.scheme.primary
-        contentColor: KestrinTheme.pieces.onAccent
+        accent: KestrinTheme.pieces.accentFill
+        contentColor: KestrinTheme.pieces.onAccentFill
         onClicked: screen.StackView.view.router.pushPage("Kestrin.Features.Announcements", "CreateAnnouncementScreen",
                                                          { classId: vm.createClassId })
     }

@@ -130,14 +130,10 @@ Page {
                 }
             }
             SectionLabel { text: qsTr("YOUR NAME") }
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 12
+            KestrinFieldRow {
                 KestrinTextField {
                     id: firstNameField
                     objectName: "firstNameField"
-                    Layout.fillWidth: true
-                    Layout.alignment: Qt.AlignTop
                     placeholderText: qsTr("Name")
                     errorText: vm.firstNameError
                     onTextEdited: vm.firstName = text
@@ -146,8 +142,6 @@ Page {
                 KestrinTextField {
                     id: surnameField
                     objectName: "surnameField"
-                    Layout.fillWidth: true
-                    Layout.alignment: Qt.AlignTop
                     placeholderText: qsTr("Surname")
                     errorText: vm.surnameError
                     onTextEdited: vm.surname = text

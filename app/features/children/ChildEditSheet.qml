@@ -69,12 +69,9 @@ Item {
             width: parent.width - 2 * KestrinTheme.spacing.xl
             spacing: KestrinTheme.spacing.l
 
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: KestrinTheme.spacing.m
+            KestrinFieldRow {
                 KestrinTextField {
                     objectName: "firstNameField"
-                    Layout.fillWidth: true
                     label: qsTr("First Name")
                     text: vm.firstName
                     errorText: vm.firstNameError
@@ -82,7 +79,6 @@ Item {
                 }
                 KestrinTextField {
                     objectName: "lastNameField"
-                    Layout.fillWidth: true
                     label: qsTr("Last Name")
                     text: vm.lastName
                     errorText: vm.lastNameError

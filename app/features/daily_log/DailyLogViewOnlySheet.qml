@@ -75,6 +75,10 @@ Item {
             model: content.vm ? content.vm.sheetRows : null
             topMargin: KestrinTheme.spacing.s
             ScrollBar.vertical: ScrollBar {}
+            // The labels' column: as wide as the widest label on one line
+            // (a word is never broken), at most under half the row.
+            property real widestLabel: 0
+            readonly property real labelColumn: Math.min(widestLabel, width * 0.45)
             delegate: RowLayout {
                 id: row
                 required property string label
@@ -82,14 +86,17 @@ Item {
                 width: rows.width
                 spacing: KestrinTheme.spacing.m
                 Label {
+                    objectName: "sheetRowLabel"
                     textFormat: Text.PlainText
-                    Layout.preferredWidth: 120
+                    Layout.preferredWidth: rows.labelColumn
                     Layout.leftMargin: KestrinTheme.spacing.l
                     Layout.topMargin: KestrinTheme.spacing.s
                     Layout.bottomMargin: KestrinTheme.spacing.s
                     Layout.alignment: Qt.AlignTop
                     text: row.label
-                    wrapMode: Text.Wrap
+                    wrapMode: Text.WordWrap
+                    onImplicitWidthChanged: rows.widestLabel = Math.max(rows.widestLabel, implicitWidth)
+                    Component.onCompleted: rows.widestLabel = Math.max(rows.widestLabel, implicitWidth)
                     font: KestrinTheme.text.bodyMedium.font
                     color: KestrinTheme.adaptive.textSecondary
                 }

@@ -41,12 +41,9 @@ Item {
             font: KestrinTheme.text.titleLarge.font
             color: KestrinTheme.adaptive.textPrimary
         }
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: KestrinTheme.spacing.m
+        KestrinFieldRow {
             KestrinTextField {
                 objectName: "parentFirstName"
-                Layout.fillWidth: true
                 label: qsTr("First Name")
                 text: vm.firstName
                 errorText: vm.firstNameError
@@ -54,7 +51,6 @@ Item {
             }
             KestrinTextField {
                 objectName: "parentLastName"
-                Layout.fillWidth: true
                 label: qsTr("Last Name")
                 text: vm.lastName
                 errorText: vm.lastNameError

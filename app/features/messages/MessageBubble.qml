@@ -20,8 +20,12 @@ Item {
 
     readonly property real cornerRadius: KestrinTheme.radius.banner
     readonly property real tailRadius: KestrinTheme.radius.banner / 4
-    readonly property color ink: mine ? KestrinTheme.pieces.onAccent : KestrinTheme.adaptive.textPrimary
-    readonly property color footInk: mine ? KestrinTheme.withOpacity(KestrinTheme.pieces.onAccent, 0.7)
+    readonly property color fillColour: mine ? KestrinTheme.pieces.accentFill : KestrinTheme.adaptive.surface
+    readonly property color ink: mine ? KestrinTheme.pieces.onAccentFill : KestrinTheme.adaptive.textPrimary
+    // The time under one's own message, fainter than its text (in the dark
+    // theme no fainter than still reads on the pale green).
+    readonly property color footInk: mine ? KestrinTheme.withOpacity(KestrinTheme.pieces.onAccentFill,
+                                                                     KestrinTheme.isDark ? 0.8 : 0.7)
                                           : KestrinTheme.adaptive.textMuted
 
     implicitHeight: row.implicitHeight
@@ -58,7 +62,7 @@ Item {
                 id: fill
                 anchors.fill: parent
                 radius: bubble.cornerRadius
-                color: bubble.mine ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.surface
+                color: bubble.fillColour
                 border.width: bubble.mine ? 0 : 1
                 border.color: KestrinTheme.adaptive.outlineVariant
             }

@@ -24,8 +24,8 @@ KestrinScaffold {
         objectName: "newThread"
         iconName: "edit"
         text: qsTr("New Message")
-        accent: KestrinTheme.scheme.primary
-        contentColor: KestrinTheme.pieces.onAccent
+        accent: KestrinTheme.pieces.accentFill
+        contentColor: KestrinTheme.pieces.onAccentFill
         onClicked: newThread.show()
     }
 

@@ -269,7 +269,7 @@ KestrinScaffold {
                     onClicked: if (!vm.sending) vm.send()
                     background: Rectangle {
                         radius: width / 2
-                        color: vm.sending ? KestrinTheme.accents.sageLight : KestrinTheme.scheme.primary
+                        color: vm.sending ? KestrinTheme.accents.sageLight : KestrinTheme.pieces.accentFill
                         Behavior on color { ColorAnimation { duration: 200 } }
                     }
                     contentItem: Item {
@@ -278,7 +278,7 @@ KestrinScaffold {
                             visible: !vm.sending
                             name: "send"
                             size: 20
-                            color: KestrinTheme.pieces.onAccent
+                            color: KestrinTheme.pieces.onAccentFill
                         }
                         BusyIndicator {
                             anchors.centerIn: parent

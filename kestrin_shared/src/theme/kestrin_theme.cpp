@@ -246,6 +246,9 @@ KestrinThemeData KestrinTheme::light() {
     t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     t.pickers = pickersTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     t.pieces = piecesTheme(t.adaptive);
+    // White on the app's green, as drawn.
+    t.pieces.accentFill = argb(0xFF9DC49C);
+    t.pieces.onAccentFill = argb(0xFFFFFFFF);
     t.overlay = overlayTheme(t.scheme);
     return t;
 }
@@ -321,6 +324,10 @@ KestrinThemeData KestrinTheme::dark() {
     t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     t.pickers = pickersTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     t.pieces = piecesTheme(t.adaptive);
+    // The dark scheme's own primary pair: white on its pale green would be
+    // unreadable (1.4:1); its dark green reads at more than 4.5:1.
+    t.pieces.accentFill = c.primary;
+    t.pieces.onAccentFill = c.onPrimary;
     t.overlay = overlayTheme(t.scheme);
     return t;
 }

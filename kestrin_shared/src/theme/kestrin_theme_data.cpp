@@ -288,6 +288,8 @@ QVariantMap KestrinThemeData::toVariantMap() const {
          QVariantMap{
              {QStringLiteral("destructive"), pieces.destructive},
              {QStringLiteral("onAccent"), pieces.onAccent},
+             {QStringLiteral("accentFill"), pieces.accentFill},
+             {QStringLiteral("onAccentFill"), pieces.onAccentFill},
              {QStringLiteral("sectionLabel"), pieces.sectionLabel.toVariantMap()},
              {QStringLiteral("badge"), pieces.badge.toVariantMap()},
              {QStringLiteral("statValue"), pieces.statValue.toVariantMap()},

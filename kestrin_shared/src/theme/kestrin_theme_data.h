@@ -160,10 +160,13 @@ struct KestrinThemeData {
         TextStyle title, weekday, day, wheel;
     } pickers;
     // The shared fields, list and layout pieces: the red of destructive
-    // entries, what stands on an accent fill (badges, floating buttons), and
-    // the type of section labels, badges, stat figures and codes.
+    // entries, what stands on an accent fill (badges, floating buttons), the
+    // green fill of one's own things (own messages, the buttons that start a
+    // message or a notice) with the colour on it, and the type of section
+    // labels, badges, stat figures and codes.
     struct Pieces {
         QColor destructive, onAccent;
+        QColor accentFill, onAccentFill;
         TextStyle sectionLabel, badge, statValue, statLabel;
         qreal codeLetterSpacing = 2;
     } pieces;

@@ -696,6 +696,8 @@ class ThemePieces : public kestrin::ThemeGroup {
     QML_UNCREATABLE("Part of KestrinTheme")
     Q_PROPERTY(QColor destructive READ destructive NOTIFY changed)
     Q_PROPERTY(QColor onAccent READ onAccent NOTIFY changed)
+    Q_PROPERTY(QColor accentFill READ accentFill NOTIFY changed)
+    Q_PROPERTY(QColor onAccentFill READ onAccentFill NOTIFY changed)
     Q_PROPERTY(kestrin::ThemeTextStyle *sectionLabel READ sectionLabel CONSTANT)
     Q_PROPERTY(kestrin::ThemeTextStyle *badge READ badge CONSTANT)
     Q_PROPERTY(kestrin::ThemeTextStyle *statValue READ statValue CONSTANT)
@@ -706,6 +708,8 @@ public:
     explicit ThemePieces(QObject *parent = nullptr);
     QColor destructive() const { return colorAt("destructive"); }
     QColor onAccent() const { return colorAt("onAccent"); }
+    QColor accentFill() const { return colorAt("accentFill"); }
+    QColor onAccentFill() const { return colorAt("onAccentFill"); }
     ThemeTextStyle *sectionLabel() const { return m_sectionLabel; }
     ThemeTextStyle *badge() const { return m_badge; }
     ThemeTextStyle *statValue() const { return m_statValue; }

@@ -101,6 +101,17 @@ Popup {
             wheel.currentIndex = (wheel.currentIndex + by + wheel.entries) % wheel.entries;
         }
 
+        // A click on a wheel gives it the keyboard; the press goes on to the
+        // wheel itself, which turns with a drag.
+        MouseArea {
+            anchors.fill: parent
+            z: 1
+            onPressed: mouse => {
+                wheel.forceActiveFocus(Qt.MouseFocusReason);
+                mouse.accepted = false;
+            }
+        }
+
         WheelHandler {
             acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
             property real pending: 0

@@ -212,7 +212,6 @@ public:
         m_harness.reset();
         ScreenOptions options;
         options.language = language;
-        options.failOnWarningsAtEnd = false; // checked row by row
         m_harness = std::make_unique<ScreenHarness>(options);
         m_who = who;
         m_language = language;
@@ -308,6 +307,15 @@ inline bool screenShown(ScreenHarness &h, const QString &screen, QString &why) {
     return true;
 }
 
+// Nothing was written since the row before was checked (while the app went
+// from one screen to the next, or signed in): a warning is never let go
+// unseen between rows.
+inline void checkSinceLastRow(ScreenHarness &h) {
+    const QStringList since = h.unexpectedWarnings();
+    h.clearWarnings();
+    QVERIFY2(since.isEmpty(), qPrintable("written before this row opened:\n" + since.join(u'\n')));
+}
+
 // Opens one data row with the session's app.
 inline void openRow(Session &session) {
     QFETCH(int, row);
@@ -321,12 +329,16 @@ inline void openRow(Session &session) {
     switch (r.kind) {
     case Kind::Branch:
     case Kind::Root:
-        h->clearWarnings();
+        checkSinceLastRow(*h);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(h->go(r.location), qPrintable("went to " + h->location()));
         QVERIFY2(screenShown(*h, r.screen, why), qPrintable(why));
         break;
     case Kind::Redirect:
-        h->clearWarnings();
+        checkSinceLastRow(*h);
+        if (QTest::currentTestFailed())
+            return;
         h->router()->go(r.location);
         KESTRIN_TRY_COMPARE(h->location(), r.lands);
         QVERIFY2(screenShown(*h, r.screen, why), qPrintable(why));
@@ -337,7 +349,9 @@ inline void openRow(Session &session) {
             QVERIFY2(h->go(r.from), qPrintable("went to " + h->location() + " instead of " + r.from));
         QVERIFY(QTest::qWaitFor([&] { return h->currentPage() != nullptr; }, kestrin::test::kPatienceMs));
         const QString fromScreen = h->currentPage()->objectName();
-        h->clearWarnings();
+        checkSinceLastRow(*h);
+        if (QTest::currentTestFailed())
+            return;
         if (r.tap.isEmpty()) {
             QVERIFY2(h->push(r.location, r.extra), qPrintable("went to " + h->location()));
         } else {
@@ -368,7 +382,10 @@ inline void openRow(Session &session) {
         break;
     }
     }
+    // The page gone back from is destroyed once its exit has run.
+    h->settle(100);
     QVERIFY2(h->unexpectedWarnings().isEmpty(), qPrintable(h->unexpectedWarnings().join(u'\n')));
+    h->clearWarnings();
 }
 
 } // namespace route_table
