@@ -208,6 +208,31 @@ Item {
                 width: flick.width - KestrinTheme.spacing.l * 2
                 spacing: KestrinTheme.spacing.m
 
+                // Past midnight the editor still holds the day it opened on: it says which.
+                Rectangle {
+                    objectName: "editorDayNotice"
+                    Layout.fillWidth: true
+                    visible: vm.dayNotice !== ""
+                    implicitHeight: dayNoticeText.implicitHeight + KestrinTheme.spacing.s * 2
+                    radius: KestrinTheme.radius.snackBar
+                    color: KestrinTheme.withOpacity(vm.cautionColour, 0.2)
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: KestrinTheme.spacing.s
+                        spacing: KestrinTheme.spacing.s
+                        KestrinIcon { name: "schedule"; size: 18; color: KestrinTheme.adaptive.textPrimary }
+                        Label {
+                            id: dayNoticeText
+                            textFormat: Text.PlainText
+                            Layout.fillWidth: true
+                            wrapMode: Text.WordWrap
+                            text: vm.dayNotice
+                            font: KestrinTheme.text.bodySmall.font
+                            color: KestrinTheme.adaptive.textPrimary
+                        }
+                    }
+                }
+
                 MedicalAlertBanner {
                     id: medicalAlert
                     objectName: "medicalAlert"
@@ -367,6 +392,7 @@ Item {
                     }
                     KestrinFilledButton {
                         objectName: "addMilk"
+                        enabled: vm.dayIsToday
                         iconName: "add"
                         text: qsTr("Add Milk")
                         onClicked: vm.addMilk()
@@ -397,6 +423,7 @@ Item {
                     }
                     KestrinFilledButton {
                         objectName: "addSleep"
+                        enabled: vm.dayIsToday
                         iconName: "add"
                         text: qsTr("Add Sleep Period")
                         onClicked: vm.addSleep()
@@ -427,6 +454,7 @@ Item {
                     }
                     KestrinFilledButton {
                         objectName: "addNappy"
+                        enabled: vm.dayIsToday
                         iconName: "add"
                         text: qsTr("Add Nappy Change")
                         onClicked: vm.addNappy()
