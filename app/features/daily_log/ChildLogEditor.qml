@@ -73,9 +73,8 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: KestrinTheme.spacing.m
-                // One avatar per opening: an avatar keeps the picture it showed
-                // when it is given no photo, so the kept editor makes a new one
-                // for every child (and every reopening) it shows.
+                // One avatar per opening: each child (and every reopening)
+                // starts from its own picture or initials.
                 Repeater {
                     model: vm.opened ? [vm.childId] : []
                     delegate: KestrinAvatar {
