@@ -1354,6 +1354,10 @@ fakture</translation>
         <source>Dry</source>
         <translation>Droog</translation>
     </message>
+    <message>
+        <source>Not today: this is the log of %1. It is saved on that day.</source>
+        <translation>Nie vandag nie: dit is die log van %1. Dit word op daardie dag gestoor.</translation>
+    </message>
 </context>
 <context>
     <name>ChildPickerSheet</name>

@@ -48,6 +48,19 @@ void logFailures(const QString &kind, const Decoded &decoded) {
 
 } // namespace
 
+namespace {
+QSet<QString> &keptKinds() {
+    static QSet<QString> kinds;
+    return kinds;
+}
+} // namespace
+
+KeptCacheKind::KeptCacheKind(const QString &kind) { keptKinds().insert(kind); }
+
+bool KeptCacheKind::contains(const QString &storedKind) {
+    return keptKinds().contains(storedKind.section(QLatin1Char('@'), 0, 0));
+}
+
 EntityCacheService::EntityCacheService(std::shared_ptr<AppDatabase> db, Clock now, Owner owner)
     : m_db(std::move(db)), m_now(now ? std::move(now) : Clock([] { return QDateTime::currentDateTime(); })),
       m_owner(std::move(owner)) {}

@@ -100,6 +100,20 @@ private:
     QSet<QString> m_readLists;
 };
 
+// A kind of the entity cache whose rows stay until their owner removes them:
+// rows that stand for something not finished yet (a write the backend has not
+// answered), not copies of backend rows. The history pruner never removes
+// them, however long they go unread. The code that keeps such rows marks
+// their kind once:
+//
+//   static const KeptCacheKind keptPendingIds(QStringLiteral("pending_payment_ids"));
+class KeptCacheKind {
+public:
+    explicit KeptCacheKind(const QString &kind);
+    // Whether a kind, as stored (with or without its "@" and user id), is kept.
+    static bool contains(const QString &storedKind);
+};
+
 // The entity cache over the container's database, its rows kept per user of
 // the container's backend client session.
 extern const Provider<std::shared_ptr<EntityCacheService>> entityCacheServiceProvider;

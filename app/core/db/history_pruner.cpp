@@ -91,6 +91,8 @@ QCoro::Task<HistoryPruner::Result> HistoryPruner::prune(QDate today) {
                              stale.push_back(std::move(l));
                          });
             for (const List &l : stale) {
+                if (KeptCacheKind::contains(l.kind))
+                    continue; // rows that stand for unfinished work stay until removed
                 if (keep.contains(EntityCacheService::listKey(l.kind, std::nullopt, true)) ||
                     keep.contains(EntityCacheService::listKey(l.kind, l.scope)))
                     continue;

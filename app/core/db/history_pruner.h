@@ -9,7 +9,8 @@
 //     as one list) not read or written for as long as the window, measured
 //     back from the newest write of the cache, so that a machine that was
 //     offline for a long time keeps what it has. Lists read in this process
-//     are kept.
+//     are kept, and so are the kinds marked KeptCacheKind (rows of work not
+//     yet finished, such as a payment's id until the backend answered).
 //
 //   auto pruner = container.read(historyPrunerProvider);   // schedules itself
 //   auto removed = co_await pruner->prune(QDate::currentDate());

@@ -396,7 +396,12 @@ DailyLogRepository::Json DailyLogRepository::presentValues(const QString &childI
     values["class_id"] = toJson(classId);
     values["log_date"] = toJson(dayText(date));
     values["is_present"] = true;
-    values["arrival_time"] = toJson(localTimestamp(m_now()));
+    // The arrival is now only on today's log: another day's log (one an
+    // editor left open past midnight still writes) gets no time of today,
+    // and keeps any arrival it has.
+    const QDateTime now = m_now();
+    if (now.date() == date)
+        values["arrival_time"] = toJson(localTimestamp(now));
     values["arrival_mood"] = arrivalMood ? toJson(ArrivalMoodX::value(*arrivalMood)) : Json(nullptr);
     return values;
 }

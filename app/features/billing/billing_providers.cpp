@@ -133,6 +133,9 @@ const FutureProvider<BillingRead<BillingSettings>> billingSettingsProvider("bill
 const FutureProvider<BillingRead<QList<SiblingDiscountRule>>>
     siblingDiscountRulesProvider("siblingDiscountRulesProvider", &loadRules, /*autoDispose=*/true);
 
+// A pending id is kept until its payment is known recorded, however long that takes.
+static const KeptCacheKind keptPendingPaymentIds(QString::fromLatin1(PendingPaymentIds::kKind));
+
 PendingPaymentIds::PendingPaymentIds(std::shared_ptr<EntityCacheService> cache) : m_cache(std::move(cache)) {}
 
 QString PendingPaymentIds::memoryKey(const QString &assignmentId) const {

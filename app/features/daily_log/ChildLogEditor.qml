@@ -73,9 +73,8 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: KestrinTheme.spacing.m
-                // One avatar per opening: an avatar keeps the picture it showed
-                // when it is given no photo, so the kept editor makes a new one
-                // for every child (and every reopening) it shows.
+                // One avatar per opening: each child (and every reopening)
+                // starts from its own picture or initials.
                 Repeater {
                     model: vm.opened ? [vm.childId] : []
                     delegate: KestrinAvatar {
@@ -207,6 +206,31 @@ Item {
                 y: KestrinTheme.spacing.s
                 width: flick.width - KestrinTheme.spacing.l * 2
                 spacing: KestrinTheme.spacing.m
+
+                // Past midnight the editor still holds the day it opened on: it says which.
+                Rectangle {
+                    objectName: "editorDayNotice"
+                    Layout.fillWidth: true
+                    visible: vm.dayNotice !== ""
+                    implicitHeight: dayNoticeText.implicitHeight + KestrinTheme.spacing.s * 2
+                    radius: KestrinTheme.radius.snackBar
+                    color: KestrinTheme.withOpacity(vm.cautionColour, 0.2)
+                    RowLayout {
+                        anchors.fill: parent
+                        anchors.margins: KestrinTheme.spacing.s
+                        spacing: KestrinTheme.spacing.s
+                        KestrinIcon { name: "schedule"; size: 18; color: KestrinTheme.adaptive.textPrimary }
+                        Label {
+                            id: dayNoticeText
+                            textFormat: Text.PlainText
+                            Layout.fillWidth: true
+                            wrapMode: Text.WordWrap
+                            text: vm.dayNotice
+                            font: KestrinTheme.text.bodySmall.font
+                            color: KestrinTheme.adaptive.textPrimary
+                        }
+                    }
+                }
 
                 MedicalAlertBanner {
                     id: medicalAlert
@@ -367,6 +391,7 @@ Item {
                     }
                     KestrinFilledButton {
                         objectName: "addMilk"
+                        enabled: vm.dayIsToday
                         iconName: "add"
                         text: qsTr("Add Milk")
                         onClicked: {
@@ -400,6 +425,7 @@ Item {
                     }
                     KestrinFilledButton {
                         objectName: "addSleep"
+                        enabled: vm.dayIsToday
                         iconName: "add"
                         text: qsTr("Add Sleep Period")
                         onClicked: {
@@ -433,6 +459,7 @@ Item {
                     }
                     KestrinFilledButton {
                         objectName: "addNappy"
+                        enabled: vm.dayIsToday
                         iconName: "add"
                         text: qsTr("Add Nappy Change")
                         onClicked: {

@@ -6,6 +6,7 @@
 #include "features/auth/auth_providers.h"
 #include "features/classes/class_providers.h"
 #include "features/school/school_modules.h"
+#include "providers/theme_mode_provider.h"
 #include "support/clock.h"
 
 #include <QCoreApplication>
@@ -124,6 +125,7 @@ void ChildLogEditorViewModel::refreshTexts() {
     m_nappyTypes.setRecords(types);
     m_nappyRows.setRecords(m_form.nappy);
     emit textsChanged();
+    emit dayChanged(); // the notice names the day in the language shown
 }
 
 void ChildLogEditorViewModel::attached() {
@@ -141,8 +143,34 @@ void ChildLogEditorViewModel::attached() {
 void ChildLogEditorViewModel::open(DailyLogViewModel *screen, const QString &childId) {
     if (!screen)
         return;
+    QObject::disconnect(m_screenDay);
+    // The screen looks at the clock at midnight: what today is may have changed.
+    m_screenDay = connect(screen, &DailyLogViewModel::dayChanged, this, &ChildLogEditorViewModel::dayChanged);
     if (const std::optional<dailylog::EditorOpening> opening = screen->editorOpening(childId))
         begin(*opening);
+}
+
+bool ChildLogEditorViewModel::dayIsToday() const {
+    if (!m_opening)
+        return true;
+    const QDate today = container() ? container()->read(clockProvider)->today() : QDate::currentDate();
+    return m_opening->date == today;
+}
+
+namespace {
+QLocale editorLocale(const LocaleChoice &choice) {
+    const bool afrikaans = choice ? choice->startsWith(QLatin1String("af"))
+                                  : QLocale::system().language() == QLocale::Afrikaans;
+    return afrikaans ? QLocale(QLocale::Afrikaans, QLocale::SouthAfrica) : QLocale(QLocale::English, QLocale::SouthAfrica);
+}
+} // namespace
+
+QString ChildLogEditorViewModel::dayNotice() const {
+    if (!m_opening)
+        return {};
+    const QDate today = container() ? container()->read(clockProvider)->today() : QDate::currentDate();
+    const LocaleChoice choice = container() ? container()->read(localeProvider) : LocaleChoice();
+    return dailylog::editorDayNotice(m_opening->date, today, editorLocale(choice));
 }
 
 void ChildLogEditorViewModel::begin(const dailylog::EditorOpening &opening) {
@@ -162,6 +190,7 @@ void ChildLogEditorViewModel::begin(const dailylog::EditorOpening &opening) {
     emit openingChanged();
     emit textsChanged();
     emit formChanged();
+    emit dayChanged();
     bindSections();
     if (!opening.log)
         readStoredLog();
@@ -319,16 +348,22 @@ void ChildLogEditorViewModel::syncRows() {
 }
 
 void ChildLogEditorViewModel::addSleep() {
+    if (!dayIsToday())
+        return; // now is another day's time
     m_form.sleep << newSleepSession(now(), nextKey());
     syncRows();
 }
 
 void ChildLogEditorViewModel::addNappy() {
+    if (!dayIsToday())
+        return; // now is another day's time
     m_form.nappy << newNappySession(now(), nextKey());
     syncRows();
 }
 
 void ChildLogEditorViewModel::addMilk() {
+    if (!dayIsToday())
+        return; // now is another day's time
     m_form.milk << newMilkSession(now(), nextKey());
     syncRows();
 }

@@ -111,6 +111,12 @@ class ChildLogEditorViewModel : public kestrin::ViewModel {
     Q_PROPERTY(QAbstractItemModel *milkRows READ milkRows CONSTANT)
     Q_PROPERTY(QAbstractItemModel *nappyTypes READ nappyTypes CONSTANT)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
+    // The editor keeps the day it opened on. Once the app's clock has passed
+    // midnight, that day is no longer today: the editor says which day it
+    // is, saves what it holds on that day, and adds no new nap, nappy or milk
+    // rows (they would carry the new day's times).
+    Q_PROPERTY(bool dayIsToday READ dayIsToday NOTIFY dayChanged)
+    Q_PROPERTY(QString dayNotice READ dayNotice NOTIFY dayChanged)
     // The colours that carry meaning: present and ate well, absent and ate
     // none, ate some.
     Q_PROPERTY(QColor presentColour READ presentColour CONSTANT)
@@ -183,6 +189,10 @@ public:
     QAbstractItemModel *milkRows() { return &m_milkRows; }
     QAbstractItemModel *nappyTypes() { return &m_nappyTypes; }
     bool saving() const { return m_saving; }
+    // The day the editor writes (none before an opening).
+    QDate day() const { return m_opening ? m_opening->date : QDate(); }
+    bool dayIsToday() const;
+    QString dayNotice() const;
     static QColor presentColour() { return QColor::fromRgba(dailylog::kPresentColour); }
     static QColor absentColour() { return QColor::fromRgba(dailylog::kAbsentColour); }
     static QColor cautionColour() { return QColor::fromRgba(dailylog::kInProgressColour); }
@@ -224,6 +234,8 @@ signals:
     void sectionsChanged();
     void formChanged();
     void savingChanged();
+    // The day edited, or what today is, changed.
+    void dayChanged();
     // The sheet closes (a successful "Save & Close").
     void closeRequested();
     // The sheet closes and the editor of this child opens (a successful "Prev" or "Next").
@@ -260,6 +272,8 @@ private:
     // Counts the openings: what a save of an earlier one answers is dropped.
     quint64 m_openingGeneration = 0;
     std::optional<Subscription> m_configSubscription;
+    // The screen the editor opened from: it tells when a new day begins.
+    QMetaObject::Connection m_screenDay;
     RecordListModel<carelog::MedicalLine> m_medical;
     RecordListModel<carelog::SleepSession> m_sleepRows;
     RecordListModel<carelog::NappySession> m_nappyRows;

@@ -139,6 +139,13 @@ bool nextDayEnabled(const QDateTime &selected, const QDateTime &now) { return !i
 
 QString dayTitle(const QDate &day, const QLocale &locale) { return locale.toString(day, QStringLiteral("dddd, d MMM")); }
 
+QString editorDayNotice(const QDate &day, const QDate &today, const QLocale &locale) {
+    if (!day.isValid() || day == today)
+        return {};
+    return QCoreApplication::translate("ChildLogEditor", "Not today: this is the log of %1. It is saved on that day.")
+        .arg(locale.toString(day, QStringLiteral("dddd, d MMMM")));
+}
+
 QString headerDate(const QDateTime &selected, const QDateTime &now, const QLocale &locale) {
     if (isSameDay(selected, now))
         return QCoreApplication::translate("DailyLogScreen", "Today");

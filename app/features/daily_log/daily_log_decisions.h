@@ -74,6 +74,10 @@ QString headerDate(const QDateTime &selected, const QDateTime &now, const QLocal
 QString headerSubline(const QDateTime &selected, const QDateTime &now, const QLocale &locale);
 // The day as "EEEE, d MMM" in the locale's language.
 QString dayTitle(const QDate &day, const QLocale &locale);
+// What the child log editor says of the day it edits when that day is no
+// longer today (the app's clock passed midnight while it was open): which
+// day it is. Empty while the day is today.
+QString editorDayNotice(const QDate &day, const QDate &today, const QLocale &locale);
 
 // "12 children marked present".
 QString markedPresentMessage(int children);

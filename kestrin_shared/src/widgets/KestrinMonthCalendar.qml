@@ -122,8 +122,14 @@ Control {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
+            // Under an open sheet or dialog the month stays: a drag there is the sheet's.
+            KestrinModalCover {
+                id: gridCover
+                item: grid
+            }
             DragHandler {
                 id: swipe
+                enabled: !gridCover.covered
                 target: null
                 xAxis.enabled: true
                 yAxis.enabled: false

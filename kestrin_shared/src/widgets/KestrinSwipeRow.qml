@@ -83,8 +83,16 @@ Item {
         }
     }
 
+    // Under an open sheet or dialog the row is out of reach: a drag inside
+    // the sheet never swipes it.
+    KestrinModalCover {
+        id: cover
+        item: root
+    }
+
     DragHandler {
         id: drag
+        enabled: !cover.covered
         target: null
         xAxis.enabled: true
         yAxis.enabled: false

@@ -48,6 +48,7 @@ void KestrinAvatarController::setAvatarUrl(const QString &url) {
     if (url == m_avatarUrl)
         return;
     m_avatarUrl = url;
+    ++m_valueGeneration; // a resolution of the previous value no longer decides
     emit avatarUrlChanged();
     if (m_complete)
         loadUrl();
@@ -87,16 +88,25 @@ void KestrinAvatarController::componentComplete() {
 }
 
 void KestrinAvatarController::loadUrl() {
-    // An absent value keeps whatever picture the view already shows.
+    // The picture shown is always the value's own: a view given another
+    // value (a reused row or editor showing the next person) or none at all
+    // stops showing the previous one at once; the initials stand until the
+    // new value's picture has come.
+    if (m_avatarUrl != m_shownFor) {
+        m_shownFor.clear();
+        show(QUrl());
+    }
     if (m_avatarUrl.isEmpty())
         return;
     if (m_avatarUrl.startsWith(QLatin1String("http"))) {
         // Only a picture of the backend itself; any other address keeps the initials.
-        if (isBackendAddress(QUrl(m_avatarUrl)))
+        if (isBackendAddress(QUrl(m_avatarUrl))) {
+            m_shownFor = m_avatarUrl;
             show(QUrl(m_avatarUrl));
+        }
         return;
     }
-    fireAndForget(loadUrlForKey(m_avatarUrl));
+    fireAndForget(resolveKey(m_avatarUrl, m_valueGeneration));
 }
 
 void KestrinAvatarController::show(const QUrl &url) {
@@ -125,6 +135,7 @@ void KestrinAvatarController::show(const QUrl &url) {
 
 void KestrinAvatarController::showKey(const QString &key, const QUrl &address) {
     ++m_showGeneration;  // an older address still loading no longer decides
+    m_shownFor = key;
     if (address != m_shownUrl) {
         m_shownUrl = address;
         emit shownChanged();
@@ -134,10 +145,18 @@ void KestrinAvatarController::showKey(const QString &key, const QUrl &address) {
 }
 
 QCoro::Task<void> KestrinAvatarController::loadUrlForKey(QString key) {
+    auto resolving = resolveKey(std::move(key), std::nullopt);
+    co_await resolving;
+}
+
+QCoro::Task<void> KestrinAvatarController::resolveKey(QString key, std::optional<quint64> forValue) {
     auto alive = m_alive;
     auto fetching = NetworkImageCache::instance().fetchStored(key, StorageSigning::Avatar);
     const StoredImageResult result = co_await fetching;
     if (!*alive)
+        co_return;
+    // The view was given another value meanwhile: this picture is no longer its own.
+    if (forValue && *forValue != m_valueGeneration)
         co_return;
     switch (result.outcome) {
     case StoredImageResult::Outcome::Loaded:
@@ -145,8 +164,10 @@ QCoro::Task<void> KestrinAvatarController::loadUrlForKey(QString key) {
         break;
     case StoredImageResult::Outcome::NotSigned:
         // A 200 answer without an address shows none; any other status changes nothing.
-        if (result.functionStatus == 200)
+        if (result.functionStatus == 200) {
+            m_shownFor.clear();
             show(QUrl());
+        }
         break;
     case StoredImageResult::Outcome::SigningError:
         qDebug().noquote() << QStringLiteral("Avatar URL error: ") + result.error;

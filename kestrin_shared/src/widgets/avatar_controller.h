@@ -86,6 +86,8 @@ signals:
 
 private:
     void loadUrl();
+    // Resolves a key; for the value of `forValue` only (none: whatever the value is now).
+    QCoro::Task<void> resolveKey(QString key, std::optional<quint64> forValue);
     void show(const QUrl &url);
     void showKey(const QString &key, const QUrl &address);
     void setUploading(bool on);
@@ -99,6 +101,8 @@ private:
     bool m_uploading = false;
     bool m_complete = false;
     quint64 m_showGeneration = 0;
+    quint64 m_valueGeneration = 0; // counts the values given
+    QString m_shownFor;            // the value (URL or key) whose picture is shown or loading
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -193,6 +193,49 @@ private slots:
 #endif
     }
 
+    // An avatar given another value (a row or an editor reused for the next
+    // person) shows that value's picture or the initials, never the picture
+    // it showed before: no value, a key the function does not know, and an
+    // address of another site all show the initials; another stored key
+    // shows its own picture.
+    void anotherValueDropsThePreviousPicture_data() {
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("no value") << "" << false;
+        QTest::newRow("unknown key") << "avatars/user/nobody.jpg" << false;
+        QTest::newRow("another site") << "https://pictures.example.com/a.jpg" << false;
+        QTest::newRow("another stored key") << "avatars/child/5c4f2a10-0000-4000-8000-0000000000d1.jpg" << true;
+    }
+    void anotherValueDropsThePreviousPicture() {
+#if KESTRIN_HAVE_STANDIN
+        QFETCH(QString, next);
+        QFETCH(bool, shown);
+        const QString first = QStringLiteral("avatars/user/5c4f2a10-0000-4000-8000-0000000000a1.jpg");
+        QObject *view = avatar({{"avatarUrl", first}, {"initials", "HV"}, {"radius", 24}});
+        QVERIFY(view);
+        KESTRIN_TRY_VERIFY(child<QQuickItem>(view, "avatarPhoto")->isVisible());
+        const QUrl firstSource = logic(view)->imageSource();
+        QVERIFY(logic(view)->shownUrl().toString().contains(QStringLiteral("5c4f2a10-0000-4000-8000-0000000000a1")));
+
+        view->setProperty("initials", QStringLiteral("ZN"));
+        view->setProperty("avatarUrl", next);
+        if (shown) {
+            KESTRIN_TRY_VERIFY(logic(view)->shownUrl().toString().contains(QStringLiteral("0000000000d1")));
+            KESTRIN_TRY_VERIFY(!logic(view)->imageSource().isEmpty() && logic(view)->imageSource() != firstSource);
+            KESTRIN_TRY_VERIFY(child<QQuickItem>(view, "avatarPhoto")->isVisible());
+        } else {
+            KESTRIN_TRY_VERIFY(child<QQuickItem>(view, "avatarInitials")->isVisible());
+            m_env->settle(300); // a resolution still on its way changes nothing
+            QVERIFY(logic(view)->imageSource().isEmpty());
+            QVERIFY(logic(view)->shownUrl().isEmpty());
+            QVERIFY(!child<QQuickItem>(view, "avatarPhoto")->isVisible());
+            QVERIFY(child<QQuickItem>(view, "avatarInitials")->isVisible());
+            QCOMPARE(child<QQuickItem>(view, "avatarInitials")->property("text").toString(), QString("ZN"));
+        }
+        QVERIFY2(m_env->warnings().isEmpty(), qPrintable(m_env->warnings().join('\n')));
+#endif
+    }
+
     void taps_data() {
         QTest::addColumn<bool>("editable");
         QTest::addColumn<QString>("type");

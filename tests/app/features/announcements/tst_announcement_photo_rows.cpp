@@ -53,6 +53,28 @@ QObject *viewModelOf(QQuickItem *screen, const char *className) {
     return nullptr;
 }
 
+// The notices of the active list whose tiles lie under a point of the window.
+QStringList activeTilesAt(QQuickWindow *window, QPointF at) {
+    QStringList out;
+    QList<QQuickItem *> todo{window->contentItem()};
+    while (!todo.isEmpty()) {
+        QQuickItem *item = todo.takeFirst();
+        if (item->objectName().startsWith(QLatin1String("active_")) && item->isVisible() &&
+            sceneRect(item).contains(at))
+            out << item->objectName().mid(7);
+        todo << item->childItems();
+    }
+    return out;
+}
+
+// A drag with the left mouse button held, in small steps, as a hand moves it.
+void dragWithMouse(QQuickWindow *window, QPointF from, QPointF by, int steps = 30) {
+    QTest::mousePress(window, Qt::LeftButton, {}, from.toPoint());
+    for (int i = 1; i <= steps; ++i)
+        QTest::mouseMove(window, (from + by * (qreal(i) / steps)).toPoint(), 16);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, (from + by).toPoint(), 16);
+}
+
 #define NO_WARNINGS(h) QVERIFY2((h).unexpectedWarnings().isEmpty(), qPrintable((h).unexpectedWarnings().join(u'\n')))
 
 } // namespace
@@ -88,6 +110,53 @@ private slots:
         QVERIFY(bringIntoRow(h, row, QStringLiteral("stripPhoto4")));
         QQuickItem *last = findItem(row, QStringLiteral("stripPhoto4"));
         QCOMPARE(last->width(), 200.0);
+        NO_WARNINGS(h);
+    }
+
+    // With a mouse: pressing on a photo of the sheet's row and dragging it
+    // 600 points to the left brings the last photo into view. The list of
+    // notices under the sheet stays as it was: the drag swipes no notice
+    // beneath the sheet away (nothing goes to "Past").
+    void detailSheetRowFollowsAMouseDrag() {
+        ScreenHarness::server().store().exec(
+            "UPDATE announcements SET photo_keys = (SELECT json_group_array(id) FROM (SELECT id FROM photos ORDER BY id)) "
+            "WHERE id = ?",
+            {kSports});
+        ScreenHarness h({.size = {900, 760}});
+        QVERIFY(h.signInQuickly(DemoUser::Headmaster));
+        QVERIFY(h.go(QStringLiteral("/announcements")));
+        QVERIFY(h.waitFor("active_" + kSports));
+        QVERIFY(h.click("active_" + kSports));
+        QQuickItem *strip = h.waitFor(QStringLiteral("detailPhotoStrip"));
+        QVERIFY(strip);
+        QQuickItem *row = nullptr;
+        KESTRIN_TRY_VERIFY((row = findItem(strip, QStringLiteral("photoStripList"))) && row->isVisible());
+        KESTRIN_TRY_COMPARE(row->property("count").toInt(), 5);
+        KESTRIN_TRY_VERIFY(findItem(row, QStringLiteral("stripPhoto0")) != nullptr);
+        h.settle(400); // the sheet's opening
+        QVERIFY(!wholeIn(findItem(row, QStringLiteral("stripPhoto4")), row, h.window()));
+        // A notice lies under the row, beneath the sheet.
+        const QPointF from = sceneRect(row).center();
+        const QStringList underneath = activeTilesAt(h.window(), from);
+        QVERIFY2(!underneath.isEmpty(), "no notice under the photo row");
+
+        dragWithMouse(h.window(), from, QPointF(-600, 0));
+        h.settle(400);
+        KESTRIN_TRY_VERIFY(row->property("contentX").toReal() > 0);
+        KESTRIN_TRY_VERIFY(!row->property("moving").toBool());
+        QVERIFY2(wholeIn(findItem(row, QStringLiteral("stripPhoto4")), row, h.window()),
+                 qPrintable(QStringLiteral("contentX %1").arg(row->property("contentX").toReal())));
+        QVERIFY(strip->isVisible());
+
+        h.key(Qt::Key_Escape);
+        KESTRIN_TRY_VERIFY(!strip->isVisible());
+        h.settle(300);
+        for (const QString &id : underneath) {
+            QQuickItem *tile = h.find("active_" + id);
+            QVERIFY2(tile && tile->isVisible(), qPrintable(id));
+        }
+        QQuickItem *past = h.find(QStringLiteral("pastHeader"));
+        QVERIFY(!past || !past->isVisible());
         NO_WARNINGS(h);
     }
 

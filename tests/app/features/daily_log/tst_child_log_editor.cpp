@@ -23,6 +23,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <ctime>
+
 using namespace kestrin;
 using namespace kestrin::carelog;
 using namespace kestrin::dailylog;
@@ -87,6 +89,23 @@ Json lastBodyTo(const SyncFixture &f, const QString &table) {
 
 int backendCount(SyncFixture &f, const QString &table, const QString &where, const QVariantList &args) {
     return int(f.backendRows(table, where, args).size());
+}
+
+// The process's time zone for one test; the suite's zone comes back after it.
+struct ZoneForTest {
+    explicit ZoneForTest(const QByteArray &zone) {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~ZoneForTest() {
+        qputenv("TZ", "Africa/Johannesburg");
+        tzset();
+    }
+};
+
+// A stored moment as the stand-in keeps it (UTC) of a local wall time.
+QString storedMoment(const QDate &day, const QTime &time) {
+    return QDateTime(day, time).toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss+00:00"));
 }
 } // namespace
 
@@ -628,6 +647,101 @@ private slots:
         for (int i = 0; i < 12; ++i)
             vm.changeCounter(0, 1);
         QCOMPARE(vm.pottyPees(), 12);
+    }
+
+    // An editor left open past midnight, by the app's clock, in a zone without
+    // and in zones with summer time (the new day one of 23 or 25 hours): the
+    // daily log behind it moves to the new day, the editor keeps the day it
+    // opened on and says so, adds no rows stamped with the new day's time,
+    // and saves what it holds on its own day. The old day's logs get no time
+    // of the new day: a child without a log gets no arrival at all, a
+    // child's 07:40 arrival stays; nothing is written to the new day.
+    void editorLeftOpenPastMidnight_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("Johannesburg") << QByteArray("Africa/Johannesburg") << QDate(2026, 3, 28)
+                                      << "Not today: this is the log of Saturday, 28 March. It is saved on that day.";
+        QTest::newRow("Berlin, into a day of 23 hours") << QByteArray("Europe/Berlin") << QDate(2026, 3, 28)
+                                                       << "Not today: this is the log of Saturday, 28 March. It is saved on that day.";
+        QTest::newRow("Berlin, into a day of 25 hours") << QByteArray("Europe/Berlin") << QDate(2026, 10, 24)
+                                                       << "Not today: this is the log of Saturday, 24 October. It is saved on that day.";
+    }
+    void editorLeftOpenPastMidnight() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        QFETCH(QString, notice);
+        ZoneForTest tz(zone);
+        const QDate next = day.addDays(1);
+        const QString dayText = day.toString(Qt::ISODate);
+        SyncFixture f;
+        auto clock = std::make_shared<FixedClock>(QDateTime(day, QTime(23, 50)));
+        withPreferences(f, clock);
+        f.server.store().exec(
+            QStringLiteral("INSERT INTO daily_logs (id, child_id, school_id, class_id, log_date, is_present, "
+                           "arrival_time, arrival_mood) VALUES (?, ?, ?, ?, ?, 1, ?, 'happy')"),
+            {uuid(), kAmahle, kSchool, kButterflies, dayText, storedMoment(day, QTime(7, 40))});
+        Screen screen(f);
+        KESTRIN_TRY_VERIFY(screen.ready());
+        QVERIFY(screen.vm.isToday());
+        QVERIFY(screen.vm.editorOpening(kAmahle)->log);
+        QVERIFY(!screen.vm.editorOpening(kZara)->log);
+
+        // Before midnight: Zara's editor with a mood, a lunch and a nap of 23:50.
+        ChildLogEditorViewModel zara;
+        zara.attachTo(*f.container);
+        zara.open(&screen.vm, kZara);
+        QVERIFY(zara.dayIsToday());
+        QCOMPARE(zara.dayNotice(), QString());
+        zara.pickMood(0);
+        zara.pickMeal(2, 0);
+        zara.addSleep();
+        QCOMPARE(zara.sleepRows()->rowCount(), 1);
+        ChildLogEditorViewModel amahle;
+        amahle.attachTo(*f.container);
+        amahle.open(&screen.vm, kAmahle);
+        amahle.setTeacherNote(QStringLiteral("Slept well"));
+        QSignalSpy dayChanges(&zara, &ChildLogEditorViewModel::dayChanged);
+
+        // Midnight passes with both open.
+        screen.vm.setDayCheckInterval(20);
+        clock->set(QDateTime(next, QTime(0, 0, 30)));
+        KESTRIN_TRY_COMPARE(screen.vm.selectedDate().date(), next);
+        KESTRIN_TRY_VERIFY(!dayChanges.isEmpty());
+        QVERIFY(!zara.dayIsToday());
+        QCOMPARE(zara.day(), day);
+        QCOMPARE(zara.dayNotice(), notice);
+        zara.addNappy();
+        zara.addMilk();
+        zara.addSleep();
+        QCOMPARE(zara.nappyRows()->rowCount(), 0);
+        QCOMPARE(zara.milkRows()->rowCount(), 0);
+        QCOMPARE(zara.sleepRows()->rowCount(), 1);
+
+        f.server.clearRequests();
+        QVERIFY(await(zara.saveNow()));
+        QVERIFY(await(amahle.saveNow()));
+        const QList<Json> zaraLogs = f.backendRows("daily_logs", "child_id = ?", {kZara});
+        QCOMPARE(zaraLogs.size(), 1);
+        const Json &zaraLog = zaraLogs.first();
+        QCOMPARE(QString::fromStdString(zaraLog["log_date"].get<std::string>()), dayText);
+        QVERIFY2(zaraLog["arrival_time"].is_null(), zaraLog.dump().c_str());
+        QCOMPARE(zaraLog["arrival_mood"].get<std::string>(), std::string("happy"));
+        QCOMPARE(zaraLog["lunch_status"].get<std::string>(), std::string("ate_well"));
+        const QList<Json> naps = f.backendRows("sleep_entries", "daily_log_id = ?", {QString::fromStdString(zaraLog["id"].get<std::string>())});
+        QCOMPARE(naps.size(), 1);
+        QCOMPARE(QDateTime::fromString(QString::fromStdString(naps.first()["sleep_start"].get<std::string>()), Qt::ISODate),
+                 QDateTime(day, QTime(23, 50)));
+
+        const QList<Json> amahleLogs = f.backendRows("daily_logs", "child_id = ? AND log_date = ?", {kAmahle, dayText});
+        QCOMPARE(amahleLogs.size(), 1);
+        QCOMPARE(QDateTime::fromString(QString::fromStdString(amahleLogs.first()["arrival_time"].get<std::string>()),
+                                       Qt::ISODate),
+                 QDateTime(day, QTime(7, 40)));
+        QCOMPARE(amahleLogs.first()["teacher_note"].get<std::string>(), std::string("Slept well"));
+        QCOMPARE(backendCount(f, "daily_logs", "log_date = ?", {next.toString(Qt::ISODate)}), 0);
+        // The screen, on the new day, holds none of the old day's logs.
+        QVERIFY(!screen.vm.editorOpening(kZara)->log);
     }
 
     // --- Saving ---------------------------------------------------------------------

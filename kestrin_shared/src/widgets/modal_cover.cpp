@@ -1,0 +1,109 @@
+#include "modal_cover.h"
+
+namespace kestrin {
+
+namespace {
+
+// The window's popup layer (made by the controls when a popup first needs it).
+QQuickItem *overlayOf(const QQuickWindow *window) {
+    if (!window || !window->contentItem())
+        return nullptr;
+    for (QQuickItem *child : window->contentItem()->childItems())
+        if (child->inherits("QQuickOverlay"))
+            return child;
+    return nullptr;
+}
+
+// The popup of an item of the overlay; none for the dims and other items.
+QObject *popupOf(const QQuickItem *overlayChild) {
+    if (!overlayChild->inherits("QQuickPopupItem"))
+        return nullptr;
+    return overlayChild->parent();
+}
+
+bool openModal(const QQuickItem *overlayChild) {
+    const QObject *popup = popupOf(overlayChild);
+    return popup && overlayChild->isVisible() && popup->property("modal").toBool();
+}
+
+} // namespace
+
+bool coveredByModalPopup(const QQuickItem *item) {
+    const QQuickItem *overlay = item ? overlayOf(item->window()) : nullptr;
+    if (!overlay)
+        return false;
+    const QList<QQuickItem *> layer = overlay->childItems();
+    // The popup the item lies in, if any.
+    qsizetype own = -1;
+    for (qsizetype i = 0; i < layer.size(); ++i)
+        if (layer[i] == item || layer[i]->isAncestorOf(item))
+            own = i;
+    const auto above = [&](qsizetype i) {
+        if (own < 0)
+            return true;
+        const qreal z = layer[i]->z(), ownZ = layer[own]->z();
+        return z > ownZ || (z == ownZ && i > own);
+    };
+    for (qsizetype i = 0; i < layer.size(); ++i)
+        if (i != own && openModal(layer[i]) && above(i))
+            return true;
+    return false;
+}
+
+KestrinModalCover::KestrinModalCover(QObject *parent) : QObject(parent) {}
+
+void KestrinModalCover::setItem(QQuickItem *item) {
+    if (item == m_item)
+        return;
+    QObject::disconnect(m_itemWindow);
+    m_item = item;
+    if (m_item)
+        m_itemWindow = connect(m_item, &QQuickItem::windowChanged, this, [this] { watchWindow(); });
+    emit itemChanged();
+    watchWindow();
+}
+
+void KestrinModalCover::watchWindow() {
+    QQuickWindow *window = m_item ? m_item->window() : nullptr;
+    if (window != m_window) {
+        QObject::disconnect(m_rootChildren);
+        m_window = window;
+        // The popup layer comes with the first popup: look again when the root's children change.
+        if (m_window && m_window->contentItem())
+            m_rootChildren = connect(m_window->contentItem(), &QQuickItem::childrenChanged, this,
+                                     [this] { watchOverlay(); });
+    }
+    watchOverlay();
+}
+
+void KestrinModalCover::watchOverlay() {
+    QQuickItem *overlay = overlayOf(m_window);
+    if (overlay != m_overlay) {
+        QObject::disconnect(m_overlayChildren);
+        m_overlay = overlay;
+        if (m_overlay)
+            m_overlayChildren = connect(m_overlay, &QQuickItem::childrenChanged, this, [this] { watchOverlay(); });
+    }
+    for (const QMetaObject::Connection &c : std::as_const(m_popupConnections))
+        QObject::disconnect(c);
+    m_popupConnections.clear();
+    if (m_overlay) {
+        for (QQuickItem *child : m_overlay->childItems()) {
+            if (!popupOf(child))
+                continue;
+            m_popupConnections << connect(child, &QQuickItem::visibleChanged, this, [this] { update(); });
+            m_popupConnections << connect(child, &QQuickItem::zChanged, this, [this] { update(); });
+        }
+    }
+    update();
+}
+
+void KestrinModalCover::update() {
+    const bool covered = coveredByModalPopup(m_item);
+    if (covered == m_covered)
+        return;
+    m_covered = covered;
+    emit coveredChanged();
+}
+
+} // namespace kestrin
