@@ -105,7 +105,7 @@ KestrinScaffold {
                     clip: true
                     model: vm.invoices
                     // The end of the list reached: the page that follows.
-                    onAtYEndChanged: if (atYEnd && count > 0) vm.loadMore()
+                    onAtYEndChanged: if (atYEnd && count > 0) Qt.callLater(vm.loadMore)
                     footer: Item {
                         width: list.width
                         height: vm.loadingMore || vm.moreError !== "" ? KestrinTheme.icon.size * 2 + 2 * KestrinTheme.spacing.l : 0
