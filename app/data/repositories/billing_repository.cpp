@@ -1,7 +1,9 @@
 #include "billing_repository.h"
 
+#include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "billing_calculations.h"
@@ -55,6 +57,40 @@ QList<FeeAssignmentWithDetails> buildLines(const std::vector<Json> &rows, const 
     for (const Json &r : rows)
         lines.append(FeeAssignmentWithDetails::fromMap(r, now));
     return lines;
+}
+
+// The backend's code of a statement it cancelled at its time (or row) budget.
+constexpr const char *kStatementCancelled = "57014";
+// Lines one id read aims at (it answers one row per line, nothing embedded).
+constexpr qsizetype kIdReadLines = 2000;
+// Fees the first id read takes, before it knows how many lines a fee has.
+constexpr qsizetype kFirstFeeGroup = 2;
+// Fees one id read takes at most (their ids go into its address).
+constexpr qsizetype kMaxFeeGroup = 100;
+// Lines one read with details asks for by id (a handful of rows each, and a
+// short address).
+constexpr qsizetype kDetailChunk = 100;
+// Families whose ids a children search names; past them every child of the
+// school is read and matched here.
+constexpr qsizetype kMaxFamiliesInFilter = 50;
+// Invoice lines one write sends (the backend takes a few thousand rows at once).
+constexpr size_t kLinesPerWrite = 1000;
+
+// `typed` escaped for a LIKE pattern as containsPattern escapes it, without
+// the wildcards around it.
+QString likeText(const QString &typed) {
+    const QString wrapped = PostgrestBuilder::containsPattern(typed);
+    return wrapped.mid(1, wrapped.size() - 2);
+}
+
+// The invoices list's search: the child's full name, the family's or the
+// fee's name contains the query (lower case, as typed).
+bool lineMatches(const FeeAssignmentWithDetails &line, const QString &search) {
+    if (search.isEmpty())
+        return true;
+    return line.childFullName().toLower().contains(search) ||
+           (line.familyDisplayName && line.familyDisplayName->toLower().contains(search)) ||
+           line.feeName.toLower().contains(search);
 }
 
 template<class T>
@@ -242,15 +278,6 @@ QCoro::Task<QList<QString>> BillingRepository::feeIdsForSchool(QString schoolId)
     co_return ids;
 }
 
-QCoro::Task<QList<FeeAssignmentWithDetails>>
-BillingRepository::getFeeAssignments(QString schoolId, std::optional<FeeAssignmentStatus> status) const {
-    std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online = [this, schoolId, status] {
-        return readSchoolLines(schoolId, status);
-    };
-    auto read = linesThrough("getFeeAssignments", std::move(online), repo::schoolScope(schoolId), status);
-    co_return co_await read;
-}
-
 // Invoice lines read through: `online` reads them (and writes them through
 // under `scope`); offline the lines cached under `scope` answer.
 QCoro::Task<QList<FeeAssignmentWithDetails>>
@@ -264,21 +291,6 @@ BillingRepository::linesThrough(const char *operation,
                                                                    std::move(offline));
     repo::Fetched<QList<FeeAssignmentWithDetails>> fetched = co_await read;
     co_return std::move(fetched.value);
-}
-
-QCoro::Task<QList<FeeAssignmentWithDetails>>
-BillingRepository::readSchoolLines(QString schoolId, std::optional<FeeAssignmentStatus> status) const {
-    auto ids = feeIdsForSchool(schoolId);
-    const QList<QString> feeIds = co_await ids;
-    if (feeIds.isEmpty())
-        co_return QList<FeeAssignmentWithDetails>{};
-    auto query = m_client.from("fee_assignments").select(kLineSelect).inFilter("fee_id", filterValues(feeIds));
-    if (status)
-        query.eq("status", storedText(*status));
-    query.order("created_at").limit(500);
-    const repo::CacheList where{kFeeAssignments, repo::schoolScope(schoolId), std::nullopt};
-    auto read = repo::readListOnline<FeeAssignmentWithDetails>(std::move(query), m_cache, where, lcBilling);
-    co_return co_await read;
 }
 
 QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getAssignmentsForFamily(QString familyId) const {
@@ -322,6 +334,235 @@ BillingRepository::cachedLines(QString scope, std::optional<FeeAssignmentStatus>
     co_return std::optional<QList<FeeAssignmentWithDetails>>(buildLines(rows, m_now()));
 }
 
+// --- Invoice lines a page at a time --------------------------------------------------------
+//
+// A read of lines with their child, family, class and fee costs the backend
+// a row for every line it matches and for each of their embeds, whatever
+// its limit: a school's whole history is more than one request may
+// produce. So the lines of a page are read in two bounded steps: the ids of
+// the lines of a few fees at a time (no embeds), then the page's lines with
+// their details by id.
+
+QCoro::Task<QList<BillingRepository::FeeRef>> BillingRepository::feesForSchool(QString schoolId,
+                                                                              FeeOrder order) const {
+    auto query = m_client.from("fees").select("id,name").eq("school_id", schoolId);
+    if (order == FeeOrder::NewestFirst)
+        query.order("created_at").order("id");
+    else // the fees due by today, the earliest due first
+        query.lte("due_date", dayText(m_now().date()))
+            .order("due_date", /*ascending=*/true)
+            .order("created_at", /*ascending=*/true)
+            .order("id", /*ascending=*/true);
+    auto call = query.execute();
+    const Json answer = co_await call;
+    const std::vector<Json> rows = repo::rowsOf(answer);
+    QList<FeeRef> fees;
+    fees.reserve(qsizetype(rows.size()));
+    for (const auto &row : rows)
+        fees.append(FeeRef{requireText(row, "id"), optText(row, "name").value_or(QString())});
+    co_return fees;
+}
+
+QCoro::Task<BillingRepository::LineIds>
+BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool newestFirst,
+                                std::function<bool(const Json &)> keep, int offset, int limit) const {
+    // One more than the page tells whether more follow.
+    const qsizetype wanted = qsizetype(offset) + limit + 1;
+    QList<QString> kept;
+    qsizetype next = 0;
+    qsizetype group = kFirstFeeGroup;
+    while (next < fees.size() && kept.size() < wanted) {
+        const QList<FeeRef> taken = fees.mid(next, group);
+        QHash<QString, qsizetype> rank;
+        QList<FilterValue> feeIds;
+        for (qsizetype i = 0; i < taken.size(); ++i) {
+            rank.insert(taken[i].id, i);
+            feeIds.append(FilterValue(taken[i].id));
+        }
+        auto query = m_client.from(kFeeAssignments).select("id,fee_id,child_id").inFilter("fee_id", feeIds);
+        if (statuses.size() == 1)
+            query.eq("status", statuses.first());
+        else if (!statuses.isEmpty())
+            query.inFilter("status", statuses);
+        query.order("created_at", !newestFirst).order("id", !newestFirst);
+        std::vector<Json> rows;
+        bool cutOff = false;
+        try {
+            auto call = query.execute();
+            const Json answer = co_await call;
+            rows = repo::rowsOf(answer);
+        } catch (const BackendException &e) {
+            // Too many lines for one read: fewer fees at a time.
+            if (e.code() != QLatin1String(kStatementCancelled) || taken.size() == 1)
+                throw;
+            cutOff = true;
+        }
+        if (cutOff) {
+            group = std::max<qsizetype>(1, taken.size() / 2);
+            continue;
+        }
+        // The fees' order first, then the lines' own.
+        std::stable_sort(rows.begin(), rows.end(), [&rank](const Json &a, const Json &b) {
+            return rank.value(requireText(a, "fee_id")) < rank.value(requireText(b, "fee_id"));
+        });
+        for (const Json &row : rows)
+            if (!keep || keep(row))
+                kept.append(requireText(row, "id"));
+        next += taken.size();
+        const qsizetype perFee = std::max<qsizetype>(1, qsizetype(rows.size()) / taken.size());
+        group = std::clamp<qsizetype>(kIdReadLines / perFee, 1, kMaxFeeGroup);
+    }
+    LineIds out;
+    out.more = kept.size() > qsizetype(offset) + limit;
+    out.ids = kept.mid(offset, limit);
+    co_return out;
+}
+
+QCoro::Task<std::vector<Json>> BillingRepository::linesByIds(QList<QString> ids) const {
+    QHash<QString, Json> byId;
+    for (qsizetype from = 0; from < ids.size(); from += kDetailChunk) {
+        auto query = m_client.from(kFeeAssignments)
+                         .select(kLineSelect)
+                         .inFilter("id", filterValues(ids.mid(from, kDetailChunk)));
+        auto call = query.execute();
+        const Json answer = co_await call;
+        std::vector<Json> rows = repo::rowsOf(answer);
+        for (Json &row : rows) {
+            const QString id = requireText(row, "id");
+            byId.insert(id, std::move(row));
+        }
+    }
+    // In the order asked for; a line deleted meanwhile is left out.
+    std::vector<Json> rows;
+    rows.reserve(size_t(ids.size()));
+    for (const QString &id : ids)
+        if (auto it = byId.find(id); it != byId.end())
+            rows.push_back(std::move(*it));
+    co_return rows;
+}
+
+QCoro::Task<QSet<QString>> BillingRepository::childrenMatching(QString schoolId, QString search) const {
+    const QString pattern = PostgrestBuilder::containsPattern(search);
+    auto familiesQuery =
+        m_client.from(kFamilies).select("id,display_name").eq("school_id", schoolId).ilike("display_name", pattern);
+    auto familiesCall = familiesQuery.execute();
+    const Json familiesAnswer = co_await familiesCall;
+    QSet<QString> families;
+    for (const Json &row : repo::rowsOf(familiesAnswer))
+        if (optText(row, "display_name").value_or(QString()).toLower().contains(search))
+            families.insert(requireText(row, "id"));
+
+    auto childrenQuery = m_client.from("children").select("id,first_name,last_name,family_id").eq("school_id", schoolId);
+    // Past a handful of families, every child of the school is read and matched here.
+    if (families.size() <= kMaxFamiliesInFilter) {
+        QList<FilterCondition> any{FilterCondition::ilike("first_name", pattern),
+                                   FilterCondition::ilike("last_name", pattern)};
+        // Across the blank between the names: the first name ends with what
+        // comes before a blank of the search, the last name starts with what follows it.
+        for (qsizetype at = search.indexOf(QLatin1Char(' ')); at >= 0; at = search.indexOf(QLatin1Char(' '), at + 1))
+            any.append(FilterCondition::allOf(
+                {FilterCondition::ilike("first_name", QLatin1Char('*') + likeText(search.left(at))),
+                 FilterCondition::ilike("last_name", likeText(search.mid(at + 1)) + QLatin1Char('*'))}));
+        if (!families.isEmpty())
+            any.append(FilterCondition::in("family_id", filterValues(QList<QString>(families.begin(), families.end()))));
+        childrenQuery.orFilter(any);
+    }
+    auto childrenCall = childrenQuery.execute();
+    const Json childrenAnswer = co_await childrenCall;
+    QSet<QString> children;
+    for (const Json &row : repo::rowsOf(childrenAnswer)) {
+        const QString fullName = optText(row, "first_name").value_or(QString()) + QLatin1Char(' ') +
+                                 optText(row, "last_name").value_or(QString());
+        const std::optional<QString> family = optText(row, "family_id");
+        if (fullName.toLower().contains(search) || (family && families.contains(*family)))
+            children.insert(requireText(row, "id"));
+    }
+    co_return children;
+}
+
+QCoro::Task<InvoicePage> BillingRepository::readSchoolPage(QString schoolId, InvoiceQuery query, int offset,
+                                                          int limit) const {
+    const std::optional<QString> reader = m_cache->owner();
+    auto feesTask = feesForSchool(schoolId, FeeOrder::NewestFirst);
+    const QList<FeeRef> fees = co_await feesTask;
+    if (fees.isEmpty())
+        co_return InvoicePage{};
+    std::function<bool(const Json &)> keep;
+    if (!query.search.isEmpty()) {
+        QSet<QString> feeHits;
+        for (const FeeRef &fee : fees)
+            if (fee.name.toLower().contains(query.search))
+                feeHits.insert(fee.id);
+        auto childrenTask = childrenMatching(schoolId, query.search);
+        const QSet<QString> childHits = co_await childrenTask;
+        if (feeHits.isEmpty() && childHits.isEmpty())
+            co_return InvoicePage{};
+        keep = [feeHits, childHits](const Json &row) {
+            return feeHits.contains(requireText(row, "fee_id")) || childHits.contains(requireText(row, "child_id"));
+        };
+    }
+    QStringList statuses;
+    if (query.status)
+        statuses << storedText(*query.status);
+    auto idsTask = lineIdsByFee(fees, statuses, /*newestFirst=*/true, keep, offset, limit);
+    const LineIds ids = co_await idsTask;
+    auto rowsTask = linesByIds(ids.ids);
+    std::vector<Json> rows = co_await rowsTask;
+    InvoicePage page;
+    page.more = ids.more;
+    page.lines.reserve(qsizetype(rows.size()));
+    const QDateTime now = m_now();
+    for (const Json &row : rows) {
+        FeeAssignmentWithDetails line = FeeAssignmentWithDetails::fromMap(row, now);
+        // A line whose status changed between the two reads is left to its new list.
+        if (query.status && line.status != *query.status)
+            continue;
+        page.lines.append(std::move(line));
+    }
+    // Rows read for one user are never kept for the next one.
+    if (m_cache->owner() == reader) {
+        auto keepRows = repo::writeThrough(m_cache, kFeeAssignments, std::move(rows), repo::schoolScope(schoolId), lcBilling);
+        co_await keepRows;
+    }
+    co_return page;
+}
+
+QCoro::Task<std::optional<InvoicePage>> BillingRepository::cachedPage(QString schoolId, InvoiceQuery query,
+                                                                      int offset) const {
+    // Further pages come from the backend only.
+    if (offset > 0)
+        co_return std::nullopt;
+    auto cached = cachedLines(repo::schoolScope(schoolId), query.status);
+    const std::optional<QList<FeeAssignmentWithDetails>> lines = co_await cached;
+    InvoicePage page;
+    page.fromCache = true;
+    for (const auto &line : lines.value_or(QList<FeeAssignmentWithDetails>{}))
+        if (lineMatches(line, query.search))
+            page.lines.append(line);
+    co_return page;
+}
+
+QCoro::Task<InvoicePage> BillingRepository::getFeeAssignmentPage(QString schoolId, InvoiceQuery query, int offset,
+                                                                 int limit) const {
+    std::function<QCoro::Task<InvoicePage>()> online = [this, schoolId, query, offset, limit] {
+        return readSchoolPage(schoolId, query, offset, limit);
+    };
+    std::function<QCoro::Task<std::optional<InvoicePage>>()> offline = [this, schoolId, query, offset] {
+        return cachedPage(schoolId, query, offset);
+    };
+    auto read = repo::readThrough<InvoicePage>(offlineToCache("getFeeAssignments"), std::move(online), std::move(offline));
+    repo::Fetched<InvoicePage> fetched = co_await read;
+    fetched.value.fromCache = fetched.fromCache();
+    co_return std::move(fetched.value);
+}
+
+QCoro::Task<QList<FeeAssignmentWithDetails>>
+BillingRepository::getFeeAssignments(QString schoolId, std::optional<FeeAssignmentStatus> status) const {
+    auto read = getFeeAssignmentPage(schoolId, InvoiceQuery{status, {}});
+    InvoicePage page = co_await read;
+    co_return std::move(page.lines);
+}
+
 QCoro::Task<BillingRead<QList<FeeAssignmentWithDetails>>>
 BillingRepository::getOverdueAssignments(QString schoolId) const {
     std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online = [this, schoolId] {
@@ -333,19 +574,17 @@ BillingRepository::getOverdueAssignments(QString schoolId) const {
 }
 
 QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::readOverdueLines(QString schoolId) const {
-    auto ids = feeIdsForSchool(schoolId);
-    const QList<QString> feeIds = co_await ids;
-    if (feeIds.isEmpty())
+    // The open lines of the fees due by today, the earliest due first, the
+    // oldest line first within a fee; read as the invoices list reads its
+    // pages, so that a long history stays within what the backend serves.
+    auto feesTask = feesForSchool(schoolId, FeeOrder::DueFirst);
+    const QList<FeeRef> fees = co_await feesTask;
+    if (fees.isEmpty())
         co_return QList<FeeAssignmentWithDetails>{};
-    auto query = m_client.from("fee_assignments")
-                     .select(kLineSelect)
-                     .inFilter("fee_id", filterValues(feeIds))
-                     .inFilter("status", QStringList{"pending", "partial", "overdue"})
-                     .order("created_at", /*ascending=*/true)
-                     .limit(500);
-    auto call = query.execute();
-    const Json rowsAnswer = co_await call;
-    const std::vector<Json> rows = repo::rowsOf(rowsAnswer);
+    auto idsTask = lineIdsByFee(fees, QStringList{"pending", "partial", "overdue"}, /*newestFirst=*/false, {}, 0, 500);
+    const LineIds ids = co_await idsTask;
+    auto rowsTask = linesByIds(ids.ids);
+    const std::vector<Json> rows = co_await rowsTask;
     const QDateTime now = m_now();
     co_return overdueOnly(buildLines(rows, now), now);
 }
@@ -686,16 +925,15 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
         const Json existingAnswer = co_await existingCall;
         const std::vector<Json> existing = repo::rowsOf(existingAnswer);
         QString feeId;
+        // The children who have a line of the month's fee already.
+        QSet<QString> billed;
         if (!existing.empty()) {
-            // A fee whose lines were never written (an interrupted run) is
-            // completed; one that has lines is done.
             feeId = requireText(existing.front(), "id");
-            auto linesQuery = m_client.from("fee_assignments").select("id").eq("fee_id", feeId).limit(1);
-            auto linesCall = linesQuery.execute();
-            const Json linesAnswer = co_await linesCall;
-            const std::vector<Json> lines = repo::rowsOf(linesAnswer);
-            if (!lines.empty())
-                continue;
+            auto billedQuery = m_client.from(kFeeAssignments).select("child_id").eq("fee_id", feeId);
+            auto billedCall = billedQuery.execute();
+            const Json billedAnswer = co_await billedCall;
+            for (const Json &row : repo::rowsOf(billedAnswer))
+                billed.insert(requireText(row, "child_id"));
         } else {
             Json fee;
             fee["school_id"] = toJson(schoolId);
@@ -732,18 +970,24 @@ QCoro::Task<int> BillingRepository::generateInvoices(QDate billingMonth, QDate d
             }
         }
 
-        const auto lineRows = planInvoiceLines(feeId, feeTemplate, ranked, rules.value);
-        if (lineRows.empty())
-            continue;
-        // One line per fee and child: lines another run made stay as they
-        // are, and only the lines made here are counted.
-        auto insertLines = m_client.from("fee_assignments")
-                               .upsert(Json(lineRows), QStringLiteral("fee_id,child_id"), true)
-                               .select("id");
-        auto linesCall = insertLines.execute();
-        const Json madeAnswer = co_await linesCall;
-        const std::vector<Json> made = repo::rowsOf(madeAnswer);
-        count += int(made.size());
+        // Every child the template applies to who has no line of the fee
+        // yet: those enrolled since the month was generated, or left out by
+        // a run cut short. Each keeps their place among their siblings.
+        std::vector<Json> lineRows = planInvoiceLines(feeId, feeTemplate, ranked, rules.value);
+        std::erase_if(lineRows, [&billed](const Json &row) { return billed.contains(requireText(row, "child_id")); });
+        // One line per fee and child: lines another run made meanwhile stay
+        // as they are, and only the lines made here are counted. A large
+        // school's lines go in batches the backend takes at once.
+        for (size_t from = 0; from < lineRows.size(); from += kLinesPerWrite) {
+            const size_t to = std::min(lineRows.size(), from + kLinesPerWrite);
+            const Json batch(std::vector<Json>(lineRows.begin() + qsizetype(from), lineRows.begin() + qsizetype(to)));
+            auto insertLines = m_client.from(kFeeAssignments)
+                                   .upsert(batch, QStringLiteral("fee_id,child_id"), true)
+                                   .select("id");
+            auto linesCall = insertLines.execute();
+            const Json madeAnswer = co_await linesCall;
+            count += int(repo::rowsOf(madeAnswer).size());
+        }
     }
     co_return count;
 }

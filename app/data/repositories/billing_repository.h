@@ -18,7 +18,9 @@
 #include <QCoroTask>
 #include <QDate>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -112,6 +114,26 @@ struct CancelOutcome {
     bool operator==(const CancelOutcome &) const = default;
 };
 
+// What the invoices list asks for: the lines of one stored status (none:
+// every status) whose child's full name, family name or fee name contains
+// `search` (lower case, as typed; empty: every line).
+struct InvoiceQuery {
+    std::optional<FeeAssignmentStatus> status;
+    QString search;
+    bool operator==(const InvoiceQuery &) const = default;
+};
+
+// One page of the invoices list.
+struct InvoicePage {
+    QList<FeeAssignmentWithDetails> lines;
+    bool more = false;      // further lines follow this page
+    bool fromCache = false; // the backend could not be reached: the lines kept on this machine
+    bool isEmpty() const { return lines.isEmpty(); }
+};
+
+// The lines a page of the invoices list holds.
+inline constexpr int kInvoicePageSize = 500;
+
 class BillingRepository {
 public:
     // The client must outlive the repository.
@@ -134,6 +156,16 @@ public:
     QCoro::Task<ParentRecord> createParentRecord(ParentRecordInput input) const;
 
     // --- Invoice lines and payments
+    // The school's lines a page at a time: the newest fees first and, within
+    // a fee, its newest lines first; the lines after the first `offset` that
+    // match the query, at most `limit`. The status and the search are asked
+    // of the backend, and every request stays within what it serves at once
+    // (a school's whole history with its details is more than that). When
+    // the backend cannot be reached, the first page is the cached lines of
+    // the school that match, and no page follows; a refusal is the error.
+    QCoro::Task<InvoicePage> getFeeAssignmentPage(QString schoolId, InvoiceQuery query, int offset = 0,
+                                                  int limit = kInvoicePageSize) const;
+    // The first page's lines of one status (none: all).
     QCoro::Task<QList<FeeAssignmentWithDetails>>
     getFeeAssignments(QString schoolId, std::optional<FeeAssignmentStatus> status = std::nullopt) const;
     QCoro::Task<QList<FeeAssignmentWithDetails>> getAssignmentsForFamily(QString familyId) const;
@@ -184,20 +216,45 @@ public:
 
     // --- Invoice generation
     // One fee per template for the month of `billingMonth` and one line per
-    // child it applies to; answers the number of lines created. A month
-    // already billed for a template is skipped, unless its lines were never
-    // written, in which case they are written now.
+    // active child it applies to; answers the number of lines created. A
+    // month generated again keeps its fee and bills only the children who
+    // have no line of it yet (enrolled since, or left out by a run that was
+    // cut short): nobody is billed twice.
     QCoro::Task<int> generateInvoices(QDate billingMonth, QDate dueDate, QString schoolId,
                                       QList<FeeTemplate> templates) const;
 
 private:
+    struct FeeRef {
+        QString id;
+        QString name;
+    };
+    enum class FeeOrder {
+        NewestFirst, // every fee of the school, the newest made first
+        DueFirst,    // the fees due by today, the earliest due first
+    };
+    struct LineIds {
+        QList<QString> ids;
+        bool more = false;
+    };
     QCoro::Task<QList<QString>> feeIdsForSchool(QString schoolId) const;
+    QCoro::Task<QList<FeeRef>> feesForSchool(QString schoolId, FeeOrder order) const;
+    // The ids of the lines of `fees`, in the fees' order and within a fee by
+    // creation (newest or oldest first), of the given stored statuses (none:
+    // all), kept by `keep` (none: all): those after the first `offset`, at
+    // most `limit`. Read a few fees at a time, without details.
+    QCoro::Task<LineIds> lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool newestFirst,
+                                      std::function<bool(const Json &)> keep, int offset, int limit) const;
+    // The lines with their details, in the order of `ids`, read by id in small batches.
+    QCoro::Task<std::vector<Json>> linesByIds(QList<QString> ids) const;
+    // The school's children (active or not) whose full name, or whose
+    // family's name, contains `search`.
+    QCoro::Task<QSet<QString>> childrenMatching(QString schoolId, QString search) const;
+    QCoro::Task<InvoicePage> readSchoolPage(QString schoolId, InvoiceQuery query, int offset, int limit) const;
+    QCoro::Task<std::optional<InvoicePage>> cachedPage(QString schoolId, InvoiceQuery query, int offset) const;
     QCoro::Task<void> replaceRulesInTwoRequests(QList<SiblingDiscountRuleInput> rules, QString schoolId) const;
     QCoro::Task<QList<SiblingDiscountRule>> readRules(QString schoolId) const;
     QCoro::Task<QList<Family>> readFamilies(QString schoolId) const;
     QCoro::Task<std::optional<QList<Family>>> cachedFamilies(QString schoolId) const;
-    QCoro::Task<QList<FeeAssignmentWithDetails>> readSchoolLines(QString schoolId,
-                                                                 std::optional<FeeAssignmentStatus> status) const;
     QCoro::Task<QList<FeeAssignmentWithDetails>> readFamilyLines(QString familyId) const;
     QCoro::Task<QList<FeeAssignmentWithDetails>>
     linesThrough(const char *operation, std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online,

@@ -32,6 +32,19 @@ std::exception_ptr notInTime(std::chrono::milliseconds waited) {
 }
 
 namespace detail {
+bool refusedRead(const std::exception_ptr &error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const BackendException &e) {
+        const int status = e.status();
+        if (status < 400 || status == 401 || status == 408 || status == 429 || (status >= 502 && status <= 504))
+            return false;
+        return isBackendErrorBody(e.details());
+    } catch (...) {
+        return false;
+    }
+}
+
 bool timedOut(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);

@@ -119,13 +119,23 @@ bool holdsRows(const T &value) {
 
 // Whether the backend's failure is a read that timed out.
 bool timedOut(const std::exception_ptr &error);
+
+// Whether the backend itself refused the read: it answered an error status
+// with its own error body (a request it rejects, a right it does not grant,
+// a statement it cancelled, a fault of its own). Not when it could not be
+// reached or could not serve just now (no answer, a timeout, 401 before the
+// session's refresh, 408, 429, 502 to 504), nor when something else answered
+// (a proxy's or portal's page).
+bool refusedRead(const std::exception_ptr &error);
 } // namespace detail
 
 // The read-through step. `online` reads the backend (and writes what it read
 // through to the cache); when it fails with a backend failure the line is
 // logged and `offline` answers from the cache. Any other error of `online`
 // reaches the caller. When `offline` has nothing (it answers no value) the
-// backend's error is thrown.
+// backend's error is thrown. A list the backend refused (refusedRead) is
+// that error too: the cache answers a list only when the backend cannot be
+// reached, so a refusal never shows as "nothing here".
 // When the backend has not answered within the read's patience (see
 // ReadPatience) and the cache holds the rows, the cache answers then; the
 // backend's read goes on and keeps what it reads, and the late answer is
@@ -163,6 +173,10 @@ QCoro::Task<Fetched<T>> readThrough(Fallback fallback, std::function<QCoro::Task
     } catch (const BackendException &) {
         // Only the backend's failures fall back; any other error goes on to the caller.
         failure = std::current_exception();
+    }
+    if constexpr (detail::kIsList<T>) {
+        if (detail::refusedRead(failure))
+            std::rethrow_exception(failure);
     }
     logFailure(fallback.category, fallback.line, failure);
     auto cached = offline();

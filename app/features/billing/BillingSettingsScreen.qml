@@ -21,19 +21,13 @@ KestrinScaffold {
     readonly property bool formShown: vm.state.hasData
 
     actions: [
-        ToolButton {
+        KestrinBusyButton {
             objectName: "saveSettingsAction"
-            enabled: !vm.saving && screen.formShown
-            text: vm.saving ? "" : qsTr("Save")
-            font: KestrinTheme.text.labelLarge.font
+            flat: true
+            text: qsTr("Save")
+            busy: vm.saving
+            enabled: screen.formShown
             onClicked: vm.save()
-            BusyIndicator {
-                anchors.centerIn: parent
-                visible: vm.saving
-                running: vm.saving
-                implicitWidth: KestrinTheme.icon.size
-                implicitHeight: KestrinTheme.icon.size
-            }
         }
     ]
 

@@ -273,7 +273,7 @@ KestrinScaffold {
                 objectName: "viewInvoicesButton"
                 Layout.fillWidth: true
                 visible: vm.hasResult
-                flat: true
+                outlined: true
                 text: qsTr("View Invoices")
                 // In place of this screen: Back returns to what opened it.
                 onClicked: screen.StackView.view.router.replace("/billing/invoices")

@@ -273,20 +273,13 @@ KestrinScaffold {
                             vm.paymentRecorded(status)
                     })
                 }
-                Button {
+                KestrinBusyButton {
                     objectName: "cancelInvoiceAction"
                     Layout.fillWidth: true
                     visible: vm.canCancel
-                    flat: true
+                    outlined: true
+                    accent: KestrinTheme.pieces.destructive
                     text: qsTr("Cancel Invoice")
-                    font: KestrinTheme.text.labelLarge.font
-                    palette.buttonText: KestrinTheme.pieces.destructive
-                    background: Rectangle {
-                        radius: KestrinTheme.radius.button
-                        color: "transparent"
-                        border.width: KestrinTheme.divider.thickness
-                        border.color: KestrinTheme.pieces.destructive
-                    }
                     onClicked: confirmCancel.ask(yes => {
                         if (yes)
                             vm.cancelInvoice()

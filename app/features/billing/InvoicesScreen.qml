@@ -104,6 +104,33 @@ KestrinScaffold {
                     spacing: KestrinTheme.spacing.s
                     clip: true
                     model: vm.invoices
+                    // The end of the list reached: the page that follows.
+                    onAtYEndChanged: if (atYEnd && count > 0) Qt.callLater(vm.loadMore)
+                    footer: Item {
+                        width: list.width
+                        height: vm.loadingMore || vm.moreError !== "" ? KestrinTheme.icon.size * 2 + 2 * KestrinTheme.spacing.l : 0
+                        BusyIndicator {
+                            objectName: "invoicesLoadingMore"
+                            anchors.centerIn: parent
+                            visible: vm.loadingMore
+                            running: visible
+                            implicitWidth: KestrinTheme.icon.size * 2
+                            implicitHeight: implicitWidth
+                        }
+                        Label {
+                            id: moreErrorLabel
+                            objectName: "invoicesMoreError"
+                            textFormat: Text.PlainText
+                            anchors.centerIn: parent
+                            width: parent.width - 2 * KestrinTheme.spacing.xl
+                            visible: !vm.loadingMore && vm.moreError !== ""
+                            horizontalAlignment: Text.AlignHCenter
+                            elide: Text.ElideRight
+                            text: qsTr("Error: %1").arg(vm.moreError)
+                            font: KestrinTheme.text.bodyMedium.font
+                            color: KestrinTheme.adaptive.textSecondary
+                        }
+                    }
                     delegate: Item {
                         id: slot
                         required property string invoiceId

@@ -49,8 +49,10 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> loadFeeAssignments(Ref ref, Invoice
     if (!school)
         co_return QList<FeeAssignmentWithDetails>{};
     const auto repo = ref.read(billingRepositoryProvider);
-    auto task = repo->getFeeAssignments(*school, status);
-    co_return co_await task;
+    auto task = repo->getFeeAssignmentPage(*school, InvoiceQuery{status, {}});
+    InvoicePage page = co_await task;
+    ref.markFromCache(page.fromCache);
+    co_return std::move(page.lines);
 }
 
 QCoro::Task<QList<FeeAssignmentWithDetails>> loadOverdue(Ref ref) {

@@ -31,9 +31,10 @@ extern const FutureProvider<billing::BillingSummary> billingSummaryProvider;
 // invalidating one does not refresh the other.
 extern const FutureProvider<QList<billing::Family>> billingFamiliesProvider;
 
-// The school's invoice lines, newest first: all of them (key none) or those
-// stored with one status. Each key is an entry of its own. Offline: the
-// repository's cached copy.
+// The first page of the school's invoice lines (kInvoicePageSize of them),
+// newest first: all of them (key none) or those stored with one status; the
+// invoices screen reads further pages and searches itself. Each key is an
+// entry of its own. Offline: the repository's cached copy.
 using InvoiceFilter = std::optional<billing::FeeAssignmentStatus>;
 extern const Family<FutureProvider<QList<billing::FeeAssignmentWithDetails>>, InvoiceFilter> feeAssignmentsProvider;
 

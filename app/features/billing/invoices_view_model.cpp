@@ -1,8 +1,10 @@
 #include "invoices_view_model.h"
 
 #include "billing_decisions.h"
+#include "features/auth/signed_in_user.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QUrl>
 
 namespace kestrin {
@@ -48,31 +50,67 @@ InvoiceRow invoiceRow(const FeeAssignmentWithDetails &line) {
 
 InvoicesViewModel::InvoicesViewModel(QObject *parent) : ViewModel(parent) {
     m_pills.setRecords(invoiceFilterPills(m_filter));
+    // A search asks the backend once typing pauses.
+    m_searchDelay.setSingleShot(true);
+    m_searchDelay.setInterval(kSearchDelayMs);
+    connect(&m_searchDelay, &QTimer::timeout, this, &InvoicesViewModel::search);
 }
 
-void InvoicesViewModel::attached() { bindFilter(); }
+void InvoicesViewModel::attached() {
+    // The signed-in user's school, read by every search and further page.
+    keepAlive(currentUserProvider);
+    bindFilter();
+}
 
 QString InvoicesViewModel::filterKey() const { return pillKey(m_filter); }
+
+std::optional<QString> InvoicesViewModel::school() const {
+    if (!container())
+        return std::nullopt;
+    const AsyncValue<MaybeUser> state = container()->read(currentUserProvider);
+    const MaybeUser *user = state.valueOrNull();
+    return user ? firstSchoolOf(*user) : std::nullopt;
+}
 
 void InvoicesViewModel::bindFilter() {
     if (!container())
         return;
     const auto &provider = feeAssignmentsProvider(m_filter);
-    auto onState = [this](const AsyncValue<QList<FeeAssignmentWithDetails>> &state) {
-        if (const auto *lines = state.valueOrNull())
-            m_lines = *lines;
-        else
-            m_lines.clear();
-        applyLines();
-        m_state.set(state);
+    auto onState = [this](const AsyncValue<QList<FeeAssignmentWithDetails>> &state, bool changed) {
+        m_first = state;
+        if (m_query.isEmpty())
+            showFirstPage();
+        else if (changed && state.hasValue() && !state.isLoading())
+            search(); // the list changed (a refresh, a payment): the search runs again
     };
-    m_watch = container()->listen(provider, [onState](const auto *, const auto &next) { onState(next); });
-    onState(container()->read(provider));
+    m_watch = container()->listen(provider, [onState](const auto *, const auto &next) { onState(next, true); });
+    onState(container()->read(provider), false);
+    if (!m_query.isEmpty())
+        search();
+}
+
+void InvoicesViewModel::showFirstPage() {
+    ++m_generation;
+    const auto *lines = m_first.valueOrNull();
+    m_lines = lines ? *lines : QList<FeeAssignmentWithDetails>{};
+    setPaging(lines && lines->size() >= kInvoicePageSize && !m_first.isFromCache(), false, {});
+    applyLines();
+    m_state.set(m_first);
+}
+
+void InvoicesViewModel::setPaging(bool more, bool loading, const QString &error) {
+    if (more == m_more && loading == m_loadingMore && error == m_moreError)
+        return;
+    m_more = more;
+    m_loadingMore = loading;
+    m_moreError = error;
+    emit pagingChanged();
 }
 
 void InvoicesViewModel::applyLines() {
     const int before = count();
     QList<InvoiceRow> rows;
+    rows.reserve(m_lines.size());
     for (const auto &line : searchInvoices(m_lines, m_query))
         rows.append(invoiceRow(line));
     m_rows.setRecords(rows);
@@ -86,7 +124,81 @@ void InvoicesViewModel::setQuery(const QString &typed) {
         return;
     m_query = next;
     emit queryChanged();
+    if (m_query.isEmpty()) {
+        m_searchDelay.stop();
+        showFirstPage();
+        return;
+    }
+    // What the first page holds shows at once; the backend's answer follows.
+    ++m_generation;
+    const auto *lines = m_first.valueOrNull();
+    m_lines = lines ? searchInvoices(*lines, m_query) : QList<FeeAssignmentWithDetails>{};
+    setPaging(false, false, {});
     applyLines();
+    m_state.apply(m_lines.isEmpty() ? AsyncState::Status::Loading : AsyncState::Status::Refreshing, !m_lines.isEmpty());
+    m_searchDelay.start();
+}
+
+void InvoicesViewModel::search() {
+    m_searchDelay.stop();
+    if (m_query.isEmpty() || !container())
+        return;
+    const int generation = ++m_generation;
+    const std::optional<QString> schoolId = school();
+    if (!schoolId) {
+        m_lines.clear();
+        applyLines();
+        m_state.apply(AsyncState::Status::Data, true);
+        return;
+    }
+    const auto repo = container()->read(billingRepositoryProvider);
+    run(repo->getFeeAssignmentPage(*schoolId, InvoiceQuery{m_filter, m_query}),
+        [this, generation](InvoicePage page) {
+            if (generation != m_generation)
+                return;
+            m_lines = std::move(page.lines);
+            setPaging(page.more && !page.fromCache, false, {});
+            applyLines();
+            m_state.apply(AsyncState::Status::Data, true, {}, page.fromCache);
+        },
+        [this, generation](std::exception_ptr error) {
+            if (generation != m_generation)
+                return;
+            m_lines.clear();
+            setPaging(false, false, {});
+            applyLines();
+            m_state.apply(AsyncState::Status::Error, false, errorMessage(error));
+        });
+}
+
+void InvoicesViewModel::loadMore() {
+    if (!m_more || m_loadingMore || !container())
+        return;
+    const std::optional<QString> schoolId = school();
+    if (!schoolId)
+        return;
+    const int generation = m_generation;
+    setPaging(true, true, {});
+    const auto repo = container()->read(billingRepositoryProvider);
+    run(repo->getFeeAssignmentPage(*schoolId, InvoiceQuery{m_filter, m_query}, int(m_lines.size())),
+        [this, generation](InvoicePage page) {
+            if (generation != m_generation)
+                return;
+            QSet<QString> shown;
+            for (const auto &line : m_lines)
+                shown.insert(line.id);
+            for (auto &line : page.lines)
+                if (!shown.contains(line.id))
+                    m_lines.append(std::move(line));
+            setPaging(page.more && !page.fromCache, false, {});
+            applyLines();
+        },
+        [this, generation](std::exception_ptr error) {
+            if (generation != m_generation)
+                return;
+            // The lines shown stay; scrolling to the end again tries again.
+            setPaging(true, false, errorMessage(error));
+        });
 }
 
 void InvoicesViewModel::selectFilter(const QString &key) {

@@ -4,7 +4,8 @@ import QtQuick.Controls.Material
 import Kestrin.Shared
 
 // The main button of a form: fully rounded and filled (or `flat`, a text
-// button such as an app bar's "Save"). While `busy` it is disabled and a
+// button such as an app bar's "Save"; or `outlined`, its label and a border
+// in `accent` on no fill, such as a red "Cancel Invoice"). While `busy` it is disabled and a
 // small spinner stands in place of its label (or of its icon, with
 // `spinnerReplacesIcon`; beside `busyText`, when given), and it keeps its
 // width. It is disabled while busy whatever `enabled` says, and while
@@ -21,8 +22,10 @@ Item {
     property bool spinnerReplacesIcon: false
     property string busyText            // shown beside the spinner while busy
     property bool flat: false
-    property color accent: flat ? KestrinTheme.textButton.foreground : KestrinTheme.filledButton.background
-    property color contentColor: flat ? accent : KestrinTheme.filledButton.foreground
+    property bool outlined: false
+    readonly property bool _unfilled: flat || outlined
+    property color accent: _unfilled ? KestrinTheme.textButton.foreground : KestrinTheme.filledButton.background
+    property color contentColor: _unfilled ? accent : KestrinTheme.filledButton.foreground
     property font font: Qt.font({ family: KestrinTheme.fontFamily,
                                   pixelSize: KestrinTheme.filledButton.label.size,
                                   weight: Font.Bold })
@@ -45,7 +48,7 @@ Item {
         enabled: !root.busy
         implicitHeight: 52
         font: root.font
-        flat: root.flat
+        flat: root._unfilled
         Accessible.name: root.text
         onClicked: root.clicked()
 
@@ -108,10 +111,12 @@ Item {
 
         background: Rectangle {
             radius: height / 2
-            color: root.flat ? (control.down ? KestrinTheme.withOpacity(root.accent, 0.16)
-                                             : control.hovered ? KestrinTheme.withOpacity(root.accent, 0.08)
-                                                               : "transparent")
-                             : root.accent
+            color: root._unfilled ? (control.down ? KestrinTheme.withOpacity(root.accent, 0.16)
+                                                  : control.hovered ? KestrinTheme.withOpacity(root.accent, 0.08)
+                                                                    : "transparent")
+                                  : root.accent
+            border.width: root.outlined ? KestrinTheme.divider.thickness : 0
+            border.color: root.accent
             // Busy is working, not refused: the button keeps its full colour
             // so that the spinner stands out on it in either theme.
             opacity: root.flat || root.busy ? 1 : control.enabled ? (control.down ? 0.85 : 1) : 0.6

@@ -378,10 +378,11 @@ private slots:
         QCOMPARE(::testing::recorded(*m_server, "/rest/v1/").size(), 2);
         QVERIFY(::testing::recorded(*m_server, "/rest/v1/photos").isEmpty());
 
-        // Any failing read answers an empty list.
+        // A read that cannot reach the backend answers an empty list.
         kestrin::standin::Fault fault;
-        fault.status = 500;
-        fault.body = R"({"message":"down"})";
+        fault.status = 502;
+        fault.body = "<html><body>Bad gateway</body></html>";
+        fault.contentType = "text/html";
         m_server->injectFault("GET", "/rest/v1/photo_child_tags", fault);
         LogCapture log;
         QVERIFY(await(m_repo->getRecentPhotosForClass(kButterflies)).empty());
@@ -389,6 +390,14 @@ private slots:
         m_server->clearFaults();
         m_server->injectFault("GET", "/rest/v1/photos", fault);
         QVERIFY(await(m_repo->getRecentPhotos(kSchool)).empty());
+        QCOMPARE(log.startingWith("[Photos] getRecentPhotos offline: ").size(), 1);
+        // One the backend refused is its error, never "no photos".
+        m_server->clearFaults();
+        fault.status = 500;
+        fault.body = R"({"message":"down"})";
+        fault.contentType.clear();
+        m_server->injectFault("GET", "/rest/v1/photos", fault);
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, await(m_repo->getRecentPhotos(kSchool)));
         QCOMPARE(log.startingWith("[Photos] getRecentPhotos offline: ").size(), 1);
 #endif
     }

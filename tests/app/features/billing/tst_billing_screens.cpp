@@ -124,10 +124,11 @@ private slots:
         QCOMPARE(vm->overdueAmountText(), formatCurrency(18590));
         QCOMPARE(vm->outstandingText(), formatCurrency(18840));
 
-        // Pull-to-refresh reads both again.
+        // Pull-to-refresh reads both again (each starts from the school's fees).
         f.server.clearRequests();
         vm->refresh();
-        KESTRIN_TRY_COMPARE(f.restCalls().filter("GET fee_assignments").size(), 2);
+        KESTRIN_TRY_COMPARE(f.restCalls().filter("GET fees").size(), 2);
+        KESTRIN_TRY_VERIFY(f.restCalls().filter("GET fee_assignments").size() >= 2);
     }
 
     void invoicesByStatusAndSearch() {

@@ -258,8 +258,9 @@ private slots:
         auto failing = makeViewModel<ClassDetailViewModel>(*g.container);
         failing->setClassId(kLions);
         QVERIFY(QTest::qWaitFor([&] { return !failing->state()->isLoading(); }, kestrin::test::kPatienceMs));
-        // The repository answers an empty list from its (empty) cache.
-        QVERIFY(failing->state()->hasData());
+        // A read the backend refused is its error, never an empty class.
+        QVERIFY(failing->state()->hasError());
+        QVERIFY(!failing->state()->hasData());
         QCOMPARE(failing->childCount(), 0);
     }
 };

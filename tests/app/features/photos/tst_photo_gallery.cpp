@@ -203,12 +203,14 @@ private slots:
         QCOMPARE(f.data.count("SELECT count(*) FROM photos"), 5);
     }
 
-    // A failed read is an empty list: the empty state, not an error.
+    // A read that cannot reach the backend is an empty list: the empty
+    // state. One the backend refused is its error, never "no photos".
     void failedReadIsEmpty() {
         PhotoFixture f(DemoUser::Headmaster);
         standin::Fault fault;
-        fault.status = 500;
-        fault.body = R"({"message":"down"})";
+        fault.status = 503;
+        fault.body = "<html><body>Service unavailable</body></html>";
+        fault.contentType = "text/html";
         f.server().injectFault("GET", "/rest/v1/photos", fault);
         auto vm = makeViewModel<PhotoGalleryViewModel>(*f.container);
         KESTRIN_TRY_VERIFY(vm->state()->hasData());
@@ -219,6 +221,15 @@ private slots:
         f.server().clearFaults();
         vm->refresh();
         KESTRIN_TRY_VERIFY(!vm->empty());
+
+        fault.status = 500;
+        fault.body = R"({"message":"down"})";
+        fault.contentType.clear();
+        f.server().injectFault("GET", "/rest/v1/photos", fault);
+        vm->refresh();
+        KESTRIN_TRY_VERIFY(vm->state()->hasError());
+        QCOMPARE(vm->state()->error(), QStringLiteral("down"));
+        QVERIFY(!vm->empty()); // the photos read before stay
     }
 
     // A failed delete keeps the photo and says why.
