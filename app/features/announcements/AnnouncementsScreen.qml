@@ -15,6 +15,9 @@ KestrinScaffold {
     title: qsTr("Announcements")
 
     AnnouncementsViewModel { id: vm }
+    // Opening the list (or coming back to it) reads it again.
+    StackView.onActivated: vm.shown()
+    onVisibleChanged: if (visible) vm.shown()
 
     actions: [
         ToolButton {

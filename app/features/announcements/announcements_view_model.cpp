@@ -6,6 +6,7 @@
 #include "features/auth/signed_in_user.h"
 #include "features/photos/photo_providers.h"
 #include "support/clock.h"
+#include "support/clock_tick.h"
 
 namespace kestrin {
 
@@ -68,6 +69,13 @@ void AnnouncementsViewModel::show() {
 void AnnouncementsViewModel::refresh() {
     if (container())
         container()->invalidate(announcementsNotifierProvider);
+}
+
+void AnnouncementsViewModel::shown() {
+    const bool first = !std::exchange(m_shownBefore, true);
+    if (first && !m_heldBeforeOpening)
+        return;
+    refresh();
 }
 
 void AnnouncementsViewModel::clear(const QString &id) {
