@@ -28,10 +28,13 @@ AnnouncementRow announcementRow(const Announcement &a, bool cleared, const QDate
 }
 
 void AnnouncementsViewModel::attached() {
+    m_heldBeforeOpening = container()->exists(announcementsNotifierProvider);
     bindAsync(announcementsNotifierProvider, &m_state, [this](const QList<Announcement> &list) {
         m_announcements = list;
         show();
     });
+    // The ages ("5m ago") move on with the clock.
+    onChange(minuteTickProvider, [this](const QDateTime &) { show(); });
     follow(staffClearedAnnouncementIdsProvider, [this](const QStringList &ids) {
         m_cleared = ids;
         show();
