@@ -92,19 +92,30 @@ private slots:
         QTest::newRow("profile") << "/profile";
         QTest::newRow("daily log") << "/daily-log/" + kButterflies;
         QTest::newRow("incidents register") << "/admin/incidents";
+        QTest::newRow("child profile") << "/child/5c4f2a10-0000-4000-8000-0000000000d1";
+        QTest::newRow("weekly plan") << "/weekly-content/" + kButterflies;
+        QTest::newRow("billing") << "/billing";
+        QTest::newRow("overdue") << "/billing/overdue";
+        QTest::newRow("fee templates") << "/billing/templates";
+        QTest::newRow("manage children") << "/admin/children";
+        QTest::newRow("manage classes") << "/admin/classes";
+        QTest::newRow("staff") << "/admin/staff";
+        QTest::newRow("audit log") << "/admin/audit";
+        QTest::newRow("invite codes") << "/admin/invite-codes";
+        QTest::newRow("school settings") << "/admin/school-settings";
     }
     void screenAfterSwitch() {
         QFETCH(QString, location);
         QStringList english;
         {
             ScreenHarness h({.language = QStringLiteral("en")});
-            QVERIFY(h.signInQuickly(DemoUser::Headmaster));
+            QVERIFY(h.signInQuickly(DemoUser::Owner));
             QVERIFY(h.go(location));
             english = settledTexts(h);
             QVERIFY(!english.isEmpty());
         }
         ScreenHarness h({.language = QStringLiteral("af")});
-        QVERIFY(h.signInQuickly(DemoUser::Headmaster));
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
         QVERIFY(h.go(location));
         const QStringList afrikaans = settledTexts(h);
         QVERIFY(afrikaans != english);
