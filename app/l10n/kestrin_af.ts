@@ -966,6 +966,10 @@ fakture</translation>
         <source>Edit</source>
         <translation>Wysig</translation>
     </message>
+    <message>
+        <source>Refresh</source>
+        <translation>Herlaai</translation>
+    </message>
 </context>
 <context>
     <name>ChangePasswordSheet</name>

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Layouts
 import Kestrin.Shared
 import Kestrin.App
 import Kestrin.Features.Shell
@@ -20,10 +21,38 @@ Page {
 
     background: Rectangle { color: KestrinTheme.page }
 
-    RouterView {
-        objectName: "rootRouterView"
+    // Pages pushed over the shell (a class's daily log, a child's profile…)
+    // show the sync banner the shell shows above its branches.
+    SyncBannerViewModel { id: banner }
+
+    ColumnLayout {
         anchors.fill: parent
-        pageStack: KestrinStaffApp.router ? KestrinStaffApp.router.stack : null
+        spacing: 0
+
+        SyncPendingBanner {
+            objectName: "rootSyncBanner"
+            Layout.fillWidth: true
+            visible: banner.visible && banner.signedIn && rootView.currentItem !== null
+                     && rootView.currentItem.objectName !== "mainShell"
+            offline: banner.offline
+            message: banner.message
+            trailing: banner.trailing
+            notice: banner.notice
+            busy: banner.busy
+            background: banner.offline ? KestrinTheme.syncBanner.offlineBackground
+                                       : KestrinTheme.syncBanner.pendingBackground
+            foreground: banner.offline ? KestrinTheme.syncBanner.offlineForeground
+                                       : KestrinTheme.syncBanner.pendingForeground
+            onTapped: banner.tap()
+        }
+
+        RouterView {
+            id: rootView
+            objectName: "rootRouterView"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            pageStack: KestrinStaffApp.router ? KestrinStaffApp.router.stack : null
+        }
     }
 
     // The updater's dialog is made the first time it has something to say

@@ -1,5 +1,7 @@
 #include "screen_harness.h"
 
+#include "support/clock.h"
+
 #include <QPointer>
 
 #include "../app/core/backend/task_wait.h"
@@ -234,13 +236,16 @@ ScreenHarness::ScreenHarness(ScreenOptions options) : m_options(std::move(option
     testing::await(m_client->start());
 
     std::shared_ptr<ReachabilityMonitor> monitor = m_reachability;
-    m_container = std::make_unique<ProviderContainer>(std::vector<Override>{
+    std::vector<Override> overrides{
         sharedPreferencesProvider.overrideWithValue(std::shared_ptr<SharedPreferences>(m_preferences)),
         kestrinConfigProvider.overrideWithValue(KestrinConfig{standin.baseUrl().toString(), standin.publishableKey()}),
         supabaseClientProvider.overrideWithValue(m_client.get()),
         appDatabaseProvider.overrideWithValue(m_database),
         reachabilityMonitorProvider.overrideWithValue(monitor),
-    });
+    };
+    if (m_options.clock)
+        overrides.push_back(clockProvider.overrideWithValue(m_options.clock));
+    m_container = std::make_unique<ProviderContainer>(std::move(overrides));
 
     // The root view as start-up mounts it: the root state, then Main.qml.
     m_engine = std::make_unique<QQmlEngine>();

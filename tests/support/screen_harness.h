@@ -41,6 +41,7 @@ class QQmlEngine;
 
 namespace kestrin {
 class AppDatabase;
+class Clock;
 class FakeReachabilityMonitor;
 class FilePreferencesStore;
 class KestrinStaffApp;
@@ -73,6 +74,8 @@ struct ScreenOptions {
     int requestTimeoutMs = kPatienceMs;
     // Whether the harness waits for the login screen before it is handed out.
     bool waitForLogin = true;
+    // The app's clock (none: the system's).
+    std::shared_ptr<Clock> clock;
 };
 
 class ScreenHarness {

@@ -1,5 +1,7 @@
 #include "add_child_view_model.h"
 
+#include "core/sync/write_refresh.h"
+
 #include "core/backend/backend_errors.h"
 #include "data/repositories/billing_repository.h"
 #include "features/auth/auth_providers.h"
@@ -163,6 +165,7 @@ QCoro::Task<void> AddChildViewModel::submitNow() {
             }
             c->invalidate(schoolChildrenProvider);
             c->invalidate(classChildrenProvider(*form.classId));
+            refreshAfterWrite(*c, QStringLiteral("children"));
         }
     } catch (const BackendException &e) {
         failure = e.message();

@@ -119,6 +119,15 @@ void IncidentsRegisterViewModel::chooseSeverity(const QString &value) {
     rebuild();
 }
 
+void IncidentsRegisterViewModel::retranslate() {
+    QList<RegisterChipRow> chips;
+    for (const SeverityChip &c : severityChips(m_filter))
+        chips << RegisterChipRow{c.value, c.label, c.colour, c.selected};
+    m_chips.setRecords(chips);
+    rebuild();
+    ViewModel::retranslate();
+}
+
 void IncidentsRegisterViewModel::showOlder() {
     if (m_showOlder)
         return;

@@ -126,6 +126,8 @@ signals:
 
 protected:
     void attached() override;
+    // The chips and rows are made anew in the new language.
+    void retranslate() override;
 
 private:
     QDateTime now() const { return m_now ? m_now() : QDateTime::currentDateTime(); }

@@ -61,6 +61,11 @@ void StaffInviteViewModel::attached() {
 
 InviteCodesViewModel::InviteCodesViewModel(QObject *parent) : ViewModel(parent) { m_roles.setRecords(roleChoices()); }
 
+void InviteCodesViewModel::retranslate() {
+    m_roles.setRecords(roleChoices());
+    ViewModel::retranslate();
+}
+
 void InviteCodesViewModel::attached() {
     follow(schoolClassesProvider, [this](const AsyncValue<QList<SchoolClass>> &state) {
         if (const auto *classes = state.valueOrNull())
@@ -218,6 +223,11 @@ void CurrentStaffViewModel::showRows() {
 // The edit sheet.
 
 StaffEditViewModel::StaffEditViewModel(QObject *parent) : ViewModel(parent) { m_roles.setRecords(roleChoices()); }
+
+void StaffEditViewModel::retranslate() {
+    m_roles.setRecords(roleChoices());
+    ViewModel::retranslate();
+}
 
 void StaffEditViewModel::setRow(const QString &schoolId, const QString &roleId, const QString &role,
                                 const QString &classId, bool active) {

@@ -115,6 +115,8 @@ signals:
 
 protected:
     void attached() override;
+    // The role choices are made anew in the new language.
+    void retranslate() override;
 
 private:
     void setBusy(bool on);
@@ -232,6 +234,8 @@ signals:
 
 protected:
     void attached() override;
+    // The role choices are made anew in the new language.
+    void retranslate() override;
 
 private:
     // What a change the backend applied to no membership says.

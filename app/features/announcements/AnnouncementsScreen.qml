@@ -16,6 +16,9 @@ KestrinScaffold {
 
     AnnouncementsViewModel { id: vm }
     KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
+    // Opening the list (or coming back to it) reads it again.
+    StackView.onActivated: vm.shown()
+    onVisibleChanged: if (visible) vm.shown()
 
     actions: [
         ToolButton {

@@ -6,6 +6,7 @@
 #include "features/auth/signed_in_user.h"
 #include "features/photos/photo_providers.h"
 #include "support/clock.h"
+#include "support/clock_tick.h"
 
 namespace kestrin {
 
@@ -27,10 +28,13 @@ AnnouncementRow announcementRow(const Announcement &a, bool cleared, const QDate
 }
 
 void AnnouncementsViewModel::attached() {
+    m_heldBeforeOpening = container()->exists(announcementsNotifierProvider);
     bindAsync(announcementsNotifierProvider, &m_state, [this](const QList<Announcement> &list) {
         m_announcements = list;
         show();
     });
+    // The ages ("5m ago") move on with the clock.
+    onChange(minuteTickProvider, [this](const QDateTime &) { show(); });
     follow(staffClearedAnnouncementIdsProvider, [this](const QStringList &ids) {
         m_cleared = ids;
         show();
@@ -68,6 +72,13 @@ void AnnouncementsViewModel::show() {
 void AnnouncementsViewModel::refresh() {
     if (container())
         container()->invalidate(announcementsNotifierProvider);
+}
+
+void AnnouncementsViewModel::shown() {
+    const bool first = !std::exchange(m_shownBefore, true);
+    if (first && !m_heldBeforeOpening)
+        return;
+    refresh();
 }
 
 void AnnouncementsViewModel::clear(const QString &id) {

@@ -64,6 +64,10 @@ public:
 
     // The refresh button and the pull: loads the list again.
     Q_INVOKABLE void refresh();
+    // The screen is shown (again): the list is read again, the one held
+    // staying on show until the new one arrives. The first showing reads it
+    // only when it was loaded before the screen opened (by the home page).
+    Q_INVOKABLE void shown();
     Q_INVOKABLE void clear(const QString &id);
     Q_INVOKABLE void unclear(const QString &id);
     // Deletes it (administrators only); a failure shows nothing.
@@ -87,6 +91,8 @@ private:
     std::optional<QList<Announcement>> m_announcements;
     QStringList m_cleared;
     bool m_canCreate = false;
+    bool m_shownBefore = false;
+    bool m_heldBeforeOpening = false;
     bool m_canDelete = false;
     std::optional<QString> m_createClass;
     RecordListModel<AnnouncementRow> m_active{{{"announcementId", &AnnouncementRow::announcementId},

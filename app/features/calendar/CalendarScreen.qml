@@ -51,6 +51,20 @@ KestrinScaffold {
         }
     }
 
+    actions: [
+        ToolButton {
+            objectName: "refreshCalendar"
+            Accessible.name: qsTr("Refresh")
+            onClicked: vm.reload()
+            KestrinIcon { anchors.centerIn: parent; name: "refresh" }
+        }
+    ]
+
+    // Shown again (its branch chosen, or a page over it closed): the month
+    // on show is read again, its kept rows staying until the new ones arrive.
+    StackView.onActivated: vm.shown()
+    onVisibleChanged: if (visible) vm.shown()
+
     fab: KestrinExtendedFab {
         objectName: "addEvent"
         visible: vm.mayManageEvents

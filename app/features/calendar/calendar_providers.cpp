@@ -3,6 +3,7 @@
 #include "calendar_decisions.h"
 
 #include "core/backend/backend_client_provider.h"
+#include "core/sync/write_refresh.h"
 #include "data/repositories/calendar_events_repository.h"
 #include "data/repositories/repository_support.h"
 #include "features/auth/signed_in_user.h"
@@ -67,6 +68,8 @@ const Family<FutureProvider<QList<CalendarEvent>>, MonthEventsKey> monthEventsPr
 
 const Family<FutureProvider<QList<DailyLog>>, MonthLogsKey> monthLogsProvider =
     futureFamily<QList<DailyLog>, MonthLogsKey>("monthLogsProvider", &loadMonthLogs);
+// A register saved in this app shows on the month at once.
+static const RefreshAfterWrite monthLogsAfterWrite(monthLogsProvider, {"daily_logs"});
 
 const Family<FutureProvider<QList<ChildBirthday>>, QString> classBirthdaysProvider =
     futureFamily<QList<ChildBirthday>, QString>("classBirthdaysProvider", &loadClassBirthdays);

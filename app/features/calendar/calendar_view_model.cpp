@@ -165,11 +165,15 @@ void CalendarViewModel::rekey() {
         return;
     ProviderContainer &c = *container();
 
+    // A month seen before shows its kept rows at once and is read again.
+    std::vector<std::function<void()>> rereads;
     const MonthEventsKey eventsKey{m_focused.month(), m_schoolId, m_focused.year()};
     if (m_eventsKey != eventsKey) {
         m_eventsKey = eventsKey;
         m_events.clear();
         m_eventsLoading = false;
+        if (c.exists(monthEventsProvider(eventsKey)))
+            rereads.push_back([&c, eventsKey] { c.invalidate(monthEventsProvider(eventsKey)); });
         m_eventsSub = followList<CalendarEvent>(
             c, monthEventsProvider(eventsKey), [this](const QList<CalendarEvent> &events, bool loading) {
                 m_events = events;
@@ -187,6 +191,8 @@ void CalendarViewModel::rekey() {
         m_logs.clear();
         m_logsLoading = false;
         m_logsSub.close();
+        if (logsKey && c.exists(monthLogsProvider(*logsKey)))
+            rereads.push_back([&c, key = *logsKey] { c.invalidate(monthLogsProvider(key)); });
         if (logsKey)
             m_logsSub = followList<DailyLog>(
                 c, monthLogsProvider(*logsKey), [this](const QList<DailyLog> &logs, bool loading) {
@@ -217,6 +223,8 @@ void CalendarViewModel::rekey() {
             });
     }
     rebuild();
+    for (const auto &reread : rereads)
+        reread();
 }
 
 void CalendarViewModel::rebuild() {
@@ -273,6 +281,26 @@ void CalendarViewModel::refreshEvents() {
     if (!container() || m_schoolId.isEmpty())
         return;
     container()->invalidate(monthEventsProvider(MonthEventsKey{m_focused.month(), m_schoolId, m_focused.year()}));
+}
+
+void CalendarViewModel::reload() {
+    ProviderContainer *c = container();
+    if (!c)
+        return;
+    if (m_eventsKey)
+        c->invalidate(monthEventsProvider(*m_eventsKey));
+    if (m_logsKey)
+        c->invalidate(monthLogsProvider(*m_logsKey));
+    if (m_birthdaysSub.isActive())
+        c->invalidate(classBirthdaysProvider(m_birthdaysKey));
+    if (m_staffSub.isActive())
+        c->invalidate(staffBirthdaysProvider(m_staffKey));
+}
+
+void CalendarViewModel::shown() {
+    // The first showing has just read everything.
+    if (std::exchange(m_shownBefore, true))
+        reload();
 }
 
 QCoro::Task<void> CalendarViewModel::deleteEventNow(QString eventId) {

@@ -135,6 +135,12 @@ public:
     QCoro::Task<void> deleteEventNow(QString eventId);
     // Reloads the events of the month on show.
     Q_INVOKABLE void refreshEvents();
+    // Reads the month on show again: its events, the class's logs and
+    // birthdays and the staff birthdays (the refresh button); what is held
+    // stays on show until the new rows arrive.
+    Q_INVOKABLE void reload();
+    // The screen is shown (again): from the second showing on, reload().
+    Q_INVOKABLE void shown();
     // Prepares an event form: a new event on the selected day (no id), or
     // the edit of an event of the day.
     Q_INVOKABLE void setUpForm(kestrin::EventFormViewModel *form, const QString &eventId = {});
@@ -162,6 +168,7 @@ private:
     const CalendarEvent *eventOfDay(const QString &id) const;
 
     std::function<QDate()> m_today;
+    bool m_shownBefore = false;
     std::optional<KestrinRole> m_role;
     std::optional<QString> m_ownClass;
     QString m_schoolId;

@@ -1,5 +1,7 @@
 #include "child_profile_view_model.h"
 
+#include "core/sync/write_refresh.h"
+
 #include "features/classes/class_providers.h"
 #include "features/classes/class_views.h"
 #include "support/clock.h"
@@ -129,6 +131,7 @@ void ChildProfileViewModel::childSaved(const QString &classIdWhenOpened) {
     container()->invalidate(childDetailProvider(m_childId));
     container()->invalidate(schoolChildrenProvider);
     container()->invalidate(classChildrenProvider(classIdWhenOpened));
+    refreshAfterWrite(*container(), QStringLiteral("children"));
 }
 
 } // namespace kestrin

@@ -1,6 +1,7 @@
 #include "class_daily_log_providers.h"
 
 #include "core/sync/reconnect_refresh.h"
+#include "core/sync/write_refresh.h"
 #include "data/repositories/daily_log_repository.h"
 #include "features/auth/signed_in_user.h"
 
@@ -139,6 +140,9 @@ QCoro::Task<DailyLog> ClassDailyLogNotifier::markPresent(QString childId, QStrin
 
 QCoro::Task<DailyLog> ClassDailyLogNotifier::markPresent(QString childId, QString schoolId, ClassDay day) {
     const Ref owner = ref();
+    // Whatever else shows the class's logs (the day's figures, the month's
+    // attendance) reads them again once the write is done.
+    const RefreshWhenDone refresh(owner.container(), QStringLiteral("daily_logs"));
     std::shared_ptr<DailyLogRepository> repo = owner.read(dailyLogRepositoryProvider);
     auto write = repo->markPresent(childId, day.classId, day.date, std::nullopt, schoolId);
     DailyLog saved = co_await write;
@@ -149,6 +153,7 @@ QCoro::Task<DailyLog> ClassDailyLogNotifier::markPresent(QString childId, QStrin
 
 QCoro::Task<int> ClassDailyLogNotifier::markPresentInTurn(QStringList childIds, QString schoolId, ClassDay day) {
     const Ref owner = ref();
+    const RefreshWhenDone refresh(owner.container(), QStringLiteral("daily_logs"));
     std::shared_ptr<DailyLogRepository> repo = owner.read(dailyLogRepositoryProvider);
     auto run = repo->markPresentInTurn(childIds, day.classId, day.date, schoolId, [this, owner](const DailyLog &saved) {
         if (owner.mounted())
@@ -160,6 +165,7 @@ QCoro::Task<int> ClassDailyLogNotifier::markPresentInTurn(QStringList childIds, 
 
 QCoro::Task<DailyLog> ClassDailyLogNotifier::upsertLog(DailyLog log) {
     const Ref owner = ref();
+    const RefreshWhenDone refresh(owner.container(), QStringLiteral("daily_logs"));
     std::shared_ptr<DailyLogRepository> repo = owner.read(dailyLogRepositoryProvider);
     auto write = repo->upsertLog(std::move(log));
     DailyLog saved = co_await write;
@@ -170,6 +176,7 @@ QCoro::Task<DailyLog> ClassDailyLogNotifier::upsertLog(DailyLog log) {
 
 QCoro::Task<DailyLog> ClassDailyLogNotifier::upsertLogColumns(DailyLog log, QStringList columns) {
     const Ref owner = ref();
+    const RefreshWhenDone refresh(owner.container(), QStringLiteral("daily_logs"));
     std::shared_ptr<DailyLogRepository> repo = owner.read(dailyLogRepositoryProvider);
     auto write = repo->upsertLogColumns(std::move(log), std::move(columns));
     DailyLog saved = co_await write;

@@ -1,5 +1,7 @@
 #include "supply_request_view_model.h"
 
+#include "support/clock_tick.h"
+
 #include "core/backend/backend_client_provider.h"
 #include "core/backend/supabase_client.h"
 #include "support/clock.h"
@@ -44,7 +46,14 @@ bool SupplyRequestViewModel::eventFilter(QObject *watched, QEvent *event) {
     return ViewModel::eventFilter(watched, event);
 }
 
-void SupplyRequestViewModel::attached() { startLoad(); }
+void SupplyRequestViewModel::attached() {
+    // The ages of the open requests ("5m ago") move on with the clock.
+    onChange(minuteTickProvider, [this](const QDateTime &) {
+        if (!m_requests.isEmpty())
+            refreshPending();
+    });
+    startLoad();
+}
 
 void SupplyRequestViewModel::setChildId(const QString &id) {
     if (id == m_childId)

@@ -29,9 +29,10 @@ KestrinScaffold {
             router.go(target)
     }
 
-    // The clock's texts are taken again whenever the page is shown anew.
-    StackView.onActivated: vm.rebuildHeader()
-    onVisibleChanged: if (visible) vm.rebuildHeader()
+    // Whenever the page is shown anew the clock's texts are taken again and
+    // the figures read again.
+    StackView.onActivated: vm.shown()
+    onVisibleChanged: if (visible) vm.shown()
 
     BusyIndicator {
         anchors.centerIn: parent

@@ -1,8 +1,10 @@
 #include "dashboard_providers.h"
 
 #include "core/sync/reconnect_refresh.h"
+#include "core/sync/write_refresh.h"
 #include "features/billing/billing_providers.h"
 #include "features/auth/signed_in_user.h"
+#include "support/clock_tick.h"
 
 namespace kestrin {
 
@@ -16,7 +18,9 @@ struct CountScope {
     QString userId;
 };
 
+// The figures are today's: a new day of the app's clock reads them again.
 QCoro::Task<std::optional<CountScope>> countScope(Ref ref) {
+    ref.watch(todayProvider);
     auto userTask = watchSignedInUser(ref);
     const MaybeUser user = co_await userTask;
     if (!user || !user->schoolId() || !ref.mounted())
@@ -70,14 +74,18 @@ QCoro::Task<int> loadChildrenCount(Ref ref) {
 const FutureProvider<AttendanceSummary> dashboardAttendanceProvider("dashboardAttendanceProvider", &loadAttendance,
                                                                     /*autoDispose=*/true);
 static const RefreshOnReconnect dashboardAttendanceOnReconnect(dashboardAttendanceProvider);
+static const RefreshAfterWrite dashboardAttendanceAfterWrite(dashboardAttendanceProvider, {"daily_logs", "children"});
 const FutureProvider<int> dashboardIncidentCountProvider("dashboardIncidentCountProvider", &loadIncidentCount,
                                                          /*autoDispose=*/true);
 static const RefreshOnReconnect dashboardIncidentCountOnReconnect(dashboardIncidentCountProvider);
+static const RefreshAfterWrite dashboardIncidentCountAfterWrite(dashboardIncidentCountProvider, {"incidents"});
 const FutureProvider<int> dashboardUnreadProvider("dashboardUnreadProvider", &loadUnread, /*autoDispose=*/true);
 static const RefreshOnReconnect dashboardUnreadOnReconnect(dashboardUnreadProvider);
+static const RefreshAfterWrite dashboardUnreadAfterWrite(dashboardUnreadProvider, {"messages"});
 const FutureProvider<int> dashboardChildrenCountProvider("dashboardChildrenCountProvider", &loadChildrenCount,
                                                          /*autoDispose=*/true);
 static const RefreshOnReconnect dashboardChildrenCountOnReconnect(dashboardChildrenCountProvider);
+static const RefreshAfterWrite dashboardChildrenCountAfterWrite(dashboardChildrenCountProvider, {"children"});
 
 const FutureProvider<billing::BillingSummary> &dashboardBillingSummaryProvider = billingSummaryProvider;
 

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "providers/theme_mode_provider.h"
 #include "support/clock.h"
+#include "support/clock_tick.h"
 #include "support/emoji_font.h"
 
 #include <QCoreApplication>
@@ -79,6 +80,9 @@ void DashboardViewModel::attached() {
         applyRoles();
     });
     onChange(localeProvider, [this](const LocaleChoice &) { rebuildTexts(); });
+    // The date, the greeting and its emoji move on with the app's clock; the
+    // figures follow the day by themselves (they watch todayProvider).
+    onChange(minuteTickProvider, [this](const QDateTime &) { rebuildHeader(); });
 
     follow(dashboardAttendanceProvider, [this](const AsyncValue<AttendanceSummary> &state) {
         if (const AttendanceSummary *held = state.valueOrNull())
@@ -183,13 +187,30 @@ void DashboardViewModel::rebuildHeader() {
     ProviderContainer *c = container();
     const QDateTime now = c ? c->read(clockProvider)->now() : QDateTime::currentDateTime();
     const int hour = now.time().hour();
-    m_dateText = headerDate(now.date(), language());
+    const QString dateText = headerDate(now.date(), language());
     // The emoji of the hour follows the greeting where it can be drawn.
-    m_greeting = dashboard::greeting(hour);
+    QString greeting = dashboard::greeting(hour);
     if (emojiFontInstalled())
-        m_greeting += QLatin1Char(' ') + greetingEmoji(hour);
-    m_firstName = firstNameOf(m_fullName);
+        greeting += QLatin1Char(' ') + greetingEmoji(hour);
+    const QString firstName = firstNameOf(m_fullName);
+    if (dateText == m_dateText && greeting == m_greeting && firstName == m_firstName)
+        return;
+    m_dateText = dateText;
+    m_greeting = greeting;
+    m_firstName = firstName;
     emit headerChanged();
+}
+
+void DashboardViewModel::shown() {
+    rebuildHeader();
+    ProviderContainer *c = container();
+    // The first showing has just read everything.
+    if (!c || !std::exchange(m_shownBefore, true))
+        return;
+    // Shown again: what others changed meanwhile is read again (the figures
+    // and notices held stay on show until the new ones arrive).
+    for (const ProviderBase *provider : refreshOrder(false))
+        c->invalidate(*provider);
 }
 
 void DashboardViewModel::rebuildTexts() {

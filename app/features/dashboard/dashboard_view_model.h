@@ -103,6 +103,9 @@ public:
     Q_INVOKABLE void refresh();
     // The clock's texts (date, greeting) are taken again: the page is shown anew.
     Q_INVOKABLE void rebuildHeader();
+    // The page is shown (again): the clock's texts are taken again and, from
+    // the second showing on, the figures and notices are read again.
+    Q_INVOKABLE void shown();
     Q_INVOKABLE int columnsFor(double width) const { return dashboard::quickActionColumns(width); }
     Q_INVOKABLE double aspectFor(int columns) const { return dashboard::quickActionAspect(columns); }
 
@@ -125,6 +128,7 @@ private:
     void bindOptional();
 
     bool m_hasUser = false;
+    bool m_shownBefore = false;
     QString m_fullName;
     QString m_schoolName;
     std::optional<KestrinRole> m_role;

@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "core/sync/outbox_service.h"
 #include "core/sync/reconnect_refresh.h"
+#include "core/sync/write_refresh.h"
 #include "data/repositories/children_repository.h"
 #include "data/repositories/incidents_repository.h"
 #include "data/repositories/repository_support.h"
@@ -112,6 +113,7 @@ QCoro::Task<std::optional<QString>> fileIncidentReport(ProviderContainer *c, Inc
         co_return std::nullopt;
     c->invalidate(adminIncidentsListProvider);
     c->invalidate(childIncidentsListProvider);
+    refreshAfterWrite(*c, QStringLiteral("incidents"));
     co_return created->id;
 }
 

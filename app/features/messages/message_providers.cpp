@@ -1,5 +1,7 @@
 #include "message_providers.h"
 
+#include "core/sync/write_refresh.h"
+
 #include <algorithm>
 
 #include "message_rules.h"
@@ -108,6 +110,8 @@ QCoro::Task<std::optional<Message>> ThreadMessagesNotifier::sendMessage(QString 
 
 QCoro::Task<void> ThreadMessagesNotifier::markRead() {
     const Ref owner = ref();
+    ProviderContainer *container = &owner.container();
+    const std::shared_ptr<const bool> alive = container->aliveFlag();
     auto userTask = owner.future(currentUserProvider);
     const MaybeUser user = co_await userTask;
     if (!user || !isThreadId(m_threadId))
@@ -116,6 +120,9 @@ QCoro::Task<void> ThreadMessagesNotifier::markRead() {
     const std::shared_ptr<MessageRepository> repo = owner.read(messageRepositoryProvider);
     auto marking = repo->markThreadRead(m_threadId, userId);
     co_await marking;
+    // The unread figures elsewhere (the home page's) count these no more.
+    if (*alive)
+        refreshAfterWrite(*container, QStringLiteral("messages"));
     if (!owner.mounted() || !state().isData())
         co_return;
     const QDateTime now = nowFunction(owner.read(clockProvider))();

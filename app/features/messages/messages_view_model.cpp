@@ -1,5 +1,7 @@
 #include "messages_view_model.h"
 
+#include "core/sync/write_refresh.h"
+
 #include "message_rules.h"
 
 #include "core/backend/backend_client_provider.h"
@@ -53,7 +55,11 @@ void MessagesViewModel::attached() {
     if (client)
         m_changes = std::make_unique<MessageChanges>(
         *client, QStringLiteral("staff-thread-list"), QString(), nullptr,
-        [c] { c->invalidate(messageThreadsProvider); }, this);
+        [c] {
+            c->invalidate(messageThreadsProvider);
+            refreshAfterWrite(*c, QStringLiteral("messages"));
+        },
+        this);
 }
 
 void MessagesViewModel::setRefreshing(bool on) {

@@ -165,7 +165,6 @@ MainShellViewModel::MainShellViewModel(QObject *parent) : ViewModel(parent) {
 bool MainShellViewModel::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance()) {
         rebuildDestinations();
-        rebuildBanner();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -200,30 +199,9 @@ void MainShellViewModel::attached() {
         m_modules = next.valueOr(SchoolModules::defaults());
         rebuildDestinations();
     });
-    follow(outboxPendingCountProvider, [this](const AsyncValue<int> &next) {
-        m_pending = next.valueOr(0);
-        rebuildBanner();
-    });
-    follow(unreadableQueuedChangesProvider, [this](const AsyncValue<int> &next) {
-        m_unreadable = next.valueOr(0);
-        rebuildBanner();
-    });
-    follow(salvagedQueuedChangesProvider, [this](const AsyncValue<int> &next) {
-        m_salvaged = next.valueOr(0);
-        rebuildBanner();
-    });
-    follow(outboxAwaitingOwnerCountProvider, [this](const AsyncValue<int> &next) {
-        m_awaitingOwner = next.valueOr(0);
-        rebuildBanner();
-    });
-    follow(outboxDeadLettersProvider, [this](const AsyncValue<DeadLetters> &next) {
-        m_deadLetters = next.valueOr(DeadLetters{});
-        rebuildBanner();
-    });
-    follow(connectivityOnlineProvider, [this](const AsyncValue<bool> &next) {
-        m_online = next.valueOr(true);
-        rebuildBanner();
-    });
+    // The banner's own view model, on the same container.
+    connect(&m_banner, &SyncBannerViewModel::changed, this, &MainShellViewModel::bannerChanged);
+    m_banner.attachTo(*container());
 }
 
 void MainShellViewModel::setNavigationShell(QObject *shell) {
@@ -243,20 +221,6 @@ void MainShellViewModel::rebuildDestinations() {
     m_destinations.setRecords(shellDestinations(m_role, m_modules));
     emit selectionChanged();
 }
-
-void MainShellViewModel::rebuildBanner() {
-    const bool unseen = m_deadLetters.latestId > m_dismissedDeadLetter;
-    SyncBannerState next = syncBannerState(m_pending, m_online, unseen ? m_deadLetters.count : 0,
-                                           m_deadLetters.latestReason, m_awaitingOwner,
-                                           m_unreadableSeenOff ? 0 : m_unreadable, m_salvaged);
-    // The banner repaints only when what it shows changes (the count is read
-    // a few times a second at most while a drain runs).
-    if (next == m_banner)
-        return;
-    m_banner = std::move(next);
-    emit bannerChanged();
-}
-
 
 int MainShellViewModel::selectedIndex() const {
     return selectedDestination(m_destinations.records(),
@@ -282,11 +246,63 @@ void MainShellViewModel::select(int index) {
     m_shell->goBranch(branch, branch == m_shell->currentBranch());
 }
 
-void MainShellViewModel::tapBanner() {
+void MainShellViewModel::tapBanner() { m_banner.tap(); }
+
+// --- SyncBannerViewModel -----------------------------------------------------
+
+void SyncBannerViewModel::attached() {
+    follow(authNotifierProvider, [this](const AsyncValue<MaybeUser> &auth) {
+        const MaybeUser *held = auth.valueOrNull();
+        const bool signedIn = held && held->has_value() && (*held)->role().has_value();
+        if (signedIn == m_signedIn)
+            return;
+        m_signedIn = signedIn;
+        emit signedInChanged();
+    });
+    follow(outboxPendingCountProvider, [this](const AsyncValue<int> &next) {
+        m_pending = next.valueOr(0);
+        rebuild();
+    });
+    follow(unreadableQueuedChangesProvider, [this](const AsyncValue<int> &next) {
+        m_unreadable = next.valueOr(0);
+        rebuild();
+    });
+    follow(salvagedQueuedChangesProvider, [this](const AsyncValue<int> &next) {
+        m_salvaged = next.valueOr(0);
+        rebuild();
+    });
+    follow(outboxAwaitingOwnerCountProvider, [this](const AsyncValue<int> &next) {
+        m_awaitingOwner = next.valueOr(0);
+        rebuild();
+    });
+    follow(outboxDeadLettersProvider, [this](const AsyncValue<DeadLetters> &next) {
+        m_deadLetters = next.valueOr(DeadLetters{});
+        rebuild();
+    });
+    follow(connectivityOnlineProvider, [this](const AsyncValue<bool> &next) {
+        m_online = next.valueOr(true);
+        rebuild();
+    });
+}
+
+void SyncBannerViewModel::rebuild() {
+    const bool unseen = m_deadLetters.latestId > m_dismissedDeadLetter;
+    SyncBannerState next = syncBannerState(m_pending, m_online, unseen ? m_deadLetters.count : 0,
+                                           m_deadLetters.latestReason, m_awaitingOwner,
+                                           m_unreadableSeenOff ? 0 : m_unreadable, m_salvaged);
+    // The banner repaints only when what it shows changes (the count is read
+    // a few times a second at most while a drain runs).
+    if (next == m_banner)
+        return;
+    m_banner = std::move(next);
+    emit changed();
+}
+
+void SyncBannerViewModel::tap() {
     if (m_banner.dismissable) {
         m_dismissedDeadLetter = m_deadLetters.latestId;
         m_unreadableSeenOff = m_unreadable != 0;
-        rebuildBanner();
+        rebuild();
         return;
     }
     if (!container() || !m_banner.tappable)

@@ -70,6 +70,61 @@ SyncBannerState syncBannerState(int pendingCount, bool online, int failedCount =
                                 const QString &failedReason = {}, int awaitingOwnerCount = 0,
                                 int unreadableCount = 0, int keptCount = 0);
 
+// The sync banner: changes waiting to reach the backend, being offline, and
+// changes the backend refused. The shell shows one above its branches; the
+// root view shows one above pages pushed over the shell (a class's daily
+// log, a child's profile…), so that every signed-in screen shows it.
+class SyncBannerViewModel : public kestrin::ViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool visible READ visible NOTIFY changed)
+    Q_PROPERTY(bool offline READ offline NOTIFY changed)
+    Q_PROPERTY(QString message READ message NOTIFY changed)
+    Q_PROPERTY(QString trailing READ trailing NOTIFY changed)
+    Q_PROPERTY(QString notice READ notice NOTIFY changed)
+    Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    // A user with a school role is signed in (the banner speaks only to them).
+    Q_PROPERTY(bool signedIn READ signedIn NOTIFY signedInChanged)
+
+public:
+    using ViewModel::ViewModel;
+
+    bool visible() const { return m_banner.visible; }
+    bool offline() const { return m_banner.offline; }
+    QString message() const { return m_banner.message; }
+    QString trailing() const { return m_banner.trailing; }
+    QString notice() const { return m_banner.notice; }
+    bool busy() const { return m_banner.busy; }
+    bool signedIn() const { return m_signedIn; }
+    const SyncBannerState &state() const { return m_banner; }
+
+    // A tap: starts a drain when the banner offers one; when it shows only
+    // refused changes, hides them until another is refused.
+    Q_INVOKABLE void tap();
+
+signals:
+    void changed();
+    void signedInChanged();
+
+protected:
+    void attached() override;
+    void retranslate() override { rebuild(); }
+
+private:
+    void rebuild();
+
+    SyncBannerState m_banner;
+    bool m_signedIn = false;
+    int m_pending = 0;
+    int m_awaitingOwner = 0;
+    int m_unreadable = 0;           // queued changes a damaged store did not yield (-1: unknown)
+    int m_salvaged = 0;             // queued changes a damaged store yielded
+    bool m_unreadableSeenOff = false;
+    DeadLetters m_deadLetters;
+    qint64 m_dismissedDeadLetter = 0; // the newest refused change the user has seen off
+    bool m_online = true;
+};
+
 class MainShellViewModel : public kestrin::ViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -91,12 +146,12 @@ public:
     const QList<ShellDestination> &destinations() const { return m_destinations.records(); }
     QAbstractItemModel *destinationModel() { return &m_destinations; }
     int selectedIndex() const;
-    bool bannerVisible() const { return m_banner.visible; }
-    bool bannerOffline() const { return m_banner.offline; }
-    QString bannerMessage() const { return m_banner.message; }
-    QString bannerTrailing() const { return m_banner.trailing; }
-    QString bannerNotice() const { return m_banner.notice; }
-    bool bannerBusy() const { return m_banner.busy; }
+    bool bannerVisible() const { return m_banner.visible(); }
+    bool bannerOffline() const { return m_banner.offline(); }
+    QString bannerMessage() const { return m_banner.message(); }
+    QString bannerTrailing() const { return m_banner.trailing(); }
+    QString bannerNotice() const { return m_banner.notice(); }
+    bool bannerBusy() const { return m_banner.busy(); }
     int reconnectPasses() const { return m_reconnectPasses; }
 
     // "bar", "rail" or "extendedRail" for a window width in points.
@@ -120,21 +175,12 @@ protected:
 
 private:
     void rebuildDestinations();
-    void rebuildBanner();
 
     QPointer<ShellNavigation> m_shell;
     ShellDestinationModel m_destinations;
-    SyncBannerState m_banner;
+    SyncBannerViewModel m_banner;
     std::optional<KestrinRole> m_role;
     SchoolModules m_modules = SchoolModules::defaults();
-    int m_pending = 0;
-    int m_awaitingOwner = 0;
-    int m_unreadable = 0;           // queued changes a damaged store did not yield (-1: unknown)
-    int m_salvaged = 0;             // queued changes a damaged store yielded
-    bool m_unreadableSeenOff = false;
-    DeadLetters m_deadLetters;
-    qint64 m_dismissedDeadLetter = 0; // the newest refused change the user has seen off
-    bool m_online = true;
     int m_reconnectPasses = 0;
 };
 

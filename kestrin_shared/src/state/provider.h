@@ -411,6 +411,8 @@ public:
     void invalidate(const FamilyBase &family);
 
     bool exists(const ProviderBase &provider) const { return m_elements.count(&provider) > 0; }
+    // True until the container ends (for work that may outlive it).
+    std::shared_ptr<const bool> aliveFlag() const { return m_alive; }
 
     // Used by elements and subscriptions.
     template<class P>

@@ -1,5 +1,9 @@
 #include "view_model.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QQmlContext>
 
 namespace kestrin {
@@ -130,8 +134,42 @@ void ViewModel::attachContainer(ProviderContainer *container) {
     if (m_container)
         return; // a view model serves one container for its whole life
     m_container = container;
+    // Texts made here follow a change of language as the screens' own do.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
     attached();
     emit attachedChanged();
+}
+
+void ViewModel::retranslate() {
+    const QMetaObject *meta = metaObject();
+    QList<int> told;
+    for (int i = ViewModel::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+        const QMetaProperty property = meta->property(i);
+        if (property.metaType() != QMetaType::fromType<QString>() || !property.hasNotifySignal())
+            continue;
+        const QMetaMethod signal = property.notifySignal();
+        if (signal.parameterCount() != 0 || told.contains(signal.methodIndex()))
+            continue;
+        told << signal.methodIndex();
+        signal.invoke(this, Qt::DirectConnection);
+    }
+}
+
+bool ViewModel::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::LanguageChange && watched == QCoreApplication::instance() && m_container) {
+        // A copy: a replay may follow another provider.
+        const std::vector<std::function<void()>> replays = m_replays;
+        for (const auto &replay : replays) {
+            try {
+                replay();
+            } catch (...) {
+                // A provider that fails to read keeps what the view model shows.
+            }
+        }
+        retranslate();
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace kestrin

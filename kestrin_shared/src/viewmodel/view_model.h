@@ -128,15 +128,27 @@ protected:
     // Called once, when the container is known: bind the providers here.
     virtual void attached() {}
 
-    // Calls `onChange(state)` with the provider's state now and after every change.
+    // Calls `onChange(state)` with the provider's state now and after every
+    // change, and again with the state held when the language changes (so
+    // that texts made from it are made anew in the new language).
     template<class P, class F>
     void follow(const P &provider, F onChange) {
         using State = typename P::State;
         auto apply = std::make_shared<F>(std::move(onChange));
         m_subscriptions.push_back(
             m_container->listen(provider, [apply](const State *, const State &next) { (*apply)(next); }));
+        m_replays.push_back([this, p = &provider, apply] { (*apply)(m_container->read(*p)); });
         (*apply)(m_container->read(provider));
     }
+
+    // The language changed: every follow() is called again with the state
+    // its provider holds, then retranslate() runs. By default it tells QML
+    // that every text property may have changed (emits the change signal,
+    // without arguments, of each QString property), so that getters that
+    // call tr are read again; a view model whose texts are made otherwise
+    // (rows made by an action) makes them anew here.
+    virtual void retranslate();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Calls `onChange(state)` after every later change only (no call now).
     template<class P, class F>
@@ -289,6 +301,7 @@ private:
     QPointer<ProviderScope> m_scope;
     ProviderContainer *m_container = nullptr;
     std::vector<Subscription> m_subscriptions;
+    std::vector<std::function<void()>> m_replays;
 };
 
 // A view model attached to `container`, for tests and C++ callers.

@@ -544,8 +544,8 @@ private slots:
     // --- The view models over the stand-in --------------------------------------------------------
 
     // An administrator: both classes as chips, the first chosen, the add
-    // right; paging to the next month and back reads the next month once and
-    // this month from what is kept.
+    // right; paging to the next month and back reads the next month, and
+    // this month again while its kept rows show.
     void administratorPagesMonths() {
         Signed s(kOwnerEmail);
         CalendarViewModel vm;
@@ -581,11 +581,16 @@ private slots:
                 QStringLiteral("start_date=lte.%1&end_date=gte.%2").arg(range.to, range.from));
         QVERIFY(readNextMonth);
 
-        const int before = s.calls("calendar_events").size() + s.calls("daily_logs").size();
+        // Back on this month: the kept rows show at once, and the month is
+        // read again (another user may have changed it meanwhile).
+        const int eventsBefore = s.calls("calendar_events").size();
+        const int logsBefore = s.calls("daily_logs").size();
         vm.showMonth(today.year(), today.month());
         QCOMPARE(vm.selectedDate(), today);
+        QVERIFY(vm.markers().contains(dateKey(lastDay)));
         KESTRIN_TRY_VERIFY(settled(vm));
-        QCOMPARE(s.calls("calendar_events").size() + s.calls("daily_logs").size(), before);
+        KESTRIN_TRY_VERIFY(s.calls("calendar_events").size() > eventsBefore);
+        KESTRIN_TRY_VERIFY(s.calls("daily_logs").size() > logsBefore);
         QVERIFY(vm.markers().contains(dateKey(lastDay)));
 
         // Another class re-keys the logs; the events stay.
