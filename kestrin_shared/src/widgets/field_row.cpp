@@ -103,3 +103,5 @@ void FieldRowLayout::updatePolish() {
 }
 
 } // namespace kestrin
+
+#include "moc_field_row.cpp"

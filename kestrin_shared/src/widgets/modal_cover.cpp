@@ -107,3 +107,5 @@ void KestrinModalCover::update() {
 }
 
 } // namespace kestrin
+
+#include "moc_modal_cover.cpp"
