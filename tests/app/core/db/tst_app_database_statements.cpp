@@ -435,10 +435,8 @@ private slots:
                                [&sizes](std::vector<PendingOperation> rows) { sizes.push_back(rows.size()); });
         await(db->insert(ops, PendingOperationsCompanion::insert("incident", "insert", "a")));
         await(db->insert(ops, PendingOperationsCompanion::insert("daily_log", "upsert", "b")));
-        testing::settle();
-        QVERIFY(!sizes.empty());
+        KESTRIN_TRY_VERIFY(!sizes.empty() && sizes.back() == 1);
         QCOMPARE(sizes.front(), size_t(0));
-        QCOMPARE(sizes.back(), size_t(1));
     }
 
     void liveCountFeedsAStreamProvider() {
@@ -460,10 +458,10 @@ private slots:
                 if (v.isData())
                     seen.push_back(v.value());
             });
-            testing::settle();
+            KESTRIN_TRY_VERIFY(!seen.empty());
             auto db = container.read(appDatabaseProvider);
             await(db->insert(db->pendingOperations(), PendingOperationsCompanion::insert("incident", "insert", "a")));
-            testing::settle();
+            KESTRIN_TRY_VERIFY(seen.back() == 1);
             QCOMPARE(seen, (std::vector<qint64>{0, 1}));
         }
         qunsetenv("KESTRIN_DATA_DIR");
