@@ -26,10 +26,22 @@ void onTerminationSignal(int) {
 }
 
 // A termination request from the session (logout, Ctrl+C) closes the window
-// as the user would.
-void closeOnTerminationSignals(MainWindow &window) {
+// as the user would. The handler is installed before anything else runs, so a
+// request that comes while the app is still loading waits in the pipe and is
+// answered once the event loop runs, instead of killing the process half-way.
+bool catchTerminationSignals() {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, s_signalPipe) != 0)
-        return;
+        return false;
+    struct sigaction action {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    return true;
+}
+
+void closeOnTerminationSignals(MainWindow &window) {
     auto *notifier = new QSocketNotifier(s_signalPipe[0], QSocketNotifier::Read, &window);
     QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
         char byte = 0;
@@ -39,12 +51,6 @@ void closeOnTerminationSignals(MainWindow &window) {
         else
             QCoreApplication::exit(0);
     });
-    struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
 }
 
 // The scene graph packs small pictures (icons drawn from files, avatars, the
@@ -66,6 +72,7 @@ void fail(const QString &message) {
 } // namespace
 
 int applicationMain(int argc, char *argv[]) {
+    const bool catchesSignals = catchTerminationSignals();
     sizeTextureAtlas();
     QGuiApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Kestrin"));
@@ -91,7 +98,8 @@ int applicationMain(int argc, char *argv[]) {
                          fail(message);
                          QCoreApplication::exit(exitCode);
                      });
-    closeOnTerminationSignals(window);
+    if (catchesSignals)
+        closeOnTerminationSignals(window);
     return app.exec();
 }
 

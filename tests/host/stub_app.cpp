@@ -8,12 +8,23 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
+
+#if defined(KESTRIN_STUB_MODE_term)
+// The session asks the program to end while the app library is still being
+// loaded (its static objects are made as the host loads it).
+static const int s_terminationRequested = [] { return std::raise(SIGTERM); }();
+#endif
 
 extern "C" Q_DECL_EXPORT int kestrinAppMain(KestrinHostContext *context) {
 #if defined(KESTRIN_STUB_MODE_fail)
     (void)context;
     return 1;
+#elif defined(KESTRIN_STUB_MODE_term)
+    QQuickWindow *window = context->window;
+    QTimer::singleShot(0, window, [window] { window->show(); });
+    return 0;
 #else
     // Report what the entry finds, then show the window and close it as a
     // user would.

@@ -4,6 +4,8 @@
 #include <QFloat16>
 #include <QTest>
 
+#include "test_waits.h"
+
 #include <csignal>
 
 class TestHostLaunch : public QObject {
@@ -30,6 +32,19 @@ class TestHostLaunch : public QObject {
         process.setProcessEnvironment(env);
     }
 
+    // Whether the running process has a handler of its own for `signal`
+    // (the signals it catches, from the kernel's status of the process).
+    static bool catches(const QProcess &process, int signal) {
+        QFile status(QStringLiteral("/proc/%1/status").arg(process.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("SigCgt:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+        }
+        return false;
+    }
+
 private slots:
     void failingEntryExitsOne() {
         QTemporaryDir dir, data;
@@ -38,7 +53,7 @@ private slots:
         QProcess process;
         prepare(process, data);
         process.start(program);
-        QVERIFY(process.waitForFinished(15000));
+        QVERIFY(process.waitForFinished(kestrin::test::kPatienceMs));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
         QVERIFY(process.readAllStandardError().contains("the app failed to start"));
@@ -51,7 +66,7 @@ private slots:
         QProcess process;
         prepare(process, data);
         process.start(program);
-        QVERIFY(process.waitForFinished(15000));
+        QVERIFY(process.waitForFinished(kestrin::test::kPatienceMs));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QVERIFY(process.exitCode() != 0);
         const QByteArray err = process.readAllStandardError();
@@ -67,10 +82,24 @@ private slots:
         QProcess process;
         prepare(process, data);
         process.start(program);
-        QVERIFY(process.waitForFinished(15000));
+        QVERIFY(process.waitForFinished(kestrin::test::kPatienceMs));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(process.readAllStandardOutput().trimmed(), QByteArray("entry: services=18 windowManager=1 visible=0"));
+    }
+
+    // A termination request that comes while the app is still loading ends
+    // the program as a close does, with 0, not killed half-way.
+    void terminationDuringStartExitsZero() {
+        QTemporaryDir dir, data;
+        const QString program = stage(dir, KESTRIN_BINARY_DIR "/stubs/term/libApp.so");
+        QVERIFY(!program.isEmpty());
+        QProcess process;
+        prepare(process, data);
+        process.start(program);
+        QVERIFY(process.waitForFinished(kestrin::test::kPatienceMs));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
     }
 
     // The real app: starts, shows its window, and a close request ends it with 0.
@@ -80,9 +109,10 @@ private slots:
         prepare(process, data);
         process.start(KESTRIN_BINARY_DIR "/bin/Kestrin_Staff");
         QVERIFY(process.waitForStarted());
+        KESTRIN_TRY_VERIFY(catches(process, SIGTERM));
         QVERIFY(!process.waitForFinished(2500)); // still running, window shown
         ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
-        QVERIFY(process.waitForFinished(10000));
+        QVERIFY(process.waitForFinished(kestrin::test::kPatienceMs));
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
     }

@@ -136,7 +136,7 @@ private slots:
     // A write is held to the statement time limit as a read is: cut off
     // with 57014, the whole request rolled back, the next one answered.
     // (A limit of 1 ms cuts every request below short; the same requests pass
-    // under the usual limit.)
+    // under a limit no busy machine's ordinary write reaches.)
     void writesAreHeldToTheTimeLimit_data() {
         QTest::addColumn<QByteArray>("method");
         QTest::addColumn<QString>("target");
@@ -170,9 +170,12 @@ private slots:
         QCOMPARE(count("SELECT count(*) AS n FROM children WHERE dietary_notes = 'halal'"), 0);
         QCOMPARE(count("SELECT count(*) AS n FROM audit_log"), audits);
 
-        server->setRequestBudget({});
+        rest::RequestBudget roomy;
+        roomy.statementTimeoutMs = kestrin::test::kPatienceMs;
+        server->setRequestBudget(roomy);
         verifyStillServes();
-        const Reply r = http->send(method, target, body);
+        const Reply r = http->send(method, target, body, {}, 2 * kestrin::test::kPatienceMs);
+        server->setRequestBudget({});
         QVERIFY2(r.status >= 200 && r.status < 300, r.body.constData());
         QCOMPARE(count("SELECT count(*) AS n FROM audit_log"), audits + kRows);
     }

@@ -414,7 +414,7 @@ QQuickItem *ScreenHarness::waitFor(const QString &objectName, int timeoutMs) {
     return found && found->isVisible() ? found : nullptr;
 }
 
-QQuickItem *ScreenHarness::scrollTo(const QString &objectName, int notches) {
+QQuickItem *ScreenHarness::scrollTo(const QString &objectName, int timeoutMs) {
     const auto shown = [&]() -> QQuickItem * {
         for (QQuickItem *item : findAll(objectName)) {
             if (!item->isVisible())
@@ -425,15 +425,38 @@ QQuickItem *ScreenHarness::scrollTo(const QString &objectName, int notches) {
         }
         return nullptr;
     };
-    for (int notch = 0; notch < notches; ++notch) {
-        if (QQuickItem *item = shown())
-            return item;
+    // The page may still be loading what it shows: turns made meanwhile move
+    // nothing, so it is turned until the item shows or the patience is over.
+    // Whether a view around the item is still flicking: a press then stops
+    // the view instead of reaching the item.
+    const auto moving = [](QQuickItem *item) {
+        for (QQuickItem *up = item; up; up = up->parentItem())
+            if (up->inherits("QQuickFlickable") && up->property("moving").toBool())
+                return true;
+        return false;
+    };
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        if (QQuickItem *item = shown()) {
+            QPointer<QQuickItem> found(item);
+            waitUntil([&] { return !found || !moving(found); }, int(std::max<qint64>(deadline.remainingTime(), 0)));
+            if (found && shown() == found.data())
+                return found;
+            continue;
+        }
         QQuickItem *page = currentPage();
-        if (!page)
-            return nullptr;
+        if (!page) {
+            settle(40);
+            continue;
+        }
+        // A page that flicked on past the item (the turns came faster than a
+        // busy machine drew them) is turned back up.
+        bool above = false;
+        for (QQuickItem *item : findAll(objectName))
+            above = above || (item->isVisible() && item->mapToScene(QPointF(0, item->height() / 2)).y() < 0);
         const QPointF at = page->mapToScene(QPointF(page->width() / 2, page->height() / 2));
-        QWheelEvent event(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
+        QWheelEvent event(at, m_window->mapToGlobal(at), QPoint(), QPoint(0, above ? 120 : -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         // A flickable reads the pace of the turns from the events' times.
         static quint64 clock = 1000;
         clock += 40;

@@ -120,8 +120,8 @@ public:
     QQuickItem *waitFor(const QString &objectName, int timeoutMs = kPatienceMs);
     // Turns the mouse wheel over the page on top (down, a notch at a time)
     // until a visible item of that name shows in the window; null when none
-    // came after `notches` turns.
-    QQuickItem *scrollTo(const QString &objectName, int notches = 30);
+    // came within `timeoutMs` (a page still loading takes its time).
+    QQuickItem *scrollTo(const QString &objectName, int timeoutMs = kPatienceMs);
     // The topmost page shown (of the root stack, or of the shown shell branch).
     QQuickItem *currentPage() const;
 

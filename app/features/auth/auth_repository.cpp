@@ -6,6 +6,7 @@
 #include "core/logging.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 
 #include <algorithm>
 #include "data/repositories/repository_support.h"
@@ -43,6 +44,15 @@ std::optional<QString> emailLocalPart(const AuthUser &user) {
     return email.section(QLatin1Char('@'), 0, 0);
 }
 
+// The client a read goes on with after a wait. A read given up on runs on in
+// the background and may outlive the client (the window closed, the user
+// signed out on another client): it ends there.
+SupabaseClient &stillOpen(const QPointer<SupabaseClient> &client) {
+    if (!client)
+        throw NetworkException(QStringLiteral("The client was closed before the read ended"));
+    return *client;
+}
+
 // The profile row (none when the user has none) and the active school roles.
 struct ProfileAndRoles {
     std::optional<Json> profile;
@@ -52,13 +62,13 @@ struct ProfileAndRoles {
 // Reads the profile and the active roles from the backend, writes a profile
 // for a user without one, and keeps both for offline use (the roles of every
 // other user are dropped from the cache).
-QCoro::Task<ProfileAndRoles> fetchProfileAndRoles(SupabaseClient *client, std::shared_ptr<EntityCacheService> cache,
-                                                  AuthUser user) {
+QCoro::Task<ProfileAndRoles> fetchProfileAndRoles(QPointer<SupabaseClient> client,
+                                                  std::shared_ptr<EntityCacheService> cache, AuthUser user) {
     const QString uid = user.id();
-    auto profileQuery = client->from(QStringLiteral("user_profiles"));
+    auto profileQuery = stillOpen(client).from(QStringLiteral("user_profiles"));
     profileQuery.select(kProfileColumns).eq(QStringLiteral("id"), uid).maybeSingle();
     Json profileRow = co_await profileQuery.execute();
-    auto rolesQuery = client->from(QStringLiteral("user_roles"));
+    auto rolesQuery = stillOpen(client).from(QStringLiteral("user_roles"));
     rolesQuery.select(kRoleColumns).eq(QStringLiteral("user_id"), uid).eq(QStringLiteral("is_active"), true);
     const Json roles = co_await rolesQuery.execute();
     std::vector<Json> rows = repo::rowsOf(roles);
@@ -67,7 +77,7 @@ QCoro::Task<ProfileAndRoles> fetchProfileAndRoles(SupabaseClient *client, std::s
         profileRow["id"] = uid.toStdString();
         profileRow["full_name"] = AuthRepository::profileNameFor(user).toStdString();
         profileRow["preferred_language"] = "en";
-        auto write = client->from(QStringLiteral("user_profiles"));
+        auto write = stillOpen(client).from(QStringLiteral("user_profiles"));
         write.upsert(profileRow);
         co_await write.execute();
     }
@@ -80,7 +90,7 @@ QCoro::Task<ProfileAndRoles> fetchProfileAndRoles(SupabaseClient *client, std::s
 
 // The online read, given up (for the cache) when the backend has not
 // answered within `deadline`; the read itself goes on in the background.
-QCoro::Task<ProfileAndRoles> fetchInTime(SupabaseClient *client, std::shared_ptr<EntityCacheService> cache,
+QCoro::Task<ProfileAndRoles> fetchInTime(QPointer<SupabaseClient> client, std::shared_ptr<EntityCacheService> cache,
                                          AuthUser user, std::chrono::milliseconds deadline) {
     // While the backend is silent a user kept here answers at once.
     if (ReadPatience::instance().silent()) {
@@ -94,6 +104,7 @@ QCoro::Task<ProfileAndRoles> fetchInTime(SupabaseClient *client, std::shared_ptr
         }
         if (kept)
             deadline = std::chrono::milliseconds(0);
+        stillOpen(client);
     }
     auto read = untilDeadline(fetchProfileAndRoles(client, cache, user), deadline);
     std::optional<ProfileAndRoles> answer = co_await read;
@@ -195,7 +206,7 @@ QCoro::Task<void> AuthRepository::signOut() { co_await m_client.auth().signOut()
 
 QCoro::Task<AppUser> AuthRepository::buildAppUser(AuthUser user, std::chrono::milliseconds deadline) {
     const QString uid = user.id();
-    std::function<QCoro::Task<ProfileAndRoles>()> online = [client = &m_client, cache = m_cache, user, deadline]() {
+    std::function<QCoro::Task<ProfileAndRoles>()> online = [client = QPointer<SupabaseClient>(&m_client), cache = m_cache, user, deadline]() {
         return fetchInTime(client, cache, user, deadline);
     };
     std::function<QCoro::Task<std::optional<ProfileAndRoles>>()> offline = [cache = m_cache, uid]() {

@@ -1,6 +1,7 @@
 // The REST client against the stand-in backend on loopback: every query
 // shape the app uses, writes, errors and the encoding of user text.
 #include "standin_fixture.h"
+#include "test_waits.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -418,7 +419,9 @@ private slots:
         QTest::newRow("server failure") << 503 << QByteArray("{\"code\":\"PGRST002\",\"message\":\"not ready\"}") << false << 0 << false
                                         << "network" << "PGRST002" << "not ready";
         QTest::newRow("dropped connection") << 0 << QByteArray() << true << 0 << false << "network" << "" << "";
-        QTest::newRow("timeout") << 0 << QByteArray() << false << 3000 << false << "timeout" << "" << "";
+        // Held far longer than any loaded machine takes to give up after 500 ms.
+        QTest::newRow("timeout") << 0 << QByteArray() << false << kestrin::test::kPatienceMs << false << "timeout" << ""
+                                 << "";
         QTest::newRow("malformed answer") << 0 << QByteArray() << false << 0 << true << "refused" << "invalid_response" << "";
         QTest::newRow("100,000 nested arrays") << 200 << QByteArray(100000, '[') + QByteArray(100000, ']') << false << 0
                                                << false << "refused" << "invalid_response" << "";
@@ -446,11 +449,21 @@ private slots:
         fault.malformedJson = malformed;
         m_server->injectFault("GET", "/rest/v1/children", fault);
 
-        auto options = testing::clientOptions(*m_server, std::make_shared<MemorySecretStore>());
-        options.requestTimeoutMs = 500;
+        // The session comes from a client that waits as long as a loaded
+        // machine needs; only the request that times out on purpose is given
+        // a short time, every other one the same patience as any wait.
+        const auto store = std::make_shared<MemorySecretStore>();
+        auto patientOptions = testing::clientOptions(*m_server, store);
+        patientOptions.requestTimeoutMs = kestrin::test::kPatienceMs;
+        SupabaseClient patient(patientOptions);
+        await(patient.start());
+        await(patient.auth().signInWithPassword("lead@example.org", "correct horse")); // children read for their staff only
+        auto options = patientOptions;
+        if (kind == "timeout")
+            options.requestTimeoutMs = 500;
         SupabaseClient quick(options);
         await(quick.start());
-        await(quick.auth().signInWithPassword("lead@example.org", "correct horse")); // children read for their staff only
+        QVERIFY(quick.auth().currentSession().has_value());
         try {
             await(quick.from("children").select("id").execute());
             QFAIL("no exception");
@@ -472,7 +485,8 @@ private slots:
         }
         m_server->clearFaults();
         // The next request goes through again.
-        QCOMPARE(await(quick.from("children").select("id").eq("id", K1).execute()).size(), size_t(1));
+        SupabaseClient &next = kind == "timeout" ? patient : quick;
+        QCOMPARE(await(next.from("children").select("id").eq("id", K1).execute()).size(), size_t(1));
 #endif
     }
 

@@ -390,17 +390,15 @@ private slots:
         std::vector<qint64> counts;
         QSignalSpy updates(db.get(), &AppDatabase::tablesUpdated);
         auto watch = db->watchCount(ops, ops.deadLettered.equals(false), [&counts](qint64 n) { counts.push_back(n); });
-        testing::settle();
+        KESTRIN_TRY_VERIFY(!counts.empty());
         QCOMPARE(counts, std::vector<qint64>{0});
 
         const qint64 a = await(db->insert(ops, PendingOperationsCompanion::insert("incident", "insert", "a")));
         await(db->insert(ops, PendingOperationsCompanion::insert("incident", "insert", "b")));
-        testing::settle();
-        QCOMPARE(counts.back(), 2);
+        KESTRIN_TRY_COMPARE(counts.back(), 2);
 
         await(db->update(ops, ops.id.equals(a), {.deadLettered = true}));
-        testing::settle();
-        QCOMPARE(counts.back(), 1);
+        KESTRIN_TRY_COMPARE(counts.back(), 1);
 
         // A write to another table does not wake it; a failed write does not either.
         const size_t answers = counts.size();
@@ -410,16 +408,23 @@ private slots:
             await(db->execute("UPDATE pending_operations SET dead_lettered = 2", {}, {"pending_operations"}));
         } catch (const sql::DatabaseError &) {
         }
-        testing::settle();
-        QCOMPARE(counts.size(), answers);
-        QCOMPARE(updates.count(), 4);
+        KESTRIN_TRY_COMPARE(updates.count(), 4);
         QCOMPARE(updates.last().at(0).toStringList(), QStringList{"entity_cache"});
+        // The answers come in the order of the writes: an answer the writes
+        // above had woken would come before the one of this write.
+        await(db->insert(ops, PendingOperationsCompanion::insert("incident", "insert", "c")));
+        KESTRIN_TRY_COMPARE(counts.back(), 2);
+        QCOMPARE(counts.size(), answers + 1);
 
-        // Stopped by its handle.
+        // Stopped by its handle: a watch started after the write answers, the
+        // stopped one does not.
         watch.cancel();
         await(db->deleteWhere(ops, std::nullopt));
-        testing::settle();
-        QCOMPARE(counts.size(), answers);
+        std::optional<qint64> later;
+        auto after = db->watchCount(ops, std::nullopt, [&later](qint64 n) { later = n; });
+        KESTRIN_TRY_VERIFY(later.has_value());
+        QCOMPARE(*later, 0);
+        QCOMPARE(counts.size(), answers + 1);
     }
 
     void liveSelectAnswersRows() {
@@ -430,10 +435,8 @@ private slots:
                                [&sizes](std::vector<PendingOperation> rows) { sizes.push_back(rows.size()); });
         await(db->insert(ops, PendingOperationsCompanion::insert("incident", "insert", "a")));
         await(db->insert(ops, PendingOperationsCompanion::insert("daily_log", "upsert", "b")));
-        testing::settle();
-        QVERIFY(!sizes.empty());
+        KESTRIN_TRY_VERIFY(!sizes.empty() && sizes.back() == 1);
         QCOMPARE(sizes.front(), size_t(0));
-        QCOMPARE(sizes.back(), size_t(1));
     }
 
     void liveCountFeedsAStreamProvider() {
@@ -455,10 +458,10 @@ private slots:
                 if (v.isData())
                     seen.push_back(v.value());
             });
-            testing::settle();
+            KESTRIN_TRY_VERIFY(!seen.empty());
             auto db = container.read(appDatabaseProvider);
             await(db->insert(db->pendingOperations(), PendingOperationsCompanion::insert("incident", "insert", "a")));
-            testing::settle();
+            KESTRIN_TRY_VERIFY(seen.back() == 1);
             QCOMPARE(seen, (std::vector<qint64>{0, 1}));
         }
         qunsetenv("KESTRIN_DATA_DIR");

@@ -2,6 +2,7 @@
 // session and its refresh, the profile and roles with their cache, and the
 // fallbacks when the backend cannot be reached.
 #include "auth_fixture.h"
+#include "test_waits.h"
 
 #include <QUrlQuery>
 #include <QFloat16>
@@ -305,6 +306,31 @@ private slots:
         // The reads given up on end once the backend lets go of them.
         f.server.clearFaults();
         QVERIFY(await(repo.getCurrentUser()).has_value());
+    }
+
+    // A read left running for a closed window (its client gone) ends there:
+    // it neither sends through the client nor takes the program down.
+    void aReadLeftBehindEndsWithItsClient() {
+        AuthFixture f;
+        f.signIn(kTeacher);
+        const QString uid = f.client->auth().currentUser()->id();
+        auto ended = std::make_shared<bool>(false);
+        {
+            AuthRepository repo = f.repository();
+            QVERIFY(await(repo.getCurrentUser()).has_value()); // fills the cache
+            // The backend has been silent: the next read first asks the cache.
+            kestrin::ReadPatience::instance().unanswered();
+            f.server.clearRequests();
+            kestrin::whenDone<std::optional<AppUser>>(
+                repo.getCurrentUser(), [ended](auto &&) { *ended = true; },
+                [ended](std::exception_ptr) { *ended = true; });
+        }
+        f.client.reset();
+        // The local store answers in order: once a later read is answered, the
+        // one the left-behind read waits for has been delivered.
+        await(f.cache->get(QStringLiteral("user_profile"), uid));
+        KESTRIN_TRY_VERIFY(*ended);
+        QVERIFY(f.requests("/rest/v1/").isEmpty());
     }
 
     void signInAndStartUpStayWithinTheirBudgets() {

@@ -537,7 +537,8 @@ private slots:
         QCOMPARE(vm->draft(), QString());
         KESTRIN_TRY_VERIFY(!vm->sending());
         QCOMPARE(sent.size(), 1);
-        QCOMPARE(bodiesShown(*vm).last(), QStringLiteral("Yes, a packed lunch please."));
+        // A reload of the conversation still running brings it with its answer.
+        KESTRIN_TRY_COMPARE(bodiesShown(*vm).last(), QStringLiteral("Yes, a packed lunch please."));
         QVERIFY(rowValue(vm->messages(), vm->count() - 1, "mine").toBool());
 
         f.server.setUnreachable(true);

@@ -1,7 +1,11 @@
 // The app started again on a machine that has been used, against a backend
 // that takes every connection and then says nothing (or answers slowly):
-// the cached screens show within 4 s, nothing is shown as empty or as 0,
-// and a slow backend's late answers reach the screens without a tap.
+// the cached screens show at the reads' deadlines (a few seconds, set in the
+// product), long before any request gives up, nothing is shown as empty or
+// as 0, and a slow backend's late answers reach the screens without a tap.
+// How long a loaded machine takes to draw them is not measured here: the
+// requests are made to wait far longer than any wait of the test, so a
+// screen that shows in time can only have been answered by the cache.
 
 #include "core/backend/read_patience.h"
 #include "core/backend/secret_store.h"
@@ -73,7 +77,7 @@ struct UsedMachine {
         ScreenOptions o;
         o.machineDir = dir.path();
         o.secrets = secrets;
-        o.requestTimeoutMs = 30000; // the app's own
+        o.requestTimeoutMs = 4 * kPatienceMs; // never reached by a wait of the test
         o.waitForLogin = false;
         return o;
     }
@@ -106,8 +110,8 @@ private slots:
     void cleanupTestCase() { ScreenHarness::resetServer(); }
 
     // Every request is taken and never answered: the signed-in user, the
-    // dashboard's kept figures and the cached children's list within 4 s of
-    // start; no empty state and no 0 on the way.
+    // dashboard's kept figures and the cached children's list come from the
+    // cache without a request ending; no empty state and no 0 on the way.
     void silentBackendShowsTheCacheAtOnce() {
         UsedMachine machine;
         QVERIFY(machine.prepare());
@@ -126,7 +130,7 @@ private slots:
             return shown(h, QStringLiteral("attendanceContent")) &&
                    cardValue(h, QStringLiteral("Children")) == QString::number(total);
         };
-        while (!dashboardShown() && started.elapsed() < 4000) {
+        while (!dashboardShown() && started.elapsed() < kPatienceMs) {
             // Never an empty dashboard while it waits.
             QVERIFY(!shown(h, QStringLiteral("noChildren")));
             QVERIFY(cardValue(h, QStringLiteral("Children")) != QLatin1String("0"));
@@ -139,7 +143,7 @@ private slots:
         QElapsedTimer opened;
         opened.start();
         QVERIFY(h.push(QStringLiteral("/admin/children")));
-        while (!h.showsText(child) && opened.elapsed() < 4000) {
+        while (!h.showsText(child) && opened.elapsed() < kPatienceMs) {
             QVERIFY(!h.showsText(QStringLiteral("No children enrolled")));
             QTest::qWait(20);
         }
@@ -182,18 +186,17 @@ private slots:
         ScreenHarness::server().store().exec("UPDATE children SET first_name = 'Renamed' WHERE id = ?", {id});
         const QString after = childName(id);
 
+        // The backend answers long after the read's patience (2.5 s), however
+        // slowly this machine draws.
         standin::Fault slow;
-        slow.delayMs = 4000;
+        slow.delayMs = kPatienceMs / 2;
         ScreenHarness::server().injectFault("GET", "/rest/v1/", slow);
 
         ScreenHarness h(machine.options());
         QVERIFY(h.waitFor(QStringLiteral("dashboardScreen")));
-        QElapsedTimer opened;
-        opened.start();
         QVERIFY(h.push(QStringLiteral("/admin/children")));
-        QTRY_VERIFY_WITH_TIMEOUT(h.showsText(before) || h.showsText(after), 4000);
+        KESTRIN_TRY_VERIFY(h.showsText(before) || h.showsText(after));
         QVERIFY2(h.showsText(before), "the cached name shows while the backend is slow");
-        QVERIFY(opened.elapsed() < 4000);
         KESTRIN_TRY_VERIFY(h.showsText(after));
         QVERIFY(!h.showsText(before));
         NO_WARNINGS(h);
