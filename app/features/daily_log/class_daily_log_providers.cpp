@@ -150,7 +150,7 @@ QCoro::Task<DailyLog> ClassDailyLogNotifier::markPresent(QString childId, QStrin
 QCoro::Task<int> ClassDailyLogNotifier::markPresentInTurn(QStringList childIds, QString schoolId, ClassDay day) {
     const Ref owner = ref();
     std::shared_ptr<DailyLogRepository> repo = owner.read(dailyLogRepositoryProvider);
-    auto run = repo->markPresentInTurn(childIds, day.classId, day.date, schoolId, [this, owner](const DailyLog &saved) {
+    auto run = repo->markAllPresent(childIds, day.classId, day.date, schoolId, [this, owner](const DailyLog &saved) {
         if (owner.mounted())
             updateInList(saved);
     });
