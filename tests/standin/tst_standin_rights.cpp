@@ -991,6 +991,44 @@ private slots:
                  403);
     }
 
+    // A bulk upsert (a JSON array with on_conflict) is checked row by row and
+    // kept whole or not at all: one row out of reach refuses the request and
+    // leaves the other rows unwritten; rows all in reach are written and
+    // answered, new ones and merged ones alike.
+    void bulkUpsertIsCheckedRowByRowAllOrNothing() {
+        const QString day = QStringLiteral("2025-01-06");
+        auto logRow = [&](const QString &child) {
+            return json{{"child_id", child.toStdString()}, {"school_id", kSchool.toStdString()},
+                        {"class_id", kButterflies.toStdString()}, {"log_date", day.toStdString()}, {"is_present", true}};
+        };
+        const QString zara = kZara;
+        const QString amahle = kAmahle;
+        const QList<QPair<QByteArray, QByteArray>> headers{
+            {"Prefer", "resolution=merge-duplicates,return=representation"}};
+        const QString path = QStringLiteral("/rest/v1/daily_logs?on_conflict=child_id,log_date&select=*");
+        as("teacher");
+        server->store().begin();
+        server->store().exec("INSERT INTO daily_logs (child_id, school_id, class_id, log_date, is_present) VALUES (?, ?, ?, ?, 0)",
+                             {amahle, kSchool, kButterflies, day});
+        const Reply refused = http->send("POST", path,
+                                         QByteArray::fromStdString(json::array({logRow(zara), logRow(amahle), logRow(kOtherChild)}).dump()),
+                                         headers);
+        const auto afterRefusal = server->store().query("SELECT child_id, is_present FROM daily_logs WHERE log_date = ? ORDER BY child_id", {day});
+        const Reply taken = http->send("POST", path, QByteArray::fromStdString(json::array({logRow(zara), logRow(amahle)}).dump()),
+                                       headers);
+        const auto afterTaken = server->store().query("SELECT child_id FROM daily_logs WHERE log_date = ? AND is_present = 1", {day});
+        server->store().rollback();
+        QCOMPARE(refused.status, 403);
+        QCOMPARE(refused.data()["code"], "42501");
+        QCOMPARE(afterRefusal.size(), 1); // Amahle's row as it was, and no row for Zara
+        QVERIFY(afterRefusal[0]["is_present"] == 0 || afterRefusal[0]["is_present"] == false);
+        QVERIFY2(taken.status == 200 || taken.status == 201, taken.body);
+        QCOMPARE(taken.data().size(), 2u);
+        QCOMPARE(taken.data()[0]["child_id"], zara.toStdString());
+        QCOMPARE(taken.data()[1]["child_id"], amahle.toStdString());
+        QCOMPARE(afterTaken.size(), 2);
+    }
+
     // The photos function signs only keys of the caller's schools.
     void signedAddressesOnlyForTheCallersSchools() {
         auto sign = [this](const QString &caller, const QString &key, const char *action = "url") {

@@ -215,17 +215,33 @@ QCoro::Task<bool> OutboxService::keepLogAnswer(QString localId, QString backendI
     co_return waiting;
 }
 
-// The reads of the rows to merge, the move and `also` run in one job of the
-// database worker, the writes in one transaction.
+QCoro::Task<bool> OutboxService::keepLogAnswers(QList<std::pair<QString, QString>> moves, sql::Batch also) {
+    auto move = moveLogs(moves, std::nullopt, std::move(also), true);
+    const bool waiting = co_await move;
+    for (const auto &[localId, backendId] : moves)
+        rememberMove(localId, backendId);
+    co_return waiting;
+}
+
 QCoro::Task<bool> OutboxService::moveLog(QString localId, QString backendId, std::optional<qint64> completedOperation,
                                          sql::Batch also, bool readPending) {
+    auto move = moveLogs({{localId, backendId}}, completedOperation, std::move(also), readPending);
+    co_return co_await move;
+}
+
+// The reads of the rows to merge, the moves and `also` run in one job of the
+// database worker, the writes in one transaction.
+QCoro::Task<bool> OutboxService::moveLogs(QList<std::pair<QString, QString>> moves,
+                                          std::optional<qint64> completedOperation, sql::Batch also,
+                                          bool readPending) {
     const DailyLogsCacheTable *logs = &m_db->dailyLogsCache();
     const PendingOperationsTable *ops = &m_db->pendingOperations();
-    const bool moves = localId != backendId && !backendId.isEmpty();
+    moves.removeIf([](const std::pair<QString, QString> &m) { return m.first == m.second || m.second.isEmpty(); });
+    const bool anyMove = !moves.isEmpty();
     static const char *const kEntryTables[] = {"potty_entries_cache", "sleep_entries_cache", "nappy_entries_cache",
                                                "milk_entries_cache"};
     QStringList updates = also.updatedTables();
-    if (moves) {
+    if (anyMove) {
         updates << logs->actualTableName() << ops->actualTableName();
         for (const char *table : kEntryTables)
             updates << QString::fromLatin1(table);
@@ -233,10 +249,10 @@ QCoro::Task<bool> OutboxService::moveLog(QString localId, QString backendId, std
     if (completedOperation)
         updates << ops->actualTableName();
     updates.removeDuplicates();
-    std::function<bool(sql::Connection &)> work = [logs, ops, moves, localId, backendId, completedOperation,
+    std::function<bool(sql::Connection &)> work = [logs, ops, moves, completedOperation,
                                                    statements = also.statements(), readPending](sql::Connection &c) {
         sql::Batch batch;
-        if (moves) {
+        for (const auto &[localId, backendId] : moves) {
             std::optional<DailyLogsCacheData> local;
             std::optional<DailyLogsCacheData> known;
             for (auto &r : sql::selectRows(c, *logs, {.where = logs->id.equals(localId), .limit = 1}))

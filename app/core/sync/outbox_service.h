@@ -110,6 +110,9 @@ public:
     // same job of the database worker, whether any operation waits (see
     // anyPending): the one step that keeps the backend's answer for a log.
     QCoro::Task<bool> keepLogAnswer(QString localId, QString backendId, sql::Batch also);
+    // The same for several logs at once (each a local id and the backend's
+    // id): every move and `also` in one transaction, all kept or none.
+    QCoro::Task<bool> keepLogAnswers(QList<std::pair<QString, QString>> moves, sql::Batch also);
 
     // Writes `local` in one transaction and then, in the same job of the
     // database worker, reads whether any operation waits: the step after a
@@ -151,6 +154,8 @@ private:
     // answering whether any operation waits afterwards when `readPending`.
     QCoro::Task<bool> moveLog(QString localId, QString backendId, std::optional<qint64> completedOperation,
                               sql::Batch also, bool readPending);
+    QCoro::Task<bool> moveLogs(QList<std::pair<QString, QString>> moves, std::optional<qint64> completedOperation,
+                               sql::Batch also, bool readPending);
     void rememberMove(const QString &localId, const QString &backendId);
     // The owner for a new operation; throws when owners are kept and nobody is signed in.
     std::optional<QString> ownerForNewOperation() const;

@@ -469,6 +469,115 @@ QCoro::Task<int> DailyLogRepository::markPresentInTurn(QStringList childIds, QSt
     co_return count;
 }
 
+namespace {
+// Adds the statements of `from` to `to`, to commit together.
+void appendBatch(sql::Batch &to, const sql::Batch &from) {
+    for (const sql::Statement &s : from.statements())
+        to.execute(s.sql, s.args, from.updatedTables());
+}
+} // namespace
+
+// One read, one request, one commit, whatever the number of children.
+QCoro::Task<int> DailyLogRepository::markAllPresent(QStringList childIds, QString classId, QDate date,
+                                                    QString schoolId, std::function<void(const DailyLog &)> marked) {
+    const QString line = QStringLiteral("[DailyLog] offline mark → outbox: ");
+    childIds.removeDuplicates();
+    if (childIds.isEmpty())
+        co_return 0;
+    auto read = startLogWrites(childIds, date);
+    std::vector<LogWriteStart> starts = co_await read;
+
+    std::vector<LogWrite> writes;
+    std::vector<bool> knownBefore; // the write goes under an id the store already had
+    writes.reserve(starts.size());
+    Json bulk = Json::array();
+    for (qsizetype i = 0; i < childIds.size(); ++i) {
+        knownBefore.push_back(!starts[i].id.isEmpty());
+        writes.push_back(prepareLogWrite(std::move(starts[i]),
+                                         presentValues(childIds[i], classId, date, std::nullopt, schoolId), line));
+        if (!writes.back().mustWait)
+            bulk.push_back(writes.back().values);
+    }
+
+    // The backend's answers by child; none at all when it cannot be reached.
+    std::optional<QHash<QString, DailyLog>> answers;
+    if (bulk.empty()) {
+        answers.emplace();
+        qCDebug(lcDailyLog).noquote() << line + QStringLiteral("earlier changes still queued");
+    } else {
+        std::exception_ptr failure;
+        try {
+            auto call = m_client->from(QStringLiteral("daily_logs"))
+                            .upsert(bulk, QStringLiteral("child_id,log_date"))
+                            .select(kLogSelect)
+                            .execute();
+            const Json answer = co_await call;
+            answers.emplace();
+            for (DailyLog &log : repo::buildAll<DailyLog>(repo::rowsOf(answer)))
+                answers->insert(log.childId, std::move(log));
+        } catch (const BackendException &) {
+            // Only the backend's failures are looked at here; any other error goes on to the caller.
+            failure = std::current_exception();
+        }
+        if (failure) {
+            if (repo::refusedByBackend(failure, false)) {
+                // Nothing of the bulk was written: one child after the
+                // other, up to the one refused.
+                auto inTurn = markPresentInTurn(childIds, classId, date, schoolId, std::move(marked));
+                co_return co_await inTurn;
+            }
+            repo::logFailure(lcDailyLog, line, failure);
+        }
+    }
+
+    // Everything kept in one transaction.
+    sql::Batch keep;
+    QList<std::pair<QString, QString>> moves;
+    int queued = 0;
+    bool mustDrain = false;
+    QList<DailyLog> told;
+    for (size_t i = 0; i < writes.size(); ++i) {
+        LogWrite &write = writes[i];
+        const DailyLog *answer = nullptr;
+        if (answers && !write.mustWait)
+            if (auto it = answers->constFind(childIds[qsizetype(i)]); it != answers->constEnd())
+                answer = &*it;
+        if (answer) {
+            // The answer cached, and a log known before under a local id moved to the backend's.
+            if (knownBefore[i] && write.id != answer->id)
+                moves.append({write.id, answer->id});
+            appendBatch(keep, cacheWriteOf(*answer));
+            told.append(*answer);
+            continue;
+        }
+        appendBatch(keep, write.local);
+        if (!answers || write.mustWait) {
+            m_outbox->addEnqueue(keep, QStringLiteral("daily_log"), QStringLiteral("upsert"), write.id, write.values);
+            ++queued;
+            mustDrain = mustDrain || write.mustWait;
+        }
+        // Else the backend took the write without answering its row: the
+        // local row stands for it until the next read.
+        told.append(buildLogFromCache(write.id, write.values));
+    }
+    if (answers) {
+        auto kept = m_outbox->keepLogAnswers(std::move(moves), std::move(keep));
+        if (co_await kept)
+            mustDrain = true;
+    } else {
+        auto kept = m_db->batch(std::move(keep));
+        co_await kept;
+    }
+    if (queued > 0)
+        qCDebug(lcDailyLog).noquote() << QStringLiteral("[DailyLog] marks queued: %1").arg(queued);
+    if (mustDrain)
+        m_outbox->requestDrain();
+    if (marked)
+        for (const DailyLog &log : told)
+            marked(log);
+    co_return int(told.size());
+}
+
 QCoro::Task<DailyLog> DailyLogRepository::keepMark(LogWrite write, std::optional<DailyLog> answer,
                                                    std::function<void(const DailyLog &)> marked) {
     const QString id = write.id;
@@ -529,6 +638,38 @@ QCoro::Task<DailyLogRepository::LogWriteStart> DailyLogRepository::startLogWrite
     auto read = m_db->onWorker(std::move(work));
     LogWriteStart start = co_await read;
     co_return start;
+}
+
+QCoro::Task<std::vector<DailyLogRepository::LogWriteStart>>
+DailyLogRepository::startLogWrites(QStringList childIds, QDate date) {
+    const DailyLogsCacheTable *t = &m_db->dailyLogsCache();
+    std::function<std::vector<LogWriteStart>(sql::Connection &)> work = [t, childIds, day = dayText(date)](
+                                                                             sql::Connection &c) {
+        QHash<QString, DailyLogsCacheData> byChild;
+        for (qsizetype from = 0; from < childIds.size(); from += kInChunk) {
+            const QStringList part = childIds.mid(from, kInChunk);
+            for (auto &row : sql::selectRows(
+                     c, *t, {.where = t->childId.isIn(std::vector<QString>(part.begin(), part.end())) &&
+                                      t->logDate.equals(day)}))
+                if (!byChild.contains(row.childId))
+                    byChild.insert(row.childId, std::move(row));
+        }
+        std::vector<LogWriteStart> starts;
+        starts.reserve(size_t(childIds.size()));
+        for (const QString &child : childIds) {
+            LogWriteStart start;
+            if (auto it = byChild.find(child); it != byChild.end()) {
+                start.row = std::move(*it);
+                start.id = start.row->id;
+                start.mustWait = OutboxService::mustQueueBehindOn(c, QStringLiteral("daily_log"), start.id, start.id);
+            }
+            starts.push_back(std::move(start));
+        }
+        return starts;
+    };
+    auto read = m_db->onWorker(std::move(work));
+    std::vector<LogWriteStart> starts = co_await read;
+    co_return starts;
 }
 
 DailyLogRepository::LogWrite DailyLogRepository::prepareLogWrite(LogWriteStart start, Json values,

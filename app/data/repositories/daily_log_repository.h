@@ -65,6 +65,20 @@ public:
     // reaches the caller. Answers how many children were marked.
     QCoro::Task<int> markPresentInTurn(QStringList childIds, QString classId, QDate date, QString schoolId,
                                        std::function<void(const DailyLog &)> marked);
+    // Marks the children present (arrived now, no mood; each child once) in
+    // one step: one read of their cached logs, one bulk upsert of all of
+    // them, and one transaction that keeps every answer, so the local store
+    // holds all of the marks or none. A child whose log still has queued
+    // changes is queued behind them rather than sent. When the backend
+    // cannot be reached, every child's local row and its queued upsert (one
+    // per child) are kept in that one transaction. `marked` is told each
+    // child's log, in the order given, once all are kept. A refusal of the
+    // bulk upsert writes nothing anywhere; the children are then marked one
+    // after the other (markPresentInTurn), so that those before the refused
+    // one are marked and the refusal reaches the caller. Answers how many
+    // children were marked.
+    QCoro::Task<int> markAllPresent(QStringList childIds, QString classId, QDate date, QString schoolId,
+                                    std::function<void(const DailyLog &)> marked);
     QCoro::Task<DailyLog> upsertLog(DailyLog log);
     // The same write carrying only the named columns of the log (besides the
     // child, school, class and day): the backend's other columns, and the
@@ -111,6 +125,9 @@ private:
         bool mustWait = false;
     };
     QCoro::Task<LogWriteStart> startLogWrite(QString childId, QDate date, QString knownId);
+    // The starts of the children's writes on one day, in the order given, in
+    // one job of the database worker.
+    QCoro::Task<std::vector<LogWriteStart>> startLogWrites(QStringList childIds, QDate date);
     // A write ready to go: its id (a new one when the start had none), the
     // values sent and the local row with the values merged into what it held.
     struct LogWrite {

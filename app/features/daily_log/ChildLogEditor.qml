@@ -31,10 +31,14 @@ Item {
             vm.open(editor.screenViewModel, editor.childId);
     }
 
+    // The sheet the editor is shown in (handed over by the sheet).
+    property KestrinBottomSheet sheet
+
     // A kept editor opening again: the child's log as the screen holds it
     // now, shown from the top with the medical alert folded, as a new one.
-    // Its nap, nappy and milk rows come with the next frame, so that the tap
-    // shows the editor at once.
+    // Its nap, nappy and milk rows (below the first screenful) are made once
+    // the sheet is up, so that the tap shows the editor at once and nothing
+    // is built while the sheet slides in.
     function openChild(id) {
         medicalAlert.expanded = false;
         flick.contentY = 0;
@@ -45,16 +49,16 @@ Item {
     }
     property bool sessionRowsShown: true
     Connections {
-        target: editor.Window.window
+        target: editor.sheet
         enabled: !editor.sessionRowsShown
-        function onFrameSwapped() {
+        function onOpened() {
             editor.sessionRowsShown = true;
         }
     }
-    // Without a frame (a window not shown), a moment later.
+    // Without a sheet that slides in (or one that never finishes), a moment later.
     Timer {
         id: rowsSoon
-        interval: 100
+        interval: 600
         onTriggered: editor.sessionRowsShown = true
     }
 

@@ -155,7 +155,7 @@ QCoro::Task<int> ClassDailyLogNotifier::markPresentInTurn(QStringList childIds, 
     const Ref owner = ref();
     const RefreshWhenDone refresh(owner.container(), QStringLiteral("daily_logs"));
     std::shared_ptr<DailyLogRepository> repo = owner.read(dailyLogRepositoryProvider);
-    auto run = repo->markPresentInTurn(childIds, day.classId, day.date, schoolId, [this, owner](const DailyLog &saved) {
+    auto run = repo->markAllPresent(childIds, day.classId, day.date, schoolId, [this, owner](const DailyLog &saved) {
         if (owner.mounted())
             updateInList(saved);
     });

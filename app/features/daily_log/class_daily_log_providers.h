@@ -51,10 +51,11 @@ public:
     // ("All present" fixes them when its run starts). The saved log enters
     // the list only while the list is that class and day's.
     QCoro::Task<DailyLog> markPresent(QString childId, QString schoolId, ClassDay day);
-    // Marks the children present in turn on the given class and day ("All
-    // present"), one upsert at a time in the order given; each saved log
-    // enters the list (as above) once it is kept. The first failure ends the
-    // run and reaches the caller. Answers how many were marked.
+    // Marks the children present on the given class and day ("All
+    // present") in one step of the repository (one upsert of them all, one
+    // local commit); the saved logs enter the list (as above) in the order
+    // given once all are kept. A refusal marks the children before the
+    // refused one and reaches the caller. Answers how many were marked.
     QCoro::Task<int> markPresentInTurn(QStringList childIds, QString schoolId, ClassDay day);
     // Saves a whole log through the repository and puts the saved log into the list.
     QCoro::Task<DailyLog> upsertLog(DailyLog log);

@@ -159,46 +159,18 @@ KestrinScaffold {
                     onFinished: if (!list.atYEnd) list.positionViewAtEnd()
                 }
 
-                delegate: ColumnLayout {
-                    id: slot
-                    required property string body
-                    required property bool mine
-                    required property string senderName
-                    required property string timeText
-                    required property bool read
-                    required property string dayLabel
+                // One flat row per message (MessageBubble), its day's label included.
+                delegate: MessageBubble {
+                    required body
+                    required mine
+                    required senderName
+                    required timeText
+                    required read
+                    required dayLabel
                     width: ListView.view.width
-                    spacing: KestrinTheme.spacing.s
-
-                    RowLayout {
-                        objectName: "dayDivider"
-                        visible: slot.dayLabel !== ""
-                        Layout.fillWidth: true
-                        Layout.leftMargin: KestrinTheme.spacing.l
-                        Layout.rightMargin: KestrinTheme.spacing.l
-                        Layout.topMargin: KestrinTheme.spacing.s
-                        spacing: KestrinTheme.spacing.m
-                        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: KestrinTheme.adaptive.outlineVariant }
-                        Label {
-                            textFormat: Text.PlainText
-                            text: slot.dayLabel
-                            font: KestrinTheme.text.labelMedium.font
-                            color: KestrinTheme.adaptive.textMuted
-                        }
-                        Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: KestrinTheme.adaptive.outlineVariant }
-                    }
-                    MessageBubble {
-                        Layout.fillWidth: true
-                        Layout.leftMargin: KestrinTheme.spacing.l
-                        Layout.rightMargin: KestrinTheme.spacing.l
-                        maxWidth: screen.width * 0.72
-                        body: slot.body
-                        mine: slot.mine
-                        senderName: slot.senderName
-                        timeText: slot.timeText
-                        read: slot.read
-                        readTickColour: vm.readTickColour
-                    }
+                    sideMargin: KestrinTheme.spacing.l
+                    maxWidth: screen.width * 0.72
+                    readTickColour: vm.readTickColour
                 }
             }
         }

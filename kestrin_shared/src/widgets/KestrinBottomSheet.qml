@@ -190,6 +190,9 @@ Popup {
 
     contentItem: Item {
         clip: true
+        // While the sheet slides in or out its content is drawn once into a
+        // layer that moves, rather than drawn afresh at every frame.
+        layer.enabled: sheet.visible && !sheet.opened
 
         Item {
             id: handleStrip

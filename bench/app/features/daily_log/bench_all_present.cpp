@@ -1,42 +1,38 @@
-// "All present" on a class of forty, from the tap to the counter at forty of
-// forty, through the daily-log view model against the in-process stand-in
-// (local cache, outbox checks and the tiles included), beside forty direct
+// "All present" on a class of forty as the teacher sees it: in the real
+// window, from the click on the button to the first frame whose present
+// counter shows 40/40 (the screen, its view model, the local cache, the
+// outbox checks, the tiles and the drawing included), beside forty direct
 // upserts of the same logs, one after the other, through the same backend
-// client. The two alternate sample by sample; each ratio is of one pair.
+// client. Before each run the stand-in's logs of the day are set absent
+// again and the screen shows 0/40. The two alternate sample by sample; each
+// ratio is of one pair. Draws on a display (bench_window.h starts Xvfb when
+// there is none).
 
-#include "../../../bench_support.h"
+#include "screen_harness.h"
+
+#include "bench_support.h"
+#include "bench_window.h"
 
 #include "core/backend/supabase_client.h"
-#include "core/backend/backend_client_provider.h"
-#include "core/db/app_database.h"
-#include "core/sync/reachability.h"
 #include "data/models/daily_log.h"
-#include "features/daily_log/daily_log_view_model.h"
-#include "providers/shared_preferences.h"
-#include "standin_server.h"
+#include "features/daily_log/class_daily_log_providers.h"
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
+#include <QGuiApplication>
+#include <QTest>
 
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 using namespace kestrin;
+using namespace kestrin::test;
 using json = nlohmann::ordered_json;
 
 namespace {
 const QString kSchool = QString::fromLatin1(standin::StandinServer::kDemoSchoolId);
 const QString kClass = QString::fromLatin1(standin::StandinServer::kDemoClassId);
-
-QCoro::Task<bool> signedIn(SupabaseClient *client, QString email, QString password) {
-    co_await client->start();
-    co_await client->auth().signInWithPassword(email, password);
-    co_return true;
-}
 
 // What "All present" writes for each child, sent straight.
 QCoro::Task<int> directUpserts(SupabaseClient *client, QStringList children) {
@@ -58,87 +54,119 @@ QCoro::Task<int> directUpserts(SupabaseClient *client, QStringList children) {
     co_return written;
 }
 
-void spin(const std::function<bool()> &done) {
-    while (!done())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+QQuickItem *namedUnder(QQuickItem *item, const QString &name) {
+    if (!item || item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = namedUnder(child, name))
+            return found;
+    return nullptr;
+}
+// The present counter's text ("12/40").
+QQuickItem *presentCount(QQuickItem *screen) {
+    return namedUnder(namedUnder(screen, QStringLiteral("stat_present")), QStringLiteral("statCount"));
+}
+QString presentText(QQuickItem *screen) {
+    QQuickItem *count = presentCount(screen);
+    return count ? count->property("text").toString() : QString();
 }
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    standin::StandinServer server;
-    server.seedDemo();
-    if (!server.start())
-        qFatal("the stand-in did not start");
+    bench::Display display;
+    if (!display.ensure())
+        return 1;
+    QGuiApplication app(argc, argv);
     // The demo class grown to forty.
-    for (int i = 1; i <= 28; ++i)
+    standin::StandinServer &server = ScreenHarness::server();
+    const int have = server.store().query("SELECT count(*) AS n FROM children WHERE class_id = ?", {kClass})
+                         .front()["n"].get<int>();
+    for (int i = 1; i <= 40 - have; ++i)
         server.store().exec(
             "INSERT INTO children (school_id, class_id, first_name, last_name, date_of_birth) VALUES (?, ?, ?, ?, ?)",
             {kSchool, kClass, QString("Kid %1").arg(i, 2, 10, QChar('0')), "Bench", "2021-05-01"});
 
-    SupabaseClientOptions options;
-    options.url = server.baseUrl().toString();
-    options.publishableKey = server.publishableKey();
-    options.secretStore = std::make_shared<MemorySecretStore>();
-    options.dataDirectory = dir.path();
-    options.auth.autoRefreshToken = false;
-    SupabaseClient client(options);
-    bench::await(signedIn(&client, QStringLiteral("teacher@demo.kestrin.test"), server.demoPassword()));
-
-    std::shared_ptr<AppDatabase> db = bench::openDb(dir.filePath("kestrin_staff.sqlite"));
-    std::shared_ptr<ReachabilityMonitor> monitor = std::make_shared<FakeReachabilityMonitor>();
-    std::shared_ptr<SharedPreferences> prefs = FilePreferencesStore::open(dir.filePath("preferences.json"));
-    ProviderContainer container(std::vector<Override>{
-        appDatabaseProvider.overrideWithValue(db),
-        supabaseClientProvider.overrideWithValue(&client),
-        reachabilityMonitorProvider.overrideWithValue(monitor),
-        sharedPreferencesProvider.overrideWithValue(prefs),
-    });
-
-    DailyLogViewModel vm;
-    vm.setClassId(kClass);
-    vm.attachTo(container);
-    spin([&] { return vm.logsReady() && vm.total() == 40; });
+    ScreenHarness h({.size = QSize(1100, 900), .failOnWarningsAtEnd = false});
+    if (!h.signInQuickly(DemoUser::Teacher) || !h.push(QStringLiteral("/daily-log/") + kClass) ||
+        !h.waitFor(QStringLiteral("allPresent"), 20000)) {
+        std::fprintf(stderr, "FAIL: the daily-log screen did not open\n");
+        return 1;
+    }
+    QQuickWindow *window = h.window();
+    QQuickItem *screen = h.find(QStringLiteral("dailyLogScreen"));
     QStringList children;
-    QAbstractItemModel *tiles = vm.tiles();
-    const int idRole = tiles->roleNames().key("childId");
-    for (int r = 0; r < tiles->rowCount(); ++r)
-        children << tiles->index(r, 0).data(idRole).toString();
-
-    auto runScreen = [&] {
-        vm.markAllPresent();
-        spin([&] { return !vm.markingAll(); });
-        if (vm.presentCount() != 40 || vm.total() != 40)
-            qFatal("the run did not end at 40/40");
+    for (const json &row : server.store().query("SELECT id FROM children WHERE class_id = ?", {kClass}))
+        children << QString::fromStdString(row["id"].get<std::string>());
+    if (children.size() != 40) {
+        std::fprintf(stderr, "FAIL: the class has %lld children, not 40\n", qlonglong(children.size()));
+        return 1;
+    }
+    const QString day = QDate::currentDate().toString(Qt::ISODate);
+    const auto waitText = [&](const QString &text) {
+        QElapsedTimer t;
+        t.start();
+        while (presentText(screen) != text && t.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return presentText(screen) == text;
     };
-    auto runDirect = [&] {
-        if (bench::await(directUpserts(&client, children)) != 40)
+    // Every log of the day absent again, and the screen showing so.
+    const auto reset = [&] {
+        server.store().exec("UPDATE daily_logs SET is_present = 0, arrival_time = NULL WHERE class_id = ? AND log_date = ?",
+                            {kClass, day});
+        h.container().invalidate(classDailyLogNotifierProvider);
+        if (!waitText(QStringLiteral("0/40")))
+            qFatal("the screen did not come back to 0/40 (%s)", qPrintable(presentText(screen)));
+        h.settle(300);
+    };
+    bench::FrameClock clock(window);
+    const auto runScreen = [&]() -> double {
+        QQuickItem *button = h.find(QStringLiteral("allPresent"));
+        const QPoint at = button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QQuickItem *count = presentCount(screen);
+        clock.start([count] { return count && count->property("text").toString() == QLatin1String("40/40"); });
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);
+        const double ms = clock.waitShown(60000);
+        clock.stop();
+        if (ms < 0)
+            qFatal("the run did not end at 40/40 (%s)", qPrintable(presentText(screen)));
+        h.settle(200);
+        return ms;
+    };
+    const auto runDirect = [&]() -> double {
+        QElapsedTimer t;
+        t.start();
+        if (bench::await(directUpserts(&h.client(), children)) != 40)
             qFatal("a direct upsert failed");
+        return double(t.nsecsElapsed()) / 1e6;
     };
-    runScreen(); // warm-up: every child has a log from here on
+    reset(); // warm-up: every child has a log from here on
+    runScreen();
     runDirect();
 
-    const int samples = 9;
+    const int samples = std::max(3, qEnvironmentVariableIntValue("KESTRIN_BENCH_SAMPLES") > 0
+                                        ? qEnvironmentVariableIntValue("KESTRIN_BENCH_SAMPLES") : 9);
     std::vector<double> screenMs, directMs, ratios;
-    QElapsedTimer timer;
     for (int s = 0; s < samples; ++s) {
-        double screen = 0, direct = 0;
+        double shown = 0, direct = 0;
         for (int turn = 0; turn < 2; ++turn) {
             const bool directTurn = (turn == 0) == (s % 2 == 0);
-            timer.restart();
-            directTurn ? runDirect() : runScreen();
-            (directTurn ? direct : screen) = timer.nsecsElapsed() / 1e6;
+            if (directTurn) {
+                direct = runDirect();
+            } else {
+                reset();
+                shown = runScreen();
+            }
         }
-        screenMs.push_back(screen);
+        screenMs.push_back(shown);
         directMs.push_back(direct);
-        ratios.push_back(screen / direct);
+        ratios.push_back(shown / direct);
     }
+    h.clearWarnings();
     const auto a = bench::stats(screenMs);
     const auto b = bench::stats(directMs);
     const auto r = bench::stats(ratios);
-    std::printf("\"All present\" on 40: screen min %.1f med %.1f ms   forty upserts min %.1f med %.1f ms   "
-                "ratio min %.2f med %.2f (goal <= 1.5, %d samples)\n",
-                a.min, a.median, b.min, b.median, r.min, r.median, samples);
+    std::printf("\"All present\" on 40, click to the frame showing 40/40: min %.1f med %.1f ms\n", a.min, a.median);
+    std::printf("forty direct upserts:                               min %.1f med %.1f ms\n", b.min, b.median);
+    std::printf("ratio min %.2f med %.2f (goal <= 1.5, %d samples)\n", r.min, r.median, samples);
     return 0;
 }

@@ -1,12 +1,16 @@
-// From the tap on a child's tile to the first frame after it, in the
-// daily-log screen signed in as the Butterflies' teacher: the screen's own
-// editor (kept between openings), beside a bare popup opened by the same tap
-// (the baseline), and beside the same editor made afresh at every opening.
-// Samples interleaved, two children taken in turn.
+// From the tap on a child's tile to the first frame after it, and the frames
+// of the slide-in that follows (the gaps over 16.7 ms and the longest, until
+// the sheet is up), in the real window of the daily-log screen signed in as
+// the Butterflies' teacher: the screen's own editor (kept between openings),
+// beside a bare popup opened by the same tap with the same slide (the
+// baseline), and beside the same editor made afresh at every opening.
+// Samples interleaved, two children taken in turn. Draws on a display
+// (bench_window.h starts Xvfb when there is none).
 
 #include "screen_harness.h"
 
 #include "bench_support.h"
+#include "bench_window.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -16,6 +20,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -49,9 +54,11 @@ Item {
         width: parent ? Math.min(parent.width, KestrinTheme.overlay.sheetMaxWidth) : 0
         height: parent ? parent.height * 0.92 : 0
         x: parent ? (parent.width - width) / 2 : 0
-        y: parent ? parent.height - height : 0
         background: Rectangle { color: KestrinTheme.overlay.sheetBackground; radius: KestrinTheme.radius.sheet }
-        enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 220 } }
+        property real slide: 1
+        enter: Transition { NumberAnimation { property: "slide"; from: 1; to: 0; duration: 220; easing.type: Easing.OutCubic } }
+        exit: Transition { NumberAnimation { property: "slide"; to: 1; duration: 180; easing.type: Easing.InCubic } }
+        y: parent ? parent.height - height + slide * height : 0
     }
     KestrinBottomSheet {
         id: freshSheet
@@ -69,26 +76,39 @@ Item {
 }
 )";
 
-// Milliseconds from `tap` to the first frame the window shows after it; in
-// `handled`, the part spent in the tap itself (the event handled).
-double toFirstFrame(QQuickWindow *window, const std::function<void()> &tap, double *handled = nullptr) {
-    std::atomic<qint64> at{-1};
-    QElapsedTimer timer;
-    auto c = QObject::connect(
-        window, &QQuickWindow::frameSwapped, window,
-        [&] {
-            qint64 none = -1;
-            at.compare_exchange_strong(none, timer.nsecsElapsed());
-        },
-        Qt::DirectConnection);
-    timer.start();
+// From `tap` to the sheet being up: the first frame after the tap (ms), the
+// part spent in the tap itself (the event handled), and the frames of the
+// slide-in until the frame that shows the sheet up.
+struct Opening {
+    double first = -1;
+    double handled = 0;
+    bench::FrameSpan slide;
+};
+Opening open(bench::FrameClock &clock, QObject *popup, const std::function<void()> &tap) {
+    Opening o;
+    clock.start();
     tap();
-    if (handled)
-        *handled = double(timer.nsecsElapsed()) / 1e6;
-    while (at.load() < 0 && timer.elapsed() < 5000)
+    o.handled = clock.elapsedMs();
+    double upAt = -1;
+    while (clock.elapsedMs() < 5000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-    QObject::disconnect(c);
-    return double(at.load()) / 1e6;
+        if (upAt < 0 && popup->property("opened").toBool())
+            upAt = clock.elapsedMs();
+        if (upAt >= 0 && clock.elapsedMs() > upAt + 50)
+            break;
+    }
+    clock.stop();
+    const std::vector<double> swaps = clock.swaps();
+    // The last frame of the slide is the first one after the sheet is up.
+    double until = upAt;
+    for (double at : swaps)
+        if (at >= upAt) {
+            until = at;
+            break;
+        }
+    o.slide = bench::frameSpan(swaps, 0, until);
+    o.first = o.slide.first;
+    return o;
 }
 
 void click(QQuickWindow *window, QQuickItem *item) {
@@ -98,8 +118,9 @@ void click(QQuickWindow *window, QQuickItem *item) {
 } // namespace
 
 int main(int argc, char **argv) {
-    if (qEnvironmentVariable("QT_QPA_PLATFORM") == QLatin1String("offscreen") && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        qputenv("QT_QUICK_BACKEND", "software");
+    bench::Display display;
+    if (!display.ensure())
+        return 1;
     QGuiApplication app(argc, argv);
     ScreenHarness h({.size = QSize(1100, 900), .failOnWarningsAtEnd = false});
     if (!h.signInQuickly(DemoUser::Teacher) || !h.push(QStringLiteral("/daily-log/") + kButterflies) ||
@@ -131,19 +152,29 @@ int main(int argc, char **argv) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         h.settle(250);
     };
-    std::vector<double> keptMs, keptHandledMs, bareMs, freshMs, keptRatio, freshRatio;
+    bench::FrameClock clock(window);
+    struct Series {
+        std::vector<double> first, handled, over, worst;
+        void add(const Opening &o) {
+            first.push_back(o.first);
+            handled.push_back(o.handled);
+            over.push_back(o.slide.over);
+            worst.push_back(o.slide.worst);
+        }
+    } kept, bareS, freshS;
+    std::vector<double> keptRatio, freshRatio;
     for (int s = -1; s < kSamples; ++s) { // the first round warms up
         const QString child = kChildren[(s + 2) % 2];
         QQuickItem *tile = h.find(QStringLiteral("tile_") + child);
-        double kept = 0, keptHandled = 0, base = 0, made = 0;
+        Opening k, b, f;
         const auto runKept = [&] {
-            kept = toFirstFrame(window, [&] { click(window, tile); }, &keptHandled);
+            k = open(clock, sheet, [&] { click(window, tile); });
             h.settle(300);
             QMetaObject::invokeMethod(sheet, "dismiss");
             waitClosed(sheet);
         };
         const auto runBare = [&] {
-            base = toFirstFrame(window, [&] {
+            b = open(clock, bare, [&] {
                 click(window, inert);
                 QMetaObject::invokeMethod(bare, "open");
             });
@@ -152,7 +183,7 @@ int main(int argc, char **argv) {
             waitClosed(bare);
         };
         const auto runFresh = [&] {
-            made = toFirstFrame(window, [&] {
+            f = open(clock, fresh, [&] {
                 click(window, inert);
                 others->setProperty("childId", child);
                 QMetaObject::invokeMethod(fresh, "show", Q_ARG(QVariant, QVariant()));
@@ -172,23 +203,28 @@ int main(int argc, char **argv) {
         }
         if (s < 0)
             continue;
-        keptMs.push_back(kept);
-        keptHandledMs.push_back(keptHandled);
-        bareMs.push_back(base);
-        freshMs.push_back(made);
-        keptRatio.push_back(kept / base);
-        freshRatio.push_back(made / base);
+        kept.add(k);
+        bareS.add(b);
+        freshS.add(f);
+        keptRatio.push_back(k.first / b.first);
+        freshRatio.push_back(f.first / b.first);
     }
     h.clearWarnings();
-    const auto k = bench::stats(keptMs), b = bench::stats(bareMs), f = bench::stats(freshMs);
+    std::printf("tap to first frame and the slide-in's frames, %d samples (min / median)\n", kSamples);
+    const auto line = [](const char *name, const Series &x) {
+        const auto first = bench::stats(x.first), over = bench::stats(x.over), worst = bench::stats(x.worst);
+        std::printf("  %-26s first frame %.1f / %.1f ms; slide-in frames over 16.7 ms %.0f / %.0f, worst %.1f / %.1f ms\n",
+                    name, first.min, first.median, over.min, over.median, worst.min, worst.median);
+    };
+    line("bare popup", bareS);
+    line("child log editor (kept)", kept);
+    line("editor made at the opening", freshS);
+    const auto kh = bench::stats(kept.handled);
+    const double keptWorst = *std::max_element(kept.worst.begin(), kept.worst.end());
+    std::printf("  (kept editor: the tap itself %.1f / %.1f ms; its worst slide-in frame of all %.1f ms, goal <= 33)\n",
+                kh.min, kh.median, keptWorst);
     const auto kr = bench::stats(keptRatio), fr = bench::stats(freshRatio);
-    std::printf("tap to first frame, %d samples, ms (min / median)\n", kSamples);
-    std::printf("  bare popup                 %.1f / %.1f\n", b.min, b.median);
-    std::printf("  child log editor (kept)    %.1f / %.1f\n", k.min, k.median);
-    std::printf("  editor made at the opening %.1f / %.1f\n", f.min, f.median);
-    const auto kh = bench::stats(keptHandledMs);
-    std::printf("  (kept editor: the tap itself %.1f / %.1f)\n", kh.min, kh.median);
-    std::printf("ratio kept editor / bare popup:  min %.2f  median %.2f\n", kr.min, kr.median);
-    std::printf("ratio fresh editor / bare popup: min %.2f  median %.2f\n", fr.min, fr.median);
+    std::printf("first frame, ratio kept editor / bare popup:  min %.2f  median %.2f\n", kr.min, kr.median);
+    std::printf("first frame, ratio fresh editor / bare popup: min %.2f  median %.2f\n", fr.min, fr.median);
     return 0;
 }

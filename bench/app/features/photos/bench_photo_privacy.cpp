@@ -1,10 +1,10 @@
 // The privacy copies of a 12-megapixel JPEG with five boxes (one copy per
 // child, the other four boxes blurred, each written as a JPEG of quality 85)
-// beside a plain Qt routine doing the same: decode, blur the same regions
-// (a smooth scale down and up of each cut-out) on a copy per child, and the
-// same JPEG quality. The two alternate sample by sample; each ratio is of
-// one pair. A leaner plain routine that works on one image (its regions
-// put back after each copy) is measured beside them.
+// beside a plain Qt routine doing the same on one image: decode once, blur
+// the same regions (a smooth scale down and up of each cut-out), write the
+// JPEG of the same quality, put the regions back for the next child. The
+// two alternate sample by sample; each ratio is of one pair. The same plain
+// routine with a deep copy of the photo per child is measured beside them.
 
 #include "../../../bench_support.h"
 
@@ -58,7 +58,7 @@ QByteArray jpeg(const QImage &image, int quality) {
     return out;
 }
 
-// The plain routine.
+// The plain routine with a copy of the photo per child.
 size_t plainCopies(const QByteArray &bytes, const QList<ChildBox> &boxes) {
     const QImage photo = QImage::fromData(bytes, "JPEG");
     size_t written = 0;
@@ -80,8 +80,8 @@ size_t plainCopies(const QByteArray &bytes, const QList<ChildBox> &boxes) {
     return written;
 }
 
-// The same on one image: each child's blurred regions are put back from
-// cut-outs after its copy is written, instead of a copy of the photo per child.
+// The plain routine (the baseline): one image, each child's blurred regions
+// put back from cut-outs after its copy is written.
 size_t leanCopies(const QByteArray &bytes, const QList<ChildBox> &boxes) {
     QImage photo = QImage::fromData(bytes, "JPEG");
     size_t written = 0;
@@ -128,11 +128,12 @@ int main(int argc, char **argv) {
         boxes << ChildBox{QStringLiteral("child-%1").arg(f), QRectF(QPointF(cx - 0.08, cy - 0.11), QPointF(cx + 0.08, cy + 0.11))};
     }
     appCopies(bytes, boxes); // warm-up
+    leanCopies(bytes, boxes);
     plainCopies(bytes, boxes);
 
     const int samples = 7;
     // Each sample runs the three in a turn that moves on by one each time.
-    std::vector<double> appMs, plainMs, leanMs, plainRatios, leanRatios;
+    std::vector<double> appMs, plainMs, leanMs, copyRatios, leanRatios;
     QElapsedTimer timer;
     size_t sink = 0;
     for (int s = 0; s < samples; ++s) {
@@ -146,19 +147,19 @@ int main(int argc, char **argv) {
         appMs.push_back(took[0]);
         plainMs.push_back(took[1]);
         leanMs.push_back(took[2]);
-        plainRatios.push_back(took[0] / took[1]);
+        copyRatios.push_back(took[0] / took[1]);
         leanRatios.push_back(took[0] / took[2]);
     }
     const auto x = bench::stats(appMs);
     const auto y = bench::stats(plainMs);
     const auto z = bench::stats(leanMs);
-    const auto r = bench::stats(plainRatios);
+    const auto r = bench::stats(copyRatios);
     const auto q = bench::stats(leanRatios);
     std::printf("privacy copies, 12 MP, 5 boxes (%d samples, %zu bytes written):\n", samples, sink);
-    std::printf("  app                  min %7.1f med %7.1f ms\n", x.min, x.median);
-    std::printf("  plain Qt             min %7.1f med %7.1f ms   ratio min %.2f med %.2f (goal <= 1.3)\n", y.min, y.median,
+    std::printf("  app                             min %7.1f med %7.1f ms\n", x.min, x.median);
+    std::printf("  plain Qt, one image             min %7.1f med %7.1f ms   ratio min %.2f med %.2f (goal <= 1.3)\n",
+                z.min, z.median, q.min, q.median);
+    std::printf("  plain Qt, a copy per child      min %7.1f med %7.1f ms   ratio min %.2f med %.2f\n", y.min, y.median,
                 r.min, r.median);
-    std::printf("  plain Qt, one image  min %7.1f med %7.1f ms   ratio min %.2f med %.2f\n", z.min, z.median, q.min,
-                q.median);
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include <ctime>
 #include <QUrlQuery>
+#include <QRegularExpression>
 
 using namespace kestrin;
 using namespace kestrin::testing;
@@ -60,6 +61,19 @@ QStringList keysOf(const Json &object) {
 }
 
 QString today() { return QDate::currentDate().toString(Qt::ISODate); }
+
+// The demo class's children followed by new ones up to `count`, in that order.
+QStringList classOf(RepoFixture &f, int count) {
+    QStringList ids{kZara, kAmahle, kLiam};
+    for (int i = int(ids.size()); i < count; ++i) {
+        const QString id = QStringLiteral("5c4f2a10-0000-4000-8000-%1").arg(0x300 + i, 12, 16, QLatin1Char('0'));
+        f.server.store().exec(
+            "INSERT INTO children (id, school_id, class_id, first_name, last_name, date_of_birth) VALUES (?, ?, ?, ?, ?, ?)",
+            {id, kSchool, kClass, QString("Kid %1").arg(i), "Bench", "2021-05-01"});
+        ids << id;
+    }
+    return ids.mid(0, count);
+}
 } // namespace
 
 class TestDailyLogRepository : public QObject {
@@ -716,6 +730,193 @@ private slots:
         for (const DailyLogsCacheData &row : f.cachedLogs())
             cached += (row.childId == kZara || row.childId == kLiam) && row.isPresent == true ? 1 : 0;
         QCOMPARE(cached, 2);
+    }
+
+    // --- "All present": every child in one step ------------------------------
+
+    // Online, one bulk upsert carries every child (each row as markPresent
+    // sends it, its arrival time with its offset) and one commit keeps every
+    // answer under the backend's id; offline, that one commit keeps every
+    // child's row and queues one upsert per child, under the signed-in
+    // user, and the queue replays them all.
+    void markAllPresentIsOneRequestAndOneCommit_data() {
+        QTest::addColumn<int>("children");
+        QTest::addColumn<bool>("online");
+        QTest::newRow("three, online") << 3 << true;
+        QTest::newRow("forty, online") << 40 << true;
+        QTest::newRow("three, offline") << 3 << false;
+        QTest::newRow("forty, offline") << 40 << false;
+    }
+    void markAllPresentIsOneRequestAndOneCommit() {
+        QFETCH(int, children);
+        QFETCH(bool, online);
+        RepoFixture f;
+        const QStringList ids = classOf(f, children);
+        f.server.clearRequests();
+        if (!online)
+            f.server.setUnreachable(true);
+        QSignalSpy commits(f.db.get(), &AppDatabase::tablesUpdated);
+        QStringList told;
+        const int marked = await(f.repo->markAllPresent(ids + QStringList{ids.first()}, kClass, QDate::currentDate(),
+                                                        kSchool, [&](const DailyLog &log) {
+            told << log.childId;
+            QVERIFY(log.isPresent && !log.arrivalMood && log.arrivalTime);
+        }));
+        QCOMPARE(marked, children); // a child named twice is marked once
+        QCOMPARE(told, ids);
+        QCOMPARE(commits.size(), 1);
+        int cached = 0;
+        for (const DailyLogsCacheData &row : f.cachedLogs())
+            cached += ids.contains(row.childId) && row.logDate == today() && row.isPresent == true ? 1 : 0;
+        QCOMPARE(cached, children);
+        const QRegularExpression withOffset(QStringLiteral("[+-]\\d\\d:\\d\\d$"));
+
+        if (online) {
+            QCOMPARE(f.restCalls(), QStringList{QStringLiteral("POST daily_logs")});
+            const auto &r = f.server.requests().last();
+            QCOMPARE(QUrlQuery(r.query).queryItemValue("on_conflict", QUrl::FullyDecoded), "child_id,log_date");
+            const Json body = Json::parse(r.body.toStdString());
+            QVERIFY(body.is_array());
+            QCOMPARE(int(body.size()), children);
+            QStringList sent;
+            for (const Json &row : body) {
+                QCOMPARE(keysOf(row), (QStringList{"child_id", "school_id", "class_id", "log_date", "is_present",
+                                                   "arrival_time", "arrival_mood"}));
+                QVERIFY(row["is_present"] == true && row["arrival_mood"].is_null());
+                QVERIFY(QString::fromStdString(row["arrival_time"].get<std::string>()).contains(withOffset));
+                sent << QString::fromStdString(row["child_id"].get<std::string>());
+            }
+            QCOMPARE(sent, ids);
+            QVERIFY(f.operations().empty());
+            for (const QString &child : ids) {
+                const auto backend = f.backendRows("daily_logs", "child_id = ? AND log_date = ? AND is_present = 1",
+                                                   {child, today()});
+                QCOMPARE(backend.size(), 1);
+                const QString id = QString::fromStdString(backend[0]["id"].get<std::string>());
+                int underBackendId = 0;
+                for (const DailyLogsCacheData &row : f.cachedLogs())
+                    underBackendId += row.childId == child && row.logDate == today() && row.id == id ? 1 : 0;
+                QCOMPARE(underBackendId, 1);
+            }
+            return;
+        }
+
+        QVERIFY(f.restCalls().isEmpty());
+        const auto ops = f.operations();
+        QCOMPARE(int(ops.size()), children);
+        const std::optional<QString> owner = f.outbox()->currentOwner();
+        QVERIFY(owner);
+        for (int i = 0; i < children; ++i) {
+            QCOMPARE(ops[size_t(i)].entity, "daily_log");
+            QCOMPARE(ops[size_t(i)].operation, "upsert");
+            QCOMPARE(ops[size_t(i)].userId, owner);
+            const Json payload = f.payloadOf(ops[size_t(i)]);
+            QVERIFY(payload["child_id"] == ids[i].toStdString() && payload["is_present"] == true);
+            QVERIFY(QString::fromStdString(payload["arrival_time"].get<std::string>()).contains(withOffset));
+        }
+        // Back online, the queue replays every mark.
+        f.server.setUnreachable(false);
+        auto worker = std::make_shared<SyncWorker>(f.db, f.outbox(), f.client.get(), f.monitor);
+        await(worker->drain());
+        QVERIFY(f.operations().empty());
+        for (const QString &child : ids)
+            QCOMPARE(f.backendRows("daily_logs", "child_id = ? AND log_date = ? AND is_present = 1", {child, today()})
+                         .size(),
+                     1);
+    }
+
+    // The local store keeps all of the marks or none: a write that fails
+    // halfway through the commit (a full disk, a crash) leaves no child's
+    // row and nothing queued.
+    void markAllPresentKeepsAllOrNothing_data() {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("online") << true;
+        QTest::newRow("offline") << false;
+    }
+    void markAllPresentKeepsAllOrNothing() {
+        QFETCH(bool, online);
+        RepoFixture f;
+        const QStringList ids = classOf(f, 6);
+        // The fourth child's row cannot be written.
+        std::function<int(sql::Connection &)> trap = [victim = ids[3]](sql::Connection &c) {
+            c.run({QStringLiteral("CREATE TEMP TRIGGER fail_one BEFORE INSERT ON main.daily_logs_cache "
+                                  "WHEN NEW.child_id = '%1' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")
+                       .arg(victim),
+                   {}});
+            return 0;
+        };
+        await(f.db->onWorker(std::move(trap)));
+        if (!online)
+            f.server.setUnreachable(true);
+        QStringList told;
+        QVERIFY_THROWS_EXCEPTION(std::exception,
+                                 await(f.repo->markAllPresent(ids, kClass, QDate::currentDate(), kSchool,
+                                                              [&](const DailyLog &log) { told << log.childId; })));
+        QVERIFY(told.isEmpty());
+        for (const DailyLogsCacheData &row : f.cachedLogs())
+            QVERIFY2(!ids.contains(row.childId), qPrintable(row.childId));
+        QVERIFY(f.operations().empty());
+    }
+
+    // A child whose log still has queued changes is queued behind them; the
+    // others go out in the one bulk upsert, and the drain replays the
+    // child's changes in the order they were made.
+    void markAllPresentQueuesBehindAChildsQueuedChanges() {
+        RepoFixture f;
+        f.server.setUnreachable(true);
+        const DailyLog absent = await(f.repo->markAbsent(kAmahle, kClass, QDate::currentDate(), kSchool));
+        f.server.setUnreachable(false);
+        f.server.clearRequests();
+        QStringList told;
+        const int marked = await(f.repo->markAllPresent({kZara, kAmahle, kLiam}, kClass, QDate::currentDate(), kSchool,
+                                                        [&](const DailyLog &log) { told << log.childId; }));
+        QCOMPARE(marked, 3);
+        QCOMPARE(told, (QStringList{kZara, kAmahle, kLiam}));
+        QCOMPARE(f.restCalls(), QStringList{QStringLiteral("POST daily_logs")});
+        QStringList sent;
+        for (const Json &row : f.lastBody())
+            sent << QString::fromStdString(row["child_id"].get<std::string>());
+        QCOMPARE(sent, (QStringList{kZara, kLiam}));
+        const auto ops = f.operations();
+        QCOMPARE(ops.size(), size_t(2));
+        QCOMPARE(ops[0].rowId, absent.id);
+        QCOMPARE(ops[1].rowId, absent.id);
+        QVERIFY(f.payloadOf(ops[0])["is_present"] == false);
+        QVERIFY(f.payloadOf(ops[1])["is_present"] == true);
+
+        auto worker = std::make_shared<SyncWorker>(f.db, f.outbox(), f.client.get(), f.monitor);
+        await(worker->drain());
+        QVERIFY(f.operations().empty());
+        const auto logs = f.backendRows("daily_logs", "child_id = ? AND log_date = ?", {kAmahle, today()});
+        QCOMPARE(logs.size(), 1);
+        QVERIFY(logs[0]["is_present"] == true || logs[0]["is_present"] == 1);
+    }
+
+    // A refused bulk upsert writes nothing; the children are then marked one
+    // after the other: those before the refused one are marked, the ones
+    // after it never sent, and the refusal reaches the caller.
+    void markAllPresentRefusedMarksTheChildrenBeforeTheRefusedOne() {
+        RepoFixture f;
+        const QString unknown = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000ff"); // no such child
+        f.server.clearRequests();
+        QStringList told;
+        QVERIFY_THROWS_EXCEPTION(BackendException,
+                                 await(f.repo->markAllPresent({kZara, unknown, kLiam}, kClass, QDate::currentDate(),
+                                                              kSchool, [&](const DailyLog &log) { told << log.childId; })));
+        QCOMPARE(told, QStringList{kZara});
+        QStringList sent;
+        for (const auto &r : f.server.requests())
+            if (r.path.startsWith(QLatin1String("/rest/v1/daily_logs"))) {
+                const Json body = Json::parse(r.body.toStdString());
+                sent << (body.is_array() ? QStringLiteral("all %1").arg(body.size())
+                                         : QString::fromStdString(body["child_id"].get<std::string>()));
+            }
+        QCOMPARE(sent, (QStringList{"all 3", kZara, unknown}));
+        QCOMPARE(f.backendRows("daily_logs", "child_id = ? AND log_date = ? AND is_present = 1", {kLiam, today()}).size(),
+                 0); // still absent
+        for (const DailyLogsCacheData &row : f.cachedLogs())
+            QVERIFY(row.childId != unknown && row.childId != kLiam);
+        QVERIFY(f.operations().empty());
     }
 
     void localFailureFailsBeforeTheBackend() {

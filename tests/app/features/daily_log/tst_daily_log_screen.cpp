@@ -380,17 +380,20 @@ private slots:
             vm.markAllPresentNow(), [&](std::optional<int> n) { marked = n; },
             [&](std::exception_ptr) { failed = true; });
         KESTRIN_TRY_VERIFY(failed || marked);
-        int posts = 0;
+        // The rows sent, request by request.
+        QList<int> posts;
         for (const auto &r : f.server.requests())
-            if (r.method == "POST" && r.path == QLatin1String("/rest/v1/daily_logs"))
-                ++posts;
+            if (r.method == "POST" && r.path == QLatin1String("/rest/v1/daily_logs")) {
+                const auto body = nlohmann::ordered_json::parse(r.body.toStdString(), nullptr, false);
+                posts << (body.is_array() ? int(body.size()) : 1);
+            }
         if (storeFails) {
             QVERIFY(failed);
-            QCOMPARE(posts, 0);
+            QCOMPARE(posts, QList<int>{});
             return;
         }
         QCOMPARE(marked, std::optional<int>(12));
-        QCOMPARE(posts, 12);
+        QCOMPARE(posts, QList<int>{12}); // all twelve in one upsert
         QCOMPARE(vm.presentCount(), 12);
         QCOMPARE(vm.absentCount(), 0);
         QCOMPARE(f.backendRows("daily_logs", "log_date = ? AND is_present = 1 AND arrival_mood IS NULL",
@@ -403,11 +406,12 @@ private slots:
         QCOMPARE(messages.first().first().toString(), QString("12 children marked present"));
     }
 
-    // "All present" on a class of forty: forty writes at the backend, one
-    // after the other in list order, each child's local writes one commit,
-    // the counter at forty of forty, and the tiles told of the marks a frame
-    // at a time (changed rows only, never a reset), not once per child. A
-    // refusal halfway stops the run and the screen shows the marks before it.
+    // "All present" on a class of forty: one upsert of all forty in list
+    // order, one local commit, the counter at forty of forty, and the tiles
+    // told of the marks a frame at a time (changed rows only, never a reset),
+    // not once per child. A refusal halfway writes nothing of that upsert;
+    // the children are then written one after the other (one commit each) up
+    // to the refused one, and the screen shows the marks before it.
     void allPresentOnForty_data() {
         QTest::addColumn<int>("frameMs");
         QTest::addColumn<bool>("refusedHalfway");
@@ -468,17 +472,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!vm.markingAll(), 60000);
         const qint64 elapsed = clock.elapsed();
 
-        QStringList written;
+        QList<QStringList> written; // the children of each upsert, in order
         for (const auto &r : f.server.requests())
             if (r.method == "POST" && r.path == QLatin1String("/rest/v1/daily_logs")) {
                 auto body = nlohmann::ordered_json::parse(r.body.toStdString(), nullptr, false);
-                if (body.is_array() && !body.empty())
-                    body = body[0];
-                written << QString::fromStdString(body.value("child_id", std::string()));
+                if (!body.is_array())
+                    body = nlohmann::ordered_json::array({body});
+                QStringList children;
+                for (const auto &row : body)
+                    children << QString::fromStdString(row.value("child_id", std::string()));
+                written << children;
             }
         const int marked = refusedHalfway ? refusedAt : 40;
-        QCOMPARE(written, order.mid(0, refusedHalfway ? refusedAt + 1 : 40));
-        QCOMPARE(commits.size(), marked); // one durable commit per child
+        QList<QStringList> expected{order};
+        if (refusedHalfway)
+            for (int r = 0; r <= refusedAt; ++r)
+                expected << QStringList{order[r]};
+        QCOMPARE(written, expected);
+        QCOMPARE(commits.size(), refusedHalfway ? marked : 1); // one durable commit for all forty
         QCOMPARE(resets.size(), 0);
         QCOMPARE(layouts.size(), 0);
         QVERIFY2(rowChanges.size() <= marked, qPrintable(QString::number(rowChanges.size())));
@@ -668,10 +679,13 @@ private slots:
         for (const Json &row : nextRows)
             QCOMPARE(QDateTime::fromString(QString::fromStdString(row["arrival_time"].get<std::string>()), Qt::ISODate),
                      QDateTime(next, QTime(0, 0, 30)));
-        int writes = 0;
+        QList<int> writes; // the rows of each upsert
         for (const auto &r : f.server.requests())
-            writes += r.method == "POST" && r.path == QLatin1String("/rest/v1/daily_logs");
-        QCOMPARE(writes, 12);
+            if (r.method == "POST" && r.path == QLatin1String("/rest/v1/daily_logs")) {
+                const auto body = nlohmann::ordered_json::parse(r.body.toStdString(), nullptr, false);
+                writes << (body.is_array() ? int(body.size()) : 1);
+            }
+        QCOMPARE(writes, QList<int>{12});
         QCOMPARE(vm.presentCount(), 12);
     }
 
@@ -707,14 +721,19 @@ private slots:
         while (vm.selectedDate().date() > lastSchoolDay())
             vm.previousDay();
         KESTRIN_TRY_VERIFY(!vm.markingAll());
-        QCOMPARE(writes().size(), 12);
+        QCOMPARE(writes().size(), 1); // all twelve in one upsert
+        int rowsWritten = 0;
         for (const auto &w : writes()) {
             nlohmann::ordered_json body = nlohmann::ordered_json::parse(w.body.toStdString(), nullptr, false);
-            if (body.is_array() && !body.empty())
-                body = body[0];
-            QVERIFY2(body.is_object() && body.value("log_date", std::string()) == today.toString(Qt::ISODate).toStdString(),
-                     w.body.constData());
+            if (!body.is_array())
+                body = nlohmann::ordered_json::array({body});
+            for (const auto &row : body) {
+                ++rowsWritten;
+                QVERIFY2(row.is_object() && row.value("log_date", std::string()) == today.toString(Qt::ISODate).toStdString(),
+                         w.body.constData());
+            }
         }
+        QCOMPARE(rowsWritten, 12);
         QCOMPARE(f.backendRows("daily_logs", "log_date = ? ORDER BY child_id", {earlier}), earlierRows);
         QCOMPARE(f.backendRows("daily_logs", "log_date = ? AND is_present = 1", {today.toString(Qt::ISODate)}).size(), 12);
         KESTRIN_TRY_VERIFY(vm.logsReady());

@@ -1,0 +1,107 @@
+// The child log editor sliding in, signed in as the Butterflies' teacher: a
+// tap on a child's tile shows the kept editor at once, nothing is made in it
+// while the sheet slides in (the work would hold up the slide's frames), and
+// the child's nap and nappy rows are there once the sheet is up.
+#include "screen_harness.h"
+
+#include "test_waits.h"
+
+#include <QElapsedTimer>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <functional>
+
+using namespace kestrin;
+using namespace kestrin::test;
+
+namespace {
+const QString kButterflies = QString::fromLatin1(standin::StandinServer::kDemoClassId);
+const QString kAmahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
+
+int itemsUnder(QQuickItem *root) {
+    int count = 1;
+    for (QQuickItem *child : root->childItems())
+        count += itemsUnder(child);
+    return count;
+}
+
+bool hasPrefix(QQuickItem *root, const QString &prefix) {
+    if (root->objectName().startsWith(prefix))
+        return true;
+    for (QQuickItem *child : root->childItems())
+        if (hasPrefix(child, prefix))
+            return true;
+    return false;
+}
+// The items under the editor when the sheet starts to show (in the tap,
+// before its first frame).
+class CountAtShow : public QObject {
+    Q_OBJECT
+public:
+    QQuickItem *editor = nullptr;
+    int count = -1;
+public slots:
+    void take() {
+        if (count < 0)
+            count = itemsUnder(editor);
+    }
+};
+} // namespace
+
+class TestEditorSlideIn : public QObject {
+    Q_OBJECT
+
+private slots:
+    void nothingIsMadeWhileTheSheetSlidesIn() {
+        ScreenHarness h({.size = QSize(1100, 900)});
+        QVERIFY(h.signInQuickly(DemoUser::Teacher));
+        QVERIFY(h.push(QStringLiteral("/daily-log/") + kButterflies));
+        QQuickItem *tile = h.waitFor(QStringLiteral("tile_") + kAmahle);
+        QVERIFY(tile);
+        QQuickItem *screen = h.find(QStringLiteral("dailyLogScreen"));
+        QObject *sheet = screen->findChild<QObject *>(QStringLiteral("childLogEditorSheet"));
+        QVERIFY(sheet);
+        // The kept editor, made in the background once the screen shows.
+        KESTRIN_TRY_VERIFY(sheet->property("contentObject").value<QQuickItem *>());
+        auto *editor = sheet->property("contentObject").value<QQuickItem *>();
+        h.settle(300);
+        CountAtShow atShow;
+        atShow.editor = editor;
+        QVERIFY(QQmlProperty(sheet, QStringLiteral("visible")).connectNotifySignal(&atShow, SLOT(take())));
+
+        for (int opening = 0; opening < 2; ++opening) {
+            atShow.count = -1;
+            const QPoint at = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
+            QTest::mouseClick(h.window(), Qt::LeftButton, {}, at);
+            QVERIFY(sheet->property("visible").toBool());
+            QVERIFY(atShow.count > 0);
+            const int atTap = atShow.count;
+            // Every turn of the event loop until the sheet is up: the same items.
+            QElapsedTimer slide;
+            slide.start();
+            int turns = 0;
+            while (!sheet->property("opened").toBool() && slide.elapsed() < kPatienceMs) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+                if (sheet->property("opened").toBool())
+                    break;
+                ++turns;
+                    QCOMPARE(itemsUnder(editor), atTap);
+            }
+            QVERIFY(sheet->property("opened").toBool());
+            QVERIFY(turns > 1);
+            // Up: Amahle's nap and nappy change.
+            KESTRIN_TRY_VERIFY(hasPrefix(editor, QStringLiteral("sleepRow_")) &&
+                               hasPrefix(editor, QStringLiteral("nappyRow_")));
+            QMetaObject::invokeMethod(sheet, "dismiss");
+            KESTRIN_TRY_VERIFY(!sheet->property("visible").toBool());
+            h.settle(100);
+        }
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+};
+
+QTEST_MAIN(TestEditorSlideIn)
+#include "tst_editor_slide_in.moc"
