@@ -46,15 +46,15 @@ Dialog {
 
     footer: DialogButtonBox {
         background: null
-        Button {
-            flat: true
+        KestrinTextButton {
+            objectName: "updateReleaseNotes"
             visible: UpdateNotice.hasReleaseNotes
             text: qsTr("Release notes")
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: UpdateNotice.openReleaseNotes()
         }
-        Button {
-            flat: true
+        KestrinTextButton {
+            objectName: "updateClose"
             text: qsTr("Close")
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }

@@ -33,7 +33,8 @@ Page {
             text: page.error
             opacity: 0.7
         }
-        Button {
+        KestrinFilledButton {
+            objectName: "routerErrorHome"
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Home")
             enabled: page.router !== null

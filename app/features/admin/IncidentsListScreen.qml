@@ -200,29 +200,15 @@ KestrinScaffold {
                             color: KestrinTheme.adaptive.textSecondary
                         }
 
-                        Button {
+                        KestrinTextButton {
                             id: older
                             objectName: "showOlder"
                             anchors.horizontalCenter: parent.horizontalCenter
                             visible: line.kind === "showOlder"
-                            flat: true
                             text: line.text
+                            iconName: "history"
+                            tint: KestrinTheme.adaptive.textPrimary
                             onClicked: vm.showOlder()
-                            contentItem: Row {
-                                spacing: KestrinTheme.spacing.s
-                                KestrinIcon {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    name: "history"
-                                    size: 18
-                                    color: KestrinTheme.adaptive.textPrimary
-                                }
-                                KestrinPlainLabel {
-                                    anchors.verticalCenter: parent.verticalCenter
-                                    text: older.text
-                                    font: older.font
-                                    color: KestrinTheme.adaptive.textPrimary
-                                }
-                            }
                         }
 
                         AbstractButton {

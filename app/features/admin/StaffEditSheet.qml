@@ -118,25 +118,14 @@ Item {
             busy: vm.busy
             onClicked: vm.save()
         }
-        Button {
+        KestrinOutlinedButton {
             id: accessButton
             objectName: "staffAccessButton"
             Layout.fillWidth: true
-            flat: true
-            readonly property color tone: vm.active ? KestrinTheme.pieces.destructive : KestrinTheme.scheme.primary
-            contentItem: Label {
-                textFormat: Text.PlainText
-                text: vm.active ? qsTr("Remove Access") : qsTr("Restore Access")
-                horizontalAlignment: Text.AlignHCenter
-                font: KestrinTheme.outlinedButton.label.font
-                color: accessButton.tone
-            }
-            background: Rectangle {
-                radius: KestrinTheme.radius.button
-                color: accessButton.hovered ? KestrinTheme.withOpacity(accessButton.tone, 0.08) : KestrinTheme.overlay.sheetBackground
-                border.width: KestrinTheme.divider.thickness * 1.5
-                border.color: accessButton.tone
-            }
+            text: vm.active ? qsTr("Remove Access") : qsTr("Restore Access")
+            tint: vm.active ? KestrinTheme.pieces.destructive : KestrinTheme.scheme.primary
+            side: tint
+            fill: KestrinTheme.overlay.sheetBackground
             onClicked: vm.toggleAccess()
         }
     }

@@ -97,17 +97,11 @@ Page {
                 onTrailingClicked: vm.togglePasswordHidden()
                 onAccepted: vm.signIn()
             }
-            Button {
+            KestrinTextButton {
                 objectName: "forgotPasswordButton"
                 Layout.alignment: Qt.AlignRight
                 Layout.topMargin: 4
-                flat: true
                 text: qsTr("Forgot password?")
-                font.family: KestrinTheme.fontFamily
-                font.pixelSize: KestrinTheme.textButton.label.size
-                font.weight: Font.Bold
-                contentItem: Label { textFormat: Text.PlainText; text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
-                background: Item {}
                 onClicked: vm.forgotPassword()
             }
             KestrinBusyButton {
@@ -129,15 +123,9 @@ Page {
                     font.pixelSize: KestrinTheme.text.bodyMedium.size
                     font.weight: Font.Medium
                 }
-                Button {
+                KestrinTextButton {
                     objectName: "signUpButton"
-                    flat: true
                     text: qsTr("Sign up")
-                    font.family: KestrinTheme.fontFamily
-                    font.pixelSize: KestrinTheme.textButton.label.size
-                    font.weight: Font.Bold
-                    contentItem: Label { textFormat: Text.PlainText; text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
-                    background: Item {}
                     onClicked: vm.openSignUp()
                 }
             }

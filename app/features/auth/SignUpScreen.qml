@@ -193,15 +193,9 @@ Page {
                     font.pixelSize: KestrinTheme.text.bodyMedium.size
                     font.weight: Font.Medium
                 }
-                Button {
+                KestrinTextButton {
                     objectName: "signInLink"
-                    flat: true
                     text: qsTr("Sign in")
-                    font.family: KestrinTheme.fontFamily
-                    font.pixelSize: KestrinTheme.textButton.label.size
-                    font.weight: Font.Bold
-                    contentItem: Label { textFormat: Text.PlainText; text: parent.text; font: parent.font; color: KestrinTheme.textButton.foreground }
-                    background: Item {}
                     onClicked: vm.back()
                 }
             }

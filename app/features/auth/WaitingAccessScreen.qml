@@ -129,29 +129,12 @@ Page {
                 iconName: "refresh"
                 onClicked: vm.checkAgain()
             }
-            Button {
+            KestrinOutlinedButton {
                 objectName: "signOutButton"
                 Layout.fillWidth: true
                 Layout.topMargin: 12
-                implicitHeight: 52
                 text: qsTr("Sign out")
-                font.family: KestrinTheme.fontFamily
-                font.pixelSize: KestrinTheme.outlinedButton.label.size
-                font.weight: Font.Bold
-                contentItem: Label {
-                    textFormat: Text.PlainText
-                    text: parent.text
-                    font: parent.font
-                    color: KestrinTheme.adaptive.textPrimary
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
-                background: Rectangle {
-                    radius: KestrinTheme.outlinedButton.radius
-                    color: "transparent"
-                    border.width: 1.5
-                    border.color: KestrinTheme.outlinedButton.sideColor
-                }
+                tint: KestrinTheme.adaptive.textPrimary
                 onClicked: vm.signOut()
             }
         }

@@ -175,27 +175,17 @@ Page {
                             text: qsTr("Log Today")
                             onClicked: screen.open(vm.dailyLogLocation(), undefined)
                         }
-                        Button {
+                        KestrinTextButton {
                             id: weekly
                             objectName: "classWeeklyPlan"
                             Layout.fillWidth: true
-                            flat: true
                             text: qsTr("Weekly Plan")
+                            iconName: "menu_book"
+                            tint: KestrinTheme.avatar.onTint
+                            // A pale pill on the class's coloured header.
                             background: Rectangle {
                                 radius: height / 2
                                 color: KestrinTheme.withOpacity(KestrinTheme.avatar.onTint, weekly.hovered ? 0.32 : 0.22)
-                            }
-                            contentItem: RowLayout {
-                                spacing: KestrinTheme.spacing.xs
-                                Item { Layout.fillWidth: true }
-                                KestrinIcon { name: "menu_book"; color: KestrinTheme.avatar.onTint }
-                                Label {
-                                    textFormat: Text.PlainText
-                                    text: weekly.text
-                                    font: KestrinTheme.text.labelLarge.font
-                                    color: KestrinTheme.avatar.onTint
-                                }
-                                Item { Layout.fillWidth: true }
                             }
                             onClicked: screen.open(vm.weeklyPlanLocation(), undefined)
                         }

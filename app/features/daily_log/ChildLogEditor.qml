@@ -134,22 +134,13 @@ Item {
                 Layout.fillWidth: true
                 visible: vm.hasNavigation
                 spacing: KestrinTheme.spacing.s
-                Button {
+                KestrinTextButton {
                     id: previousChild
                     objectName: "previousChild"
-                    flat: true
                     enabled: vm.hasPrevious && !vm.saving
                     text: qsTr("Prev")
-                    font: KestrinTheme.text.labelLarge.font
+                    tint: KestrinTheme.scheme.primary
                     onClicked: vm.save(-1)
-                    contentItem: Label {
-                        textFormat: Text.PlainText
-                        text: previousChild.text
-                        font: previousChild.font
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        color: previousChild.enabled ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.textMuted
-                    }
                 }
                 Item {
                     Layout.fillWidth: true
@@ -172,22 +163,13 @@ Item {
                         running: visible
                     }
                 }
-                Button {
+                KestrinTextButton {
                     id: nextChild
                     objectName: "nextChild"
-                    flat: true
                     enabled: vm.hasNext && !vm.saving
                     text: qsTr("Next")
-                    font: KestrinTheme.text.labelLarge.font
+                    tint: KestrinTheme.scheme.primary
                     onClicked: vm.save(1)
-                    contentItem: Label {
-                        textFormat: Text.PlainText
-                        text: nextChild.text
-                        font: nextChild.font
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        color: nextChild.enabled ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.textMuted
-                    }
                 }
             }
             Rectangle { Layout.fillWidth: true; implicitHeight: 1; color: KestrinTheme.adaptive.outlineVariant }

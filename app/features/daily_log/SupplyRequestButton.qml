@@ -1,10 +1,9 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Kestrin.Shared
 
 // "Request Supplies": an outlined button that opens the child's supply-request sheet.
-Button {
+KestrinOutlinedButton {
     id: button
     objectName: "requestSupplies"
 
@@ -12,31 +11,10 @@ Button {
     property string schoolId
     readonly property alias sheet: supplySheet
 
-    implicitHeight: 48
     text: qsTr("Request Supplies")
-    font.family: KestrinTheme.fontFamily
-    font.pixelSize: KestrinTheme.outlinedButton.label.size
-    font.weight: Font.Bold
+    iconName: "inventory_2"
+    tint: KestrinTheme.scheme.primary
     onClicked: supplySheet.show(function() {})
-
-    contentItem: RowLayout {
-        spacing: KestrinTheme.spacing.s
-        Item { Layout.fillWidth: true }
-        KestrinIcon { name: "inventory_2"; size: 20; color: KestrinTheme.scheme.primary }
-        Label {
-            textFormat: Text.PlainText
-            text: button.text
-            font: button.font
-            color: KestrinTheme.scheme.primary
-        }
-        Item { Layout.fillWidth: true }
-    }
-    background: Rectangle {
-        radius: KestrinTheme.outlinedButton.radius
-        color: "transparent"
-        border.width: 1.5
-        border.color: KestrinTheme.outlinedButton.sideColor
-    }
 
     KestrinBottomSheet {
         id: supplySheet

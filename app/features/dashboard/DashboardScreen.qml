@@ -175,16 +175,9 @@ KestrinScaffold {
                             color: KestrinTheme.adaptive.textPrimary
                             elide: Text.ElideRight
                         }
-                        Button {
+                        KestrinTextButton {
                             objectName: "seeAllNotices"
-                            flat: true
                             text: qsTr("See all")
-                            contentItem: Label {
-                                textFormat: Text.PlainText
-                                text: parent.text
-                                font: KestrinTheme.textButton.label.font
-                                color: KestrinTheme.textButton.label.color
-                            }
                             onClicked: screen.open("/announcements", false)
                         }
                     }

@@ -283,13 +283,10 @@ KestrinScaffold {
                     onMessageEdited: text => vm.setMessage(model.childId, text)
                 }
             }
-            Button {
+            KestrinTextButton {
                 objectName: "addInvolved"
                 Layout.fillWidth: true
-                flat: true
                 text: qsTr("Add Involved Child")
-                icon.name: ""
-                font: KestrinTheme.text.labelLarge.font
                 onClicked: {
                     if (vm.openInvolvedPicker())
                         involvedPicker.show((id, answered) => { if (answered) vm.childPicked(id) })

@@ -78,17 +78,10 @@ Popup {
                 }
             }
             Item { Layout.fillWidth: true }
-            Button {
+            KestrinTextButton {
                 objectName: "editorSkip"
-                flat: true
                 text: qsTr("Skip")
-                contentItem: Label {
-                    textFormat: Text.PlainText
-                    text: parent.text
-                    font: KestrinTheme.text.labelLarge.font
-                    color: KestrinTheme.overlay.onScrim
-                }
-                background: Item {}
+                tint: KestrinTheme.overlay.onScrim
                 onClicked: confirmSkip.ask(yes => { if (yes && page.editor) page.editor.skip() })
             }
         }

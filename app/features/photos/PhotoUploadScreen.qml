@@ -304,32 +304,13 @@ KestrinScaffold {
                     }
                 }
             }
-            Button {
+            KestrinOutlinedButton {
                 objectName: "tagChildrenButton"
                 Layout.fillWidth: true
-                implicitHeight: 48
                 text: vm.tagButtonText
-                font.family: KestrinTheme.fontFamily
-                font.pixelSize: KestrinTheme.outlinedButton.label.size
-                font.weight: Font.Bold
-                contentItem: RowLayout {
-                    spacing: KestrinTheme.spacing.s
-                    Item { Layout.fillWidth: true }
-                    KestrinIcon { name: "person_add"; color: KestrinTheme.scheme.primary }
-                    Label {
-                        textFormat: Text.PlainText
-                        text: vm.tagButtonText
-                        font: parent.parent.font
-                        color: KestrinTheme.adaptive.textPrimary
-                    }
-                    Item { Layout.fillWidth: true }
-                }
-                background: Rectangle {
-                    radius: KestrinTheme.outlinedButton.radius
-                    color: "transparent"
-                    border.width: 1.5
-                    border.color: KestrinTheme.outlinedButton.sideColor
-                }
+                iconName: "person_add"
+                iconTint: KestrinTheme.scheme.primary
+                tint: KestrinTheme.adaptive.textPrimary
                 onClicked: {
                     vm.openTagSheet()
                     tagSheet.show((value, answered) => { if (answered) vm.sheetDone() })

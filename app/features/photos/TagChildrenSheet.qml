@@ -51,29 +51,15 @@ KestrinBottomSheet {
                 Layout.fillWidth: true
                 Layout.leftMargin: KestrinTheme.spacing.s
                 Layout.rightMargin: KestrinTheme.spacing.s
-                Button {
+                KestrinTextButton {
                     objectName: "selectAllVisible"
-                    flat: true
                     text: qsTr("Select all visible")
-                    contentItem: Label {
-                        textFormat: Text.PlainText
-                        text: parent.text
-                        font: KestrinTheme.text.labelLarge.font
-                        color: KestrinTheme.textButton.foreground
-                    }
                     onClicked: if (sheet.vm) sheet.vm.selectAllVisible()
                 }
                 Item { Layout.fillWidth: true }
-                Button {
+                KestrinTextButton {
                     objectName: "clearAllTags"
-                    flat: true
                     text: qsTr("Clear all")
-                    contentItem: Label {
-                        textFormat: Text.PlainText
-                        text: parent.text
-                        font: KestrinTheme.text.labelLarge.font
-                        color: KestrinTheme.textButton.foreground
-                    }
                     onClicked: if (sheet.vm) sheet.vm.clearAllTags()
                 }
             }

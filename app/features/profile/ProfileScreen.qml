@@ -142,72 +142,31 @@ KestrinScaffold {
                     }
                 }
 
-                Button {
+                KestrinOutlinedButton {
                     objectName: "checkUpdatesButton"
                     Layout.fillWidth: true
                     Layout.topMargin: KestrinTheme.spacing.m
-                    flat: true
-                    contentItem: RowLayout {
-                        spacing: KestrinTheme.spacing.s
-                        Item { Layout.fillWidth: true }
-                        KestrinIcon { name: "system_update"; size: 18; color: KestrinTheme.adaptive.textSecondary }
-                        Label {
-                            text: qsTr("Check for updates")
-                            font: KestrinTheme.outlinedButton.label.font
-                            color: KestrinTheme.adaptive.textSecondary
-                        }
-                        Item { Layout.fillWidth: true }
-                    }
-                    background: Rectangle {
-                        radius: KestrinTheme.radius.button
-                        color: parent.down ? KestrinTheme.adaptive.surfaceVariant : "transparent"
-                        border.width: KestrinTheme.divider.thickness
-                        border.color: KestrinTheme.adaptive.outline
-                    }
+                    text: qsTr("Check for updates")
+                    iconName: "system_update"
+                    tint: KestrinTheme.adaptive.textSecondary
+                    side: KestrinTheme.adaptive.outline
                     onClicked: vm.checkForUpdates()
                 }
-                Button {
+                KestrinOutlinedButton {
                     objectName: "signOutButton"
                     Layout.fillWidth: true
-                    flat: true
-                    contentItem: RowLayout {
-                        spacing: KestrinTheme.spacing.s
-                        Item { Layout.fillWidth: true }
-                        KestrinIcon { name: "logout"; size: 18; color: KestrinTheme.pieces.destructive }
-                        Label {
-                            text: qsTr("Sign out")
-                            font: KestrinTheme.outlinedButton.label.font
-                            color: KestrinTheme.pieces.destructive
-                        }
-                        Item { Layout.fillWidth: true }
-                    }
-                    background: Rectangle {
-                        radius: KestrinTheme.radius.button
-                        color: parent.down ? KestrinTheme.adaptive.errorTint : "transparent"
-                        border.width: KestrinTheme.divider.thickness
-                        border.color: KestrinTheme.pieces.destructive
-                    }
+                    text: qsTr("Sign out")
+                    iconName: "logout"
+                    tint: KestrinTheme.pieces.destructive
+                    side: KestrinTheme.pieces.destructive
                     onClicked: confirmSignOut.ask(yes => { if (yes) vm.signOut() })
                 }
-                Button {
+                KestrinTextButton {
                     objectName: "deleteAccountButton"
                     Layout.fillWidth: true
-                    flat: true
-                    contentItem: RowLayout {
-                        spacing: KestrinTheme.spacing.s
-                        Item { Layout.fillWidth: true }
-                        KestrinIcon { name: "delete_outline"; size: 18; color: KestrinTheme.pieces.destructive }
-                        Label {
-                            text: qsTr("Delete Account")
-                            font: KestrinTheme.textButton.label.font
-                            color: KestrinTheme.pieces.destructive
-                        }
-                        Item { Layout.fillWidth: true }
-                    }
-                    background: Rectangle {
-                        radius: KestrinTheme.radius.button
-                        color: parent.down ? KestrinTheme.adaptive.errorTint : "transparent"
-                    }
+                    text: qsTr("Delete Account")
+                    iconName: "delete_outline"
+                    tint: KestrinTheme.pieces.destructive
                     onClicked: confirmDelete.ask(yes => { if (yes) vm.deleteAccount() })
                 }
             }

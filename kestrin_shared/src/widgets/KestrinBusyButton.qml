@@ -28,7 +28,7 @@ Item {
     property color contentColor: _unfilled ? accent : KestrinTheme.filledButton.foreground
     property font font: Qt.font({ family: KestrinTheme.fontFamily,
                                   pixelSize: KestrinTheme.filledButton.label.size,
-                                  weight: Font.Bold })
+                                  weight: Font.Bold, capitalization: Font.MixedCase })
     // The button inside (for its padding or insets).
     readonly property alias button: control
 

@@ -34,7 +34,8 @@ Control {
             objectName: "dialogCancelButton"
             flat: true
             text: actions.cancelLabel
-            font: KestrinTheme.textButton.label.font
+            font: Qt.font({ family: KestrinTheme.fontFamily, pixelSize: KestrinTheme.textButton.label.size, weight: KestrinTheme.textButton.label.weight,
+                            capitalization: Font.MixedCase })
             leftPadding: KestrinTheme.spacing.l
             rightPadding: KestrinTheme.spacing.l
             contentItem: Label {
@@ -53,7 +54,8 @@ Control {
             objectName: "dialogConfirmButton"
             enabled: actions.confirmEnabled
             text: actions.confirmLabel
-            font: KestrinTheme.filledButton.label.font
+            font: Qt.font({ family: KestrinTheme.fontFamily, pixelSize: KestrinTheme.filledButton.label.size, weight: KestrinTheme.filledButton.label.weight,
+                            capitalization: Font.MixedCase })
             leftPadding: KestrinTheme.spacing.xl
             rightPadding: KestrinTheme.spacing.xl
             readonly property color fill: actions.destructive ? KestrinTheme.overlay.destructive : KestrinTheme.filledButton.background

@@ -21,7 +21,8 @@ Button {
     bottomInset: 0
     leftPadding: KestrinTheme.fab.extendedPaddingHorizontal
     rightPadding: KestrinTheme.fab.extendedPaddingHorizontal
-    font: KestrinTheme.fab.extendedLabel.font
+    font: Qt.font({ family: KestrinTheme.fontFamily, pixelSize: KestrinTheme.fab.extendedLabel.size, weight: KestrinTheme.fab.extendedLabel.weight,
+                    capitalization: Font.MixedCase })
     Accessible.name: text
 
     contentItem: RowLayout {

@@ -16,7 +16,9 @@ Button {
     rightPadding: 24
     topPadding: 12
     bottomPadding: 12
-    font: style.label.font
+    // Sentence case as written: the controls style would draw capitals.
+    font: Qt.font({ family: KestrinTheme.fontFamily, pixelSize: style.label.size, weight: style.label.weight,
+                    capitalization: Font.MixedCase })
 
     contentItem: RowLayout {
         spacing: 8

@@ -71,6 +71,7 @@ RowLayout {
         font.family: KestrinTheme.fontFamily
         font.pixelSize: KestrinTheme.textButton.label.size
         font.weight: Font.Bold
+        font.capitalization: Font.MixedCase
         topInset: 0
         bottomInset: 0
         onClicked: root.actionClicked()
