@@ -57,8 +57,6 @@ const QStringList kAllowed = {
     // The round send button of a conversation: an icon that turns into a
     // spinner while sending; no shared button draws an icon alone.
     QStringLiteral("app/features/messages/ThreadScreen.qml:sendMessage"),
-    // The invoice's cancel action is restyled with the billing screens.
-    QStringLiteral("app/features/billing/InvoiceDetailScreen.qml:cancelInvoiceAction"),
 };
 
 // The objectName given within the few lines after `line` (the button's own),
