@@ -67,12 +67,17 @@ void DashboardViewModel::attached() {
         m_hasUser = user != nullptr;
         m_fullName = user ? user->fullName : QString();
         const UserSchoolRole *first = user ? user->primaryRole() : nullptr;
-        m_schoolName = first ? first->schoolName : QString();
+        const QString school = first ? first->schoolName : QString();
+        const bool schoolRenamed = school != m_schoolName;
+        m_schoolName = school;
         m_role = user ? user->role() : std::nullopt;
         if (hadUser != m_hasUser)
             emit userChanged();
         applyRoles();
         rebuildHeader();
+        // The header's date and greeting may be as they were; the school's name is news of its own.
+        if (schoolRenamed)
+            emit headerChanged();
     });
     follow(schoolModulesProvider, [this](const AsyncValue<SchoolModules> &state) {
         const SchoolModules *held = state.valueOrNull();

@@ -98,7 +98,7 @@ Item {
                 anchors.centerIn: parent
                 text: "person"
                 font.family: "Material Icons"
-                font.pixelSize: 18
+                font.pixelSize: KestrinTheme.icon.size * 0.75
                 color: KestrinTheme.adaptive.textMuted
             }
         }
@@ -189,7 +189,7 @@ Item {
             objectName: "readTick"
             text: bubble.read ? "done_all" : "done"
             font.family: "Material Icons"
-            font.pixelSize: 14
+            font.pixelSize: KestrinTheme.icon.size * 0.6
             color: bubble.read ? bubble.readTickColour : bubble.footInk
         }
     }

@@ -431,10 +431,11 @@ private slots:
                                                                    : QStringLiteral("a good password"));
         f.server.clearRequests();
         await(vm.submit());
-        QVERIFY(!vm.busy());
         QCOMPARE(vm.errorMessage(), message);
         const auto state = f.container->read(authNotifierProvider);
         QCOMPARE(bool(heldUser(state)), signedIn);
+        // Signed in, the form stays busy until the screen has gone.
+        QCOMPARE(vm.busy(), signedIn);
         QCOMPARE(f.client->auth().currentSession().has_value(), signedIn);
 
         if (signedIn) {
@@ -502,7 +503,8 @@ private slots:
                      existing ? f.server.demoPassword() : QStringLiteral("a good password"));
         f.server.clearRequests();
         await(vm.submit());
-        QVERIFY(!vm.busy());
+        // Signed in (the code redeemed), the form stays busy until the screen has gone.
+        QCOMPARE(vm.busy(), redeemed);
         QCOMPARE(vm.errorMessage(), redeemed ? QString() : QStringLiteral("Invalid or expired invite code"));
 
         const auto profile = profileOf();

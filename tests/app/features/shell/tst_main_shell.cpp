@@ -354,7 +354,7 @@ private slots:
     // --- the reload pass on a return to online -----------------------------
 
     // The lists that load again on a return to online mark themselves; these
-    // twenty, in this order (families stand for all their members).
+    // twenty-four, in this order (families stand for all their members).
     void reconnectMarks() {
         QStringList names;
         for (const ReconnectRefreshMark &mark : reconnectRefreshMarks())
@@ -363,13 +363,16 @@ private slots:
             "schoolClassesProvider",         "schoolChildrenProvider",         "classChildrenProvider",
             "classDailyLogNotifierProvider", "classLogsProvider",              "announcementsNotifierProvider",
             "incidentsNotifierProvider",
-            "adminIncidentsListProvider",    "childIncidentsListProvider",     "messageThreadsProvider",
+            "adminIncidentsListProvider",    "staffInvitesProvider",           "staffRolesProvider",
+            "childInviteCodesProvider",      "childIncidentsListProvider",     "messageThreadsProvider",
+            "threadMessagesProvider",
             "familiesProvider",              "dashboardAttendanceProvider",    "dashboardIncidentCountProvider",
             "dashboardUnreadProvider",       "dashboardChildrenCountProvider", "schoolModulesProvider",
             "schoolHolidaysProvider",        "billingFamiliesProvider",        "feeAssignmentsProvider",
             "overdueAssignmentsProvider",
         };
-        QCOMPARE(names, expected);
+        // Joined, so a failure shows both orders in full.
+        QCOMPARE(names.join(QLatin1String(", ")), expected.join(QLatin1String(", ")));
     }
 
     void oneReloadPassPerReturnToOnline() {

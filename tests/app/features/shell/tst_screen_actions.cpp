@@ -34,6 +34,27 @@ void doubleClick(ScreenHarness &h, QQuickItem *item) {
     QTest::mouseClick(h.window(), Qt::LeftButton, {}, centre);
 }
 
+// In the child log editor, brings the item to the middle of the page that
+// scrolls it, clear of the editor's header drawn over the page's top edge.
+void centreInItsPage(QQuickItem *item) {
+    bool inEditor = false;
+    for (QQuickItem *p = item->parentItem(); p && !inEditor; p = p->parentItem())
+        inEditor = p->objectName() == QLatin1String("childLogEditor");
+    if (!inEditor)
+        return;
+    for (QQuickItem *p = item->parentItem(); p; p = p->parentItem()) {
+        if (!p->inherits("QQuickFlickable"))
+            continue;
+        QQuickItem *content = p->property("contentItem").value<QQuickItem *>();
+        if (!content)
+            return;
+        const qreal y = item->mapToItem(content, QPointF(0, item->height() / 2)).y();
+        const qreal most = qMax(0.0, p->property("contentHeight").toReal() - p->height());
+        p->setProperty("contentY", qBound(0.0, y - p->height() / 2, most));
+        return;
+    }
+}
+
 int rows(const QString &sql, const QVariantList &params = {}) {
     return int(ScreenHarness::server().store().query(sql, params).size());
 }
@@ -113,6 +134,11 @@ int popupsOpen(ScreenHarness &h) {
 bool openEditor(ScreenHarness &h, const QString &childId) {
     if (!h.push(QStringLiteral("/daily-log/") + QString::fromLatin1(kButterflies)) ||
         !h.click(h.waitFor(QStringLiteral("tile_") + childId)) || !h.waitFor(QStringLiteral("editorBody")))
+        return false;
+    // The session rows come once the sheet is up, and move what is below them.
+    QQuickItem *editor = h.find(QStringLiteral("childLogEditor"));
+    if (!editor || !QTest::qWaitFor([editor] { return editor->property("sessionRowsShown").toBool(); },
+                                    kPatienceMs))
         return false;
     h.settle(500);
     return true;
@@ -571,6 +597,7 @@ private slots:
         QVERIFY(c.fill(h));
         QQuickItem *button = h.scrollTo(c.button);
         QVERIFY(button);
+        centreInItsPage(button);
         KESTRIN_TRY_VERIFY(button->isEnabled());
         h.settle(300);
         const auto made = [&] { return c.count ? c.count(h) : rows(c.countSql); };
