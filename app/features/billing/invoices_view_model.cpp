@@ -15,6 +15,14 @@ namespace {
 
 QString pillKey(InvoiceFilter filter) { return filter ? storedText(*filter) : QStringLiteral("all"); }
 
+// A page read holds its repository for as long as it runs: the read may
+// outlast the screen and the container that made the repository (it falls
+// back to the cache after the backend fails, which can be after sign-out).
+QCoro::Task<InvoicePage> readInvoicePage(std::shared_ptr<BillingRepository> repo, QString schoolId,
+                                         InvoiceQuery query, int offset) {
+    co_return co_await repo->getFeeAssignmentPage(schoolId, query, offset);
+}
+
 } // namespace
 
 QList<InvoiceFilterPill> invoiceFilterPills(InvoiceFilter selected) {
@@ -152,7 +160,7 @@ void InvoicesViewModel::search() {
         return;
     }
     const auto repo = container()->read(billingRepositoryProvider);
-    run(repo->getFeeAssignmentPage(*schoolId, InvoiceQuery{m_filter, m_query}),
+    run(readInvoicePage(repo, *schoolId, InvoiceQuery{m_filter, m_query}, 0),
         [this, generation](InvoicePage page) {
             if (generation != m_generation)
                 return;
@@ -180,7 +188,7 @@ void InvoicesViewModel::loadMore() {
     const int generation = m_generation;
     setPaging(true, true, {});
     const auto repo = container()->read(billingRepositoryProvider);
-    run(repo->getFeeAssignmentPage(*schoolId, InvoiceQuery{m_filter, m_query}, int(m_lines.size())),
+    run(readInvoicePage(repo, *schoolId, InvoiceQuery{m_filter, m_query}, int(m_lines.size())),
         [this, generation](InvoicePage page) {
             if (generation != m_generation)
                 return;
