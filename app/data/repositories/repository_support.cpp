@@ -36,12 +36,12 @@ bool refusedRead(const std::exception_ptr &error) {
     try {
         std::rethrow_exception(error);
     } catch (const BackendException &e) {
+        // Only the backend's failures reach here (a network failure is one,
+        // with no status); anything else goes on to the caller.
         const int status = e.status();
         if (status < 400 || status == 401 || status == 408 || status == 429 || (status >= 502 && status <= 504))
             return false;
         return isBackendErrorBody(e.details());
-    } catch (...) {
-        return false;
     }
 }
 
