@@ -471,6 +471,11 @@ private slots:
         Screen screen(f);
         KESTRIN_TRY_VERIFY(screen.ready());
         QSignalSpy editors(&screen.vm, &DailyLogViewModel::editorRequested);
+        // On a loaded machine the sign-in's own reads may have outlasted their
+        // patience; the backend then counts as silent and the reload below
+        // would answer from the cache at once. This test is about a backend
+        // that answers, late.
+        ReadPatience::instance().reset();
         standin::Fault slow;
         slow.delayMs = 800;
         slow.times = 1;
