@@ -1,7 +1,7 @@
 // Views take their colours, corner radii and type sizes from KestrinTheme:
 // no QML file of the project writes a colour, a radius or a font size as a
 // number or a name of its own.
-#include "qml_test_environment.h"
+#include "qml_source_scan.h"
 
 #include <QColor>
 #include <QDir>
@@ -13,36 +13,6 @@
 using namespace kestrin::test;
 
 namespace {
-
-
-// `text` with its comments blanked out (line breaks kept), strings untouched.
-QString withoutComments(const QString &text) {
-    QString out = text;
-    QChar quote;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar c = out.at(i);
-        const QChar next = i + 1 < out.size() ? out.at(i + 1) : QChar();
-        if (!quote.isNull()) {
-            if (c == u'\\')
-                ++i;
-            else if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'' || c == u'`') {
-            quote = c;
-        } else if (c == u'/' && next == u'/') {
-            while (i < out.size() && out.at(i) != u'\n')
-                out[i++] = u' ';
-        } else if (c == u'/' && next == u'*') {
-            for (; i < out.size() && !(out.at(i) == u'*' && i + 1 < out.size() && out.at(i + 1) == u'/'); ++i)
-                if (out.at(i) != u'\n')
-                    out[i] = u' ';
-            if (i + 1 < out.size())
-                out[i] = out[i + 1] = u' ';
-            ++i;
-        }
-    }
-    return out;
-}
 
 // Whether a binding's expression is, or chooses between, plain numbers
 // ("14", "extended ? 14 : 11"); a number that scales a role ("radius * 0.55")
@@ -149,15 +119,12 @@ private slots:
     }
 
     void noQmlFileWritesLiteralStyles() {
-        const QDir root(QStringLiteral(KESTRIN_SOURCE_DIR));
-        const QStringList files = QmlTestEnvironment::projectQmlSources();
-        QVERIFY(files.size() >= 20);
+        QStringList unreadable;
+        const auto sources = projectQmlSourceLines(&unreadable);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u'\n')));
+        QVERIFY(sources.size() >= 20);
         QStringList offences;
-        for (const QString &path : files) {
-            QFile file(path);
-            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-            const QString relative = root.relativeFilePath(path);
-            const QStringList lines = withoutComments(QString::fromUtf8(file.readAll())).split(u'\n');
+        for (const auto &[relative, lines] : sources) {
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 const QStringList kinds = literalStyles(lines[i]);
                 if (kinds.isEmpty())

@@ -2,7 +2,7 @@
 // components (filled, outlined, text), never a plain toolkit Button, whose
 // Material style draws its label in capitals; and no shared button's label is
 // upper-cased.
-#include "qml_test_environment.h"
+#include "qml_source_scan.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,35 +14,6 @@
 using namespace kestrin::test;
 
 namespace {
-
-// `text` with its comments blanked out (line breaks kept); strings untouched.
-QString withoutComments(const QString &text) {
-    QString out = text;
-    QChar quote;
-    for (qsizetype i = 0; i < out.size(); ++i) {
-        const QChar c = out.at(i);
-        const QChar next = i + 1 < out.size() ? out.at(i + 1) : QChar();
-        if (!quote.isNull()) {
-            if (c == u'\\')
-                ++i;
-            else if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'' || c == u'`') {
-            quote = c;
-        } else if (c == u'/' && next == u'/') {
-            while (i < out.size() && out.at(i) != u'\n')
-                out[i++] = u' ';
-        } else if (c == u'/' && next == u'*') {
-            for (; i < out.size() && !(out.at(i) == u'*' && i + 1 < out.size() && out.at(i + 1) == u'/'); ++i)
-                if (out.at(i) != u'\n')
-                    out[i] = u' ';
-            if (i + 1 < out.size())
-                out[i] = out[i + 1] = u' ';
-            ++i;
-        }
-    }
-    return out;
-}
 
 // Whether a line of QML (comments removed) declares a plain toolkit Button
 // (as an object or as a file's root); ToolButton, RoundButton and the shared
@@ -106,21 +77,18 @@ private slots:
     }
 
     void screensUseSharedButtons() {
-        const QDir root(QStringLiteral(KESTRIN_SOURCE_DIR));
-        const QStringList files = QmlTestEnvironment::projectQmlSources();
-        QVERIFY(files.size() >= 20);
+        QStringList unreadable;
+        const auto sources = projectQmlSourceLines(&unreadable);
+        QVERIFY2(unreadable.isEmpty(), qPrintable(unreadable.join(u'\n')));
+        QVERIFY(sources.size() >= 20);
         static const QRegularExpression strings(QStringLiteral("\"(?:\\\\.|[^\"\\\\])*\""));
         QStringList offences;
         int screens = 0;
-        for (const QString &path : files) {
-            const QString relative = root.relativeFilePath(path);
+        for (const auto &[relative, lines] : sources) {
             // The shared components themselves are built on the toolkit's.
             if (!relative.startsWith(QLatin1String("app/")))
                 continue;
             ++screens;
-            QFile file(path);
-            QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
-            const QStringList lines = withoutComments(QString::fromUtf8(file.readAll())).split(u'\n');
             for (qsizetype i = 0; i < lines.size(); ++i) {
                 QString code = lines[i];
                 code.replace(strings, QStringLiteral("\"\""));
