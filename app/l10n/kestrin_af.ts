@@ -582,10 +582,6 @@ An invoice will be created for every active enrolled child.</source>
         <translation>Niks is gekanselleer nie: slegs &apos;n hangende faktuur kan gekanselleer word, en hierdie een is %1.</translation>
     </message>
     <message>
-        <source>The payment of %1 is recorded, but the invoice&apos;s status could not be updated: %2</source>
-        <translation>Die betaling van %1 is aangeteken, maar die faktuur se status kon nie bygewerk word nie: %2</translation>
-    </message>
-    <message>
         <source>A payment of %1 is already recorded for this invoice. Nothing was changed.</source>
         <translation>&apos;n Betaling van %1 is reeds vir hierdie faktuur aangeteken. Niks is verander nie.</translation>
     </message>
@@ -5146,10 +5142,6 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
         <source>Incident report saved</source>
         <translation>Voorvalverslag gestoor</translation>
     </message>
-    <message>
-        <source>Error: %1</source>
-        <translation>Fout: %1</translation>
-    </message>
 </context>
 <context>
     <name>kestrin::KestrinAvatarController</name>
@@ -5179,13 +5171,6 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     <message>
         <source>Password reset email sent.</source>
         <translation>Wagwoord-terugstel-e-pos gestuur.</translation>
-    </message>
-</context>
-<context>
-    <name>kestrin::NewThreadViewModel</name>
-    <message>
-        <source>Error: %1</source>
-        <translation>Fout: %1</translation>
     </message>
 </context>
 <context>
