@@ -236,7 +236,11 @@ private:
         QList<QString> ids;
         bool more = false;
     };
-    QCoro::Task<QList<QString>> feeIdsForSchool(QString schoolId) const;
+    // The open lines of `fees` (id, fee, amount and status; nothing
+    // embedded), a few fees at a time and, within a fee the backend will not
+    // answer at once, a range of line ids at a time.
+    QCoro::Task<std::vector<Json>> openLinesByFee(QList<QString> fees) const;
+    QCoro::Task<std::vector<Json>> openLinesOfLargeFee(QString fee) const;
     QCoro::Task<QList<FeeRef>> feesForSchool(QString schoolId, FeeOrder order) const;
     // The ids of the lines of `fees`, in the fees' order and within a fee by
     // creation (newest or oldest first), of the given stored statuses (none:
