@@ -165,6 +165,11 @@ private slots:
         QCOMPARE(textOf(h, QStringLiteral("overdueCard"), "subtitle"),
                  QStringLiteral("%1 accounts").arg(expected.overdueCount));
 
+        // The overdue list beside them (the badges) holds its 500 within the budget too.
+        QQuickItem *overdueAction = h.find(QStringLiteral("overdueAction"));
+        QVERIFY(overdueAction);
+        KESTRIN_TRY_COMPARE(overdueAction->property("count").toInt(), 500);
+
         const auto reads = summaryReads(h);
         QVERIFY(!reads.isEmpty());
         QStringList asked;
