@@ -299,15 +299,33 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::readFamilyLines(
     QList<QString> childIds;
     for (const auto &row : childRows)
         childIds.append(requireText(row, "id"));
-    auto query = m_client.from("fee_assignments")
-                     .select(kLineSelect)
-                     .inFilter("child_id", filterValues(childIds))
-                     .neq("status", "cancelled")
-                     .order("created_at")
-                     .limit(200);
-    const repo::CacheList where{kFeeAssignments, repo::familyScope(familyId), std::nullopt};
-    auto read = repo::readListOnline<FeeAssignmentWithDetails>(std::move(query), m_cache, where, lcBilling);
-    co_return co_await read;
+    // The newest 200 lines: their ids first, then their details by id. One
+    // read with the details would cost the backend every line of the family
+    // with its child, family, class and fee, whatever its limit; a family of
+    // many years' standing is more than one request may produce.
+    const std::optional<QString> reader = m_cache->owner();
+    auto idsQuery = m_client.from(kFeeAssignments)
+                        .select("id")
+                        .inFilter("child_id", filterValues(childIds))
+                        .neq("status", "cancelled")
+                        .order("created_at")
+                        .limit(200);
+    auto idsCall = idsQuery.execute();
+    const Json idsAnswer = co_await idsCall;
+    QList<QString> ids;
+    for (const Json &row : repo::rowsOf(idsAnswer))
+        ids.append(requireText(row, "id"));
+    auto rowsTask = linesByIds(ids);
+    std::vector<Json> rows = co_await rowsTask;
+    // A line cancelled between the two reads is left out.
+    std::erase_if(rows, [](const Json &row) { return optText(row, "status") == QStringLiteral("cancelled"); });
+    QList<FeeAssignmentWithDetails> lines = buildLines(rows, m_now());
+    // Rows read for one user are never kept for the next one.
+    if (m_cache->owner() == reader) {
+        auto keep = repo::writeThrough(m_cache, kFeeAssignments, std::move(rows), repo::familyScope(familyId), lcBilling);
+        co_await keep;
+    }
+    co_return lines;
 }
 
 // The cached lines of a scope; with a status, those stored with it.

@@ -1,7 +1,8 @@
-// The billing summary of a school with more open lines than one request of
-// the backend may produce: the sums match the backend's lines to the cent,
-// read without embeds a few fees (or a range of one fee's lines) at a time;
-// a refusal that smaller reads do not cure reaches the caller.
+// Billing reads of more lines than one request of the backend may produce.
+// The summary: the sums match the backend's lines to the cent, read without
+// embeds a few fees (or a range of one fee's lines) at a time; a refusal
+// that smaller reads do not cure reaches the caller. A family's lines: the
+// newest 200 with their details, however many the family has had.
 #include "data_fixture.h"
 
 #include "core/backend/backend_errors.h"
@@ -81,7 +82,7 @@ standin::Fault refusal(int status, const char *code) {
 
 } // namespace
 
-class TestBillingSummaryPaging : public QObject {
+class TestBillingReadBudget : public QObject {
     Q_OBJECT
 
 private slots:
@@ -140,7 +141,70 @@ private slots:
         QVERIFY(!reads.isEmpty());
         QVERIFY2(reads.size() <= maxReads, qPrintable(QString::number(reads.size())));
     }
+
+    // A family of four children billed 300 fees over the years: 1,200
+    // lines, one in ten cancelled. The family's list is its newest 200
+    // lines that are not cancelled, newest first, with their details; no
+    // read asks for more than 100 lines' details at once.
+    void aFamilyOfManyYearsListsItsNewestLines() {
+        DataFixture f(DemoUser::Owner);
+        const QString family = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000fa");
+        f.server.store().exec(QStringLiteral("INSERT INTO families (id, school_id, display_name) VALUES (?, ?, 'Long')"),
+                              {family, kSchool});
+        f.server.store().exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4) "
+                           "INSERT INTO children (school_id, class_id, family_id, first_name, last_name, date_of_birth) "
+                           "SELECT ?, ?, ?, 'Sibling', printf('%d', i), '2021-05-01' FROM n"),
+            {kSchool, QString::fromLatin1(DataFixture::kButterflies), family});
+        f.server.store().exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                           "INSERT INTO fees (school_id, name, due_date) SELECT ?, printf('Month %03d', i), "
+                           "'2020-01-07' FROM n"),
+            {kSchool});
+        f.server.store().exec(
+            QStringLiteral("INSERT INTO fee_assignments (fee_id, child_id, base_amount, discount_pct, final_amount, "
+                           "status) SELECT fe.id, c.id, 500, 0, 500, 'pending' FROM fees fe, children c "
+                           "WHERE fe.name LIKE 'Month %' AND c.family_id = ?"),
+            {family});
+        // Each line made a minute after the one before; one in ten cancelled.
+        const int first = f.count(QStringLiteral("SELECT min(a.rowid) FROM fee_assignments a JOIN children c ON "
+                                                 "c.id = a.child_id WHERE c.family_id = ?"),
+                                  {family});
+        f.server.store().exec(QStringLiteral("UPDATE fee_assignments SET created_at = printf('2024-01-01T%02d:%02d:00+00:00', "
+                                             "(rowid - ?) / 60, (rowid - ?) % 60), status = CASE (rowid - ?) % 10 "
+                                             "WHEN 7 THEN 'cancelled' ELSE status END WHERE child_id IN "
+                                             "(SELECT id FROM children WHERE family_id = ?)"),
+                              {first, first, first, family});
+        QCOMPARE(f.count(QStringLiteral("SELECT count(*) FROM fee_assignments a JOIN children c ON c.id = a.child_id "
+                                        "WHERE c.family_id = ? AND a.status != 'cancelled'"),
+                         {family}),
+                 1080);
+        QStringList expected;
+        for (const Json &r : f.rows(QStringLiteral("SELECT a.id FROM fee_assignments a JOIN children c ON c.id = a.child_id "
+                                                   "WHERE c.family_id = ? AND a.status != 'cancelled' "
+                                                   "ORDER BY a.created_at DESC LIMIT 200"),
+                                    {family}))
+            expected << QString::fromStdString(r["id"].get<std::string>());
+
+        BillingRepository repo(*f.client, f.cache);
+        const QList<FeeAssignmentWithDetails> lines = run(repo.getAssignmentsForFamily(family));
+        QStringList got;
+        for (const auto &line : lines) {
+            got << line.id;
+            QVERIFY(line.childFullName().startsWith(QStringLiteral("Sibling ")));
+            QCOMPARE(line.familyDisplayName, std::optional<QString>(QStringLiteral("Long")));
+            QVERIFY(line.feeName.startsWith(QStringLiteral("Month ")));
+        }
+        QCOMPARE(got, expected);
+        for (const auto &r : f.requestsTo(QStringLiteral("fee_assignments"), "GET")) {
+            const QString select = selectOf(r);
+            if (!select.contains(QLatin1Char('(')))
+                continue;
+            const QString ids = QUrlQuery(r.query).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
+            QVERIFY2(ids.startsWith(QStringLiteral("in.(")) && ids.count(QLatin1Char(',')) < 100, qPrintable(r.query));
+        }
+    }
 };
 
-QTEST_MAIN(TestBillingSummaryPaging)
-#include "tst_billing_summary_paging.moc"
+QTEST_MAIN(TestBillingReadBudget)
+#include "tst_billing_read_budget.moc"
