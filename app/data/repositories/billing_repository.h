@@ -168,8 +168,12 @@ public:
     // The first page's lines of one status (none: all).
     QCoro::Task<QList<FeeAssignmentWithDetails>>
     getFeeAssignments(QString schoolId, std::optional<FeeAssignmentStatus> status = std::nullopt) const;
+    // The family's newest 200 lines that are not cancelled, newest first.
     QCoro::Task<QList<FeeAssignmentWithDetails>> getAssignmentsForFamily(QString familyId) const;
     QCoro::Task<BillingRead<QList<FeeAssignmentWithDetails>>> getOverdueAssignments(QString schoolId) const;
+    // The totals of every open line of the school, however many; each
+    // request stays within what the backend serves at once. Failures reach
+    // the caller: no partial sum is answered.
     QCoro::Task<BillingSummary> getBillingSummary(QString schoolId) const;
     QCoro::Task<void> updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status) const;
     // The line's status as stored now.
