@@ -2,7 +2,8 @@
 // app against the stand-in, for a school with thousands of invoice lines:
 // the billing hub's cards and Home's overdue card and banner give the
 // backend's totals to the cent, read within what the backend serves at once;
-// a refused read shows no figure at all, never zeros.
+// a refused read shows no figure at all, never zeros. A family billed for
+// many years shows its balance.
 #include "screen_harness.h"
 
 #include "data/repositories/billing_calculations.h"
@@ -224,6 +225,59 @@ private slots:
         QQuickItem *alert = h.find(QStringLiteral("overdueAlert"));
         QVERIFY(!alert || !alert->isVisible());
         ScreenHarness::server().clearFaults();
+        checkNoWarnings(h);
+    }
+
+    // A family of four children billed 300 fees over the years (1,200
+    // lines, more with their details than one request may produce): its
+    // page shows the outstanding balance of its newest 200 lines, in
+    // Afrikaans too (the amount is written the same in both languages).
+    void aFamilyOfManyYearsShowsItsBalance() {
+        const QString family = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000fa");
+        store().exec(QStringLiteral("INSERT INTO families (id, school_id, display_name) VALUES (?, ?, 'Long')"),
+                     {family, kSchool});
+        store().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4) "
+                                    "INSERT INTO children (school_id, class_id, family_id, first_name, last_name, "
+                                    "date_of_birth) SELECT ?, ?, ?, 'Sibling', printf('%d', i), '2021-05-01' FROM n"),
+                     {kSchool, kButterflies, family});
+        store().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                                    "INSERT INTO fees (school_id, name, due_date) SELECT ?, printf('Month %03d', i), "
+                                    "'2020-01-07' FROM n"),
+                     {kSchool});
+        store().exec(QStringLiteral("INSERT INTO fee_assignments (fee_id, child_id, base_amount, discount_pct, "
+                                    "final_amount, status) SELECT fe.id, c.id, 500, 0, 480 + (fe.rowid % 41) / 4.0, "
+                                    "'pending' FROM fees fe, children c WHERE fe.name LIKE 'Month %' AND c.family_id = ?"),
+                     {family});
+        // Each line made a minute after the one before; of ten, one paid,
+        // one partly paid, one cancelled.
+        const qint64 first = store()
+                                 .query(QStringLiteral("SELECT min(a.rowid) AS n FROM fee_assignments a JOIN children c "
+                                                       "ON c.id = a.child_id WHERE c.family_id = ?"),
+                                        {family})
+                                 .first()["n"]
+                                 .get<qint64>();
+        store().exec(QStringLiteral("UPDATE fee_assignments SET created_at = printf('2024-01-01T%02d:%02d:00+00:00', "
+                                    "(rowid - ?) / 60, (rowid - ?) % 60), status = CASE (rowid - ?) % 10 "
+                                    "WHEN 0 THEN 'paid' WHEN 3 THEN 'partial' WHEN 7 THEN 'cancelled' ELSE status END "
+                                    "WHERE child_id IN (SELECT id FROM children WHERE family_id = ?)"),
+                     {first, first, first, family});
+        const qint64 owed = store()
+                                .query(QStringLiteral("SELECT SUM(cents) AS n FROM (SELECT a.status, "
+                                                      "CAST(round(a.final_amount * 100) AS INTEGER) AS cents "
+                                                      "FROM fee_assignments a JOIN children c ON c.id = a.child_id "
+                                                      "WHERE c.family_id = ? AND a.status != 'cancelled' "
+                                                      "ORDER BY a.created_at DESC LIMIT 200) WHERE status != 'paid'"),
+                                       {family})
+                                .first()["n"]
+                                .get<qint64>();
+
+        ScreenHarness h({.language = QStringLiteral("af")});
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.push(QStringLiteral("/families/") + family));
+        QQuickItem *amount = h.waitFor(QStringLiteral("outstandingAmount"));
+        QVERIFY(amount);
+        KESTRIN_TRY_COMPARE(amount->property("text").toString(), billing::formatCurrency(billing::fromCents(owed)));
+        QVERIFY(!h.showsText(QStringLiteral("Nog geen fakture vir hierdie familie nie")));
         checkNoWarnings(h);
     }
 };
