@@ -266,18 +266,6 @@ QCoro::Task<ParentRecord> BillingRepository::createParentRecord(ParentRecordInpu
 
 // --- Invoice lines and payments -----------------------------------------------------
 
-QCoro::Task<QList<QString>> BillingRepository::feeIdsForSchool(QString schoolId) const {
-    auto query = m_client.from("fees").select("id").eq("school_id", schoolId);
-    auto call = query.execute();
-    const Json rowsAnswer = co_await call;
-    const std::vector<Json> rows = repo::rowsOf(rowsAnswer);
-    QList<QString> ids;
-    ids.reserve(qsizetype(rows.size()));
-    for (const auto &row : rows)
-        ids.append(requireText(row, "id"));
-    co_return ids;
-}
-
 // Invoice lines read through: `online` reads them (and writes them through
 // under `scope`); offline the lines cached under `scope` answer.
 QCoro::Task<QList<FeeAssignmentWithDetails>>
@@ -311,15 +299,33 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::readFamilyLines(
     QList<QString> childIds;
     for (const auto &row : childRows)
         childIds.append(requireText(row, "id"));
-    auto query = m_client.from("fee_assignments")
-                     .select(kLineSelect)
-                     .inFilter("child_id", filterValues(childIds))
-                     .neq("status", "cancelled")
-                     .order("created_at")
-                     .limit(200);
-    const repo::CacheList where{kFeeAssignments, repo::familyScope(familyId), std::nullopt};
-    auto read = repo::readListOnline<FeeAssignmentWithDetails>(std::move(query), m_cache, where, lcBilling);
-    co_return co_await read;
+    // The newest 200 lines: their ids first, then their details by id. One
+    // read with the details would cost the backend every line of the family
+    // with its child, family, class and fee, whatever its limit; a family of
+    // many years' standing is more than one request may produce.
+    const std::optional<QString> reader = m_cache->owner();
+    auto idsQuery = m_client.from(kFeeAssignments)
+                        .select("id")
+                        .inFilter("child_id", filterValues(childIds))
+                        .neq("status", "cancelled")
+                        .order("created_at")
+                        .limit(200);
+    auto idsCall = idsQuery.execute();
+    const Json idsAnswer = co_await idsCall;
+    QList<QString> ids;
+    for (const Json &row : repo::rowsOf(idsAnswer))
+        ids.append(requireText(row, "id"));
+    auto rowsTask = linesByIds(ids);
+    std::vector<Json> rows = co_await rowsTask;
+    // A line cancelled between the two reads is left out.
+    std::erase_if(rows, [](const Json &row) { return optText(row, "status") == QStringLiteral("cancelled"); });
+    QList<FeeAssignmentWithDetails> lines = buildLines(rows, m_now());
+    // Rows read for one user are never kept for the next one.
+    if (m_cache->owner() == reader) {
+        auto keep = repo::writeThrough(m_cache, kFeeAssignments, std::move(rows), repo::familyScope(familyId), lcBilling);
+        co_await keep;
+    }
+    co_return lines;
 }
 
 // The cached lines of a scope; with a status, those stored with it.
@@ -589,28 +595,145 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::readOverdueLines
     co_return overdueOnly(buildLines(rows, now), now);
 }
 
+// --- The summary of open lines -----------------------------------------------------
+//
+// The summary needs every open line of the school, however long its
+// history: only the columns the sums need are read, nothing embedded (the
+// due date is the fee's, read once), a few fees at a time, and the lines of
+// a fee too large for one request a range of their ids at a time.
+
+namespace {
+
+const QStringList kOpenStatuses{QStringLiteral("pending"), QStringLiteral("partial"), QStringLiteral("overdue")};
+const QString kSummarySelect = QStringLiteral("id,fee_id,final_amount,status");
+
+bool refusedAsTooLarge(const BackendException &e) { return e.code() == QLatin1String(kStatementCancelled); }
+
+// Line ids as 128-bit numbers, for splitting a fee's lines into ranges.
+using IdNumber = unsigned __int128;
+constexpr IdNumber kLastId = ~IdNumber(0);
+
+QString idText(IdNumber n) {
+    QString hex(32, QLatin1Char('0'));
+    for (int i = 31; i >= 0; --i, n >>= 4)
+        hex[i] = QLatin1Char("0123456789abcdef"[int(n & 0xF)]);
+    return hex.left(8) + QLatin1Char('-') + hex.mid(8, 4) + QLatin1Char('-') + hex.mid(12, 4) + QLatin1Char('-') +
+           hex.mid(16, 4) + QLatin1Char('-') + hex.mid(20);
+}
+
+struct IdRange {
+    IdNumber first = 0;
+    IdNumber last = kLastId;
+    int depth = 0; // halvings of the whole range
+};
+
+// Line ids are random: a range of 1/256 of them holds a fee's lines only
+// when it has more than a million; a range refused at that size is a refusal
+// splitting will not cure.
+constexpr int kMaxIdRangeDepth = 8;
+
+} // namespace
+
+QCoro::Task<std::vector<Json>> BillingRepository::openLinesOfLargeFee(QString fee) const {
+    // The whole range was refused: its halves, and theirs, until each is answered.
+    std::vector<IdRange> ranges;
+    auto split = [&ranges](IdRange r) {
+        const IdNumber middle = r.first + (r.last - r.first) / 2;
+        ranges.push_back(IdRange{middle + 1, r.last, r.depth + 1});
+        ranges.push_back(IdRange{r.first, middle, r.depth + 1});
+    };
+    split(IdRange{});
+    std::vector<Json> lines;
+    while (!ranges.empty()) {
+        const IdRange range = ranges.back();
+        ranges.pop_back();
+        auto query = m_client.from(kFeeAssignments).select(kSummarySelect).eq("fee_id", fee).inFilter("status", kOpenStatuses);
+        if (range.first != 0)
+            query.gte("id", idText(range.first));
+        if (range.last != kLastId)
+            query.lte("id", idText(range.last));
+        bool refused = false;
+        try {
+            auto call = query.execute();
+            const Json answer = co_await call;
+            for (const Json &row : repo::rowsOf(answer))
+                lines.push_back(row);
+        } catch (const BackendException &e) {
+            if (!refusedAsTooLarge(e) || range.depth >= kMaxIdRangeDepth)
+                throw;
+            refused = true;
+        }
+        if (refused)
+            split(range);
+    }
+    co_return lines;
+}
+
+QCoro::Task<std::vector<Json>> BillingRepository::openLinesByFee(QList<QString> fees) const {
+    std::vector<Json> lines;
+    qsizetype next = 0;
+    qsizetype group = kFirstFeeGroup;
+    while (next < fees.size()) {
+        const QList<QString> taken = fees.mid(next, group);
+        auto query = m_client.from(kFeeAssignments)
+                         .select(kSummarySelect)
+                         .inFilter("fee_id", filterValues(taken))
+                         .inFilter("status", kOpenStatuses);
+        std::vector<Json> rows;
+        bool refused = false;
+        try {
+            auto call = query.execute();
+            const Json answer = co_await call;
+            rows = repo::rowsOf(answer);
+        } catch (const BackendException &e) {
+            if (!refusedAsTooLarge(e))
+                throw;
+            refused = true;
+        }
+        if (refused && taken.size() > 1) {
+            // Too many lines for one read: fewer fees at a time.
+            group = std::max<qsizetype>(1, taken.size() / 2);
+            continue;
+        }
+        if (refused) {
+            auto largeTask = openLinesOfLargeFee(taken.first());
+            rows = co_await largeTask;
+        }
+        const qsizetype perFee = std::max<qsizetype>(1, qsizetype(rows.size()) / taken.size());
+        for (Json &row : rows)
+            lines.push_back(std::move(row));
+        next += taken.size();
+        group = std::clamp<qsizetype>(kIdReadLines / perFee, 1, kMaxFeeGroup);
+    }
+    co_return lines;
+}
+
 QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolId) const {
-    auto ids = feeIdsForSchool(schoolId);
-    const QList<QString> feeIds = co_await ids;
+    auto feesQuery = m_client.from("fees").select("id,due_date").eq("school_id", schoolId);
+    auto feesCall = feesQuery.execute();
+    const Json feesAnswer = co_await feesCall;
+    QHash<QString, std::optional<QDateTime>> dueOf;
+    QList<QString> feeIds;
+    for (const Json &fee : repo::rowsOf(feesAnswer)) {
+        const QString id = requireText(fee, "id");
+        feeIds.append(id);
+        dueOf.insert(id, dueMidnight(fee, "due_date"));
+    }
     if (feeIds.isEmpty())
         co_return BillingSummary{};
-    auto query = m_client.from("fee_assignments")
-                     .select("id, final_amount, status, fees(due_date)")
-                     .inFilter("fee_id", filterValues(feeIds))
-                     .neq("status", "cancelled");
-    auto call = query.execute();
-    const Json rowsAnswer = co_await call;
-    const std::vector<Json> rows = repo::rowsOf(rowsAnswer);
+    // Paid and cancelled lines add nothing to the summary: only the open ones are read.
+    auto linesTask = openLinesByFee(feeIds);
+    const std::vector<Json> rows = co_await linesTask;
 
     // Payments are not deducted: each line counts with its final amount.
     QList<SummaryLine> lines;
+    lines.reserve(qsizetype(rows.size()));
     for (const auto &row : rows) {
         SummaryLine line;
         line.id = requireText(row, "id");
         line.finalAmount = requireNumber(row, "final_amount");
         line.status = requireText(row, "status");
-        if (const Json *fee = find(row, "fees"); fee && fee->is_object())
-            line.dueDate = dueMidnight(*fee, "due_date");
+        line.dueDate = dueOf.value(requireText(row, "fee_id"));
         lines.append(std::move(line));
     }
     co_return summarize(lines, m_now());

@@ -168,8 +168,12 @@ public:
     // The first page's lines of one status (none: all).
     QCoro::Task<QList<FeeAssignmentWithDetails>>
     getFeeAssignments(QString schoolId, std::optional<FeeAssignmentStatus> status = std::nullopt) const;
+    // The family's newest 200 lines that are not cancelled, newest first.
     QCoro::Task<QList<FeeAssignmentWithDetails>> getAssignmentsForFamily(QString familyId) const;
     QCoro::Task<BillingRead<QList<FeeAssignmentWithDetails>>> getOverdueAssignments(QString schoolId) const;
+    // The totals of every open line of the school, however many; each
+    // request stays within what the backend serves at once. Failures reach
+    // the caller: no partial sum is answered.
     QCoro::Task<BillingSummary> getBillingSummary(QString schoolId) const;
     QCoro::Task<void> updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status) const;
     // The line's status as stored now.
@@ -236,7 +240,11 @@ private:
         QList<QString> ids;
         bool more = false;
     };
-    QCoro::Task<QList<QString>> feeIdsForSchool(QString schoolId) const;
+    // The open lines of `fees` (id, fee, amount and status; nothing
+    // embedded), a few fees at a time and, within a fee the backend will not
+    // answer at once, a range of line ids at a time.
+    QCoro::Task<std::vector<Json>> openLinesByFee(QList<QString> fees) const;
+    QCoro::Task<std::vector<Json>> openLinesOfLargeFee(QString fee) const;
     QCoro::Task<QList<FeeRef>> feesForSchool(QString schoolId, FeeOrder order) const;
     // The ids of the lines of `fees`, in the fees' order and within a fee by
     // creation (newest or oldest first), of the given stored statuses (none:
