@@ -275,6 +275,16 @@ void ParentFormViewModel::attached() {
             }
 }
 
+void ParentFormViewModel::retranslate() {
+    m_relationships.setRecords(relationshipChoices());
+    // A name error shown says "Required" in the new language.
+    if (!m_firstNameError.isEmpty())
+        m_firstNameError = requiredFieldError(QString());
+    if (!m_lastNameError.isEmpty())
+        m_lastNameError = requiredFieldError(QString());
+    ViewModel::retranslate();
+}
+
 bool ParentFormViewModel::validate() {
     const QString first = requiredFieldError(m_firstName);
     const QString last = requiredFieldError(m_lastName);

@@ -203,6 +203,7 @@ signals:
 
 protected:
     void attached() override;
+    void retranslate() override;
 
 private:
     void showError(const QString &text) override { emit failed(text); }
