@@ -3,6 +3,7 @@
 #include "family_providers.h"
 
 #include "data/repositories/billing_repository.h"
+#include "viewmodel/read_again.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -47,6 +48,13 @@ void FamiliesViewModel::show() {
 void FamiliesViewModel::refresh() {
     if (container())
         container()->invalidate(familiesProvider);
+}
+
+void FamiliesViewModel::shown() {
+    // The first showing is already reading, and a read under way is not
+    // asked for twice.
+    if (container())
+        readAgainIfHeld(*container(), familiesProvider);
 }
 
 QString FamiliesViewModel::familyLocation(const QString &familyId) const {

@@ -48,6 +48,9 @@ public:
     QColor checkColour() const { return QColor::fromRgba(0xFF9DC49C); }
 
     Q_INVOKABLE void refresh();
+    // The page is shown (again, after another branch or a family's page):
+    // the families held stay on show and are read again behind them.
+    Q_INVOKABLE void shown();
     Q_INVOKABLE QString familyLocation(const QString &familyId) const;
 
 signals:
