@@ -107,6 +107,9 @@ signals:
     // The family was made: the list reloads; the screen opens its page.
     void created(const QString &familyId);
 
+protected:
+    void retranslate() override;
+
 private:
     // The family made in the user's school; none without a school.
     QCoro::Task<std::optional<QString>> submit();

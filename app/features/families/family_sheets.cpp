@@ -76,6 +76,13 @@ void EditFamilyViewModel::setFields(const QString &familyId, const QString &name
     emit formChanged();
 }
 
+void EditFamilyViewModel::retranslate() {
+    // A name error shown says "Required" in the new language.
+    if (!m_nameError.isEmpty())
+        m_nameError = requiredFieldError(QString());
+    ViewModel::retranslate();
+}
+
 void EditFamilyViewModel::save() {
     if (m_saving.isOn() || !container())
         return;

@@ -140,6 +140,10 @@ private slots:
                                         << "recordPaymentSheet" << "amountField" << "recordPaymentButton";
         QTest::newRow("add parent") << "/families/" + kKhumaloFamily << "parentsSectionAction"
                                     << "parentSheetContent" << "" << "saveParentButton";
+        QTest::newRow("edit family") << "/families/" + kKhumaloFamily << "editFamily" << "editFamilyContent"
+                                     << "familyNameField" << "saveFamilyButton";
+        QTest::newRow("new family") << "/families" << "addFamily" << "createFamilyContent" << ""
+                                    << "createFamilyButton";
     }
     void sheetAfterSwitch() {
         QFETCH(QString, location);
