@@ -3,6 +3,7 @@
 // and without a new sign-in.
 #include "screen_harness.h"
 
+#include "features/auth/auth_providers.h"
 #include "standin_server.h"
 #include "test_waits.h"
 
@@ -52,6 +53,35 @@ private slots:
 
         QVERIFY(h.go(QStringLiteral("/home")));
         KESTRIN_TRY_COMPARE(chipText(h), QStringLiteral("Sunbird Early Learning"));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+    // The account cannot be read when Home is shown again: the user stays
+    // signed in on Home with the header as it was.
+    void homeShownAgainWithTheBackendDown() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Headmaster));
+        QVERIFY(h.go(QStringLiteral("/home")));
+        KESTRIN_TRY_COMPARE(chipText(h), QStringLiteral("Sunbird Preschool"));
+        QVERIFY(h.go(QStringLiteral("/classes")));
+        KESTRIN_TRY_COMPARE(h.location(), QStringLiteral("/classes"));
+        h.settle();
+
+        auto &server = ScreenHarness::server();
+        server.store().exec(QStringLiteral("UPDATE schools SET name = 'Sunbird Early Learning' WHERE id = ?"), {kSchool});
+        for (const char *table : {"/rest/v1/user_profiles", "/rest/v1/user_roles"})
+            server.injectFault("GET", QString::fromLatin1(table), standin::Fault{503, R"({"message":"down"})"});
+        h.clearRequests();
+
+        QVERIFY(h.go(QStringLiteral("/home")));
+        KESTRIN_TRY_VERIFY(!h.requestsTo(QStringLiteral("user_roles")).isEmpty() ||
+                           !h.requestsTo(QStringLiteral("user_profiles")).isEmpty());
+        // The account's read has ended (answered from the local copy).
+        KESTRIN_TRY_VERIFY(!h.container().read(authNotifierProvider).isLoading());
+        h.settle();
+        QCOMPARE(h.location(), QStringLiteral("/home"));
+        QCOMPARE(chipText(h), QStringLiteral("Sunbird Preschool"));
+        server.clearFaults();
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 };
