@@ -300,6 +300,13 @@ void RecordPaymentViewModel::selectMethod(const QString &key) {
     emit methodChanged();
 }
 
+void RecordPaymentViewModel::retranslate() {
+    m_methods.setRecords(paymentMethodChips(m_method));
+    if (!m_amountError.isEmpty())
+        m_amountError = parsePaymentAmount(m_checkedAmount).error;
+    ViewModel::retranslate();
+}
+
 void RecordPaymentViewModel::setBusy(bool on) {
     if (on == m_busy)
         return;
@@ -311,6 +318,7 @@ QCoro::Task<void> RecordPaymentViewModel::submitNow() {
     if (m_busy || !container())
         co_return;
     const ParsedAmount parsed = parsePaymentAmount(m_amount);
+    m_checkedAmount = m_amount;
     if (parsed.error != m_amountError) {
         m_amountError = parsed.error;
         emit amountErrorChanged();

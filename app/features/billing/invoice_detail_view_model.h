@@ -226,6 +226,9 @@ signals:
     void busyChanged();
     void recorded(const QString &status);
 
+protected:
+    void retranslate() override;
+
 private:
     void setBusy(bool on);
 
@@ -234,6 +237,7 @@ private:
     QString m_amount;
     bool m_amountTouched = false;
     QString m_amountError;
+    QString m_checkedAmount; // the amount text m_amountError was found in
     QString m_reference;
     QString m_notes;
     billing::PaymentMethod m_method = billing::PaymentMethod::Eft;

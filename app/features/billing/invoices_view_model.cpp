@@ -70,6 +70,13 @@ void InvoicesViewModel::attached() {
     bindFilter();
 }
 
+void InvoicesViewModel::retranslate() {
+    // The pills' labels and the rows' status and due texts are made here.
+    m_pills.setRecords(invoiceFilterPills(m_filter));
+    applyLines();
+    ViewModel::retranslate();
+}
+
 QString InvoicesViewModel::filterKey() const { return pillKey(m_filter); }
 
 std::optional<QString> InvoicesViewModel::school() const {

@@ -96,6 +96,7 @@ signals:
 
 protected:
     void attached() override;
+    void retranslate() override;
 
 private:
     void bindFilter();

@@ -216,6 +216,10 @@ void DashboardViewModel::shown() {
     // and notices held stay on show until the new ones arrive).
     for (const ProviderBase *provider : refreshOrder(false))
         c->invalidate(*provider);
+    // The header's school name comes with the account: it is read again too
+    // (a school renamed elsewhere), unless a read of it is under way.
+    if (m_hasUser && !c->read(authNotifierProvider).isLoading())
+        fireAndForget(c->notifier(authNotifierProvider).reload());
 }
 
 void DashboardViewModel::rebuildTexts() {

@@ -15,6 +15,10 @@ KestrinScaffold {
     title: qsTr("Families")
 
     FamiliesViewModel { id: vm }
+
+    // Shown anew (the branch chosen again, or back from a family's page):
+    // what others changed since is read again.
+    onVisibleChanged: if (visible) vm.shown()
     KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
 
     function openFamily(familyId) {

@@ -3,6 +3,7 @@
 #include "family_providers.h"
 
 #include "data/repositories/billing_repository.h"
+#include "viewmodel/read_again.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -49,14 +50,32 @@ void FamiliesViewModel::refresh() {
         container()->invalidate(familiesProvider);
 }
 
+void FamiliesViewModel::shown() {
+    // The first showing is already reading, and a read under way is not
+    // asked for twice.
+    if (container())
+        readAgainIfHeld(*container(), familiesProvider);
+}
+
 QString FamiliesViewModel::familyLocation(const QString &familyId) const {
     return QStringLiteral("/families/") + QString::fromLatin1(QUrl::toPercentEncoding(familyId));
+}
+
+namespace {
+QString surnameRuleText() { return CreateFamilyViewModel::tr("Enter the family surname"); }
+} // namespace
+
+void CreateFamilyViewModel::retranslate() {
+    // The surname's error shown is said in the new language.
+    if (!m_surnameError.isEmpty())
+        m_surnameError = surnameRuleText();
+    ViewModel::retranslate();
 }
 
 void CreateFamilyViewModel::save() {
     if (!container())
         return;
-    const QString error = m_surname.trimmed().isEmpty() ? tr("Enter the family surname") : QString();
+    const QString error = m_surname.trimmed().isEmpty() ? surnameRuleText() : QString();
     if (error != m_surnameError) {
         m_surnameError = error;
         emit errorChanged();

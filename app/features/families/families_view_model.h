@@ -48,6 +48,9 @@ public:
     QColor checkColour() const { return QColor::fromRgba(0xFF9DC49C); }
 
     Q_INVOKABLE void refresh();
+    // The page is shown (again, after another branch or a family's page):
+    // the families held stay on show and are read again behind them.
+    Q_INVOKABLE void shown();
     Q_INVOKABLE QString familyLocation(const QString &familyId) const;
 
 signals:
@@ -103,6 +106,9 @@ signals:
     void savingChanged();
     // The family was made: the list reloads; the screen opens its page.
     void created(const QString &familyId);
+
+protected:
+    void retranslate() override;
 
 private:
     // The family made in the user's school; none without a school.

@@ -8,6 +8,7 @@
 #include "features/children/child_profile.h"
 #include "features/classes/class_providers.h"
 #include "support/clock.h"
+#include "viewmodel/read_again.h"
 #include "widgets/field_rules.h"
 #include "core/router/route_ids.h"
 
@@ -191,6 +192,14 @@ void FamilyDetailViewModel::bind() {
                   m_billing.setRecords(rows);
                   updateOutstanding();
               });
+    // Opened over lists held from before (the families branch keeps the
+    // school's list; a child's family tab may keep the family's): they show
+    // at once and are read again, so the header, codes and sections show
+    // what others changed since.
+    readAgainIfHeld(*container(), familiesProvider);
+    readAgainIfHeld(*container(), familyChildrenProvider(m_familyId));
+    readAgainIfHeld(*container(), familyParentsProvider(m_familyId));
+    readAgainIfHeld(*container(), familyAssignmentsProvider(m_familyId));
 }
 
 void FamilyDetailViewModel::updateOutstanding() {

@@ -76,6 +76,13 @@ void EditFamilyViewModel::setFields(const QString &familyId, const QString &name
     emit formChanged();
 }
 
+void EditFamilyViewModel::retranslate() {
+    // A name error shown says "Required" in the new language.
+    if (!m_nameError.isEmpty())
+        m_nameError = requiredFieldError(QString());
+    ViewModel::retranslate();
+}
+
 void EditFamilyViewModel::save() {
     if (m_saving.isOn() || !container())
         return;
@@ -273,6 +280,16 @@ void ParentFormViewModel::attached() {
                 startFrom(p);
                 return;
             }
+}
+
+void ParentFormViewModel::retranslate() {
+    m_relationships.setRecords(relationshipChoices());
+    // A name error shown says "Required" in the new language.
+    if (!m_firstNameError.isEmpty())
+        m_firstNameError = requiredFieldError(QString());
+    if (!m_lastNameError.isEmpty())
+        m_lastNameError = requiredFieldError(QString());
+    ViewModel::retranslate();
 }
 
 bool ParentFormViewModel::validate() {

@@ -68,6 +68,9 @@ signals:
     void saved();
     void failed(const QString &message);
 
+protected:
+    void retranslate() override;
+
 private:
     void showError(const QString &text) override { emit failed(text); }
     // Whether the user may change families (the write is done then).
@@ -203,6 +206,7 @@ signals:
 
 protected:
     void attached() override;
+    void retranslate() override;
 
 private:
     void showError(const QString &text) override { emit failed(text); }

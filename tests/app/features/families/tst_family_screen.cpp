@@ -54,8 +54,9 @@ private slots:
     void init() { ScreenHarness::resetServer(); }
 
     // A family the loaded list lacks (added at the backend since the list
-    // loaded) is no "not found": the page is titled "Family", has no header
-    // or codes, and lists what is stored under the id.
+    // loaded, and the list's new read on opening the page answered from the
+    // local copy) is no "not found": the page is titled "Family", has no
+    // header or codes, and lists what is stored under the id.
     void aFamilyMissingFromTheListLoadsByItsId_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("title");
@@ -88,6 +89,9 @@ private slots:
                              {"date_of_birth", "2021-05-04"},
                              {"family_id", family.toStdString()}});
 
+        // The families can be read no more (the copy held lacks the new one).
+        ScreenHarness::server().injectFault("GET", QStringLiteral("/rest/v1/families"),
+                                            standin::Fault{503, R"({"message":"down"})"});
         QVERIFY(h.push(QStringLiteral("/families/") + family));
         QQuickItem *page = h.waitFor(QStringLiteral("familyDetailScreen"));
         QVERIFY(page);
@@ -99,6 +103,7 @@ private slots:
         QVERIFY(!shown(h, QStringLiteral("familyCounts")));
         QVERIFY(!shown(h, QStringLiteral("familyCodesCard")));
         QVERIFY(!h.showsText(QStringLiteral("DEB-0099")));
+        ScreenHarness::server().clearFaults();
         NO_WARNINGS(h);
     }
 

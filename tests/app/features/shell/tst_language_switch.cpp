@@ -27,6 +27,8 @@ namespace {
 const QString kSchool = QString::fromLatin1(standin::StandinServer::kDemoSchoolId);
 const QString kButterflies = QString::fromLatin1(standin::StandinServer::kDemoClassId);
 const QString kOwner = QString::fromLatin1(standin::StandinServer::kDemoOwnerId);
+const QString kKhumaloFamily = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000f1");
+const QString kAmahleTuition = QStringLiteral("5c4f2a10-0000-4000-8000-000000000401");
 
 void textsUnder(QQuickItem *item, QStringList &out) {
     if (!item || !item->isVisible() || item->opacity() <= 0.0)
@@ -95,6 +97,7 @@ private slots:
         QTest::newRow("child profile") << "/child/5c4f2a10-0000-4000-8000-0000000000d1";
         QTest::newRow("weekly plan") << "/weekly-content/" + kButterflies;
         QTest::newRow("billing") << "/billing";
+        QTest::newRow("invoices") << "/billing/invoices";
         QTest::newRow("overdue") << "/billing/overdue";
         QTest::newRow("fee templates") << "/billing/templates";
         QTest::newRow("manage children") << "/admin/children";
@@ -122,6 +125,62 @@ private slots:
         await(h.container().notifier(localeProvider).setLocale(QStringLiteral("en")));
         const QStringList switched = settledTexts(h);
         QVERIFY2(switched == english, qPrintable(difference(english, switched)));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
+    }
+
+    // A sheet open while the language changes: its chips and the errors it
+    // shows follow the switch as its fixed texts do.
+    void sheetAfterSwitch_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("emptied"); // a field emptied before the sheet's action is pressed
+        QTest::addColumn<QString>("action");
+        QTest::newRow("record payment") << "/billing/invoices/" + kAmahleTuition << "recordPaymentAction"
+                                        << "recordPaymentSheet" << "amountField" << "recordPaymentButton";
+        QTest::newRow("add parent") << "/families/" + kKhumaloFamily << "parentsSectionAction"
+                                    << "parentSheetContent" << "" << "saveParentButton";
+        QTest::newRow("edit family") << "/families/" + kKhumaloFamily << "editFamily" << "editFamilyContent"
+                                     << "familyNameField" << "saveFamilyButton";
+        QTest::newRow("new family") << "/families" << "addFamily" << "createFamilyContent" << ""
+                                    << "createFamilyButton";
+    }
+    void sheetAfterSwitch() {
+        QFETCH(QString, location);
+        QFETCH(QString, opener);
+        QFETCH(QString, content);
+        QFETCH(QString, emptied);
+        QFETCH(QString, action);
+        auto openSheet = [&](ScreenHarness &h) -> QQuickItem * {
+            if (!h.signInQuickly(DemoUser::Owner) || !h.go(location) || !h.scrollTo(opener) || !h.click(opener))
+                return nullptr;
+            QQuickItem *sheet = h.waitFor(content);
+            if (!sheet || (!emptied.isEmpty() && !h.typeInto(emptied, QString())) || !h.click(action))
+                return nullptr;
+            h.settle(250);
+            return sheet;
+        };
+        auto textsOf = [](QQuickItem *sheet) {
+            QStringList texts;
+            textsUnder(sheet, texts);
+            texts.sort();
+            return texts;
+        };
+        QStringList english;
+        {
+            ScreenHarness h({.language = QStringLiteral("en")});
+            QQuickItem *sheet = openSheet(h);
+            QVERIFY(sheet);
+            english = textsOf(sheet);
+            QVERIFY(!english.isEmpty());
+        }
+        ScreenHarness h({.language = QStringLiteral("af")});
+        QQuickItem *sheet = openSheet(h);
+        QVERIFY(sheet);
+        QVERIFY(textsOf(sheet) != english);
+        await(h.container().notifier(localeProvider).setLocale(QStringLiteral("en")));
+        h.settle(250);
+        KESTRIN_TRY_VERIFY2(textsOf(sheet) == english, qPrintable(difference(english, textsOf(sheet))));
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
     }
 
