@@ -152,6 +152,9 @@ public:
     QCoro::Task<void> assignChildToFamily(QString childId, QString familyId) const;
     QCoro::Task<QList<Child>> getChildrenForFamily(QString familyId) const;
     QCoro::Task<QList<ParentRecord>> getParentRecords(QString familyId) const;
+    // The same, telling whether the local copy answered.
+    QCoro::Task<repo::Fetched<QList<Child>>> readChildrenForFamilyThrough(QString familyId) const;
+    QCoro::Task<repo::Fetched<QList<ParentRecord>>> readParentRecordsThrough(QString familyId) const;
     // Always marked primary and billing contact.
     QCoro::Task<ParentRecord> createParentRecord(ParentRecordInput input) const;
 
@@ -169,6 +172,8 @@ public:
     QCoro::Task<QList<FeeAssignmentWithDetails>>
     getFeeAssignments(QString schoolId, std::optional<FeeAssignmentStatus> status = std::nullopt) const;
     QCoro::Task<QList<FeeAssignmentWithDetails>> getAssignmentsForFamily(QString familyId) const;
+    // The same, telling whether the local copy answered.
+    QCoro::Task<repo::Fetched<QList<FeeAssignmentWithDetails>>> readAssignmentsForFamilyThrough(QString familyId) const;
     QCoro::Task<BillingRead<QList<FeeAssignmentWithDetails>>> getOverdueAssignments(QString schoolId) const;
     QCoro::Task<BillingSummary> getBillingSummary(QString schoolId) const;
     QCoro::Task<void> updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status) const;
@@ -256,7 +261,7 @@ private:
     QCoro::Task<QList<Family>> readFamilies(QString schoolId) const;
     QCoro::Task<std::optional<QList<Family>>> cachedFamilies(QString schoolId) const;
     QCoro::Task<QList<FeeAssignmentWithDetails>> readFamilyLines(QString familyId) const;
-    QCoro::Task<QList<FeeAssignmentWithDetails>>
+    QCoro::Task<repo::Fetched<QList<FeeAssignmentWithDetails>>>
     linesThrough(const char *operation, std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online,
                  QString scope, std::optional<FeeAssignmentStatus> status) const;
     QCoro::Task<std::optional<QList<FeeAssignmentWithDetails>>>

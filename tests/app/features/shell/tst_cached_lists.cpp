@@ -9,6 +9,7 @@
 #include "screen_harness.h"
 #include "test_waits.h"
 
+#include <QDate>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QFloat16>
@@ -24,6 +25,7 @@ namespace {
 const QString kButterflies = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000c1");
 const QString kLiam = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d2"); // bumped his head today
 const QString kNapThread = QStringLiteral("5c4f2a10-0000-4000-8000-000000004201");
+const QString kKhumaloDlamini = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000f1");
 
 // The visible items (popups included) whose object name starts with `prefix`.
 int visibleNamed(ScreenHarness &h, const QString &prefix) {
@@ -127,6 +129,42 @@ private slots:
                                                            QStringLiteral("/rest/v1/child_invite_codes"),
                                                            QStringLiteral("inviteCodeTile")}
                                                << QStringLiteral("en") << en;
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("af")}) {
+            const QString said = language == QLatin1String("en") ? en : af;
+            const QByteArray in = " (" + language.toLatin1() + ")";
+            // Its first page is the copy kept (later pages come only from the backend).
+            QTest::newRow("invoices" + in) << ListCase{DemoUser::Owner, QStringLiteral("/billing/invoices"),
+                                                       QStringLiteral("/rest/v1/fee_assignments"),
+                                                       QStringLiteral("invoice_")}
+                                           << language << said;
+            QTest::newRow("audit log" + in) << ListCase{DemoUser::Headmaster, QStringLiteral("/admin/audit"),
+                                                        QStringLiteral("/rest/v1/audit_log"),
+                                                        QStringLiteral("auditTile_")}
+                                            << language << said;
+            // The month's events; the day of the class's market day is chosen
+            // so that its event shows in the day's panel.
+            const auto marketDay = [](ScreenHarness &h) {
+                const QDate today = QDate::currentDate();
+                const QDate day(today.year(), today.month(), 6);
+                return h.click(h.waitFor(QStringLiteral("calendarDay-") + day.toString(QStringLiteral("yyyy-MM-dd"))));
+            };
+            QTest::newRow("calendar" + in) << ListCase{DemoUser::Headmaster, QStringLiteral("/calendar"),
+                                                       QStringLiteral("/rest/v1/calendar_events"),
+                                                       QStringLiteral("panelRow_event:"), marketDay}
+                                           << language << said;
+        }
+        // A family's page: one notice for the page, whichever of its sections
+        // the copy kept answered (the children feed the header's counts, the
+        // children section and the invoices; the parents the counts and the
+        // parents section).
+        QTest::newRow("family page, children (en)")
+            << ListCase{DemoUser::Owner, QStringLiteral("/families/") + kKhumaloDlamini,
+                        QStringLiteral("/rest/v1/children"), QStringLiteral("familyChild-")}
+            << QStringLiteral("en") << en;
+        QTest::newRow("family page, parents (af)")
+            << ListCase{DemoUser::Owner, QStringLiteral("/families/") + kKhumaloDlamini,
+                        QStringLiteral("/rest/v1/parent_records"), QStringLiteral("editParent-")}
+            << QStringLiteral("af") << af;
     }
     void cachedListSaysSo() {
         QFETCH(ListCase, c);
