@@ -10,6 +10,7 @@
 #include "test_waits.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QFloat16>
@@ -257,6 +258,42 @@ private slots:
         // The backend answers; the list is read again and the notice goes.
         ScreenHarness::server().clearFaults();
         KESTRIN_TRY_VERIFY(!noticeShown(h) && visibleNamed(h, c.rows) > 0);
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+    // A search typed over invoices the cache answered narrows the same kept
+    // lines: the notice stays while the search is asked of the backend and
+    // after the cache answers it too.
+    void aSearchOverCachedInvoicesStaysCached() {
+        QTemporaryDir machine;
+        ScreenOptions options;
+        options.machineDir = machine.path();
+        options.secrets = std::make_shared<MemorySecretStore>();
+        const ListCase invoices{DemoUser::Owner, QStringLiteral("/billing/invoices"),
+                                QStringLiteral("/rest/v1/fee_assignments"), QStringLiteral("invoice_")};
+        {
+            ScreenHarness h(options);
+            QVERIFY(h.signInQuickly(invoices.user));
+            QVERIFY(openList(h, invoices));
+        }
+        ReadPatience::instance().reset(std::chrono::milliseconds(300), 200);
+        standin::Fault slow;
+        slow.delayMs = 2500;
+        ScreenHarness::server().injectFault("GET", invoices.path, slow);
+        options.waitForLogin = false;
+        ScreenHarness h(options);
+        QVERIFY(h.waitFor(QStringLiteral("dashboardScreen")));
+        QVERIFY(h.push(invoices.location));
+        KESTRIN_TRY_VERIFY(noticeShown(h) && visibleNamed(h, invoices.rows) > 0);
+
+        QVERIFY(h.typeInto(QStringLiteral("invoiceSearch"), QStringLiteral("zara")));
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000) {
+            QVERIFY2(noticeShown(h), qPrintable(QStringLiteral("gone after %1 ms").arg(clock.elapsed())));
+            QTest::qWait(10);
+        }
+        QVERIFY(visibleNamed(h, invoices.rows) > 0);
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 };
