@@ -57,4 +57,16 @@ int invalidateOnReconnect(ProviderContainer &container) {
     return failed;
 }
 
+int invalidateAfterLateAnswers(ProviderContainer &container) {
+    int failed = invalidateOnReconnect(container);
+    try {
+        container.invalidateAnsweredFromCache();
+    } catch (...) {
+        ++failed;
+        qCWarning(lcSync).noquote() << "[Sync] reload of cached lists failed →"
+                                    << errorMessage(std::current_exception());
+    }
+    return failed;
+}
+
 } // namespace kestrin

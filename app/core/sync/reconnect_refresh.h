@@ -40,4 +40,10 @@ QList<ReconnectRefreshMark> reconnectRefreshMarks();
 // many failed.
 int invalidateOnReconnect(ProviderContainer &container);
 
+// The backend has answered reads the local cache answered for (it was slow or
+// silent): every marked provider reloads, and so does every other one whose
+// value is the cache's copy, so that no list goes on showing the copy kept
+// once the backend's rows can be had. Answers how many failed.
+int invalidateAfterLateAnswers(ProviderContainer &container);
+
 } // namespace kestrin

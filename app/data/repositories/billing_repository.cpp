@@ -227,6 +227,12 @@ QCoro::Task<void> BillingRepository::assignChildToFamily(QString childId, QStrin
 }
 
 QCoro::Task<QList<Child>> BillingRepository::getChildrenForFamily(QString familyId) const {
+    auto read = readChildrenForFamilyThrough(std::move(familyId));
+    repo::Fetched<QList<Child>> fetched = co_await read;
+    co_return std::move(fetched.value);
+}
+
+QCoro::Task<repo::Fetched<QList<Child>>> BillingRepository::readChildrenForFamilyThrough(QString familyId) const {
     auto query = m_client.from("children")
                      .select("*, child_allergies(*), child_conditions(*), classes(name)")
                      .eq("family_id", familyId)
@@ -234,17 +240,21 @@ QCoro::Task<QList<Child>> BillingRepository::getChildrenForFamily(QString family
                      .order("date_of_birth");
     const repo::CacheList where{QStringLiteral("children"), repo::familyScope(familyId), std::nullopt};
     auto read = repo::readListThrough<Child>(std::move(query), m_cache, where, offlineToCache("getChildrenForFamily"));
-    repo::Fetched<QList<Child>> fetched = co_await read;
-    co_return std::move(fetched.value);
+    co_return co_await read;
 }
 
 QCoro::Task<QList<ParentRecord>> BillingRepository::getParentRecords(QString familyId) const {
+    auto read = readParentRecordsThrough(std::move(familyId));
+    repo::Fetched<QList<ParentRecord>> fetched = co_await read;
+    co_return std::move(fetched.value);
+}
+
+QCoro::Task<repo::Fetched<QList<ParentRecord>>> BillingRepository::readParentRecordsThrough(QString familyId) const {
     auto query = m_client.from("parent_records").select("*").eq("family_id", familyId).order("is_primary_contact");
     const repo::CacheList where{QStringLiteral("parent_records"), repo::familyScope(familyId), std::nullopt};
     auto read =
         repo::readListThrough<ParentRecord>(std::move(query), m_cache, where, offlineToCache("getParentRecords"));
-    repo::Fetched<QList<ParentRecord>> fetched = co_await read;
-    co_return std::move(fetched.value);
+    co_return co_await read;
 }
 
 QCoro::Task<ParentRecord> BillingRepository::createParentRecord(ParentRecordInput input) const {
@@ -268,7 +278,7 @@ QCoro::Task<ParentRecord> BillingRepository::createParentRecord(ParentRecordInpu
 
 // Invoice lines read through: `online` reads them (and writes them through
 // under `scope`); offline the lines cached under `scope` answer.
-QCoro::Task<QList<FeeAssignmentWithDetails>>
+QCoro::Task<repo::Fetched<QList<FeeAssignmentWithDetails>>>
 BillingRepository::linesThrough(const char *operation,
                                 std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online, QString scope,
                                 std::optional<FeeAssignmentStatus> status) const {
@@ -277,11 +287,17 @@ BillingRepository::linesThrough(const char *operation,
     };
     auto read = repo::readThrough<QList<FeeAssignmentWithDetails>>(offlineToCache(operation), std::move(online),
                                                                    std::move(offline));
+    co_return co_await read;
+}
+
+QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getAssignmentsForFamily(QString familyId) const {
+    auto read = readAssignmentsForFamilyThrough(std::move(familyId));
     repo::Fetched<QList<FeeAssignmentWithDetails>> fetched = co_await read;
     co_return std::move(fetched.value);
 }
 
-QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getAssignmentsForFamily(QString familyId) const {
+QCoro::Task<repo::Fetched<QList<FeeAssignmentWithDetails>>>
+BillingRepository::readAssignmentsForFamilyThrough(QString familyId) const {
     std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online = [this, familyId] {
         return readFamilyLines(familyId);
     };

@@ -152,6 +152,9 @@ public:
     QCoro::Task<void> assignChildToFamily(QString childId, QString familyId) const;
     QCoro::Task<QList<Child>> getChildrenForFamily(QString familyId) const;
     QCoro::Task<QList<ParentRecord>> getParentRecords(QString familyId) const;
+    // The same, telling whether the local copy answered.
+    QCoro::Task<repo::Fetched<QList<Child>>> readChildrenForFamilyThrough(QString familyId) const;
+    QCoro::Task<repo::Fetched<QList<ParentRecord>>> readParentRecordsThrough(QString familyId) const;
     // Always marked primary and billing contact.
     QCoro::Task<ParentRecord> createParentRecord(ParentRecordInput input) const;
 
@@ -170,6 +173,8 @@ public:
     getFeeAssignments(QString schoolId, std::optional<FeeAssignmentStatus> status = std::nullopt) const;
     // The family's newest 200 lines that are not cancelled, newest first.
     QCoro::Task<QList<FeeAssignmentWithDetails>> getAssignmentsForFamily(QString familyId) const;
+    // The same, telling whether the local copy answered.
+    QCoro::Task<repo::Fetched<QList<FeeAssignmentWithDetails>>> readAssignmentsForFamilyThrough(QString familyId) const;
     QCoro::Task<BillingRead<QList<FeeAssignmentWithDetails>>> getOverdueAssignments(QString schoolId) const;
     // The totals of every open line of the school, however many; each
     // request stays within what the backend serves at once. Failures reach
@@ -264,7 +269,7 @@ private:
     QCoro::Task<QList<Family>> readFamilies(QString schoolId) const;
     QCoro::Task<std::optional<QList<Family>>> cachedFamilies(QString schoolId) const;
     QCoro::Task<QList<FeeAssignmentWithDetails>> readFamilyLines(QString familyId) const;
-    QCoro::Task<QList<FeeAssignmentWithDetails>>
+    QCoro::Task<repo::Fetched<QList<FeeAssignmentWithDetails>>>
     linesThrough(const char *operation, std::function<QCoro::Task<QList<FeeAssignmentWithDetails>>()> online,
                  QString scope, std::optional<FeeAssignmentStatus> status) const;
     QCoro::Task<std::optional<QList<FeeAssignmentWithDetails>>>

@@ -43,7 +43,7 @@ QCoro::Task<QList<ChildBirthday>> readBirthdays(PostgrestBuilder query) {
 
 // The staff of a school with a birth date: their active roles (parents
 // excluded) joined with the profiles that carry one.
-QCoro::Task<QList<StaffBirthday>> readStaffBirthdays(SupabaseClient *client, QString schoolId) {
+QCoro::Task<QList<StaffBirthday>> readStaffBirthdaysOnline(SupabaseClient *client, QString schoolId) {
     auto rolesQuery = client->from(QStringLiteral("user_roles"));
     rolesQuery.select(QStringLiteral("user_id, role, class_id"))
         .eq("school_id", schoolId)
@@ -83,16 +83,40 @@ QCoro::Task<QList<StaffBirthday>> readStaffBirthdays(SupabaseClient *client, QSt
 
 QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchEventsForSchool(QString from, QString schoolId,
                                                                                 QString to) {
+    auto read = readEventsForSchool(std::move(from), std::move(schoolId), std::move(to));
+    repo::Fetched<QList<CalendarEvent>> fetched = co_await read;
+    co_return std::move(fetched.value);
+}
+
+QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchYearlyEvents(QString schoolId) {
+    auto read = readYearlyEvents(std::move(schoolId));
+    repo::Fetched<QList<CalendarEvent>> fetched = co_await read;
+    co_return std::move(fetched.value);
+}
+
+QCoro::Task<QList<ChildBirthday>> CalendarEventsRepository::fetchBirthdaysForClass(QString classId) {
+    auto read = readBirthdaysForClass(std::move(classId));
+    repo::Fetched<QList<ChildBirthday>> fetched = co_await read;
+    co_return std::move(fetched.value);
+}
+
+QCoro::Task<QList<StaffBirthday>> CalendarEventsRepository::fetchStaffBirthdays(QString schoolId) {
+    auto read = readStaffBirthdays(std::move(schoolId));
+    repo::Fetched<QList<StaffBirthday>> fetched = co_await read;
+    co_return std::move(fetched.value);
+}
+
+QCoro::Task<repo::Fetched<QList<CalendarEvent>>>
+CalendarEventsRepository::readEventsForSchool(QString from, QString schoolId, QString to) {
     auto query = m_client.from(kCalendarEventsTable);
     query.select().eq("school_id", schoolId).lte("start_date", to).gte("end_date", from).order("start_date");
     auto read = repo::readListThrough<CalendarEvent>(
         std::move(query), m_cache, {kCalendarEventsKind, repo::schoolScope(schoolId), std::nullopt},
         {lcCalendar, QStringLiteral("[Calendar] fetchEventsForSchool offline → cache: ")});
-    const repo::Fetched<QList<CalendarEvent>> fetched = co_await read;
-    co_return fetched.value;
+    co_return co_await read;
 }
 
-QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchYearlyEvents(QString schoolId) {
+QCoro::Task<repo::Fetched<QList<CalendarEvent>>> CalendarEventsRepository::readYearlyEvents(QString schoolId) {
     auto query = m_client.from(kCalendarEventsTable);
     query.select().eq("school_id", schoolId).eq("is_yearly", true).order("start_date");
     std::function<QCoro::Task<QList<CalendarEvent>>()> online = [query]() { return readEvents(query); };
@@ -102,11 +126,10 @@ QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchYearlyEvents(QS
     auto read = repo::readThrough<QList<CalendarEvent>>(
         {lcCalendar, QStringLiteral("[Calendar] fetchYearlyEvents offline → cache: ")}, std::move(online),
         std::move(offline));
-    const repo::Fetched<QList<CalendarEvent>> fetched = co_await read;
-    co_return fetched.value;
+    co_return co_await read;
 }
 
-QCoro::Task<QList<ChildBirthday>> CalendarEventsRepository::fetchBirthdaysForClass(QString classId) {
+QCoro::Task<repo::Fetched<QList<ChildBirthday>>> CalendarEventsRepository::readBirthdaysForClass(QString classId) {
     auto query = m_client.from(QStringLiteral("children"));
     query.select(QStringLiteral("id, first_name, photo_url, class_id, date_of_birth"))
         .eq("class_id", classId)
@@ -117,21 +140,19 @@ QCoro::Task<QList<ChildBirthday>> CalendarEventsRepository::fetchBirthdaysForCla
     auto read = repo::readThrough<QList<ChildBirthday>>(
         {lcCalendar, QStringLiteral("[Calendar] fetchBirthdaysForClass offline: ")}, std::move(online),
         repo::answerOffline(QList<ChildBirthday>{}));
-    const repo::Fetched<QList<ChildBirthday>> fetched = co_await read;
-    co_return fetched.value;
+    co_return co_await read;
 }
 
-QCoro::Task<QList<StaffBirthday>> CalendarEventsRepository::fetchStaffBirthdays(QString schoolId) {
+QCoro::Task<repo::Fetched<QList<StaffBirthday>>> CalendarEventsRepository::readStaffBirthdays(QString schoolId) {
     if (schoolId.isEmpty())
-        co_return QList<StaffBirthday>{};
+        co_return repo::Fetched<QList<StaffBirthday>>{};
     std::function<QCoro::Task<QList<StaffBirthday>>()> online = [client = &m_client, schoolId]() {
-        return readStaffBirthdays(client, schoolId);
+        return readStaffBirthdaysOnline(client, schoolId);
     };
     auto read = repo::readThrough<QList<StaffBirthday>>(
         {lcCalendar, QStringLiteral("[Calendar] fetchStaffBirthdays offline: ")}, std::move(online),
         repo::answerOffline(QList<StaffBirthday>{}));
-    const repo::Fetched<QList<StaffBirthday>> fetched = co_await read;
-    co_return fetched.value;
+    co_return co_await read;
 }
 
 QCoro::Task<CalendarEvent> CalendarEventsRepository::createEvent(CalendarEvent event) {

@@ -7,6 +7,7 @@
 
 #include "core/backend/supabase_client.h"
 #include "core/db/entity_cache_service.h"
+#include "data/repositories/repository_support.h"
 #include "state/provider.h"
 
 #include <QCoroTask>
@@ -28,6 +29,14 @@ public:
     QCoro::Task<QList<ChildBirthday>> fetchBirthdaysForClass(QString classId);
     // One entry per active staff role whose profile has a birth date; offline none.
     QCoro::Task<QList<StaffBirthday>> fetchStaffBirthdays(QString schoolId);
+
+    // The same reads, telling whether the backend's rows were answered or,
+    // the backend being slow or out of reach, the cache's (for the birthdays:
+    // none).
+    QCoro::Task<repo::Fetched<QList<CalendarEvent>>> readEventsForSchool(QString from, QString schoolId, QString to);
+    QCoro::Task<repo::Fetched<QList<CalendarEvent>>> readYearlyEvents(QString schoolId);
+    QCoro::Task<repo::Fetched<QList<ChildBirthday>>> readBirthdaysForClass(QString classId);
+    QCoro::Task<repo::Fetched<QList<StaffBirthday>>> readStaffBirthdays(QString schoolId);
 
     QCoro::Task<CalendarEvent> createEvent(CalendarEvent event);
     QCoro::Task<CalendarEvent> updateEvent(CalendarEvent event);

@@ -64,10 +64,19 @@ KestrinScaffold {
             subtitle: qsTr("System activity will appear here")
         }
 
+        // The rows shown are the copy kept on this machine (the backend was
+        // slow or could not be reached), until its own arrive; the list
+        // starts below it.
+        KestrinCachedNotice { id: cachedNotice; floating: true; shown: vm.fromCache }
+
         ListView {
             id: list
             objectName: "auditList"
-            anchors.fill: parent
+            anchors.top: cachedNotice.visible ? cachedNotice.bottom : parent.top
+            anchors.topMargin: cachedNotice.visible ? KestrinTheme.spacing.s : 0
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
             visible: !vm.loading && vm.error === "" && !vm.empty
             clip: true
             spacing: KestrinTheme.spacing.s

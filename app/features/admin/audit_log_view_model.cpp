@@ -89,6 +89,7 @@ void AuditLogViewModel::rekey(const QString &schoolId) {
     m_rows.clear();
     m_listSub.close();
     m_error.clear();
+    m_fromCache = false;
     if (schoolId.isEmpty()) {
         m_loading = false;
         m_entries.setRecords({});
@@ -99,8 +100,10 @@ void AuditLogViewModel::rekey(const QString &schoolId) {
     m_listSub = container()->listen(
         auditLogProvider(schoolId),
         [this](const AsyncValue<QList<Json>> *, const AsyncValue<QList<Json>> &next) {
-            if (const QList<Json> *rows = next.valueOrNull())
+            if (const QList<Json> *rows = next.valueOrNull()) {
                 m_rows = *rows;
+                m_fromCache = next.isFromCache();
+            }
             m_loading = next.isLoading() && !next.hasValue();
             m_error = next.hasError() && !next.hasValue() ? next.errorText() : QString();
             QList<AuditTileRow> tiles;

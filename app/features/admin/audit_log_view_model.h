@@ -53,6 +53,8 @@ class AuditLogViewModel : public ViewModel {
     Q_PROPERTY(QString error READ error NOTIFY listChanged)
     Q_PROPERTY(bool hasSchool READ hasSchool NOTIFY listChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY listChanged)
+    // The rows shown are the copy kept on this machine, not the backend's.
+    Q_PROPERTY(bool fromCache READ fromCache NOTIFY listChanged)
     Q_PROPERTY(QAbstractItemModel *entries READ entries CONSTANT)
     Q_PROPERTY(QString detailActionText READ detailActionText NOTIFY detailChanged)
     Q_PROPERTY(QColor detailColour READ detailColour NOTIFY detailChanged)
@@ -76,6 +78,7 @@ public:
     QString error() const { return m_error; }
     bool hasSchool() const { return !m_schoolId.isEmpty(); }
     bool empty() const { return !m_loading && m_error.isEmpty() && m_rows.isEmpty(); }
+    bool fromCache() const { return m_fromCache; }
     QAbstractItemModel *entries() { return &m_entries; }
     QString detailActionText() const { return m_tile.actionText; }
     QColor detailColour() const { return m_tile.colour; }
@@ -108,6 +111,7 @@ private:
     Subscription m_listSub;
     QList<auditlog::Json> m_rows;
     bool m_loading = true;
+    bool m_fromCache = false;
     QString m_error;
     auditlog::AuditTile m_tile;
     auditlog::AuditDetail m_detail;

@@ -54,6 +54,10 @@ KestrinScaffold {
             onSearched: text => vm.query = text
         }
 
+        // The lines shown are the copy kept on this machine (the backend was
+        // slow or could not be reached), until its own arrive.
+        KestrinCachedNotice { Layout.fillWidth: true; shown: vm.state.fromCache }
+
         Item {
             Layout.fillWidth: true
             Layout.fillHeight: true

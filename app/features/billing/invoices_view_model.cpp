@@ -150,7 +150,9 @@ void InvoicesViewModel::setQuery(const QString &typed) {
     m_lines = lines ? searchInvoices(*lines, m_query) : QList<FeeAssignmentWithDetails>{};
     setPaging(false, false, {});
     applyLines();
-    m_state.apply(m_lines.isEmpty() ? AsyncState::Status::Loading : AsyncState::Status::Refreshing, !m_lines.isEmpty());
+    // Lines taken from a first page the cache answered are still the cache's.
+    m_state.apply(m_lines.isEmpty() ? AsyncState::Status::Loading : AsyncState::Status::Refreshing, !m_lines.isEmpty(),
+                  {}, !m_lines.isEmpty() && m_first.isFromCache());
     m_searchDelay.start();
 }
 
@@ -207,6 +209,10 @@ void InvoicesViewModel::loadMore() {
                     m_lines.append(std::move(line));
             setPaging(page.more && !page.fromCache, false, {});
             applyLines();
+            // The list is the backend's only while every page of it is: a
+            // page from the cache says so, one from the backend clears nothing.
+            if (page.fromCache && !m_state.isFromCache())
+                m_state.apply(m_state.status(), m_state.hasData(), m_state.error(), true);
         },
         [this, generation](std::exception_ptr error) {
             if (generation != m_generation)

@@ -125,6 +125,10 @@ KestrinScaffold {
         visible: !vm.classesLoading && vm.classesError === ""
         spacing: 0
 
+        // The events or birthdays shown are the copy kept on this machine
+        // (the backend was slow or could not be reached), until its own arrive.
+        KestrinCachedNotice { Layout.fillWidth: true; shown: vm.fromCache }
+
         ListView {
             id: chips
             objectName: "classChips"

@@ -16,8 +16,10 @@ QCoro::Task<QList<StaffBirthday>> loadStaffBirthdays(Ref ref, QString schoolId) 
     if (schoolId.isEmpty())
         co_return QList<StaffBirthday>{};
     const std::shared_ptr<CalendarEventsRepository> repo = ref.read(calendarEventsRepositoryProvider);
-    auto task = repo->fetchStaffBirthdays(schoolId);
-    co_return co_await task;
+    auto task = repo->readStaffBirthdays(schoolId);
+    repo::Fetched<QList<StaffBirthday>> fetched = co_await task;
+    ref.markFromCache(fetched.fromCache());
+    co_return std::move(fetched.value);
 }
 
 QCoro::Task<QList<CalendarEvent>> loadMonthEvents(Ref ref, MonthEventsKey key) {
@@ -27,11 +29,15 @@ QCoro::Task<QList<CalendarEvent>> loadMonthEvents(Ref ref, MonthEventsKey key) {
         co_return QList<CalendarEvent>{};
     const std::shared_ptr<CalendarEventsRepository> repo = ref.read(calendarEventsRepositoryProvider);
     const calendar::MonthRange range = calendar::monthRange(key.year, key.month);
-    auto monthTask = repo->fetchEventsForSchool(range.from, key.schoolId, range.to);
-    const QList<CalendarEvent> month = co_await monthTask;
-    auto yearlyTask = repo->fetchYearlyEvents(key.schoolId);
-    const QList<CalendarEvent> yearly = co_await yearlyTask;
-    co_return calendar::mergeMonthEvents(month, yearly, key.month);
+    // Both reads at once: a month the cache answered is on show by the time
+    // the backend's late answer to it is reported (and read again).
+    auto monthTask = repo->readEventsForSchool(range.from, key.schoolId, range.to);
+    auto yearlyTask = repo->readYearlyEvents(key.schoolId);
+    const repo::Fetched<QList<CalendarEvent>> month = co_await monthTask;
+    const repo::Fetched<QList<CalendarEvent>> yearly = co_await yearlyTask;
+    // The month is the backend's only when both of its reads are.
+    ref.markFromCache(month.fromCache() || yearly.fromCache());
+    co_return calendar::mergeMonthEvents(month.value, yearly.value, key.month);
 }
 
 QCoro::Task<QList<DailyLog>> loadMonthLogs(Ref ref, MonthLogsKey key) {
@@ -54,8 +60,10 @@ QCoro::Task<QList<ChildBirthday>> loadClassBirthdays(Ref ref, QString classId) {
     if (classId.isEmpty() || !user)
         co_return QList<ChildBirthday>{};
     const std::shared_ptr<CalendarEventsRepository> repo = ref.read(calendarEventsRepositoryProvider);
-    auto task = repo->fetchBirthdaysForClass(classId);
-    co_return co_await task;
+    auto task = repo->readBirthdaysForClass(classId);
+    repo::Fetched<QList<ChildBirthday>> fetched = co_await task;
+    ref.markFromCache(fetched.fromCache());
+    co_return std::move(fetched.value);
 }
 
 } // namespace

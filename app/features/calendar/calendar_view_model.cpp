@@ -146,14 +146,15 @@ void CalendarViewModel::showMonth(int year, int month) {
 namespace {
 
 // Follows a keyed provider of a list: `apply` gets its latest list (empty
-// when it has none yet or failed) and whether it is loading.
+// when it has none yet or failed), whether it is loading and whether the list
+// is the cache's copy rather than the backend's.
 template<class T, class P, class Apply>
 Subscription followList(ProviderContainer &container, const P &provider, Apply apply) {
     return container.listen(
         provider,
         [apply](const AsyncValue<QList<T>> *, const AsyncValue<QList<T>> &next) {
             const QList<T> *value = next.valueOrNull();
-            apply(value ? *value : QList<T>{}, next.isLoading());
+            apply(value ? *value : QList<T>{}, next.isLoading(), next.isFromCache());
         },
         true);
 }
@@ -172,12 +173,14 @@ void CalendarViewModel::rekey() {
         m_eventsKey = eventsKey;
         m_events.clear();
         m_eventsLoading = false;
+        m_eventsFromCache = false;
         if (c.exists(monthEventsProvider(eventsKey)))
             rereads.push_back([&c, eventsKey] { c.invalidate(monthEventsProvider(eventsKey)); });
         m_eventsSub = followList<CalendarEvent>(
-            c, monthEventsProvider(eventsKey), [this](const QList<CalendarEvent> &events, bool loading) {
+            c, monthEventsProvider(eventsKey), [this](const QList<CalendarEvent> &events, bool loading, bool cached) {
                 m_events = events;
                 m_eventsLoading = loading;
+                m_eventsFromCache = cached;
                 rebuild();
             });
     }
@@ -195,7 +198,7 @@ void CalendarViewModel::rekey() {
             rereads.push_back([&c, key = *logsKey] { c.invalidate(monthLogsProvider(key)); });
         if (logsKey)
             m_logsSub = followList<DailyLog>(
-                c, monthLogsProvider(*logsKey), [this](const QList<DailyLog> &logs, bool loading) {
+                c, monthLogsProvider(*logsKey), [this](const QList<DailyLog> &logs, bool loading, bool) {
                     m_logs = logs;
                     m_logsLoading = loading;
                     rebuild();
@@ -206,9 +209,11 @@ void CalendarViewModel::rekey() {
     if (!m_birthdaysSub.isActive() || m_birthdaysKey != birthdaysKey) {
         m_birthdaysKey = birthdaysKey;
         m_childBirthdays.clear();
+        m_birthdaysFromCache = false;
         m_birthdaysSub = followList<ChildBirthday>(
-            c, classBirthdaysProvider(birthdaysKey), [this](const QList<ChildBirthday> &birthdays, bool) {
+            c, classBirthdaysProvider(birthdaysKey), [this](const QList<ChildBirthday> &birthdays, bool, bool cached) {
                 m_childBirthdays = birthdays;
+                m_birthdaysFromCache = cached;
                 rebuild();
             });
     }
@@ -216,9 +221,11 @@ void CalendarViewModel::rekey() {
     if (!m_staffSub.isActive() || m_staffKey != m_schoolId) {
         m_staffKey = m_schoolId;
         m_staffBirthdays.clear();
+        m_staffFromCache = false;
         m_staffSub = followList<StaffBirthday>(
-            c, staffBirthdaysProvider(m_schoolId), [this](const QList<StaffBirthday> &birthdays, bool) {
+            c, staffBirthdaysProvider(m_schoolId), [this](const QList<StaffBirthday> &birthdays, bool, bool cached) {
                 m_staffBirthdays = birthdays;
+                m_staffFromCache = cached;
                 rebuild();
             });
     }
@@ -244,6 +251,11 @@ void CalendarViewModel::rebuild() {
     if (markers != m_markers) {
         m_markers = markers;
         emit tablesChanged();
+    }
+    const bool cached = m_eventsFromCache || m_birthdaysFromCache || m_staffFromCache;
+    if (cached != m_fromCache) {
+        m_fromCache = cached;
+        emit fromCacheChanged();
     }
     refreshPanel();
 }

@@ -68,6 +68,9 @@ class CalendarViewModel : public ViewModel {
     Q_PROPERTY(QDateTime lastDay READ lastDay CONSTANT)
     // Day key → marker colours of the month on show.
     Q_PROPERTY(QVariantMap markers READ markers NOTIFY tablesChanged)
+    // The month's events or the birthdays shown are not the backend's: the
+    // copy kept on this machine (the backend was slow or out of reach).
+    Q_PROPERTY(bool fromCache READ fromCache NOTIFY fromCacheChanged)
     Q_PROPERTY(QString panelHeader READ panelHeader NOTIFY selectedChanged)
     Q_PROPERTY(QAbstractItemModel *panelRows READ panelRows CONSTANT)
     // 0 loading, 1 an empty day, 2 attendance, 3 nothing more.
@@ -102,6 +105,7 @@ public:
     static QDateTime firstDay() { return calendar::kMonthViewFirst.startOfDay(); }
     static QDateTime lastDay() { return calendar::kMonthViewLast.startOfDay(); }
     QVariantMap markers() const { return m_markers; }
+    bool fromCache() const { return m_fromCache; }
     QString panelHeader() const { return calendar::panelHeaderText(m_selected); }
     QAbstractItemModel *panelRows() { return &m_rows; }
     int panelFooter() const { return int(m_footer); }
@@ -151,6 +155,7 @@ signals:
     void focusedChanged();
     void selectedChanged();
     void tablesChanged();
+    void fromCacheChanged();
     void panelChanged();
     void dailyLogRequested(const QString &location, const QDateTime &day);
 
@@ -194,6 +199,10 @@ private:
     QList<StaffBirthday> m_staffBirthdays;
     bool m_eventsLoading = false;
     bool m_logsLoading = false;
+    bool m_eventsFromCache = false;
+    bool m_birthdaysFromCache = false;
+    bool m_staffFromCache = false;
+    bool m_fromCache = false;
 
     calendar::DayTables m_tables;
     QVariantMap m_markers;

@@ -139,6 +139,11 @@ KestrinScaffold {
                 width: Math.min(flick.width - 2 * KestrinTheme.spacing.l, 880)
                 spacing: KestrinTheme.spacing.m
 
+                // Some of what the page shows is the copy kept on this
+                // machine (the backend was slow or could not be reached),
+                // until the backend's own arrives.
+                KestrinCachedNotice { Layout.fillWidth: true; shown: vm.fromCache }
+
                 // Header.
                 RowLayout {
                     visible: vm.hasRecord

@@ -140,9 +140,14 @@ void FamilyDetailViewModel::bind() {
             m_notFound = false;
             emit familyChanged();
         }
+        m_recordFromCache = found && state.isFromCache();
+        updateFromCache();
         if (settledWithout && !m_lookingUp)
             fireAndForget(lookUpFamily());
     });
+    // One notice for the page, whichever of its parts the cache answered.
+    for (AsyncState *section : {&m_childrenState, &m_parentsState, &m_billingState})
+        connect(section, &AsyncState::changed, this, &FamilyDetailViewModel::updateFromCache);
     bindAsync(familyChildrenProvider(m_familyId), &m_childrenState, [this](const QList<Child> &children) {
         const QDate today = container()->read(clockProvider)->today();
         QList<FamilyChildRow> rows;
@@ -200,6 +205,15 @@ void FamilyDetailViewModel::bind() {
     readAgainIfHeld(*container(), familyChildrenProvider(m_familyId));
     readAgainIfHeld(*container(), familyParentsProvider(m_familyId));
     readAgainIfHeld(*container(), familyAssignmentsProvider(m_familyId));
+}
+
+void FamilyDetailViewModel::updateFromCache() {
+    const bool next = m_recordFromCache || m_childrenState.isFromCache() || m_parentsState.isFromCache() ||
+                      m_billingState.isFromCache();
+    if (next == m_fromCache)
+        return;
+    m_fromCache = next;
+    emit fromCacheChanged();
 }
 
 void FamilyDetailViewModel::updateOutstanding() {

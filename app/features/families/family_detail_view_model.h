@@ -66,6 +66,9 @@ class FamilyDetailViewModel : public ViewModel {
     QML_ELEMENT
     Q_PROPERTY(QString familyId READ familyId WRITE setFamilyId NOTIFY familyChanged)
     Q_PROPERTY(bool hasRecord READ hasRecord NOTIFY familyChanged)
+    // Something the page shows (the family's record, its children, parents
+    // or invoices) is the copy kept on this machine, not the backend's.
+    Q_PROPERTY(bool fromCache READ fromCache NOTIFY fromCacheChanged)
     // No family at the backend has the id of the location (or it is no id at
     // all): a family only missing from the loaded list is not "not found".
     Q_PROPERTY(bool notFound READ notFound NOTIFY familyChanged)
@@ -104,6 +107,7 @@ public:
     QString familyId() const { return m_familyId; }
     void setFamilyId(const QString &id);
     bool hasRecord() const { return m_family.has_value(); }
+    bool fromCache() const { return m_fromCache; }
     bool notFound() const { return m_notFound; }
     QString title() const;
     QString initial() const { return familyInitial(m_family ? m_family->displayName : QString(), QStringLiteral("F")); }
@@ -149,6 +153,7 @@ signals:
     // A code was put on the clipboard: the short note that says so.
     void copied(const QString &text);
     void familyChanged();
+    void fromCacheChanged();
     void isAdminChanged();
     void listsChanged();
     void debtorCodeSaved();
@@ -162,6 +167,7 @@ private:
     // Asks the backend whether any family has the id (the loaded list has none).
     QCoro::Task<void> lookUpFamily();
     void updateOutstanding();
+    void updateFromCache();
 
     QString m_familyId;
     bool m_bound = false;
@@ -169,6 +175,8 @@ private:
     bool m_lookingUp = false;
     bool m_isAdmin = false;
     std::optional<billing::Family> m_family;
+    bool m_recordFromCache = false;
+    bool m_fromCache = false;
     QList<billing::FeeAssignmentWithDetails> m_lines;
     bool m_linesLoaded = false;
     std::optional<double> m_outstanding;

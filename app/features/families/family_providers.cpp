@@ -29,8 +29,10 @@ static QCoro::Task<QList<Child>> loadFamilyChildren(Ref ref, QString familyId) {
     if (!user)
         co_return QList<Child>{};
     const auto repo = ref.read(familiesRepositoryProvider);
-    auto task = repo->getChildrenForFamily(familyId);
-    co_return co_await task;
+    auto task = repo->readChildrenForFamilyThrough(familyId);
+    repo::Fetched<QList<Child>> fetched = co_await task;
+    ref.markFromCache(fetched.fromCache());
+    co_return std::move(fetched.value);
 }
 
 static QCoro::Task<QList<billing::ParentRecord>> loadFamilyParents(Ref ref, QString familyId) {
@@ -39,8 +41,10 @@ static QCoro::Task<QList<billing::ParentRecord>> loadFamilyParents(Ref ref, QStr
     if (!user)
         co_return QList<billing::ParentRecord>{};
     const auto repo = ref.read(familiesRepositoryProvider);
-    auto task = repo->getParentRecords(familyId);
-    co_return co_await task;
+    auto task = repo->readParentRecordsThrough(familyId);
+    repo::Fetched<QList<billing::ParentRecord>> fetched = co_await task;
+    ref.markFromCache(fetched.fromCache());
+    co_return std::move(fetched.value);
 }
 
 static QCoro::Task<QList<billing::FeeAssignmentWithDetails>> loadFamilyAssignments(Ref ref, QString familyId) {
@@ -49,8 +53,10 @@ static QCoro::Task<QList<billing::FeeAssignmentWithDetails>> loadFamilyAssignmen
     if (!user)
         co_return QList<billing::FeeAssignmentWithDetails>{};
     const auto repo = ref.read(familiesRepositoryProvider);
-    auto task = repo->getAssignmentsForFamily(familyId);
-    co_return co_await task;
+    auto task = repo->readAssignmentsForFamilyThrough(familyId);
+    repo::Fetched<QList<billing::FeeAssignmentWithDetails>> fetched = co_await task;
+    ref.markFromCache(fetched.fromCache());
+    co_return std::move(fetched.value);
 }
 
 const FutureProvider<QList<billing::Family>> familiesProvider("familiesProvider", &loadFamilies,

@@ -182,11 +182,12 @@ void MainShellViewModel::attached() {
         }
     });
     // Reads the cache answered for while the backend was slow or silent have
-    // been answered since: the screens read again (the backend is answering).
+    // been answered since: the screens read again (the backend is answering),
+    // and every list still showing the cache's copy with them.
     connect(&ReadPatience::instance(), &ReadPatience::lateAnswers, this, [this] {
         if (ProviderContainer *c = container()) {
             ++m_reconnectPasses;
-            invalidateOnReconnect(*c);
+            invalidateAfterLateAnswers(*c);
         }
     });
     // The held user's role, also while the notifier reloads.

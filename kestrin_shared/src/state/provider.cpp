@@ -317,6 +317,29 @@ void ProviderContainer::invalidate(const FamilyBase &family) {
         std::rethrow_exception(firstError);
 }
 
+void ProviderContainer::invalidateAnsweredFromCache() {
+    std::vector<std::shared_ptr<ElementBase *>> handles;
+    for (const ProviderBase *p : m_creationOrder) {
+        ElementBase *el = m_elements.at(p).get();
+        if (el->answeredFromCache())
+            handles.push_back(el->handle());
+    }
+    std::exception_ptr firstError;
+    for (auto &h : handles) {
+        // An earlier invalidation may have rebuilt or dropped it meanwhile.
+        if (!*h || !(*h)->answeredFromCache())
+            continue;
+        try {
+            (*h)->invalidate();
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
 void ProviderContainer::removeListener(const ProviderBase *provider, int id) {
     if (auto *el = find(*provider))
         el->removeListenerId(id);

@@ -409,6 +409,10 @@ public:
 
     void invalidate(const ProviderBase &provider);
     void invalidate(const FamilyBase &family);
+    // Invalidates every provider whose value is the local cache's copy (its
+    // build marked it so): they read again, now that the backend answers.
+    // Every one of them, also when one fails; the first error is rethrown.
+    void invalidateAnsweredFromCache();
 
     bool exists(const ProviderBase &provider) const { return m_elements.count(&provider) > 0; }
     // True until the container ends (for work that may outlive it).

@@ -2,6 +2,7 @@
 #include "test_waits.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
@@ -165,6 +166,56 @@ private slots:
         QCOMPARE(builds.value("b"), 1);
         QCOMPARE(c.read(fam(QStringLiteral("b"))), QStringLiteral("hi b #2"));
         QCOMPARE(c.read(fam(QStringLiteral("a"))), QStringLiteral("hi a #2"));
+    }
+
+    // Once the backend answers again, what the cache answered is read again:
+    // watched at once, unwatched on the next read; a value the backend gave
+    // is left alone, and a value read again from the backend no longer counts.
+    void valuesTheCacheAnsweredAreReadAgain() {
+        QMap<QString, int> builds;
+        QSet<QString> offline{QStringLiteral("cached"), QStringLiteral("cachedLazy"), QStringLiteral("member a")};
+        auto body = [&](const QString &name) {
+            return [&builds, &offline, name](Ref ref) -> QCoro::Task<int> {
+                ref.markFromCache(offline.contains(name));
+                co_return ++builds[name];
+            };
+        };
+        FutureProvider<int> cached("cached", body(QStringLiteral("cached")));
+        FutureProvider<int> cachedLazy("cachedLazy", body(QStringLiteral("cachedLazy")));
+        FutureProvider<int> fresh("fresh", body(QStringLiteral("fresh")));
+        auto members = futureFamily<int, QString>("member", [&](Ref ref, QString key) -> QCoro::Task<int> {
+            const QString name = QStringLiteral("member ") + key;
+            ref.markFromCache(offline.contains(name));
+            co_return ++builds[name];
+        });
+        ProviderContainer c;
+        auto s1 = c.listen(cached, [](const auto *, const auto &) {});
+        auto s2 = c.listen(fresh, [](const auto *, const auto &) {});
+        auto s3 = c.listen(members(QStringLiteral("a")), [](const auto *, const auto &) {});
+        auto s4 = c.listen(members(QStringLiteral("b")), [](const auto *, const auto &) {});
+        QVERIFY(waitFor([&] { return c.read(cachedLazy).isData(); }));
+        QVERIFY(waitFor([&] { return c.read(cached).isData() && c.read(fresh).isData(); }));
+        QVERIFY(waitFor([&] { return c.read(members(QStringLiteral("a"))).isData(); }));
+        QVERIFY(c.read(cached).isFromCache());
+        QVERIFY(!c.read(fresh).isFromCache());
+
+        offline.clear(); // the backend answers
+        c.invalidateAnsweredFromCache();
+        QVERIFY(waitFor([&] { return c.read(cached).isData() && c.read(members(QStringLiteral("a"))).isData(); }));
+        QCOMPARE(builds.value("cached"), 2);
+        QCOMPARE(builds.value("member a"), 2);
+        QCOMPARE(builds.value("fresh"), 1);
+        QCOMPARE(builds.value("member b"), 1);
+        QVERIFY(!c.read(cached).isFromCache());
+        QCOMPARE(builds.value("cachedLazy"), 1); // not watched: read again when next read
+        QVERIFY(waitFor([&] { return c.read(cachedLazy).isData(); }));
+        QCOMPARE(builds.value("cachedLazy"), 2);
+
+        // Nothing shows the cache's copy any more: nothing is read again.
+        c.invalidateAnsweredFromCache();
+        QCOMPARE(builds.value("cached"), 2);
+        QCOMPARE(builds.value("cachedLazy"), 2);
+        QCOMPARE(builds.value("member a"), 2);
     }
 
     void autoDisposeDropsStateWhenUnwatchedAndRefetches() {
