@@ -1,5 +1,7 @@
 #include "screen_harness.h"
 
+#include <optional>
+
 #include "support/clock.h"
 
 #include <QPointer>
@@ -498,7 +500,11 @@ bool ScreenHarness::click(QQuickItem *item) {
     };
     if (!waitUntil(clickable, kPatienceMs))
         return false;
+    // The click lands where the item is once it has come to rest: a sheet
+    // still sliding up would take it at a place it is about to leave (or,
+    // at the window's bottom edge, outside the window).
     QPointF centre;
+    std::optional<QPointF> before;
     const auto inWindow = [&] {
         if (!clickable())
             return false;
@@ -507,7 +513,10 @@ bool ScreenHarness::click(QQuickItem *item) {
         if (!target)
             return false;
         centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        return QRectF(QPointF(0, 0), m_window->size()).contains(centre);
+        const bool atRest = before && *before == centre;
+        before = centre;
+        return atRest && centre.x() >= 0 && centre.y() >= 0 && centre.x() < m_window->width()
+               && centre.y() < m_window->height();
     };
     if (!waitUntil(inWindow, kPatienceMs))
         return false;
