@@ -92,10 +92,12 @@ FolderListing listPictureFolder(const QString &folder) {
 QString parentFolderOf(const QString &folder) {
     if (folder.isEmpty())
         return QString();
-    QDir dir(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
-    if (dir.isRoot() || !dir.cdUp())
+    // By the path alone: the folder need not exist any more.
+    const QString cleaned = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (QDir(cleaned).isRoot())
         return QString();
-    return dir.absolutePath();
+    const QString parent = QFileInfo(cleaned).path();
+    return parent == cleaned ? QString() : parent;
 }
 
 // --- Choosing rows -----------------------------------------------------------
