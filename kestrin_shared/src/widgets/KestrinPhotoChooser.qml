@@ -155,6 +155,7 @@ Dialog {
                 required property bool isFolder
                 required property bool selected
                 required property bool isCurrent
+                required property url thumbnail
                 // The file this row stands for.
                 readonly property url file: fileUrl
 
@@ -185,21 +186,19 @@ Dialog {
 
                         KestrinIcon {
                             anchors.centerIn: parent
-                            visible: entry.isFolder || thumbnail.status !== Image.Ready
+                            // Under the picture until it covers it (and for a file that can't be read).
                             name: entry.isFolder ? "folder" : "image"
                             size: entry.isFolder ? frame.width / 2 : KestrinTheme.icon.size * 1.5
                             color: entry.isFolder ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.textMuted
                         }
                         // Decoded off the window's thread, at the size drawn.
                         Image {
-                            id: thumbnail
                             anchors.fill: parent
                             visible: !entry.isFolder
-                            source: entry.isFolder ? "" : entry.fileUrl
+                            source: entry.thumbnail
                             sourceSize: Qt.size(Math.ceil(frame.width * Screen.devicePixelRatio),
                                                 Math.ceil(frame.height * Screen.devicePixelRatio))
                             asynchronous: true
-                            autoTransform: true
                             fillMode: Image.PreserveAspectCrop
                             cache: false
                         }

@@ -4,7 +4,11 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QQuickAsyncImageProvider>
+#include <QRunnable>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -187,9 +191,95 @@ ChooserSelection chooseAllRows(const ChooserSelection &selection, const QList<bo
     return next;
 }
 
+// --- Thumbnails -------------------------------------------------------------------
+
+namespace {
+
+constexpr const char *kThumbnailProvider = "photothumb";
+
+// Decodes one thumbnail on the thread pool and hands it to its response on
+// the response's own thread: a response dropped meanwhile is never touched.
+class ThumbnailJob : public QObject, public QRunnable {
+    Q_OBJECT
+public:
+    ThumbnailJob(QString file, QSize size) : m_file(std::move(file)), m_size(size) {}
+    void run() override {
+        QImage image = decodeThumbnail(m_file, m_size);
+        // A file that cannot be read shows as nothing (the tile keeps its
+        // placeholder) rather than as an error of the view.
+        if (image.isNull()) {
+            image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+        }
+        emit done(image);
+    }
+signals:
+    void done(const QImage &image);
+
+private:
+    QString m_file;
+    QSize m_size;
+};
+
+class ThumbnailResponse : public QQuickImageResponse {
+public:
+    ThumbnailResponse(const QString &file, const QSize &size) {
+        auto *job = new ThumbnailJob(file, size);
+        connect(job, &ThumbnailJob::done, this, [this](const QImage &image) {
+            m_image = image;
+            emit finished();
+        }, Qt::QueuedConnection);
+        QThreadPool::globalInstance()->start(job);
+    }
+    QQuickTextureFactory *textureFactory() const override { return QQuickTextureFactory::textureFactoryForImage(m_image); }
+
+private:
+    QImage m_image;
+};
+
+class ThumbnailProvider : public QQuickAsyncImageProvider {
+public:
+    QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override {
+        return new ThumbnailResponse(QUrl::fromPercentEncoding(id.toUtf8()), requestedSize);
+    }
+};
+
+} // namespace
+
+QImage decodeThumbnail(const QString &file, const QSize &size) {
+    const QFileInfo info(file);
+    if (!info.isFile() || !isChoosablePicture(info.fileName()))
+        return {};
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid() && size.isValid() && size.width() > 0 && size.height() > 0) {
+        const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+        const QSize shown = turned ? stored.transposed() : stored;
+        // Covers the thumbnail's box; never scaled up.
+        const QSize covering = shown.scaled(size, Qt::KeepAspectRatioByExpanding);
+        if (covering.width() < shown.width())
+            reader.setScaledSize(turned ? covering.transposed() : covering);
+    }
+    QImage image = reader.read();
+    return image;
+}
+
+QUrl thumbnailSource(const QString &file) {
+    return QUrl(QStringLiteral("image://%1/%2")
+                    .arg(QLatin1String(kThumbnailProvider), QString::fromLatin1(QUrl::toPercentEncoding(file))));
+}
+
+void installThumbnails(QQmlEngine *engine) {
+    if (engine && !engine->imageProvider(QLatin1String(kThumbnailProvider)))
+        engine->addImageProvider(QLatin1String(kThumbnailProvider), new ThumbnailProvider);
+}
+
 // --- The model -----------------------------------------------------------------
 
 PhotoChooserModel::PhotoChooserModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void PhotoChooserModel::componentComplete() { installThumbnails(qmlEngine(this)); }
 
 int PhotoChooserModel::rowCount(const QModelIndex &parent) const {
     return parent.isValid() ? 0 : int(m_entries.size());
@@ -206,6 +296,7 @@ QVariant PhotoChooserModel::data(const QModelIndex &index, int role) const {
     case IsFolderRole: return entry.isFolder;
     case SelectedRole: return m_selection.rows.contains(index.row());
     case IsCurrentRole: return m_selection.current == index.row();
+    case ThumbnailRole: return entry.isFolder ? QUrl() : thumbnailSource(entry.path);
     default: return {};
     }
 }
@@ -215,7 +306,8 @@ QHash<int, QByteArray> PhotoChooserModel::roleNames() const {
             {FileUrlRole, "fileUrl"},
             {IsFolderRole, "isFolder"},
             {SelectedRole, "selected"},
-            {IsCurrentRole, "isCurrent"}};
+            {IsCurrentRole, "isCurrent"},
+            {ThumbnailRole, "thumbnail"}};
 }
 
 void PhotoChooserModel::setFolderUrl(const QUrl &folder) {
@@ -386,3 +478,4 @@ void PhotoChooserModel::accept() {
 } // namespace kestrin
 
 #include "moc_photo_chooser.cpp"
+#include "photo_chooser.moc"

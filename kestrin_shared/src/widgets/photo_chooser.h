@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QList>
 #include <QQmlEngine>
+#include <QQmlParserStatus>
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QUrl>
 
@@ -71,10 +74,27 @@ ChooserSelection moveChooserFocus(const ChooserSelection &selection, int row, Qt
 // Every choosable row (Ctrl+A); without `multiple` the selection stays.
 ChooserSelection chooseAllRows(const ChooserSelection &selection, const QList<bool> &choosable, bool multiple);
 
+// --- Thumbnails -------------------------------------------------------------------
+
+// A picture file decoded for a thumbnail of `size` (the whole of it covered,
+// the picture's own orientation applied), never larger than the picture:
+// decoded straight at that size, so a large photo never sits in memory
+// whole. A file that is no choosable picture, or cannot be decoded, gives a
+// null image.
+QImage decodeThumbnail(const QString &file, const QSize &size);
+
+// The address of a thumbnail of `file` for an Image with a sourceSize: its
+// provider decodes off the window's thread and draws nothing, quietly, for a
+// file that cannot be read.
+QUrl thumbnailSource(const QString &file);
+// Puts the thumbnails' provider on `engine` (once).
+void installThumbnails(QQmlEngine *engine);
+
 // --- The model -----------------------------------------------------------------
 
-class PhotoChooserModel : public QAbstractListModel {
+class PhotoChooserModel : public QAbstractListModel, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_NAMED_ELEMENT(KestrinPhotoChooserModel)
     Q_PROPERTY(QUrl folder READ folderUrl WRITE setFolderUrl NOTIFY folderChanged)
     Q_PROPERTY(QString folderPath READ folderPath NOTIFY folderChanged)
@@ -88,9 +108,12 @@ class PhotoChooserModel : public QAbstractListModel {
     Q_PROPERTY(QString selectionText READ selectionText NOTIFY selectionChanged)
 
 public:
-    enum Role { NameRole = Qt::UserRole + 1, FileUrlRole, IsFolderRole, SelectedRole, IsCurrentRole };
+    enum Role { NameRole = Qt::UserRole + 1, FileUrlRole, IsFolderRole, SelectedRole, IsCurrentRole, ThumbnailRole };
 
     explicit PhotoChooserModel(QObject *parent = nullptr);
+
+    void classBegin() override {}
+    void componentComplete() override;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
