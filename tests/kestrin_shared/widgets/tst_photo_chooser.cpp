@@ -267,6 +267,54 @@ private slots:
         QCOMPARE(chooseAllRows(sel({}, -1, -1), {false, false}, true), sel({}, -1, -1));
     }
 
+    // Thumbnails decode at the size drawn (covering it), never larger than
+    // the picture; anything that is no readable picture gives none.
+    void thumbnail_data() {
+        QTest::addColumn<QString>("make");
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("a large photo decodes small, covering the box") << "large.jpg" << QSize(100, 100) << QSize(133, 100);
+        QTest::newRow("a tall photo covers the box's width") << "tall.png" << QSize(90, 90) << QSize(90, 180);
+        QTest::newRow("a small picture is not enlarged") << "small.jpg" << QSize(100, 100) << QSize(40, 30);
+        QTest::newRow("no size asked: the whole picture") << "small.jpg" << QSize() << QSize(40, 30);
+        QTest::newRow("a text file named as a picture") << "broken.jpg" << QSize(100, 100) << QSize();
+        QTest::newRow("a picture named as something else") << "picture.txt" << QSize(100, 100) << QSize();
+        QTest::newRow("a missing file") << "missing.jpg" << QSize(100, 100) << QSize();
+        QTest::newRow("a folder") << "folder.jpg" << QSize(100, 100) << QSize();
+    }
+    void thumbnail() {
+        QFETCH(QString, make);
+        QFETCH(QSize, requested);
+        QFETCH(QSize, decoded);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(make);
+        const auto picture = [](int w, int h) {
+            QImage image(w, h, QImage::Format_RGB32);
+            image.fill(Qt::darkBlue);
+            return image;
+        };
+        if (make == QLatin1String("large.jpg"))
+            QVERIFY(picture(800, 600).save(file, "JPEG"));
+        else if (make == QLatin1String("tall.png"))
+            QVERIFY(picture(200, 400).save(file, "PNG"));
+        else if (make == QLatin1String("small.jpg"))
+            QVERIFY(picture(40, 30).save(file, "JPEG"));
+        else if (make == QLatin1String("picture.txt"))
+            QVERIFY(picture(40, 30).save(file, "PNG"));
+        else if (make == QLatin1String("folder.jpg"))
+            QVERIFY(QDir(dir.path()).mkdir(make));
+        else if (make == QLatin1String("broken.jpg"))
+            QVERIFY(makeTree(dir.path(), {QStringLiteral("broken.txt")}) &&
+                    QFile::rename(dir.filePath(QStringLiteral("broken.txt")), file));
+        const QImage image = decodeThumbnail(file, requested);
+        if (!decoded.isValid()) {
+            QVERIFY(image.isNull());
+            return;
+        }
+        QCOMPARE(image.size(), decoded);
+        QVERIFY(thumbnailSource(file).toString().startsWith(QLatin1String("image://photothumb/")));
+    }
+
     // The model over a real folder: clicks, keys and the answer.
     void model() {
         QTemporaryDir dir;

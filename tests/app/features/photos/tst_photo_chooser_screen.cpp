@@ -189,6 +189,30 @@ private slots:
         NO_WARNINGS(h);
     }
 
+    // A file named as a picture that is none: the chooser lists it quietly,
+    // and of the three chosen the two pictures are kept and the third is told.
+    void aBrokenPictureAmongThose() {
+        QTemporaryDir dir;
+        QVERIFY(makeFolder(dir));
+        QFile broken(dir.filePath(QStringLiteral("broken.jpg")));
+        QVERIFY(broken.open(QIODevice::WriteOnly) && broken.write("<html>not a picture</html>") > 0);
+        broken.close();
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Teacher));
+        QVERIFY(h.push(QStringLiteral("/photos/upload?classId=") + kButterflies));
+        QObject *chooser = openChooserOn(h, dir.path());
+        QVERIFY(chooser);
+        QVERIFY(clickRow(h, QStringLiteral("apple.jpg")));
+        QVERIFY(clickRow(h, QStringLiteral("broken.jpg"), Qt::ShiftModifier));
+        QVERIFY(clickRow(h, QStringLiteral("date.jpg"), Qt::ControlModifier));
+        KESTRIN_TRY_COMPARE(labelText(h, QStringLiteral("photoChooserSelection")), QStringLiteral("4 photos chosen"));
+        QVERIFY(clickRow(h, QStringLiteral("banana.jpg"), Qt::ControlModifier));
+        QVERIFY(h.click(QStringLiteral("dialogConfirmButton")));
+        KESTRIN_TRY_COMPARE(photosShown(h), 2);
+        KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("1 file could not be opened as a picture.")));
+        NO_WARNINGS(h);
+    }
+
     // In Afrikaans and the dark look: the chooser's words are Afrikaans and
     // its panel is dark. Cancel chooses nothing.
     void afrikaansAndDark() {
