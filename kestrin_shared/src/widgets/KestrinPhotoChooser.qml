@@ -89,27 +89,44 @@ Dialog {
             spacing: KestrinTheme.spacing.xs
             KestrinTextButton {
                 objectName: "photoChooserUp"
-                iconName: "arrow_upward"
+                id: upButton
                 text: qsTr("Up")
+                // The button's own width follows its label only once laid out.
+                Layout.minimumWidth: Math.max(implicitWidth, upMetrics.advanceWidth + leftPadding + rightPadding)
+                TextMetrics {
+                    id: upMetrics
+                    font: upButton.font
+                    text: upButton.text
+                }
                 enabled: folderModel.canGoUp
                 focusPolicy: Qt.NoFocus
                 onClicked: folderModel.goUp()
             }
             KestrinTextButton {
                 objectName: "photoChooserHome"
-                iconName: "home"
+                id: homeButton
                 text: qsTr("Home")
+                // The button's own width follows its label only once laid out.
+                Layout.minimumWidth: Math.max(implicitWidth, homeMetrics.advanceWidth + leftPadding + rightPadding)
+                TextMetrics {
+                    id: homeMetrics
+                    font: homeButton.font
+                    text: homeButton.text
+                }
                 focusPolicy: Qt.NoFocus
                 onClicked: folderModel.goHome()
             }
             KestrinIcon {
                 Layout.leftMargin: KestrinTheme.spacing.s
+                Layout.preferredWidth: KestrinTheme.icon.size
                 name: "folder_open"
                 color: KestrinTheme.adaptive.textSecondary
             }
             Label {
                 objectName: "photoChooserFolder"
+                // Takes what the buttons leave, never room from them.
                 Layout.fillWidth: true
+                Layout.preferredWidth: 0
                 textFormat: Text.PlainText
                 text: folderModel.folderPath
                 elide: Text.ElideMiddle
