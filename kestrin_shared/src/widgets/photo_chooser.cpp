@@ -311,7 +311,8 @@ QHash<int, QByteArray> PhotoChooserModel::roleNames() const {
 }
 
 void PhotoChooserModel::setFolderUrl(const QUrl &folder) {
-    openFolder(folder.isLocalFile() ? folder.toLocalFile() : folder.toString());
+    // Only folders of this computer: any other address shows as no folder.
+    openFolder(folder.isLocalFile() ? folder.toLocalFile() : QString());
 }
 
 bool PhotoChooserModel::hasPictures() const {

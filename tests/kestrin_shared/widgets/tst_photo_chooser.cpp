@@ -392,6 +392,11 @@ private slots:
         QVERIFY(model.pressKey(Qt::Key_A, Qt::ControlModifier, 3));
         QCOMPARE(model.selectedFiles(), QList<QUrl>{QUrl::fromLocalFile(dir.filePath(QStringLiteral("c.jpg")))});
 
+        // An address that is no local folder lists nothing.
+        model.setFolderUrl(QUrl(QStringLiteral("https://example.org/photos/")));
+        QVERIFY(!model.error().isEmpty());
+        QCOMPARE(model.count(), 0);
+
         // Nothing chosen: no answer.
         model.openFolder(dir.filePath(QStringLiteral("album")));
         model.accept();
