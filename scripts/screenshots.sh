@@ -393,7 +393,7 @@ shots_photos() {
 import base64, re, sys
 seed = open('standin/seed/060_photos.sql').read()
 for name in ('story', 'garden'):
-    data = re.search(r"'photos/demo/%s\.png', 'image/png', '([^']+)'" % name, seed).group(1)
+    data = re.search(r"'photos/[^/']+/%s\.png', 'image/png', '([^']+)'" % name, seed).group(1)
     open('%s/%s.png' % (sys.argv[1], name), 'wb').write(base64.b64decode(data))
 PY
   local gallery; gallery="$(signed_in headmaster@demo.kestrin.test);push:/photos/gallery;until:galleryList;wait:2500"
@@ -403,12 +403,22 @@ PY
   local tagging="$upload;click:tagChildrenButton;until:tagSheetList;wait:700;click:tagRow_$thabo;click:tagRow_$mia;click:tagRow_$liam;wait:600"
   local tagged="$tagging;click:tagSheetDone;wait:900"
   local editor="$tagged;click:uploadButton;until:editorImageArea;wait:1200;drag:editorImageArea=0.16,0.33,0.34,0.62;drag:editorImageArea=0.41,0.35,0.59,0.64;wait:700"
+  # The photo chooser opens in the pictures folder of a home of its own: a
+  # folder, two pictures chosen with Ctrl.
+  local home; home=$(mktemp -d)
+  CLEANUP_DIRS="${CLEANUP_DIRS:-} $home"
+  mkdir -p "$home/Pictures/Outings"
+  for name in story garden; do cp "$pics/$name.png" "$home/Pictures/$name.png"; done
+  cp "$pics/story.png" "$home/Pictures/Painting day.png"
+  local chooser; chooser="$(signed_in teacher@demo.kestrin.test);push:/photos/upload;until:photoUploadScreen;wait:800"
+  chooser="$chooser;click:emptyPhotoArea;until:fileDialogDelegate_3;wait:900;click:fileDialogDelegate_1;click:fileDialogDelegate_3=ctrl;wait:900"
   look() {
     shot "photo_gallery_$3" "$1" "$2" 1280 820 "$gallery"
     shot "photo_gallery_detail_$3" "$1" "$2" 1280 820 "$detail"
     shot "photo_upload_tagged_$3" "$1" "$2" 1280 820 "$tagged"
     shot "photo_upload_tag_sheet_$3" "$1" "$2" 1280 820 "$tagging"
     shot "photo_box_editor_$3" "$1" "$2" 1280 820 "$editor"
+    WRAP="env HOME=$home" shot "photo_chooser_$3" "$1" "$2" 1280 820 "$chooser"
   }
   each_look look
   local theme
@@ -416,6 +426,7 @@ PY
     shot "photo_gallery_narrow_$theme" "$theme" en 420 820 "$gallery"
     shot "photo_upload_narrow_$theme" "$theme" af 420 820 "$tagged" photoUploadForm
     shot "photo_box_editor_narrow_$theme" "$theme" en 420 820 "$editor"
+    WRAP="env HOME=$home" shot "photo_chooser_narrow_$theme" "$theme" af 420 820 "$chooser"
   done
 }
 

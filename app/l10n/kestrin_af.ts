@@ -3365,21 +3365,6 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     </message>
 </context>
 <context>
-    <name>KestrinImagePicker</name>
-    <message>
-        <source>Choose photos</source>
-        <translation>Kies foto&apos;s</translation>
-    </message>
-    <message>
-        <source>Choose a photo</source>
-        <translation>Kies &apos;n foto</translation>
-    </message>
-    <message>
-        <source>Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)</source>
-        <translation>Prente (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)</translation>
-    </message>
-</context>
-<context>
     <name>KestrinListRules</name>
     <message>
         <source>99+</source>
@@ -3424,6 +3409,33 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     <message>
         <source>More options</source>
         <translation>Meer opsies</translation>
+    </message>
+</context>
+<context>
+    <name>KestrinPhotoChooser</name>
+    <message>
+        <source>Choose photos</source>
+        <translation>Kies foto&apos;s</translation>
+    </message>
+    <message>
+        <source>Choose a photo</source>
+        <translation>Kies &apos;n foto</translation>
+    </message>
+    <message>
+        <source>Up</source>
+        <translation>Op</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Tuis</translation>
+    </message>
+    <message>
+        <source>No photos in this folder.</source>
+        <translation>Geen foto&apos;s in hierdie vouer nie.</translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation>Kies</translation>
     </message>
 </context>
 <context>
@@ -4072,6 +4084,36 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     <message>
         <source>Add Parent</source>
         <translation>Voeg ouer by</translation>
+    </message>
+</context>
+<context>
+    <name>PhotoChooser</name>
+    <message>
+        <source>This folder does not exist.</source>
+        <translation>Hierdie vouer bestaan nie.</translation>
+    </message>
+    <message>
+        <source>This is not a folder.</source>
+        <translation>Dit is nie &apos;n vouer nie.</translation>
+    </message>
+    <message>
+        <source>This folder cannot be opened.</source>
+        <translation>Hierdie vouer kan nie oopgemaak word nie.</translation>
+    </message>
+    <message>
+        <source>Click photos to choose them; Ctrl or Shift to choose several.</source>
+        <translation>Klik op foto&apos;s om hulle te kies; Ctrl of Shift om verskeie te kies.</translation>
+    </message>
+    <message>
+        <source>Click a photo to choose it.</source>
+        <translation>Klik op &apos;n foto om dit te kies.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n photo(s) chosen</source>
+        <translation>
+            <numerusform>%n foto gekies</numerusform>
+            <numerusform>%n foto&apos;s gekies</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -284,6 +284,16 @@ An invoice will be created for every active enrolled child.</numerusform>
     </message>
 </context>
 <context>
+    <name>PhotoChooser</name>
+    <message numerus="yes">
+        <source>%n photo(s) chosen</source>
+        <translation>
+            <numerusform>%n photo chosen</numerusform>
+            <numerusform>%n photos chosen</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>PhotoUpload</name>
     <message numerus="yes">
         <source>%n photos selected</source>

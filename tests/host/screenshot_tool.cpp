@@ -106,14 +106,14 @@ QQuickItem *waitForItem(QQuickWindow &window, const QString &name, int ms) {
 
 QPointF centreOf(QQuickItem *item) { return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)); }
 
-void click(QQuickWindow &window, QQuickItem *item) {
+void click(QQuickWindow &window, QQuickItem *item, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     const QPointF at = centreOf(item);
     QMouseEvent press(QEvent::MouseButtonPress, at, window.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+                      modifiers);
     QCoreApplication::sendEvent(&window, &press);
     pause(30);
     QMouseEvent release(QEvent::MouseButtonRelease, at, window.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+                        modifiers);
     QCoreApplication::sendEvent(&window, &release);
     pause(30);
 }
@@ -192,7 +192,13 @@ QString runSteps(QQuickWindow &window, const QString &steps) {
         if (!item)
             return step;
         if (verb == QLatin1String("click")) {
-            click(window, item);
+            // click:<name>=ctrl or =shift clicks with that key held.
+            Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+            if (value.contains(QLatin1String("ctrl")))
+                modifiers |= Qt::ControlModifier;
+            if (value.contains(QLatin1String("shift")))
+                modifiers |= Qt::ShiftModifier;
+            click(window, item, modifiers);
         } else if (verb == QLatin1String("type")) {
             click(window, item);
             typeText(window, value);

@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Dialogs
 import Kestrin.Shared
 
 // A screen's picture picker (no view of its own): openLibrary() lets the user
-// choose pictures (the platform's library, else a file dialog, any number
+// choose pictures (the platform's library, else the app's photo chooser, any number
 // with `multiple`), openCamera() takes one photo. Every picked picture is
 // prepared (orientation applied, scaled to fit maxWidth × maxHeight, a JPEG
 // of `quality` without metadata) and handed over by `picked`, in order. On a
@@ -55,12 +54,11 @@ Item {
         onMessage: (text, failure) => picker.message(text, failure)
     }
 
-    FileDialog {
+    // The app's own chooser: several photos at once, in the app's language and look.
+    KestrinPhotoChooser {
         id: fileDialog
         objectName: "imagePickerFileDialog"
-        title: picker.multiple ? qsTr("Choose photos") : qsTr("Choose a photo")
-        fileMode: picker.multiple ? FileDialog.OpenFiles : FileDialog.OpenFile
-        nameFilters: [qsTr("Images (*.jpg *.jpeg *.png *.webp *.gif *.bmp *.heic)")]
-        onAccepted: logic.prepare(selectedFiles)
+        multiple: picker.multiple
+        onChosen: files => logic.prepare(files)
     }
 }
