@@ -8,11 +8,13 @@
 //   RSS <kB>    the resident set KESTRIN_PROBE_SETTLE_MS after that frame
 //               (only when KESTRIN_PROBE_SETTLE_MS is set; with
 //               KESTRIN_PROBE_SMAPS set, /proc/self/smaps is copied to that
-//               file then, to see where the memory goes);
+//               file then, to see where the memory goes; "%n" in its name is
+//               the program's name);
 // and then ends the process at once. The clock is the one Python's
 // time.monotonic_ns() reads, so the caller takes its start time before exec.
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -90,7 +92,8 @@ void finish() {
     if (g_settleMs < 0)
         std::_Exit(0);
     QTimer::singleShot(g_settleMs, qApp, [] {
-        const QString smapsCopy = qEnvironmentVariable("KESTRIN_PROBE_SMAPS");
+        QString smapsCopy = qEnvironmentVariable("KESTRIN_PROBE_SMAPS");
+        smapsCopy.replace(QLatin1String("%n"), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         if (!smapsCopy.isEmpty()) {
             QFile smaps(QStringLiteral("/proc/self/smaps"));
             QFile copy(smapsCopy);
