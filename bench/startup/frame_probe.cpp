@@ -3,14 +3,19 @@
 //   FRAME <ns>  the monotonic clock when the first frame showing the target
 //               was on screen (target: KESTRIN_PROBE_UNTIL = "first" for any
 //               frame, else the objectName of an item that must be visible);
+//   TEXTS <n>   then: how many texts the windows show (labels and icons
+//               that are visible all the way up, in view or scrolled away);
 //   RSS <kB>    the resident set KESTRIN_PROBE_SETTLE_MS after that frame
 //               (only when KESTRIN_PROBE_SETTLE_MS is set; with
 //               KESTRIN_PROBE_SMAPS set, /proc/self/smaps is copied to that
-//               file then, to see where the memory goes);
+//               file then, to see where the memory goes; "%n" in its name is
+//               the program's name);
 // and then ends the process at once. The clock is the one Python's
 // time.monotonic_ns() reads, so the caller takes its start time before exec.
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -65,17 +70,37 @@ qint64 residentKb() {
     return -1;
 }
 
+int countTexts(QQuickItem *item) {
+    if (!item || !item->isVisible() || item->opacity() <= 0.0)
+        return 0;
+    int n = item->inherits("QQuickText") ? 1 : 0;
+    const auto children = item->childItems();
+    for (QQuickItem *child : children)
+        n += countTexts(child);
+    return n;
+}
+
+int shownTexts() {
+    int n = 0;
+    for (QWindow *window : QGuiApplication::topLevelWindows())
+        if (auto *quick = qobject_cast<QQuickWindow *>(window); quick && quick->isVisible())
+            n += countTexts(quick->contentItem());
+    return n;
+}
+
 void finish() {
     if (g_settleMs < 0)
         std::_Exit(0);
     QTimer::singleShot(g_settleMs, qApp, [] {
-        const QString smapsCopy = qEnvironmentVariable("KESTRIN_PROBE_SMAPS");
+        QString smapsCopy = qEnvironmentVariable("KESTRIN_PROBE_SMAPS");
+        smapsCopy.replace(QLatin1String("%n"), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         if (!smapsCopy.isEmpty()) {
             QFile smaps(QStringLiteral("/proc/self/smaps"));
             QFile copy(smapsCopy);
             if (smaps.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 copy.write(smaps.readAll());
         }
+        std::printf("TEXTS %d\n", shownTexts());
         std::printf("RSS %lld\n", static_cast<long long>(residentKb()));
         std::fflush(stdout);
         std::_Exit(0);

@@ -8,6 +8,7 @@
 #include "test_waits.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QHttpServer>
 #include <QNetworkInformation>
 #include <QQuickWindow>
@@ -177,28 +178,36 @@ private slots:
         qunsetenv("KESTRIN_DATA_DIR");
     }
 
-    // The system's network information (its own plugin and libraries) is
-    // not loaded before the window has drawn its first frame, and is loaded
-    // then. (A question to the monitor before that loads it too; the system's
-    // backend loads once per process, so one case tests it.)
-    void systemConnectivityLoadsAfterTheFirstFrame() {
-        if (QNetworkInformation::instance())
-            QSKIP("the network information was loaded by an earlier test");
-        if (QNetworkInformation::availableBackends().isEmpty())
-            QSKIP("no network information backend on this machine");
+    // The connection kinds come from the network interfaces: no network
+    // information plugin is loaded for them (Qt's loader loads every backend
+    // it finds, the GLib one with GIO and its libraries among them), neither
+    // when the plugin registers nor when it is asked.
+    void connectivityLoadsNoNetworkInformationPlugin() {
+        const auto loadedPlugins = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            if (!maps.open(QIODevice::ReadOnly))
+                return QStringList{QStringLiteral("no /proc/self/maps")};
+            QStringList found;
+            for (const QByteArray &line : maps.readAll().split('\n'))
+                if (line.contains("/networkinformation/") || line.contains("libgio-2.0"))
+                    found << QString::fromLatin1(line.mid(line.lastIndexOf(' ') + 1));
+            found.removeDuplicates();
+            return found;
+        };
+        QCOMPARE(loadedPlugins(), QStringList{});
         PlatformRegistry platform;
         QQuickWindow window;
         Registrar registrar(platform, &window);
         ConnectivityPlugin::registerWithRegistrar(&registrar);
         const auto monitor = platform.get<ConnectivityMonitor>();
         QVERIFY(monitor);
-        QTest::qWait(50);
-        QVERIFY(!QNetworkInformation::instance());
         window.resize(120, 80);
         window.show();
-        // Sooner than the latest moment it would load without a frame.
-        QTRY_VERIFY_WITH_TIMEOUT(QNetworkInformation::instance(), 2500);
-        QVERIFY(!monitor->current().isEmpty());
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(monitor->current(), interfaceConnectionKinds());
+        QCOMPARE(await(monitor->check()), interfaceConnectionKinds());
+        QVERIFY(!QNetworkInformation::instance());
+        QCOMPARE(loadedPlugins(), QStringList{});
     }
 
     void scriptedConnectivity() {

@@ -30,19 +30,40 @@ StackView {
             items.push(made[0], made[1])
         }
         if (kept === 0) {
+            const hadPages = depth > 0
             if (items.length === 0)
                 clear()
             else if (depth > 0)
                 replace(null, items)
             else
                 push(items, StackView.Immediate)
+            if (hadPages)
+                pagesClosed()
             return
         }
-        if (depth > kept)
+        const closing = depth > kept
+        if (closing)
             pop(get(kept - 1), items.length > 0 ? StackView.Immediate : StackView.PopTransition)
         if (items.length > 0)
             push(items)
+        if (closing)
+            pagesClosed()
     }
+
+    // Pages were closed: once the view is at rest, the heap they freed is
+    // given back (never while a page slides).
+    property bool _heapToRelease: false
+    function pagesClosed() {
+        _heapToRelease = true
+        releaseWhenAtRest()
+    }
+    function releaseWhenAtRest() {
+        if (_heapToRelease && !busy) {
+            _heapToRelease = false
+            HeapRelease.pagesClosed()
+        }
+    }
+    onBusyChanged: releaseWhenAtRest()
 
     // The pages are built once the view is complete: a stack handed over
     // while it is being created (a binding, or a property it is created with)

@@ -73,28 +73,6 @@ NetworkKind fromPlatform(ConnectionKind kind);
 NetworkKinds fromPlatform(const ConnectionKinds &kinds);
 } // namespace
 
-SystemReachabilityMonitor::SystemReachabilityMonitor(QObject *parent) : ReachabilityMonitor(parent) {
-    if (!QNetworkInformation::instance()) {
-        if (!QNetworkInformation::loadDefaultBackend())
-            QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
-    }
-    m_info = QNetworkInformation::instance();
-    QNetworkInformation *info = m_info;
-    m_sources.system = [info]() -> std::optional<SystemState> {
-        if (!info)
-            return std::nullopt;
-        return SystemState{info->reachability(), info->transportMedium()};
-    };
-    m_sources.interfaces = [] { return fromPlatform(interfaceConnectionKinds()); };
-    if (m_info) {
-        connect(m_info, &QNetworkInformation::reachabilityChanged, this, &SystemReachabilityMonitor::refresh);
-        connect(m_info, &QNetworkInformation::transportMediumChanged, this, &SystemReachabilityMonitor::refresh);
-        m_poll.setInterval(m_sources.pollMs);
-        connect(&m_poll, &QTimer::timeout, this, &SystemReachabilityMonitor::refresh);
-        m_poll.start();
-    }
-}
-
 SystemReachabilityMonitor::SystemReachabilityMonitor(Sources sources, QObject *parent)
     : ReachabilityMonitor(parent), m_sources(std::move(sources)) {
     m_poll.setInterval(m_sources.pollMs);
@@ -191,10 +169,10 @@ std::shared_ptr<ReachabilityMonitor> processReachabilityMonitor() {
         return existing;
     std::shared_ptr<ReachabilityMonitor> monitor;
     PlatformRegistry *registry = PlatformRegistry::current();
-    if (auto platform = registry ? registry->get<ConnectivityMonitor>() : nullptr)
-        monitor = std::make_shared<PlatformReachabilityMonitor>(std::move(platform));
-    else
-        monitor = std::make_shared<SystemReachabilityMonitor>();
+    std::shared_ptr<ConnectivityMonitor> platform = registry ? registry->get<ConnectivityMonitor>() : nullptr;
+    if (!platform)
+        platform = std::make_shared<InterfaceConnectivityMonitor>();
+    monitor = std::make_shared<PlatformReachabilityMonitor>(std::move(platform));
     shared = monitor;
     return monitor;
 }

@@ -71,12 +71,12 @@ private:
     int m_checks = 0;
 };
 
-// The system's monitor, over QNetworkInformation when a backend loads; a
-// machine without one counts as always online on ethernet (a replay that
-// cannot reach the backend simply waits for the next trigger). While the
-// system says "disconnected" the network interfaces are watched too (looked
-// at every few seconds): some backends never notice a network that appears
-// after they started without one.
+// A monitor over a system's reachability and transport medium (the source
+// it is given); a machine without one counts as always online on ethernet
+// (a replay that cannot reach the backend simply waits for the next
+// trigger). While the system says "disconnected" the network interfaces are
+// watched too (looked at every few seconds): some systems never notice a
+// network that appears after they started without one.
 class SystemReachabilityMonitor : public ReachabilityMonitor {
     Q_OBJECT
 public:
@@ -91,11 +91,9 @@ public:
         int pollMs = 5000;
     };
 
-    explicit SystemReachabilityMonitor(QObject *parent = nullptr);
     explicit SystemReachabilityMonitor(Sources sources, QObject *parent = nullptr);
 
     QCoro::Task<NetworkKinds> checkKinds() override;
-    bool hasBackend() const { return m_info != nullptr; }
     // Reads the sources again and reports a change (the poll's step).
     void refresh();
 
@@ -108,7 +106,6 @@ public:
 
 private:
     NetworkKinds currentKinds();
-    QNetworkInformation *m_info = nullptr;
     Sources m_sources;
     QTimer m_poll;
     std::optional<NetworkKinds> m_atDisconnect; // the interfaces when the system said "disconnected"
@@ -129,7 +126,8 @@ private:
 };
 
 // The process-wide monitor, made on first use: the host's connectivity
-// plugin when the host published one, else the system's monitor.
+// plugin when the host published one, else the network interfaces as the
+// host's plugin reads them.
 std::shared_ptr<ReachabilityMonitor> processReachabilityMonitor();
 
 // The monitor the connectivity watchers and the sync worker listen to.

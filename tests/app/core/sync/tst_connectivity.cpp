@@ -7,6 +7,7 @@
 #include "log_capture.h"
 #include "test_waits.h"
 
+#include <QFile>
 #include <QMetaMethod>
 #include <QSignalSpy>
 #include <QTest>
@@ -81,7 +82,9 @@ private slots:
         QCOMPARE(SystemReachabilityMonitor::kindsFor(reachability, medium), kinds);
     }
 
-    void systemMonitorAnswersKinds() {
+    // Without the host's plugin the process's monitor reads the network
+    // interfaces, and loads no network-information plugin (nor GIO) for it.
+    void processMonitorAnswersTheInterfaces() {
         auto monitor = processReachabilityMonitor();
         QCOMPARE(processReachabilityMonitor().get(), monitor.get()); // one per process
         NetworkKinds kinds;
@@ -89,7 +92,61 @@ private slots:
         whenDone<NetworkKinds>(monitor->checkKinds(), [&](NetworkKinds k) { kinds = k; done = true; },
                                [&](std::exception_ptr) { done = true; });
         KESTRIN_TRY_VERIFY(done);
-        QCOMPARE(kinds.size(), 1);
+        QCOMPARE(kinds.size(), interfaceConnectionKinds().size());
+        QCOMPARE(isOnline(kinds), isOnline(interfaceConnectionKinds()));
+        QVERIFY(!QNetworkInformation::instance());
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        QVERIFY(!mapped.contains("/networkinformation/"));
+        QVERIFY(!mapped.contains("libgio-2.0"));
+    }
+
+    // The interfaces' monitor reports a change of kinds once, whatever
+    // number of looks it took, and answers what it read last.
+    void interfaceMonitorReportsChangesOnly() {
+        using C = ConnectionKind;
+        auto interfaces = std::make_shared<ConnectionKinds>(ConnectionKinds{C::Ethernet});
+        auto reads = std::make_shared<int>(0);
+        InterfaceConnectivityMonitor::Options options;
+        options.source = [interfaces, reads] { ++*reads; return *interfaces; };
+        options.watchKernel = false;
+        options.pollMs = 10;
+        InterfaceConnectivityMonitor monitor(options);
+        QSignalSpy changed(&monitor, &ConnectivityMonitor::changed);
+        QCOMPARE(monitor.current(), ConnectionKinds{C::Ethernet});
+        KESTRIN_TRY_VERIFY(*reads >= 4); // several looks, nothing new
+        QCOMPARE(changed.count(), 0);
+
+        *interfaces = {C::Wifi, C::Vpn};
+        KESTRIN_TRY_COMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).value<ConnectionKinds>(), (ConnectionKinds{C::Wifi, C::Vpn}));
+        const int afterChange = *reads;
+        KESTRIN_TRY_VERIFY(*reads >= afterChange + 4);
+        QCOMPARE(changed.count(), 1);
+
+        // Nothing up at all is {none}; asking reads again at once.
+        *interfaces = {};
+        bool done = false;
+        ConnectionKinds answered;
+        whenDone<ConnectionKinds>(monitor.check(), [&](ConnectionKinds k) { answered = k; done = true; },
+                                  [&](std::exception_ptr) { done = true; });
+        KESTRIN_TRY_VERIFY(done);
+        QCOMPARE(answered, ConnectionKinds{C::None});
+        KESTRIN_TRY_COMPARE(changed.count(), 2);
+        QCOMPARE(monitor.current(), ConnectionKinds{C::None});
+    }
+
+    // Where the kernel reports changes, the monitor listens to it instead of looking every few seconds.
+    void interfaceMonitorListensToTheKernel() {
+        NetworkChangeNotifier notifier;
+#ifdef Q_OS_LINUX
+        QVERIFY(notifier.isWatching());
+        InterfaceConnectivityMonitor monitor;
+        QVERIFY(monitor.watchesKernel());
+#else
+        QVERIFY(!notifier.isWatching());
+#endif
     }
 
     // A system that still says "disconnected" is not believed once an
