@@ -109,6 +109,9 @@ KestrinScaffold {
                 Accessible.role: Accessible.Button
                 Accessible.name: tile.actionText + " " + tile.tableLabel
                 Accessible.onPressAction: vm.openEntry(tile.entryId)
+                // Reached with Tab and opened with Space, as a button is.
+                activeFocusOnTab: true
+                Keys.onSpacePressed: vm.openEntry(tile.entryId)
 
                 Rectangle {
                     anchors.fill: parent

@@ -134,6 +134,9 @@ KestrinScaffold {
                     Accessible.role: Accessible.Button
                     Accessible.name: tile.name
                     Accessible.onPressAction: screen.StackView.view.router.push("/child/" + tile.childId)
+                    // Reached with Tab and opened with Space, as a button is.
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: screen.StackView.view.router.push("/child/" + tile.childId)
 
                     Rectangle {
                         anchors.fill: parent

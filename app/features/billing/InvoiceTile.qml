@@ -36,6 +36,9 @@ Item {
     Accessible.role: Accessible.Button
     Accessible.name: root.childName + " " + root.amountText
     Accessible.onPressAction: root.clicked()
+    // Reached with Tab and opened with Space, as a button is.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: root.clicked()
 
     Rectangle {
         anchors.fill: parent

@@ -102,6 +102,8 @@ private slots:
         QTest::addColumn<std::function<bool(QQuickItem *)>>("isRow");
         // What a row must show of its record (a failure's text, or empty).
         QTest::addColumn<std::function<QString(QQuickItem *)>>("shows");
+        // What a row opens.
+        QTest::addColumn<QString>("opens");
 
         QTest::newRow("invoices") << QStringLiteral("/billing/invoices") << QStringLiteral("invoiceList")
                                   << std::function<bool(QQuickItem *)>([](QQuickItem *item) {
@@ -112,7 +114,8 @@ private slots:
                                              if (!showsText(row, row->property(role).toString()))
                                                  return QStringLiteral("no ") + QLatin1String(role);
                                          return {};
-                                     });
+                                     })
+                                  << QStringLiteral("invoiceDetailScreen");
         QTest::newRow("manage children") << QStringLiteral("/admin/children") << QStringLiteral("childList")
                                          << std::function<bool(QQuickItem *)>([](QQuickItem *item) {
                                                 return item->objectName() == QLatin1String("childAdminTile");
@@ -133,7 +136,8 @@ private slots:
                                                 if (photo != (named(row, QStringLiteral("avatarPhoto")) != nullptr))
                                                     return QStringLiteral("the photo is wrong");
                                                 return {};
-                                            });
+                                            })
+                                         << QStringLiteral("childProfileScreen");
         QTest::newRow("audit log") << QStringLiteral("/admin/audit") << QStringLiteral("auditList")
                                    << std::function<bool(QQuickItem *)>([](QQuickItem *item) {
                                           return item->objectName().startsWith(QLatin1String("auditTile_"));
@@ -148,7 +152,8 @@ private slots:
                                                   return QStringLiteral("no ") + QLatin1String(role);
                                           }
                                           return {};
-                                      });
+                                      })
+                                   << QStringLiteral("auditDetail");
     }
     void rowsMakeOnlyWhatTheyShow() {
         QFETCH(QString, location);
@@ -181,6 +186,42 @@ private slots:
             QVERIFY2(missing.isEmpty(), qPrintable(missing + QStringLiteral(" in ") + describe(row)));
             QVERIFY2(row->height() > 0, qPrintable(describe(row)));
         }
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+    // A row is reached with Tab and opened with Space, as a button is.
+    void rowsOpenWithTheKeyboard_data() { rowsMakeOnlyWhatTheyShow_data(); }
+    void rowsOpenWithTheKeyboard() {
+        QFETCH(QString, location);
+        QFETCH(QString, listName);
+        QFETCH(std::function<bool(QQuickItem *)>, isRow);
+        QFETCH(QString, opens);
+
+        ScreenHarness h({.size = QSize(1100, 900)});
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.push(location));
+        QQuickItem *list = h.waitFor(listName);
+        QVERIFY(list);
+        auto *content = list->property("contentItem").value<QQuickItem *>();
+        QQuickItem *first = nullptr;
+        KESTRIN_TRY_VERIFY([&] {
+            for (QQuickItem *child : content->childItems())
+                if (child->isVisible() && isRow(child) && (!first || child->y() < first->y()))
+                    first = child;
+            return first != nullptr;
+        }());
+        // The row itself, or the tile it holds, takes the focus.
+        QQuickItem *target = first;
+        for (QQuickItem *item : under(first))
+            if (item->activeFocusOnTab()) {
+                target = item;
+                break;
+            }
+        QVERIFY2(target->activeFocusOnTab(), qPrintable(describe(first)));
+        target->forceActiveFocus(Qt::TabFocusReason);
+        KESTRIN_TRY_VERIFY(target->hasActiveFocus());
+        h.key(Qt::Key_Space);
+        QVERIFY(h.waitFor(opens));
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 };
