@@ -83,7 +83,9 @@ KestrinScaffold {
             model: vm.entries
             ScrollBar.vertical: ScrollBar {}
 
-            delegate: AbstractButton {
+            // A list of up to thousands of rows: a tile is drawn flat, plain
+            // texts and rectangles placed by hand (no layouts, no controls).
+            delegate: Item {
                 id: tile
                 required property string entryId
                 required property string actionText
@@ -95,78 +97,137 @@ KestrinScaffold {
                 required property string time
                 objectName: "auditTile_" + entryId
                 width: list.width
-                implicitHeight: tileRow.implicitHeight + KestrinTheme.spacing.m * 2
-                onClicked: vm.openEntry(entryId)
-                background: Rectangle {
+
+                readonly property real pad: KestrinTheme.spacing.m
+                readonly property real gap: KestrinTheme.spacing.xs
+                readonly property real boxSize: 44
+                // The middle column, between the action's square and the time.
+                readonly property real middleX: pad + boxSize + KestrinTheme.spacing.m
+                readonly property real rightWidth: Math.max(timeText.width, chevron.width)
+                readonly property real rightX: width - KestrinTheme.spacing.s - rightWidth
+                readonly property real middleWidth: Math.max(0, rightX - KestrinTheme.spacing.m - middleX)
+                readonly property real firstLineHeight: Math.max(actionPill.height, tableText.height)
+                readonly property real middleHeight: firstLineHeight + (summary !== "" ? gap + summaryText.height : 0)
+                                                     + gap + actorText.height
+                readonly property real rightHeight: (time !== "" ? timeText.height + gap : 0) + chevron.height
+                readonly property real middleY: (height - middleHeight) / 2
+                readonly property real rightY: (height - rightHeight) / 2
+
+                implicitHeight: Math.max(boxSize, middleHeight, rightHeight) + 2 * pad
+
+                Accessible.role: Accessible.Button
+                Accessible.name: tile.actionText + " " + tile.tableLabel
+                Accessible.onPressAction: vm.openEntry(tile.entryId)
+                // Reached with Tab and opened with Space, as a button is.
+                activeFocusOnTab: true
+                Keys.onSpacePressed: vm.openEntry(tile.entryId)
+
+                Rectangle {
+                    anchors.fill: parent
                     radius: KestrinTheme.radius.card
                     color: KestrinTheme.card.color
                 }
-                contentItem: RowLayout {
-                    id: tileRow
-                    spacing: KestrinTheme.spacing.m
-                    AuditActionBox {
-                        Layout.leftMargin: KestrinTheme.spacing.m
-                        Layout.alignment: Qt.AlignVCenter
-                        accent: tile.colour
-                        iconName: tile.iconName
+
+                // The action's square: its colour, lightly tinted, holding its icon.
+                Rectangle {
+                    x: tile.pad
+                    y: (tile.height - height) / 2
+                    width: tile.boxSize
+                    height: tile.boxSize
+                    radius: KestrinTheme.radius.chip
+                    color: KestrinTheme.withOpacity(tile.colour, 0.12)
+                }
+                Text {
+                    textFormat: Text.PlainText
+                    x: tile.pad + (tile.boxSize - width) / 2
+                    y: (tile.height - height) / 2
+                    text: tile.iconName
+                    font.family: "Material Icons"
+                    font.pixelSize: KestrinTheme.icon.size
+                    color: tile.colour
+                }
+
+                // The action as stored, on a pill of its colour; then the table.
+                Rectangle {
+                    id: actionPill
+                    x: tile.middleX
+                    y: tile.middleY + (tile.firstLineHeight - height) / 2
+                    width: (tile.actionText !== "" ? actionLabel.implicitWidth : 0) + 2 * KestrinTheme.chip.paddingHorizontal
+                    height: (tile.actionText !== "" ? actionLabel.implicitHeight : 0) + 2 * KestrinTheme.chip.paddingVertical
+                    radius: Math.min(KestrinTheme.chip.radius, height / 2)
+                    color: KestrinTheme.withOpacity(tile.colour, KestrinTheme.chip.tintOpacity)
+                    Text {
+                        id: actionLabel
+                        anchors.centerIn: parent
+                        textFormat: Text.PlainText
+                        text: tile.actionText
+                        font.family: KestrinTheme.chip.label.font.family
+                        font.pixelSize: KestrinTheme.chip.label.size
+                        font.weight: Font.Bold
+                        color: tile.colour
                     }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: KestrinTheme.spacing.xs
-                        RowLayout {
-                            Layout.fillWidth: true
-                            spacing: KestrinTheme.spacing.s
-                            KestrinChip {
-                                kind: KestrinChips.Status
-                                text: tile.actionText
-                                accent: tile.colour
-                            }
-                            Label {
-                                textFormat: Text.PlainText
-                                Layout.fillWidth: true
-                                text: tile.tableLabel
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                                font: KestrinTheme.text.titleSmall.font
-                                color: KestrinTheme.adaptive.textPrimary
-                            }
-                        }
-                        Label {
-                            textFormat: Text.PlainText
-                            Layout.fillWidth: true
-                            visible: tile.summary !== ""
-                            text: tile.summary
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            font: KestrinTheme.text.bodyMedium.font
-                            color: KestrinTheme.adaptive.textSecondary
-                        }
-                        Label {
-                            textFormat: Text.PlainText
-                            Layout.fillWidth: true
-                            text: tile.actor
-                            elide: Text.ElideRight
-                            font: KestrinTheme.text.bodySmall.font
-                            color: KestrinTheme.adaptive.textMuted
-                        }
-                    }
-                    ColumnLayout {
-                        Layout.rightMargin: KestrinTheme.spacing.s
-                        spacing: KestrinTheme.spacing.xs
-                        Label {
-                            textFormat: Text.PlainText
-                            Layout.alignment: Qt.AlignRight
-                            visible: tile.time !== ""
-                            text: tile.time
-                            font: KestrinTheme.text.labelSmall.font
-                            color: KestrinTheme.adaptive.textSecondary
-                        }
-                        KestrinIcon {
-                            Layout.alignment: Qt.AlignRight
-                            name: "chevron_right"
-                            color: KestrinTheme.adaptive.textMuted
-                        }
-                    }
+                }
+                Text {
+                    id: tableText
+                    x: actionPill.x + actionPill.width + KestrinTheme.spacing.s
+                    y: tile.middleY + (tile.firstLineHeight - height) / 2
+                    width: Math.max(0, tile.middleX + tile.middleWidth - x)
+                    textFormat: Text.PlainText
+                    text: tile.tableLabel
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: KestrinTheme.text.titleSmall.font
+                    color: KestrinTheme.adaptive.textPrimary
+                }
+                // The summary (empty: no line), then who made the change.
+                Text {
+                    id: summaryText
+                    x: tile.middleX
+                    y: tile.middleY + tile.firstLineHeight + tile.gap
+                    width: tile.middleWidth
+                    textFormat: Text.PlainText
+                    text: tile.summary
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: KestrinTheme.text.bodyMedium.font
+                    color: KestrinTheme.adaptive.textSecondary
+                }
+                Text {
+                    id: actorText
+                    x: tile.middleX
+                    y: tile.middleY + tile.middleHeight - height
+                    width: tile.middleWidth
+                    textFormat: Text.PlainText
+                    text: tile.actor
+                    elide: Text.ElideRight
+                    font: KestrinTheme.text.bodySmall.font
+                    color: KestrinTheme.adaptive.textMuted
+                }
+
+                // At the right: the time (empty: none), the chevron.
+                Text {
+                    id: timeText
+                    x: tile.width - KestrinTheme.spacing.s - width
+                    y: tile.rightY
+                    width: tile.time !== "" ? implicitWidth : 0
+                    textFormat: Text.PlainText
+                    text: tile.time
+                    font: KestrinTheme.text.labelSmall.font
+                    color: KestrinTheme.adaptive.textSecondary
+                }
+                Text {
+                    id: chevron
+                    x: tile.width - KestrinTheme.spacing.s - width
+                    y: tile.rightY + tile.rightHeight - height
+                    text: "chevron_right"
+                    font.family: "Material Icons"
+                    font.pixelSize: KestrinTheme.icon.size
+                    color: KestrinTheme.adaptive.textMuted
+                }
+
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: vm.openEntry(tile.entryId)
                 }
             }
         }

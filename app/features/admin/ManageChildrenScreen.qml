@@ -103,7 +103,11 @@ KestrinScaffold {
                 model: vm.children
                 ScrollBar.vertical: ScrollBar {}
 
-                delegate: ItemDelegate {
+                // A school's children, a thousand or more: a row is drawn
+                // flat, plain texts and rectangles placed by hand (no layouts,
+                // no controls); the photo avatar and the allergy badge are
+                // made only on the rows that show them.
+                delegate: Item {
                     id: tile
                     required property string childId
                     required property string name
@@ -115,52 +119,137 @@ KestrinScaffold {
                     objectName: "childAdminTile"
                     x: (list.width - width) / 2
                     width: Math.min(list.width - KestrinTheme.spacing.l * 2, 720)
-                    padding: KestrinTheme.spacing.m
-                    onClicked: screen.StackView.view.router.push("/child/" + childId)
 
-                    background: Rectangle {
+                    readonly property real pad: KestrinTheme.spacing.m
+                    readonly property real vPad: KestrinTheme.spacing.s
+                    readonly property real avatarRadius: KestrinTheme.avatar.radius * 22 / 20
+                    readonly property real textX: pad + 2 * avatarRadius + KestrinTheme.spacing.m
+                    readonly property real textRight: (badge.item ? badge.x - KestrinTheme.spacing.m : chevron.x - KestrinTheme.spacing.m)
+                    readonly property real textHeight: nameText.height + 2 + detailText.height
+                    readonly property real contentHeight: Math.max(2 * avatarRadius, textHeight,
+                                                                   badge.item ? badge.height : 0, chevron.height)
+
+                    implicitHeight: contentHeight + 2 * vPad
+
+                    Accessible.role: Accessible.Button
+                    Accessible.name: tile.name
+                    Accessible.onPressAction: screen.StackView.view.router.push("/child/" + tile.childId)
+                    // Reached with Tab and opened with Space, as a button is.
+                    activeFocusOnTab: true
+                    Keys.onSpacePressed: screen.StackView.view.router.push("/child/" + tile.childId)
+
+                    Rectangle {
+                        anchors.fill: parent
                         radius: KestrinTheme.radius.card
-                        color: tile.hovered ? KestrinTheme.adaptive.surfaceVariant : KestrinTheme.card.color
+                        color: pointer.containsMouse ? KestrinTheme.adaptive.surfaceVariant : KestrinTheme.card.color
                         border.width: KestrinTheme.divider.thickness
                         border.color: tile.allergy ? KestrinTheme.withOpacity(KestrinTheme.pieces.destructive, 0.3)
                                                    : KestrinTheme.adaptive.outlineVariant
                     }
-                    contentItem: RowLayout {
-                        spacing: KestrinTheme.spacing.m
-                        KestrinAvatar {
+
+                    // The initials on the avatar's circle; a child with a photo
+                    // gets the avatar that loads it over the circle.
+                    Rectangle {
+                        x: tile.pad
+                        y: (tile.height - height) / 2
+                        width: 2 * tile.avatarRadius
+                        height: width
+                        radius: width / 2
+                        color: KestrinTheme.avatar.fill
+                        Text {
+                            anchors.centerIn: parent
+                            textFormat: Text.PlainText
+                            text: tile.photoUrl === "" ? tile.initials : ""
+                            color: KestrinTheme.avatar.tint
+                            font.family: KestrinTheme.fontFamily
+                            font.pixelSize: Math.max(1, tile.avatarRadius * 0.55)
+                            font.weight: Font.Bold
+                        }
+                    }
+                    Loader {
+                        active: tile.photoUrl !== ""
+                        x: tile.pad
+                        y: (tile.height - height) / 2
+                        sourceComponent: KestrinAvatar {
                             avatarUrl: tile.photoUrl
                             initials: tile.initials
-                            radius: KestrinTheme.avatar.radius * 22 / 20
+                            radius: tile.avatarRadius
                         }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 2
-                            Label {
-                                textFormat: Text.PlainText
-                                Layout.fillWidth: true
-                                text: tile.name
-                                elide: Text.ElideRight
-                                font: KestrinTheme.text.titleMedium.font
-                                color: KestrinTheme.adaptive.textPrimary
-                            }
-                            Label {
-                                textFormat: Text.PlainText
-                                Layout.fillWidth: true
-                                text: tile.detail
-                                elide: Text.ElideRight
-                                font: KestrinTheme.text.bodySmall.font
-                                color: KestrinTheme.adaptive.textSecondary
-                            }
-                        }
-                        KestrinChip {
+                    }
+
+                    Text {
+                        id: nameText
+                        x: tile.textX
+                        y: (tile.height - tile.textHeight) / 2
+                        width: Math.max(0, tile.textRight - x)
+                        textFormat: Text.PlainText
+                        text: tile.name
+                        elide: Text.ElideRight
+                        font: KestrinTheme.text.titleMedium.font
+                        color: KestrinTheme.adaptive.textPrimary
+                    }
+                    Text {
+                        id: detailText
+                        x: tile.textX
+                        y: nameText.y + nameText.height + 2
+                        width: Math.max(0, tile.textRight - x)
+                        textFormat: Text.PlainText
+                        text: tile.detail
+                        elide: Text.ElideRight
+                        font: KestrinTheme.text.bodySmall.font
+                        color: KestrinTheme.adaptive.textSecondary
+                    }
+
+                    // A severe or anaphylactic allergy: the red badge.
+                    Loader {
+                        id: badge
+                        active: tile.allergy
+                        x: chevron.x - KestrinTheme.spacing.m - width
+                        y: (tile.height - height) / 2
+                        sourceComponent: Rectangle {
                             objectName: "allergyBadge"
-                            visible: tile.allergy
-                            kind: KestrinChips.Status
-                            iconName: "warning"
-                            text: qsTr("ALLERGY")
-                            accent: KestrinTheme.pieces.destructive
+                            readonly property real iconSize: KestrinTheme.chip.label.size + 6
+                            width: badgeIcon.width + KestrinTheme.spacing.xs + badgeText.implicitWidth
+                                   + 2 * KestrinTheme.chip.paddingHorizontal
+                            height: Math.max(badgeIcon.height, badgeText.implicitHeight) + 2 * KestrinTheme.chip.paddingVertical
+                            radius: Math.min(KestrinTheme.chip.radius, height / 2)
+                            color: KestrinTheme.withOpacity(KestrinTheme.pieces.destructive, KestrinTheme.chip.tintOpacity)
+                            Text {
+                                id: badgeIcon
+                                x: KestrinTheme.chip.paddingHorizontal
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: "warning"
+                                font.family: "Material Icons"
+                                font.pixelSize: parent.iconSize
+                                color: KestrinTheme.pieces.destructive
+                            }
+                            Text {
+                                id: badgeText
+                                x: badgeIcon.x + badgeIcon.width + KestrinTheme.spacing.xs
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: qsTr("ALLERGY")
+                                font.family: KestrinTheme.chip.label.font.family
+                                font.pixelSize: KestrinTheme.chip.label.size
+                                font.weight: Font.Bold
+                                color: KestrinTheme.pieces.destructive
+                            }
                         }
-                        KestrinIcon { name: "chevron_right"; color: KestrinTheme.adaptive.textMuted }
+                    }
+                    Text {
+                        id: chevron
+                        x: tile.width - tile.pad - width
+                        y: (tile.height - height) / 2
+                        text: "chevron_right"
+                        font.family: "Material Icons"
+                        font.pixelSize: KestrinTheme.icon.size
+                        color: KestrinTheme.adaptive.textMuted
+                    }
+
+                    MouseArea {
+                        id: pointer
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        onClicked: screen.StackView.view.router.push("/child/" + tile.childId)
                     }
                 }
             }

@@ -37,8 +37,8 @@ Item {
     // A kept editor opening again: the child's log as the screen holds it
     // now, shown from the top with the medical alert folded, as a new one.
     // Its nap, nappy and milk rows (below the first screenful) are made once
-    // the sheet is up, so that the tap shows the editor at once and nothing
-    // is built while the sheet slides in.
+    // the sheet is up and shown, so that the tap shows the editor at once and
+    // nothing is built while the sheet slides in or in its last frame.
     function openChild(id) {
         medicalAlert.expanded = false;
         flick.contentY = 0;
@@ -51,14 +51,15 @@ Item {
     Connections {
         target: editor.sheet
         enabled: !editor.sessionRowsShown
-        function onOpened() {
-            editor.sessionRowsShown = true;
+        function onSettledChanged() {
+            if (editor.sheet.settled)
+                editor.sessionRowsShown = true;
         }
     }
     // Without a sheet that slides in (or one that never finishes), a moment later.
     Timer {
         id: rowsSoon
-        interval: 600
+        interval: 1500
         onTriggered: editor.sessionRowsShown = true
     }
 

@@ -66,7 +66,9 @@ Item {
             visible: logic.imageSource.toString() !== ""
             source: logic.imageSource
             fillMode: Image.PreserveAspectCrop
-            sourceSize: Qt.size(avatar.radius * 4, avatar.radius * 4)
+            // Decoded at the size it is drawn (the image scales it by the
+            // screen's pixel ratio itself).
+            sourceSize: Qt.size(avatar.radius * 2, avatar.radius * 2)
             asynchronous: true
             smooth: true
         }

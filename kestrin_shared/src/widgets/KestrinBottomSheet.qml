@@ -61,6 +61,11 @@ Popup {
     // The content made for this opening (null while closed; with
     // keepContent, the kept content once made).
     readonly property QtObject contentObject: loader.item
+    // Up, and the frame that shows it up is on screen. What a content
+    // leaves until the slide is over (rows below the first screenful) waits
+    // for this, not for `opened`: `opened` comes within the slide's last
+    // step, and work done there holds up its last frame.
+    readonly property bool settled: internal.settled
     // The request of the latest opening (null before the first).
     readonly property SheetRequest request: answer.request
     // The sheet's geometry (height, drag) for tests and special contents.
@@ -124,6 +129,31 @@ Popup {
         // The kept content is made (or being made), in the background.
         property bool kept: false
         property bool background: false
+        // Up and shown (see `settled`); up, waiting for the frame that shows it.
+        property bool settled: false
+        property bool awaitingFrame: false
+        function settle() {
+            internal.awaitingFrame = false;
+            internal.settled = true;
+        }
+    }
+    onOpened: {
+        internal.awaitingFrame = true;
+        settleSoon.restart();
+    }
+    // The frame after the sheet came up is handed over after it was drawn.
+    Connections {
+        target: sheet.contentItem ? sheet.contentItem.Window.window : null
+        enabled: internal.awaitingFrame
+        function onFrameSwapped() {
+            internal.settle();
+        }
+    }
+    // A window that draws no frames (not shown): a moment after it came up.
+    Timer {
+        id: settleSoon
+        interval: 250
+        onTriggered: if (internal.awaitingFrame) internal.settle()
     }
     // 0 when up, 1 when hidden below the window's edge (opening and closing).
     property real slide: 1
@@ -155,7 +185,7 @@ Popup {
     width: parent ? Math.min(parent.width, KestrinTheme.overlay.sheetMaxWidth) : 0
     height: shownHeight
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - shownHeight + shownOffset + slide * shownHeight : 0
+    y: parent ? Math.round(parent.height - shownHeight + shownOffset + slide * shownHeight) : 0
 
     SheetController {
         id: geometry
@@ -191,8 +221,12 @@ Popup {
     contentItem: Item {
         clip: true
         // While the sheet slides in or out its content is drawn once into a
-        // layer that moves, rather than drawn afresh at every frame.
-        layer.enabled: sheet.visible && !sheet.opened
+        // layer that moves, rather than drawn afresh at every frame; the
+        // layer goes once the frame showing the sheet up has been drawn.
+        layer.enabled: sheet.visible && !internal.settled
+        // Drawn at whole pixels (the sheet's place is rounded), the layer's
+        // pixels are taken as they are, without filtering.
+        layer.smooth: false
 
         Item {
             id: handleStrip
@@ -249,6 +283,10 @@ Popup {
     }
 
     // Closed in any other way (Esc, a click outside, close()): no answer.
-    onAboutToHide: answer.dismiss()
+    onAboutToHide: {
+        internal.awaitingFrame = false;
+        internal.settled = false;
+        answer.dismiss();
+    }
     onClosed: internal.live = false
 }

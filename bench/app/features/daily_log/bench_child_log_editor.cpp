@@ -6,6 +6,11 @@
 // baseline), and beside the same editor made afresh at every opening.
 // Samples interleaved, two children taken in turn. Draws on a display
 // (bench_window.h starts Xvfb when there is none).
+//
+// KESTRIN_BENCH_MARKS=1 marks each opening of the kept editor in the log and
+// lists the events that held the GUI thread 3 ms or more meanwhile (with
+// QSG_RENDER_TIMING=1 and QT_MESSAGE_PATTERN="%{time process} %{message}",
+// beside the frames of both threads).
 
 #include "screen_harness.h"
 
@@ -115,13 +120,33 @@ void click(QQuickWindow *window, QQuickItem *item) {
     QTest::mouseClick(window, Qt::LeftButton, {}, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
 }
 
+// With KESTRIN_BENCH_MARKS: the events that took the GUI thread long while
+// marked, with their receivers.
+class TimedApp : public QGuiApplication {
+public:
+    using QGuiApplication::QGuiApplication;
+    bool marking = false;
+    bool notify(QObject *receiver, QEvent *event) override {
+        if (!marking)
+            return QGuiApplication::notify(receiver, event);
+        QElapsedTimer t;
+        t.start();
+        const int type = event->type();
+        const QString what = QString::fromLatin1(receiver->metaObject()->className()) + u' ' + receiver->objectName();
+        const bool done = QGuiApplication::notify(receiver, event);
+        if (t.elapsed() >= 3)
+            qInfo("  event %d to %s took %lld ms", type, qPrintable(what), t.elapsed());
+        return done;
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
     bench::Display display;
     if (!display.ensure())
         return 1;
-    QGuiApplication app(argc, argv);
+    TimedApp app(argc, argv);
     ScreenHarness h({.size = QSize(1100, 900), .failOnWarningsAtEnd = false});
     if (!h.signInQuickly(DemoUser::Teacher) || !h.push(QStringLiteral("/daily-log/") + kButterflies) ||
         !h.waitFor(QStringLiteral("tile_") + kChildren[1], 15000)) {
@@ -168,7 +193,13 @@ int main(int argc, char **argv) {
         QQuickItem *tile = h.find(QStringLiteral("tile_") + child);
         Opening k, b, f;
         const auto runKept = [&] {
+            if (qEnvironmentVariableIsSet("KESTRIN_BENCH_MARKS"))
+                qInfo("<<kept opening>>");
+            app.marking = qEnvironmentVariableIsSet("KESTRIN_BENCH_MARKS");
             k = open(clock, sheet, [&] { click(window, tile); });
+            app.marking = false;
+            if (qEnvironmentVariableIsSet("KESTRIN_BENCH_MARKS"))
+                qInfo("<<kept up: first %.1f worst %.1f>>", k.first, k.slide.worst);
             h.settle(300);
             QMetaObject::invokeMethod(sheet, "dismiss");
             waitClosed(sheet);

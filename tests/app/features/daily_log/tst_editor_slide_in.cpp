@@ -1,7 +1,9 @@
 // The child log editor sliding in, signed in as the Butterflies' teacher: a
 // tap on a child's tile shows the kept editor at once, nothing is made in it
-// while the sheet slides in (the work would hold up the slide's frames), and
-// the child's nap and nappy rows are there once the sheet is up.
+// while the sheet slides in nor when it comes up (the work would hold up the
+// slide's frames, its last one included), it slides in drawn from one layer
+// that stays until the frame showing it up has been drawn, and the child's
+// nap and nappy rows are there once that frame is on screen.
 #include "screen_harness.h"
 
 #include "test_waits.h"
@@ -12,6 +14,7 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <atomic>
 #include <functional>
 
 using namespace kestrin;
@@ -36,17 +39,34 @@ bool hasPrefix(QQuickItem *root, const QString &prefix) {
             return true;
     return false;
 }
+bool layerOn(QQuickItem *item) {
+    auto *layer = item->property("layer").value<QObject *>();
+    return layer && layer->property("enabled").toBool();
+}
+
 // The items under the editor when the sheet starts to show (in the tap,
-// before its first frame).
+// before its first frame), and when it comes up (within the slide's last
+// step, before that step's frame), with whether its content was still drawn
+// from the layer it slid in.
 class CountAtShow : public QObject {
     Q_OBJECT
 public:
     QQuickItem *editor = nullptr;
+    QQuickItem *content = nullptr;
     int count = -1;
+    int countAtUp = -1;
+    bool layerAtUp = false;
+    std::atomic<int> *frames = nullptr;
+    int framesAtUp = -1;
 public slots:
     void take() {
         if (count < 0)
             count = itemsUnder(editor);
+    }
+    void takeUp() {
+        countAtUp = itemsUnder(editor);
+        layerAtUp = layerOn(content);
+        framesAtUp = frames ? frames->load() : -1;
     }
 };
 } // namespace
@@ -71,6 +91,14 @@ private slots:
         CountAtShow atShow;
         atShow.editor = editor;
         QVERIFY(QQmlProperty(sheet, QStringLiteral("visible")).connectNotifySignal(&atShow, SLOT(take())));
+        atShow.content = sheet->property("contentItem").value<QQuickItem *>();
+        QVERIFY(atShow.content);
+        QVERIFY(QObject::connect(sheet, SIGNAL(opened()), &atShow, SLOT(takeUp())));
+        // The frames the window has drawn (counted where they are drawn).
+        std::atomic<int> frames{0};
+        QObject::connect(h.window(), &QQuickWindow::frameSwapped, h.window(), [&frames] { ++frames; },
+                         Qt::DirectConnection);
+        atShow.frames = &frames;
 
         for (int opening = 0; opening < 2; ++opening) {
             atShow.count = -1;
@@ -92,9 +120,16 @@ private slots:
             }
             QVERIFY(sheet->property("opened").toBool());
             QVERIFY(turns > 1);
-            // Up: Amahle's nap and nappy change.
+            // Coming up: nothing made yet, still drawn from the layer.
+            QCOMPARE(atShow.countAtUp, atTap);
+            QVERIFY(atShow.layerAtUp);
+            // Up and drawn: Amahle's nap and nappy change, the content drawn
+            // directly again.
             KESTRIN_TRY_VERIFY(hasPrefix(editor, QStringLiteral("sleepRow_")) &&
                                hasPrefix(editor, QStringLiteral("nappyRow_")));
+            QVERIFY(sheet->property("settled").toBool());
+            QVERIFY2(frames > atShow.framesAtUp, "the rows came before the frame showing the sheet up");
+            KESTRIN_TRY_VERIFY(!layerOn(atShow.content));
             QMetaObject::invokeMethod(sheet, "dismiss");
             KESTRIN_TRY_VERIFY(!sheet->property("visible").toBool());
             h.settle(100);
