@@ -82,7 +82,10 @@ function(kestrin_moc_own_file target src)
         DEPENDS ${src} Qt6::moc
         COMMENT "moc ${_name}.cpp"
         VERBATIM)
-    set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+    # No automatic moc nor uic (the tests have no forms): their generated
+    # folder would come first on the include path, and a .moc left there by
+    # an earlier build would hide this one.
+    set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
     target_sources(${target} PRIVATE ${_dir}/${_name}.moc)
-    target_include_directories(${target} PRIVATE ${_dir})
+    target_include_directories(${target} BEFORE PRIVATE ${_dir})
 endfunction()

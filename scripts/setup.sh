@@ -7,11 +7,10 @@ PKGS=(
   qml6-module-qtqml qml6-module-qtqml-models qml6-module-qtqml-workerscript
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qttest
-  qml6-module-qtquick-dialogs qml6-module-qtqml-statemachine
-  # Run-time QML modules the ones above load themselves: the file dialog
-  # of QtQuick.Dialogs lists folders with Qt.labs.folderlistmodel; the basic
-  # controls (under the Material style) draw selections with QtQuick.Shapes.
-  qml6-module-qt-labs-folderlistmodel qml6-module-qtquick-shapes
+  qml6-module-qtqml-statemachine
+  # Run-time QML modules the ones above load themselves: the basic controls
+  # (under the Material style) draw selections with QtQuick.Shapes.
+  qml6-module-qtquick-shapes
   qt6-websockets-dev qt6-httpserver-dev qt6-svg-dev qt6-tools-dev qt6-l10n-tools
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins
   libicu-dev libsqlite3-dev libsqlitecpp-dev qtkeychain-qt6-dev libsecret-1-0

@@ -112,7 +112,7 @@ private slots:
             for (const QString &module : importsOf(file))
                 if (!module.startsWith(QLatin1String("Kestrin")))
                     todo.insert(module);
-        QVERIFY(todo.contains(QStringLiteral("QtQuick.Dialogs")));
+        QVERIFY(todo.contains(QStringLiteral("QtQuick.Layouts")));
         QSet<QString> seen;
         QStringList faults;
         while (!todo.isEmpty()) {
@@ -132,8 +132,9 @@ private slots:
                               .arg(module, package.isEmpty() ? QStringLiteral("no package") : package);
             todo += broughtBy(module) - seen;
         }
-        // The file dialog's folder list is among them.
-        QVERIFY(seen.contains(QStringLiteral("Qt.labs.folderlistmodel")));
+        // Modules the imported ones load themselves are among them (the
+        // Material style's selection shapes).
+        QVERIFY(seen.contains(QStringLiteral("QtQuick.Shapes")));
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
     }
 

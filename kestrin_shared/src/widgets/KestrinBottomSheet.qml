@@ -132,27 +132,41 @@ Popup {
         // Up and shown (see `settled`); up, waiting for the frame that shows it.
         property bool settled: false
         property bool awaitingFrame: false
+        // Frames still to be shown before the sheet counts as settled.
+        property int framesLeft: 0
         function settle() {
             internal.awaitingFrame = false;
             internal.settled = true;
         }
     }
     onOpened: {
+        // The last step of the slide may draw nothing new (the sheet sits on
+        // whole pixels), so the frame that shows it up is asked for. The
+        // render thread's report of a frame drawn before may still be on its
+        // way: the second report after this one is that frame (the first
+        // asks for yet another).
+        internal.framesLeft = 2;
         internal.awaitingFrame = true;
         settleSoon.restart();
+        if (sheet.contentItem && sheet.contentItem.Window.window)
+            sheet.contentItem.Window.window.update();
     }
-    // The frame after the sheet came up is handed over after it was drawn.
     Connections {
         target: sheet.contentItem ? sheet.contentItem.Window.window : null
         enabled: internal.awaitingFrame
         function onFrameSwapped() {
-            internal.settle();
+            internal.framesLeft -= 1;
+            if (internal.framesLeft <= 0)
+                internal.settle();
+            else
+                sheet.contentItem.Window.window.update();
         }
     }
-    // A window that draws no frames (not shown): a moment after it came up.
+    // A window that draws no frames (not shown): a while after it came up.
+    // Long enough that a loaded machine's slow frame still comes first.
     Timer {
         id: settleSoon
-        interval: 250
+        interval: 1000
         onTriggered: if (internal.awaitingFrame) internal.settle()
     }
     // 0 when up, 1 when hidden below the window's edge (opening and closing).
