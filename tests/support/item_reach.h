@@ -15,6 +15,22 @@ inline QRectF sceneRect(const QQuickItem *item) {
     return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
+// `root` and every item under it, through the visual children, parents first.
+inline QList<QQuickItem *> itemTree(QQuickItem *root) {
+    QList<QQuickItem *> out;
+    if (!root)
+        return out;
+    QList<QQuickItem *> todo{root};
+    while (!todo.isEmpty()) {
+        QQuickItem *item = todo.takeLast();
+        out << item;
+        const auto children = item->childItems();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            todo << *it;
+    }
+    return out;
+}
+
 // The first item named `name` under `root`, through the visual children (the
 // delegates of a view are not always its object children).
 inline QQuickItem *findItem(QQuickItem *root, const QString &name) {

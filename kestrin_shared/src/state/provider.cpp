@@ -288,6 +288,30 @@ ElementBase &ProviderContainer::elementForBase(const ProviderBase &provider) {
     return ref;
 }
 
+namespace {
+
+// Invalidates every element still there (an earlier invalidation may have
+// dropped one) that `still` accepts, also when one of them fails; the first
+// error is rethrown once all were asked.
+template<class Still>
+void invalidateEach(const std::vector<std::shared_ptr<ElementBase *>> &handles, Still still) {
+    std::exception_ptr firstError;
+    for (const auto &h : handles) {
+        if (!*h || !still(**h))
+            continue;
+        try {
+            (*h)->invalidate();
+        } catch (...) {
+            if (!firstError)
+                firstError = std::current_exception();
+        }
+    }
+    if (firstError)
+        std::rethrow_exception(firstError);
+}
+
+} // namespace
+
 void ProviderContainer::invalidate(const ProviderBase &provider) {
     if (auto *el = find(provider))
         el->invalidate();
@@ -301,20 +325,7 @@ void ProviderContainer::invalidate(const FamilyBase &family) {
     std::vector<std::shared_ptr<ElementBase *>> handles;
     for (auto *m : members)
         handles.push_back(m->handle());
-    // Every member, also when one of them fails; the first error is rethrown.
-    std::exception_ptr firstError;
-    for (auto &h : handles) {
-        if (!*h)
-            continue;
-        try {
-            (*h)->invalidate();
-        } catch (...) {
-            if (!firstError)
-                firstError = std::current_exception();
-        }
-    }
-    if (firstError)
-        std::rethrow_exception(firstError);
+    invalidateEach(handles, [](ElementBase &) { return true; });
 }
 
 void ProviderContainer::invalidateAnsweredFromCache() {
@@ -324,20 +335,8 @@ void ProviderContainer::invalidateAnsweredFromCache() {
         if (el->answeredFromCache())
             handles.push_back(el->handle());
     }
-    std::exception_ptr firstError;
-    for (auto &h : handles) {
-        // An earlier invalidation may have rebuilt or dropped it meanwhile.
-        if (!*h || !(*h)->answeredFromCache())
-            continue;
-        try {
-            (*h)->invalidate();
-        } catch (...) {
-            if (!firstError)
-                firstError = std::current_exception();
-        }
-    }
-    if (firstError)
-        std::rethrow_exception(firstError);
+    // An earlier invalidation may have rebuilt it meanwhile.
+    invalidateEach(handles, [](ElementBase &el) { return el.answeredFromCache(); });
 }
 
 void ProviderContainer::removeListener(const ProviderBase *provider, int id) {

@@ -3,6 +3,7 @@
 // day label waiting in it), clips nothing and draws no layer of its own;
 // mine carry the read tick and no name, others' the name and no tick, and
 // only the first message of a day carries the day's label.
+#include "item_reach.h"
 #include "screen_harness.h"
 
 #include "standin_server.h"
@@ -20,16 +21,7 @@ namespace {
 
 const QString kThread = QStringLiteral("5c4f2a10-0000-4000-8000-000000004201");
 
-QList<QQuickItem *> under(QQuickItem *root) {
-    QList<QQuickItem *> out;
-    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        out << item;
-        for (QQuickItem *child : item->childItems())
-            walk(child);
-    };
-    walk(root);
-    return out;
-}
+QList<QQuickItem *> under(QQuickItem *root) { return itemTree(root); }
 
 bool hasNamed(QQuickItem *row, const QString &name) {
     for (QQuickItem *item : under(row))

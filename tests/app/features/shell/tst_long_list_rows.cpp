@@ -4,6 +4,7 @@
 // out without layouts or controls, clips nothing, draws no layer of its own
 // and decodes a picture at the size it is drawn; and it still shows what
 // its record holds.
+#include "item_reach.h"
 #include "screen_harness.h"
 
 #include "test_waits.h"
@@ -22,16 +23,7 @@ Q_DECLARE_METATYPE(std::function<QString(QQuickItem *)>)
 
 namespace {
 
-QList<QQuickItem *> under(QQuickItem *root) {
-    QList<QQuickItem *> out;
-    std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
-        out << item;
-        for (QQuickItem *child : item->childItems())
-            walk(child);
-    };
-    walk(root);
-    return out;
-}
+QList<QQuickItem *> under(QQuickItem *root) { return itemTree(root); }
 
 // Whether `row` shows `text` (in an item shown).
 bool showsText(QQuickItem *row, const QString &text) {
