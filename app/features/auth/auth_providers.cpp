@@ -111,6 +111,7 @@ QCoro::Task<void> AuthNotifier::reload() {
     const std::shared_ptr<AuthRepository> repo = repository();
     const Ref alive = ref();
     setState(AsyncValue<MaybeUser>::loading().withPrevious(state()));
+    ++m_reloads;
     std::exception_ptr error;
     MaybeUser user;
     try {
@@ -121,10 +122,25 @@ QCoro::Task<void> AuthNotifier::reload() {
     // The notifier may be gone with its container while the operation ran.
     if (!alive.mounted())
         co_return;
+    --m_reloads;
     if (error)
         fail(error);
     else
         settle(user);
+    if (m_readAgain && m_reloads == 0 && !state().isLoading()) {
+        m_readAgain = false;
+        co_await reload();
+    }
+}
+
+void AuthNotifier::readAgain() {
+    if (m_reloads > 0) {
+        m_readAgain = true;
+        return;
+    }
+    if (state().isLoading())
+        return;
+    fireAndForget(reload());
 }
 
 QCoro::Task<void> AuthNotifier::signInWithEmail(QString email, QString password) {

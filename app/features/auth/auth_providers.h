@@ -23,6 +23,10 @@ public:
 
     // Each sets loading, then data with the outcome or error; none of them fails.
     QCoro::Task<void> reload();
+    // Reads the account again for a screen shown again. While a read of it
+    // runs, once more after that read (a change made meanwhile may have come
+    // too late for it); nothing while a sign-in or sign-up reads it anyway.
+    void readAgain();
     QCoro::Task<void> signInWithEmail(QString email, QString password);
     QCoro::Task<void> signUpWithInvite(QString email, QString firstName, QString inviteCode, QString lastName,
                                        QString password);
@@ -40,6 +44,8 @@ public:
 private:
     std::shared_ptr<AuthRepository> repository();
     void settle(const MaybeUser &user);
+    int m_reloads = 0;       // reloads under way
+    bool m_readAgain = false; // asked for while one was
     void fail(std::exception_ptr error);
     static QCoro::Task<MaybeUser> runSignUp(std::shared_ptr<AuthRepository> repo, QString email, QString firstName,
                                             QString inviteCode, QString lastName, QString password);

@@ -217,9 +217,9 @@ void DashboardViewModel::shown() {
     for (const ProviderBase *provider : refreshOrder(false))
         c->invalidate(*provider);
     // The header's school name comes with the account: it is read again too
-    // (a school renamed elsewhere), unless a read of it is under way.
-    if (m_hasUser && !c->read(authNotifierProvider).isLoading())
-        fireAndForget(c->notifier(authNotifierProvider).reload());
+    // (a school renamed elsewhere).
+    if (m_hasUser)
+        c->notifier(authNotifierProvider).readAgain();
 }
 
 void DashboardViewModel::rebuildTexts() {

@@ -71,9 +71,9 @@ void ProfileViewModel::attached() {
 
 void ProfileViewModel::readAgain() {
     ProviderContainer *c = container();
-    if (!c || !m_hasUser || c->read(authNotifierProvider).isLoading())
+    if (!c || !m_hasUser)
         return;
-    fireAndForget(c->notifier(authNotifierProvider).reload());
+    c->notifier(authNotifierProvider).readAgain();
 }
 
 void ProfileViewModel::setNameDraft(const QString &text) {
