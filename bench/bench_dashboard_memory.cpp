@@ -9,7 +9,8 @@
 // session in its data folder. The three alternate sample by sample (the
 // order turns each time); the ratios are of the samples taken side by side.
 // Draws on a display (bench_window.h starts Xvfb when there is none).
-//   env: KESTRIN_BENCH_SAMPLES (default 5), KESTRIN_BENCH_SETTLE_MS (default 5000)
+//   env: KESTRIN_BENCH_SAMPLES (default 5), KESTRIN_BENCH_SETTLE_MS (default 5000),
+//        KESTRIN_BENCH_WRAPPER (a tool each program runs under)
 
 #include "bench_support.h"
 #include "bench_window.h"
@@ -21,6 +22,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -74,7 +76,18 @@ public:
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::SeparateChannels);
         process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(program.path, {});
+        // KESTRIN_BENCH_WRAPPER runs each program under a tool (heaptrack, say),
+        // with "%n" in it replaced by the program's name.
+        QStringList wrapper = QProcess::splitCommand(qEnvironmentVariable("KESTRIN_BENCH_WRAPPER"));
+        if (wrapper.isEmpty()) {
+            process.start(program.path, {});
+        } else {
+            const QString name = QFileInfo(program.path).fileName();
+            for (QString &part : wrapper)
+                part.replace(QLatin1String("%n"), name);
+            wrapper << program.path;
+            process.start(wrapper.takeFirst(), wrapper);
+        }
         if (!process.waitForStarted(30000))
             qFatal("%s did not start", program.name);
 

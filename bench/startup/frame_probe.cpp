@@ -9,7 +9,8 @@
 //               (only when KESTRIN_PROBE_SETTLE_MS is set; with
 //               KESTRIN_PROBE_SMAPS set, /proc/self/smaps is copied to that
 //               file then, to see where the memory goes; "%n" in its name is
-//               the program's name);
+//               the program's name; with KESTRIN_PROBE_PAGES set, which
+//               pages of each mapped file are resident, a line a mapping);
 // and then ends the process at once. The clock is the one Python's
 // time.monotonic_ns() reads, so the caller takes its start time before exec.
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <cstring>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +90,35 @@ int shownTexts() {
     return n;
 }
 
+// For each mapping of a file: which of its pages are resident (one line a
+// mapping: start, end, file offset, path, then a 0/1 per page).
+void copyResidentPages(const QString &path) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    QFile pagemap(QStringLiteral("/proc/self/pagemap"));
+    QFile out(path);
+    if (!maps.open(QIODevice::ReadOnly) || !pagemap.open(QIODevice::ReadOnly) ||
+        !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.simplified().split(' ');
+        if (parts.size() < 6 || !parts[5].startsWith('/'))
+            continue;
+        const QList<QByteArray> range = parts[0].split('-');
+        const quint64 start = range[0].toULongLong(nullptr, 16), end = range[1].toULongLong(nullptr, 16);
+        const quint64 pages = (end - start) / 4096;
+        if (!pagemap.seek(qint64(start / 4096 * 8)))
+            continue;
+        const QByteArray entries = pagemap.read(qint64(pages * 8));
+        QByteArray bits;
+        for (qsizetype i = 0; i + 8 <= entries.size(); i += 8) {
+            quint64 e = 0;
+            memcpy(&e, entries.constData() + i, 8);
+            bits += (e >> 63) ? '1' : '0';
+        }
+        out.write(parts[0] + ' ' + parts[1] + ' ' + parts[2] + ' ' + parts[5] + ' ' + bits + '\n');
+    }
+}
+
 void finish() {
     if (g_settleMs < 0)
         std::_Exit(0);
@@ -100,6 +131,10 @@ void finish() {
             if (smaps.open(QIODevice::ReadOnly) && copy.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 copy.write(smaps.readAll());
         }
+        QString pagesCopy = qEnvironmentVariable("KESTRIN_PROBE_PAGES");
+        pagesCopy.replace(QLatin1String("%n"), QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        if (!pagesCopy.isEmpty())
+            copyResidentPages(pagesCopy);
         std::printf("TEXTS %d\n", shownTexts());
         std::printf("RSS %lld\n", static_cast<long long>(residentKb()));
         std::fflush(stdout);
