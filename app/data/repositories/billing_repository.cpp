@@ -67,6 +67,40 @@ constexpr qsizetype kIdReadLines = 2000;
 constexpr qsizetype kFirstFeeGroup = 2;
 // Fees one id read takes at most (their ids go into its address).
 constexpr qsizetype kMaxFeeGroup = 100;
+bool refusedAsTooLarge(const BackendException &e) { return e.code() == QLatin1String(kStatementCancelled); }
+
+// Walks a list of fees a group at a time. The first group is small; after
+// each read the next one is sized to hold about kIdReadLines lines at the
+// rate of lines per fee just seen. A group the backend refuses as too large
+// is halved and read again, down to a single fee.
+class FeeGroups {
+public:
+    explicit FeeGroups(qsizetype fees) : m_fees(fees) {}
+    bool done() const { return m_next >= m_fees; }
+    qsizetype from() const { return m_next; }
+    qsizetype size() const { return std::min(m_group, m_fees - m_next); }
+    // The group was refused as too large: false when it is a single fee
+    // (halving cannot help), else it is halved for the next read.
+    bool halve() {
+        if (size() <= 1)
+            return false;
+        m_group = std::max<qsizetype>(1, size() / 2);
+        return true;
+    }
+    // The group was read with `rows` lines: on to the next.
+    void advance(qsizetype rows) {
+        const qsizetype taken = size();
+        const qsizetype perFee = std::max<qsizetype>(1, rows / taken);
+        m_next += taken;
+        m_group = std::clamp<qsizetype>(kIdReadLines / perFee, 1, kMaxFeeGroup);
+    }
+
+private:
+    qsizetype m_fees;
+    qsizetype m_next = 0;
+    qsizetype m_group = kFirstFeeGroup;
+};
+
 // Lines one read with details asks for by id (a handful of rows each, and a
 // short address).
 constexpr qsizetype kDetailChunk = 100;
@@ -391,10 +425,9 @@ BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool n
     // One more than the page tells whether more follow.
     const qsizetype wanted = qsizetype(offset) + limit + 1;
     QList<QString> kept;
-    qsizetype next = 0;
-    qsizetype group = kFirstFeeGroup;
-    while (next < fees.size() && kept.size() < wanted) {
-        const QList<FeeRef> taken = fees.mid(next, group);
+    FeeGroups groups(fees.size());
+    while (!groups.done() && kept.size() < wanted) {
+        const QList<FeeRef> taken = fees.mid(groups.from(), groups.size());
         QHash<QString, qsizetype> rank;
         QList<FilterValue> feeIds;
         for (qsizetype i = 0; i < taken.size(); ++i) {
@@ -408,19 +441,20 @@ BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool n
             query.inFilter("status", statuses);
         query.order("created_at", !newestFirst).order("id", !newestFirst);
         std::vector<Json> rows;
-        bool cutOff = false;
+        bool refused = false;
         try {
             auto call = query.execute();
             const Json answer = co_await call;
             rows = repo::rowsOf(answer);
         } catch (const BackendException &e) {
-            // Too many lines for one read: fewer fees at a time.
-            if (e.code() != QLatin1String(kStatementCancelled) || taken.size() == 1)
+            // Too many lines for one read: fewer fees at a time. A single
+            // fee's refusal stands.
+            if (!refusedAsTooLarge(e) || taken.size() == 1)
                 throw;
-            cutOff = true;
+            refused = true;
         }
-        if (cutOff) {
-            group = std::max<qsizetype>(1, taken.size() / 2);
+        if (refused) {
+            groups.halve();
             continue;
         }
         // The fees' order first, then the lines' own.
@@ -430,9 +464,7 @@ BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool n
         for (const Json &row : rows)
             if (!keep || keep(row))
                 kept.append(requireText(row, "id"));
-        next += taken.size();
-        const qsizetype perFee = std::max<qsizetype>(1, qsizetype(rows.size()) / taken.size());
-        group = std::clamp<qsizetype>(kIdReadLines / perFee, 1, kMaxFeeGroup);
+        groups.advance(qsizetype(rows.size()));
     }
     LineIds out;
     out.more = kept.size() > qsizetype(offset) + limit;
@@ -623,8 +655,6 @@ namespace {
 const QStringList kOpenStatuses{QStringLiteral("pending"), QStringLiteral("partial"), QStringLiteral("overdue")};
 const QString kSummarySelect = QStringLiteral("id,fee_id,final_amount,status");
 
-bool refusedAsTooLarge(const BackendException &e) { return e.code() == QLatin1String(kStatementCancelled); }
-
 // Line ids as 128-bit numbers, for splitting a fee's lines into ranges.
 using IdNumber = unsigned __int128;
 constexpr IdNumber kLastId = ~IdNumber(0);
@@ -687,10 +717,9 @@ QCoro::Task<std::vector<Json>> BillingRepository::openLinesOfLargeFee(QString fe
 
 QCoro::Task<std::vector<Json>> BillingRepository::openLinesByFee(QList<QString> fees) const {
     std::vector<Json> lines;
-    qsizetype next = 0;
-    qsizetype group = kFirstFeeGroup;
-    while (next < fees.size()) {
-        const QList<QString> taken = fees.mid(next, group);
+    FeeGroups groups(fees.size());
+    while (!groups.done()) {
+        const QList<QString> taken = fees.mid(groups.from(), groups.size());
         auto query = m_client.from(kFeeAssignments)
                          .select(kSummarySelect)
                          .inFilter("fee_id", filterValues(taken))
@@ -706,20 +735,16 @@ QCoro::Task<std::vector<Json>> BillingRepository::openLinesByFee(QList<QString> 
                 throw;
             refused = true;
         }
-        if (refused && taken.size() > 1) {
-            // Too many lines for one read: fewer fees at a time.
-            group = std::max<qsizetype>(1, taken.size() / 2);
+        // Too many lines for one read: fewer fees at a time.
+        if (refused && groups.halve())
             continue;
-        }
         if (refused) {
             auto largeTask = openLinesOfLargeFee(taken.first());
             rows = co_await largeTask;
         }
-        const qsizetype perFee = std::max<qsizetype>(1, qsizetype(rows.size()) / taken.size());
+        groups.advance(qsizetype(rows.size()));
         for (Json &row : rows)
             lines.push_back(std::move(row));
-        next += taken.size();
-        group = std::clamp<qsizetype>(kIdReadLines / perFee, 1, kMaxFeeGroup);
     }
     co_return lines;
 }
