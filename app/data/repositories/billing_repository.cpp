@@ -161,9 +161,7 @@ QCoro::Task<BillingRead<T>> BillingRepository::readOrDefault(QString operation, 
 // --- Families and parents ----------------------------------------------------------
 
 QCoro::Task<QList<Family>> BillingRepository::getFamilies(QString schoolId) const {
-    auto read = readFamiliesThrough(std::move(schoolId));
-    repo::Fetched<QList<Family>> fetched = co_await read;
-    co_return std::move(fetched.value);
+    return repo::valueOf(readFamiliesThrough(std::move(schoolId)));
 }
 
 QCoro::Task<repo::Fetched<QList<Family>>> BillingRepository::readFamiliesThrough(QString schoolId) const {
@@ -261,9 +259,7 @@ QCoro::Task<void> BillingRepository::assignChildToFamily(QString childId, QStrin
 }
 
 QCoro::Task<QList<Child>> BillingRepository::getChildrenForFamily(QString familyId) const {
-    auto read = readChildrenForFamilyThrough(std::move(familyId));
-    repo::Fetched<QList<Child>> fetched = co_await read;
-    co_return std::move(fetched.value);
+    return repo::valueOf(readChildrenForFamilyThrough(std::move(familyId)));
 }
 
 QCoro::Task<repo::Fetched<QList<Child>>> BillingRepository::readChildrenForFamilyThrough(QString familyId) const {
@@ -278,9 +274,7 @@ QCoro::Task<repo::Fetched<QList<Child>>> BillingRepository::readChildrenForFamil
 }
 
 QCoro::Task<QList<ParentRecord>> BillingRepository::getParentRecords(QString familyId) const {
-    auto read = readParentRecordsThrough(std::move(familyId));
-    repo::Fetched<QList<ParentRecord>> fetched = co_await read;
-    co_return std::move(fetched.value);
+    return repo::valueOf(readParentRecordsThrough(std::move(familyId)));
 }
 
 QCoro::Task<repo::Fetched<QList<ParentRecord>>> BillingRepository::readParentRecordsThrough(QString familyId) const {
@@ -325,9 +319,7 @@ BillingRepository::linesThrough(const char *operation,
 }
 
 QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::getAssignmentsForFamily(QString familyId) const {
-    auto read = readAssignmentsForFamilyThrough(std::move(familyId));
-    repo::Fetched<QList<FeeAssignmentWithDetails>> fetched = co_await read;
-    co_return std::move(fetched.value);
+    return repo::valueOf(readAssignmentsForFamilyThrough(std::move(familyId)));
 }
 
 QCoro::Task<repo::Fetched<QList<FeeAssignmentWithDetails>>>

@@ -83,27 +83,19 @@ QCoro::Task<QList<StaffBirthday>> readStaffBirthdaysOnline(SupabaseClient *clien
 
 QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchEventsForSchool(QString from, QString schoolId,
                                                                                 QString to) {
-    auto read = readEventsForSchool(std::move(from), std::move(schoolId), std::move(to));
-    repo::Fetched<QList<CalendarEvent>> fetched = co_await read;
-    co_return std::move(fetched.value);
+    return repo::valueOf(readEventsForSchool(std::move(from), std::move(schoolId), std::move(to)));
 }
 
 QCoro::Task<QList<CalendarEvent>> CalendarEventsRepository::fetchYearlyEvents(QString schoolId) {
-    auto read = readYearlyEvents(std::move(schoolId));
-    repo::Fetched<QList<CalendarEvent>> fetched = co_await read;
-    co_return std::move(fetched.value);
+    return repo::valueOf(readYearlyEvents(std::move(schoolId)));
 }
 
 QCoro::Task<QList<ChildBirthday>> CalendarEventsRepository::fetchBirthdaysForClass(QString classId) {
-    auto read = readBirthdaysForClass(std::move(classId));
-    repo::Fetched<QList<ChildBirthday>> fetched = co_await read;
-    co_return std::move(fetched.value);
+    return repo::valueOf(readBirthdaysForClass(std::move(classId)));
 }
 
 QCoro::Task<QList<StaffBirthday>> CalendarEventsRepository::fetchStaffBirthdays(QString schoolId) {
-    auto read = readStaffBirthdays(std::move(schoolId));
-    repo::Fetched<QList<StaffBirthday>> fetched = co_await read;
-    co_return std::move(fetched.value);
+    return repo::valueOf(readStaffBirthdays(std::move(schoolId)));
 }
 
 QCoro::Task<repo::Fetched<QList<CalendarEvent>>>

@@ -54,9 +54,7 @@ QString DailyLogRepository::newUuid() { return QUuid::createUuid().toString(QUui
 // Reading a class's day
 
 QCoro::Task<QList<DailyLog>> DailyLogRepository::getLogsForClass(QString classId, QDate date) {
-    auto read = fetchLogsForClass(classId, date);
-    repo::Fetched<QList<DailyLog>> fetched = co_await read;
-    co_return std::move(fetched.value);
+    return repo::valueOf(fetchLogsForClass(classId, date));
 }
 
 QCoro::Task<repo::Fetched<QList<DailyLog>>> DailyLogRepository::fetchLogsForClass(QString classId, QDate date) {

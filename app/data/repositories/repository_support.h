@@ -70,6 +70,13 @@ struct Fetched {
     bool fromCache() const { return source == DataSource::Cache; }
 };
 
+// The value of a read-through, for callers that do not ask where it came from.
+template <typename T>
+QCoro::Task<T> valueOf(QCoro::Task<Fetched<T>> read) {
+    Fetched<T> fetched = co_await read;
+    co_return std::move(fetched.value);
+}
+
 // How a read falls back: the debug line (category and prefix; the error's
 // text follows the prefix) written once when the cache answers.
 struct Fallback {
