@@ -1171,6 +1171,20 @@ private slots:
         QCOMPARE(r.status, 500);
         QCOMPARE(r.data()["code"], "57014");
         QCOMPARE(http->get("/rest/v1/schools?select=id").status, 200);
+        // A limited read of plain columns produces only the rows it answers,
+        // in order, from its offset; a limit on a read with embeds counts
+        // what the embeds produce.
+        r = http->get("/rest/v1/children?select=id,first_name&order=first_name.desc,id&offset=1&limit=3");
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.data().size(), 3u);
+        server->setRequestBudget({});
+        const Reply whole = http->get("/rest/v1/children?select=id,first_name&order=first_name.desc,id");
+        QVERIFY(whole.data().size() > 4);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(r.data()[i]["id"], whole.data()[i + 1]["id"]);
+        server->setRequestBudget({3, 0});
+        QCOMPARE(http->get("/rest/v1/children?select=id&limit=4").status, 500);
+        QCOMPARE(http->get("/rest/v1/classes?select=id,children(id)&limit=1").status, 500);
         // A statement past its time limit.
         server->setRequestBudget({0, 1});
         r = http->get(deepEmbed(12));

@@ -65,6 +65,9 @@ constexpr const char *kStatementCancelled = "57014";
 constexpr qsizetype kIdReadLines = 2000;
 // Fees the first id read takes, before it knows how many lines a fee has.
 constexpr qsizetype kFirstFeeGroup = 2;
+// Lines a page of one fee's ids holds at the least: a fee whose pages the
+// backend refuses even at this size is not read.
+constexpr qsizetype kSmallestIdPage = 50;
 // Fees one id read takes at most (their ids go into its address).
 constexpr qsizetype kMaxFeeGroup = 100;
 bool refusedAsTooLarge(const BackendException &e) { return e.code() == QLatin1String(kStatementCancelled); }
@@ -417,6 +420,15 @@ BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool n
     // One more than the page tells whether more follow.
     const qsizetype wanted = qsizetype(offset) + limit + 1;
     QList<QString> kept;
+    auto idQuery = [this, &statuses, newestFirst](const QList<FilterValue> &feeIds) {
+        auto query = m_client.from(kFeeAssignments).select("id,fee_id,child_id").inFilter("fee_id", feeIds);
+        if (statuses.size() == 1)
+            query.eq("status", statuses.first());
+        else if (!statuses.isEmpty())
+            query.inFilter("status", statuses);
+        query.order("created_at", !newestFirst).order("id", !newestFirst);
+        return query;
+    };
     FeeGroups groups(fees.size());
     while (!groups.done() && kept.size() < wanted) {
         const QList<FeeRef> taken = fees.mid(groups.from(), groups.size());
@@ -426,28 +438,55 @@ BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool n
             rank.insert(taken[i].id, i);
             feeIds.append(FilterValue(taken[i].id));
         }
-        auto query = m_client.from(kFeeAssignments).select("id,fee_id,child_id").inFilter("fee_id", feeIds);
-        if (statuses.size() == 1)
-            query.eq("status", statuses.first());
-        else if (!statuses.isEmpty())
-            query.inFilter("status", statuses);
-        query.order("created_at", !newestFirst).order("id", !newestFirst);
         std::vector<Json> rows;
         bool refused = false;
         try {
+            auto query = idQuery(feeIds);
             auto call = query.execute();
             const Json answer = co_await call;
             rows = repo::rowsOf(answer);
         } catch (const BackendException &e) {
-            // Too many lines for one read: fewer fees at a time. A single
-            // fee's refusal stands.
-            if (!refusedAsTooLarge(e) || taken.size() == 1)
+            if (!refusedAsTooLarge(e))
                 throw;
             refused = true;
         }
-        if (refused) {
-            groups.halve();
+        // Too many lines for one read: fewer fees at a time.
+        if (refused && groups.halve())
             continue;
+        if (refused) {
+            // One fee with more lines than a read may answer: its lines a
+            // page at a time, in the same order, until the list has enough.
+            qsizetype stillWanted = wanted - kept.size();
+            qsizetype pageSize = kIdReadLines;
+            qsizetype from = 0;
+            while (stillWanted > 0) {
+                auto query = idQuery(feeIds);
+                query.range(int(from), int(from + pageSize - 1));
+                std::vector<Json> page;
+                bool pageRefused = false;
+                try {
+                    auto call = query.execute();
+                    const Json answer = co_await call;
+                    page = repo::rowsOf(answer);
+                } catch (const BackendException &e) {
+                    if (!refusedAsTooLarge(e) || pageSize <= kSmallestIdPage)
+                        throw;
+                    pageRefused = true;
+                }
+                if (pageRefused) {
+                    pageSize /= 2;
+                    continue;
+                }
+                const bool last = qsizetype(page.size()) < pageSize;
+                from += qsizetype(page.size());
+                for (Json &row : page) {
+                    if (!keep || keep(row))
+                        --stillWanted;
+                    rows.push_back(std::move(row));
+                }
+                if (last)
+                    break;
+            }
         }
         // The fees' order first, then the lines' own.
         std::stable_sort(rows.begin(), rows.end(), [&rank](const Json &a, const Json &b) {

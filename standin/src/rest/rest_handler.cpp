@@ -670,18 +670,29 @@ void checkLevels(const ParsedQuery &q, const QStringList &visited) {
 HttpResponse RestHandler::read(const RecordedRequest &req, const Table &table, bool head) {
     const ParsedQuery q = parseQuery(req.query);
     const Prefer prefer = parsePrefer(req);
-    Shaper shaper(m_store, q, m_budget.maxRows);
-    QList<json> rows = shaper.shape(table, shaper.fetch(table, "", {}, {}), q.select, "");
-    checkLevels(q, shaper.visitedPaths());
     const LevelParams top = q.levels.value("");
-    const qint64 total = rows.size();
     const qint64 offset = top.offset.value_or(0);
     const bool counted = !prefer.count.isEmpty();
+    // A read that embeds nothing loses no row to shaping: its limit and
+    // offset go into the SQL, as the database applies them, and a limited
+    // read of a long table produces only the rows it answers.
+    const bool embeds = std::any_of(q.select.cbegin(), q.select.cend(), [](const SelectItem &item) {
+        return item.kind != SelectItem::Field && item.kind != SelectItem::Star;
+    });
+    const bool pagedInSql = !embeds && !counted && (top.limit || top.offset);
+    Shaper shaper(m_store, q, m_budget.maxRows);
+    QList<json> rows = shaper.shape(
+        table, shaper.fetch(table, "", {}, {}, true, pagedInSql ? Shaper::FetchMode::Paged : Shaper::FetchMode::All),
+        q.select, "");
+    checkLevels(q, shaper.visitedPaths());
+    const qint64 total = rows.size();
     if (counted && offset > 0 && offset >= total && total > 0)
         throw err(416, "PGRST103", "Requested range not satisfiable",
                   QString("An offset of %1 was requested, but there are only %2 rows.").arg(offset).arg(total).toStdString());
-    rows = rows.mid(offset);
-    if (top.limit) rows = rows.mid(0, *top.limit);
+    if (!pagedInSql) {
+        rows = rows.mid(offset);
+        if (top.limit) rows = rows.mid(0, *top.limit);
+    }
 
     HttpResponse resp;
     const QString totalText = counted ? QString::number(total) : QString("*");

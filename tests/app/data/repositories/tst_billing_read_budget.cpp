@@ -2,7 +2,9 @@
 // The summary: the sums match the backend's lines to the cent, read without
 // embeds a few fees (or a range of one fee's lines) at a time; a refusal
 // that smaller reads do not cure reaches the caller. A family's lines: the
-// newest 200 with their details, however many the family has had.
+// newest 200 with their details, however many the family has had. The
+// invoices list: a page at a time even when one fee has more lines than a
+// request may produce.
 #include "data_fixture.h"
 
 #include "core/backend/backend_errors.h"
@@ -113,6 +115,49 @@ private slots:
         QVERIFY(ranged);
         // Halving stops well short of a request per line.
         QVERIFY2(reads.size() < 40, qPrintable(QString::number(reads.size())));
+    }
+
+    // One fee of 1,200 lines, more than one request may produce: the
+    // invoices list still reads page after page from the backend, newest
+    // first, each line once; the overdue list is read too.
+    void aFeeLargerThanOneReadIsListedPageByPage() {
+        DataFixture f(DemoUser::Owner);
+        addChildren(f, 1200);
+        billEveryone(f, kPast, QStringLiteral("Tuition past"), QDate::currentDate().addDays(-20));
+        // Each line made a second after the one before.
+        f.server.store().exec(QStringLiteral("UPDATE fee_assignments SET created_at = printf('2025-03-01T%02d:%02d:%02d+00:00', "
+                                             "rowid / 3600, (rowid / 60) % 60, rowid % 60) WHERE fee_id = ?"),
+                              {kPast});
+        const int lines = f.count(QStringLiteral("SELECT count(*) FROM fee_assignments WHERE fee_id = ?"), {kPast});
+        QVERIFY(lines >= 1200);
+        QStringList expected;
+        for (const Json &r : f.rows(QStringLiteral("SELECT id FROM fee_assignments WHERE fee_id = ? "
+                                                   "ORDER BY created_at DESC, id DESC"),
+                                    {kPast}))
+            expected << QString::fromStdString(r["id"].get<std::string>());
+        f.server.setRequestBudget(standin::rest::RequestBudget{.maxRows = 1000});
+
+        BillingRepository repo(*f.client, f.cache);
+        QStringList got;
+        bool more = true;
+        for (int pages = 0; more; ++pages) {
+            QVERIFY(pages < 10);
+            const InvoicePage page = run(repo.getFeeAssignmentPage(kSchool, InvoiceQuery{}, int(got.size())));
+            QVERIFY(!page.fromCache);
+            QVERIFY(!page.lines.isEmpty());
+            for (const auto &line : page.lines)
+                if (line.feeName == QLatin1String("Tuition past"))
+                    got << line.id;
+            more = page.more;
+        }
+        QCOMPARE(got, expected);
+
+        const auto overdue = run(repo.getOverdueAssignments(kSchool));
+        QVERIFY2(!overdue.failed, qPrintable(overdue.error));
+        const auto past = std::count_if(overdue.value.cbegin(), overdue.value.cend(), [](const auto &line) {
+            return line.feeName == QLatin1String("Tuition past");
+        });
+        QVERIFY(past > 400);
     }
 
     // A refusal that no smaller read cures, and any other refusal, reach the
