@@ -25,7 +25,9 @@ Button {
     Accessible.name: text
 
     contentItem: Item {
-        implicitWidth: row.implicitWidth
+        // The label's and icon's natural sizes, never the width a layout
+        // gave the button (that would shrink it for good once squeezed).
+        implicitWidth: (control.iconName !== "" ? 18 + row.spacing : 0) + label.implicitWidth
         implicitHeight: row.implicitHeight
         Row {
             id: row

@@ -152,6 +152,34 @@ private slots:
         QVERIFY(labelFound);
         QVERIFY2(env.warnings().isEmpty(), qPrintable(env.warnings().join(u'\n')));
     }
+
+    // A text button's natural width is its label's (and icon's), whatever
+    // width a layout gave it before: squeezed once, it asks for its full
+    // width again, so a row that grows shows the whole label.
+    void textButtonKeepsItsNaturalWidth_data() {
+        QTest::addColumn<QString>("iconName");
+        QTest::newRow("label") << QString();
+        QTest::newRow("icon and label") << QStringLiteral("photo_library");
+    }
+    void textButtonKeepsItsNaturalWidth() {
+        QFETCH(QString, iconName);
+        QmlTestEnvironment env;
+        auto *button = qobject_cast<QQuickItem *>(
+            env.create(QUrl(QStringLiteral("qrc:/Kestrin/Shared/src/widgets/KestrinTextButton.qml")),
+                       {{QStringLiteral("text"), QStringLiteral("Select every photo of the day")},
+                        {QStringLiteral("iconName"), iconName}}));
+        QVERIFY2(button, qPrintable(env.warnings().join(u'\n')));
+        env.settle();
+        const qreal natural = button->implicitWidth();
+        QVERIFY(natural > 150);
+        button->setWidth(60);
+        env.settle();
+        QCOMPARE(button->implicitWidth(), natural);
+        button->setWidth(natural);
+        env.settle();
+        QCOMPARE(button->implicitWidth(), natural);
+        QVERIFY2(env.warnings().isEmpty(), qPrintable(env.warnings().join(u'\n')));
+    }
 };
 
 QTEST_MAIN(TestSharedButtons)
