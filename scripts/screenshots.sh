@@ -149,6 +149,9 @@ while True:
       "$head;until:mainShell;wait:1500;wheel:navigationRail=-10;click:railDestination8;wait:1500"
     shot "shell_rail_1000x560_$theme" "$theme" en 1000 560 "$head;until:mainShell;wait:2500"
     shot "shell_bar_720x560_$theme" "$theme" en 720 560 "$head;until:mainShell;wait:2500"
+    # The owner's nine destinations in the narrowest window.
+    shot "shell_bar_420x820_owner_$theme" "$theme" af 420 820 \
+      "until:loginScreen;wait:600;$(sign_in_steps owner@demo.kestrin.test);until:mainShell;wait:2500"
   done
 }
 

@@ -23,10 +23,13 @@ Rectangle {
         color: KestrinTheme.adaptive.outlineVariant
     }
 
-    RowLayout {
+    // Each destination an equal share of the width, its pill and label
+    // within it: a narrow window with many destinations elides long labels
+    // rather than pushing the last ones out of the window.
+    Row {
         anchors.fill: parent
-        spacing: 0
         Repeater {
+            id: entries
             model: bar.destinations
             delegate: ItemDelegate {
                 id: entry
@@ -36,15 +39,17 @@ Rectangle {
                 required property int index
                 readonly property bool current: index === bar.selectedIndex
                 objectName: "barDestination" + index
-                Layout.fillWidth: true
-                Layout.fillHeight: true
+                width: entries.count > 0 ? bar.width / entries.count : 0
+                height: bar.height
+                leftPadding: 2
+                rightPadding: 2
                 onClicked: bar.selected(index)
                 background: Item {}
                 contentItem: ColumnLayout {
                     spacing: 4
                     Rectangle {
                         Layout.alignment: Qt.AlignHCenter
-                        implicitWidth: 56
+                        implicitWidth: Math.min(56, entry.availableWidth)
                         implicitHeight: 30
                         radius: height / 2
                         color: entry.current ? KestrinTheme.navigationBar.indicator : "transparent"
@@ -58,6 +63,7 @@ Rectangle {
                     Label {
                         textFormat: Text.PlainText
                         Layout.alignment: Qt.AlignHCenter
+                        Layout.maximumWidth: entry.availableWidth
                         text: entry.label
                         font: entry.current ? KestrinTheme.navigationBar.selectedLabel.font : KestrinTheme.navigationBar.label.font
                         color: entry.current ? KestrinTheme.navigationBar.selectedLabel.color : KestrinTheme.navigationBar.label.color

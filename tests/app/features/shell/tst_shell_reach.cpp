@@ -171,11 +171,26 @@ private slots:
         KESTRIN_TRY_VERIFY2(wholeIn(s.find(last), rail, s.window.get()), "the selected destination is out of view");
     }
 
-    void barReachesEveryDestination_data() { addRoles(); }
+    // Every destination of the bar lies whole inside it, its label inside
+    // its own place (elided when the window is too narrow for all of it),
+    // also for the owner's nine destinations at the narrowest width.
+    void barReachesEveryDestination_data() {
+        QTest::addColumn<QString>("role");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<int>("width");
+        for (const KestrinRole role : {KestrinRole::SuperAdmin, KestrinRole::Admin, KestrinRole::Headmaster,
+                                       KestrinRole::Teacher, KestrinRole::TempTeacher, KestrinRole::Parent}) {
+            const QString value = kestrinRoleValue(role);
+            QTest::addRow("%s", qPrintable(value)) << value << true << 720;
+            QTest::addRow("%s, offline banner", qPrintable(value)) << value << false << 720;
+            QTest::addRow("%s, 420 wide", qPrintable(value)) << value << true << 420;
+        }
+    }
     void barReachesEveryDestination() {
         QFETCH(QString, role);
         QFETCH(bool, online);
-        ShellInWindow s(role, QSize(720, 560), online);
+        QFETCH(int, width);
+        ShellInWindow s(role, QSize(width, 560), online);
         QVERIFY(s.shell);
         const QList<ShellDestination> expected = shellDestinations(kestrinRoleFromString(role), bothModules());
         auto *vm = s.shell->findChild<MainShellViewModel *>();
@@ -189,6 +204,12 @@ private slots:
         for (int i = 0; i < expected.size(); ++i) {
             QQuickItem *item = s.find(QStringLiteral("barDestination%1").arg(i));
             QVERIFY2(wholeIn(item, bar, s.window.get()), qPrintable(expected[i].label));
+            QQuickItem *label = nullptr;
+            for (QQuickItem *child : item->findChildren<QQuickItem *>())
+                if (child->inherits("QQuickText") && child->property("text").toString() == expected[i].label)
+                    label = child;
+            QVERIFY2(label, qPrintable(expected[i].label));
+            QVERIFY2(wholeIn(label, item, s.window.get()), qPrintable(expected[i].label));
             QTest::mouseClick(s.window.get(), Qt::LeftButton, {}, sceneRect(item).center().toPoint());
             KESTRIN_TRY_COMPARE(s.currentBranch(), shellBranchName(expected[i].branch));
         }
