@@ -155,8 +155,9 @@ private slots:
             for (int count = -1000; count <= 100000; ++count) {
                 std::string keyword;
                 rules->select(double(count)).toUTF8String(keyword);
-                if (l10n->pluralCategory(count) != QString::fromStdString(keyword))
-                    QFAIL(qPrintable(QStringLiteral("%1 %2: ICU says %3").arg(language).arg(count).arg(keyword.c_str())));
+                const QString expected = QString::fromStdString(keyword);
+                if (l10n->pluralCategory(count) != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1 %2: ICU says %3").arg(language).arg(count).arg(expected)));
             }
         }
     }
