@@ -7,6 +7,7 @@
 #include <unicode/plurrule.h>
 #include <unicode/unistr.h>
 
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 
@@ -47,6 +48,11 @@ static const icu::PluralRules *pluralRulesFor(const QString &localeName) {
 }
 
 QString AppLocalizations::pluralCategory(double count) const {
+    // English and Afrikaans know two forms: "one" for a count of one (either
+    // sign, no fraction), "other" for every other count. Stated here, the
+    // rule costs nothing; reading it from ICU loads the language's data.
+    if (m_localeName == QLatin1String("en") || m_localeName == QLatin1String("af"))
+        return std::abs(count) == 1 ? QStringLiteral("one") : QStringLiteral("other");
     const icu::PluralRules *rules = pluralRulesFor(m_localeName);
     if (!rules)
         return count == 1 ? QStringLiteral("one") : QStringLiteral("other");

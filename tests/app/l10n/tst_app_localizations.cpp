@@ -7,7 +7,47 @@
 #include <QTest>
 #include <QTranslator>
 
+#include <unicode/locid.h>
+#include <unicode/plurrule.h>
+#include <unicode/uclean.h>
+#include <unicode/unistr.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <string>
+
 using namespace kestrin;
+
+namespace {
+
+// Every allocation ICU makes from the start of the test on (reading a
+// language's data allocates).
+std::atomic<long> icuAllocations{0};
+void *U_CALLCONV countedAlloc(const void *, size_t size) {
+    ++icuAllocations;
+    return std::malloc(size);
+}
+void *U_CALLCONV countedRealloc(const void *, void *memory, size_t size) {
+    ++icuAllocations;
+    return std::realloc(memory, size);
+}
+void U_CALLCONV plainFree(const void *, void *memory) { std::free(memory); }
+
+// The plural category ICU's rules for `language` give `count`.
+QString icuCategory(const QString &language, double count) {
+    UErrorCode status = U_ZERO_ERROR;
+    const std::unique_ptr<icu::PluralRules> rules(
+        icu::PluralRules::forLocale(icu::Locale(language.toLatin1().constData()), status));
+    if (U_FAILURE(status))
+        return QStringLiteral("<ICU failed: %1>").arg(u_errorName(status));
+    std::string keyword;
+    rules->select(count).toUTF8String(keyword);
+    return QString::fromStdString(keyword);
+}
+
+} // namespace
 
 class TestAppLocalizations : public QObject {
     Q_OBJECT
@@ -54,14 +94,44 @@ private slots:
         QCOMPARE(af->allergies(), QStringLiteral("Allergieë"));
     }
 
+    void initTestCase() {
+        UErrorCode status = U_ZERO_ERROR;
+        u_setMemoryFunctions(nullptr, countedAlloc, countedRealloc, plainFree, &status);
+        QVERIFY2(U_SUCCESS(status), u_errorName(status));
+    }
+
+    // The app's two languages choose a form without ICU reading a language.
+    void pluralFormsNeedNoIcuData() {
+        const long before = icuAllocations.load();
+        for (const char *lang : {"en", "af"}) {
+            const auto l10n = lookupAppLocalizations(QString::fromLatin1(lang));
+            for (double count : {0.0, 1.0, 2.0, 21.0})
+                QVERIFY(!l10n->pluralCategory(count).isEmpty());
+        }
+        QCOMPARE(icuAllocations.load() - before, 0L);
+    }
+
+    // The forms as ICU's rules for the language choose them.
     void pluralForms_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<double>("count");
         QTest::addColumn<QString>("category");
+        const double infinity = std::numeric_limits<double>::infinity();
         for (const char *lang : {"en", "af"}) {
             QTest::addRow("%s 0", lang) << lang << 0.0 << "other";
             QTest::addRow("%s 1", lang) << lang << 1.0 << "one";
             QTest::addRow("%s 2", lang) << lang << 2.0 << "other";
+            QTest::addRow("%s -1", lang) << lang << -1.0 << "one";
+            QTest::addRow("%s -2", lang) << lang << -2.0 << "other";
+            QTest::addRow("%s 0.5", lang) << lang << 0.5 << "other";
+            QTest::addRow("%s 1.5", lang) << lang << 1.5 << "other";
+            QTest::addRow("%s 0.1", lang) << lang << 0.1 << "other";
+            QTest::addRow("%s 11", lang) << lang << 11.0 << "other";
+            QTest::addRow("%s 21", lang) << lang << 21.0 << "other";
+            QTest::addRow("%s 101", lang) << lang << 101.0 << "other";
+            QTest::addRow("%s 1000001", lang) << lang << 1000001.0 << "other";
+            QTest::addRow("%s infinity", lang) << lang << infinity << "other";
+            QTest::addRow("%s not a number", lang) << lang << std::numeric_limits<double>::quiet_NaN() << "other";
         }
     }
     void pluralForms() {
@@ -70,7 +140,26 @@ private slots:
         QFETCH(QString, category);
         const auto l10n = lookupAppLocalizations(language);
         QCOMPARE(l10n->pluralCategory(count), category);
+        QCOMPARE(icuCategory(language, count), category);
         QCOMPARE(l10n->plural(count, "change", "changes"), category == "one" ? "change" : "changes");
+    }
+
+    // Every whole count a text can show, either sign.
+    void pluralFormsOfEveryCountAsIcu() {
+        for (const QString &language : {QStringLiteral("en"), QStringLiteral("af")}) {
+            const auto l10n = lookupAppLocalizations(language);
+            UErrorCode status = U_ZERO_ERROR;
+            const std::unique_ptr<icu::PluralRules> rules(
+                icu::PluralRules::forLocale(icu::Locale(language.toLatin1().constData()), status));
+            QVERIFY(U_SUCCESS(status));
+            for (int count = -1000; count <= 100000; ++count) {
+                std::string keyword;
+                rules->select(double(count)).toUTF8String(keyword);
+                const QString expected = QString::fromStdString(keyword);
+                if (l10n->pluralCategory(count) != expected)
+                    QFAIL(qPrintable(QStringLiteral("%1 %2: ICU says %3").arg(language).arg(count).arg(expected)));
+            }
+        }
     }
 
     void localeResolution_data() {
