@@ -72,6 +72,21 @@ constexpr qsizetype kSmallestIdPage = 50;
 constexpr qsizetype kMaxFeeGroup = 100;
 bool refusedAsTooLarge(const BackendException &e) { return e.code() == QLatin1String(kStatementCancelled); }
 
+// The rows a read answers; nullopt when the backend refused it as too large
+// (at its time or row budget) and `smallerMayFollow`. Any other failure, and
+// a refusal no smaller read follows, reach the caller.
+QCoro::Task<std::optional<std::vector<Json>>> rowsUnlessTooLarge(PostgrestBuilder query, bool smallerMayFollow) {
+    try {
+        auto call = query.execute();
+        const Json answer = co_await call;
+        co_return repo::rowsOf(answer);
+    } catch (const BackendException &e) {
+        if (!smallerMayFollow || !refusedAsTooLarge(e))
+            throw;
+    }
+    co_return std::nullopt;
+}
+
 // Walks a list of fees a group at a time. The first group is small; after
 // each read the next one is sized to hold about kIdReadLines lines at the
 // rate of lines per fee just seen. A group the backend refuses as too large
@@ -438,22 +453,13 @@ BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool n
             rank.insert(taken[i].id, i);
             feeIds.append(FilterValue(taken[i].id));
         }
-        std::vector<Json> rows;
-        bool refused = false;
-        try {
-            auto query = idQuery(feeIds);
-            auto call = query.execute();
-            const Json answer = co_await call;
-            rows = repo::rowsOf(answer);
-        } catch (const BackendException &e) {
-            if (!refusedAsTooLarge(e))
-                throw;
-            refused = true;
-        }
+        auto read = rowsUnlessTooLarge(idQuery(feeIds), /*smallerMayFollow=*/true);
+        std::optional<std::vector<Json>> answered = co_await read;
         // Too many lines for one read: fewer fees at a time.
-        if (refused && groups.halve())
+        if (!answered && groups.halve())
             continue;
-        if (refused) {
+        std::vector<Json> rows = answered ? std::move(*answered) : std::vector<Json>{};
+        if (!answered) {
             // One fee with more lines than a read may answer: its lines a
             // page at a time, in the same order, until the list has enough.
             qsizetype stillWanted = wanted - kept.size();
@@ -462,24 +468,15 @@ BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool n
             while (stillWanted > 0) {
                 auto query = idQuery(feeIds);
                 query.range(int(from), int(from + pageSize - 1));
-                std::vector<Json> page;
-                bool pageRefused = false;
-                try {
-                    auto call = query.execute();
-                    const Json answer = co_await call;
-                    page = repo::rowsOf(answer);
-                } catch (const BackendException &e) {
-                    if (!refusedAsTooLarge(e) || pageSize <= kSmallestIdPage)
-                        throw;
-                    pageRefused = true;
-                }
-                if (pageRefused) {
+                auto pageRead = rowsUnlessTooLarge(std::move(query), pageSize > kSmallestIdPage);
+                std::optional<std::vector<Json>> page = co_await pageRead;
+                if (!page) {
                     pageSize /= 2;
                     continue;
                 }
-                const bool last = qsizetype(page.size()) < pageSize;
-                from += qsizetype(page.size());
-                for (Json &row : page) {
+                const bool last = qsizetype(page->size()) < pageSize;
+                from += qsizetype(page->size());
+                for (Json &row : *page) {
                     if (!keep || keep(row))
                         --stillWanted;
                     rows.push_back(std::move(row));
@@ -729,19 +726,14 @@ QCoro::Task<std::vector<Json>> BillingRepository::openLinesOfLargeFee(QString fe
             query.gte("id", idText(range.first));
         if (range.last != kLastId)
             query.lte("id", idText(range.last));
-        bool refused = false;
-        try {
-            auto call = query.execute();
-            const Json answer = co_await call;
-            for (const Json &row : repo::rowsOf(answer))
-                lines.push_back(row);
-        } catch (const BackendException &e) {
-            if (!refusedAsTooLarge(e) || range.depth >= kMaxIdRangeDepth)
-                throw;
-            refused = true;
-        }
-        if (refused)
+        auto read = rowsUnlessTooLarge(std::move(query), range.depth < kMaxIdRangeDepth);
+        std::optional<std::vector<Json>> answered = co_await read;
+        if (!answered) {
             split(range);
+            continue;
+        }
+        for (Json &row : *answered)
+            lines.push_back(std::move(row));
     }
     co_return lines;
 }
@@ -755,21 +747,15 @@ QCoro::Task<std::vector<Json>> BillingRepository::openLinesByFee(QList<QString> 
                          .select(kSummarySelect)
                          .inFilter("fee_id", filterValues(taken))
                          .inFilter("status", kOpenStatuses);
-        std::vector<Json> rows;
-        bool refused = false;
-        try {
-            auto call = query.execute();
-            const Json answer = co_await call;
-            rows = repo::rowsOf(answer);
-        } catch (const BackendException &e) {
-            if (!refusedAsTooLarge(e))
-                throw;
-            refused = true;
-        }
+        auto read = rowsUnlessTooLarge(std::move(query), /*smallerMayFollow=*/true);
+        std::optional<std::vector<Json>> answered = co_await read;
         // Too many lines for one read: fewer fees at a time.
-        if (refused && groups.halve())
+        if (!answered && groups.halve())
             continue;
-        if (refused) {
+        std::vector<Json> rows;
+        if (answered) {
+            rows = std::move(*answered);
+        } else {
             auto largeTask = openLinesOfLargeFee(taken.first());
             rows = co_await largeTask;
         }

@@ -3,6 +3,8 @@
 #include "features/daily_log/supply_request_decisions.h"
 #include "l10n/app_localizations.h"
 
+#include "icu_allocations.h"
+
 #include <QCoreApplication>
 #include <QTest>
 #include <QTranslator>
@@ -21,19 +23,6 @@
 using namespace kestrin;
 
 namespace {
-
-// Every allocation ICU makes from the start of the test on (reading a
-// language's data allocates).
-std::atomic<long> icuAllocations{0};
-void *U_CALLCONV countedAlloc(const void *, size_t size) {
-    ++icuAllocations;
-    return std::malloc(size);
-}
-void *U_CALLCONV countedRealloc(const void *, void *memory, size_t size) {
-    ++icuAllocations;
-    return std::realloc(memory, size);
-}
-void U_CALLCONV plainFree(const void *, void *memory) { std::free(memory); }
 
 // The plural category ICU's rules for `language` give `count`.
 QString icuCategory(const QString &language, double count) {
@@ -95,20 +84,19 @@ private slots:
     }
 
     void initTestCase() {
-        UErrorCode status = U_ZERO_ERROR;
-        u_setMemoryFunctions(nullptr, countedAlloc, countedRealloc, plainFree, &status);
+        const UErrorCode status = test::countIcuAllocations();
         QVERIFY2(U_SUCCESS(status), u_errorName(status));
     }
 
     // The app's two languages choose a form without ICU reading a language.
     void pluralFormsNeedNoIcuData() {
-        const long before = icuAllocations.load();
+        const long before = test::icuAllocationCount().load();
         for (const char *lang : {"en", "af"}) {
             const auto l10n = lookupAppLocalizations(QString::fromLatin1(lang));
             for (double count : {0.0, 1.0, 2.0, 21.0})
                 QVERIFY(!l10n->pluralCategory(count).isEmpty());
         }
-        QCOMPARE(icuAllocations.load() - before, 0L);
+        QCOMPARE(test::icuAllocationCount().load() - before, 0L);
     }
 
     // The forms as ICU's rules for the language choose them.

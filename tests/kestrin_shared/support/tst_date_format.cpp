@@ -4,6 +4,9 @@
 // reading any locale data for it.
 #include "support/date_format.h"
 
+#include "icu_allocations.h"
+#include "time_zone_scope.h"
+
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
@@ -19,33 +22,9 @@
 #include <ctime>
 
 using namespace kestrin;
+using kestrin::test::inTimeZone;
 
 namespace {
-
-// Every allocation ICU makes from the start of the test on (reading a
-// locale's resources, a calendar or a zone allocates).
-std::atomic<long> icuAllocations{0};
-void *U_CALLCONV countedAlloc(const void *, size_t size) {
-    ++icuAllocations;
-    return std::malloc(size);
-}
-void *U_CALLCONV countedRealloc(const void *, void *memory, size_t size) {
-    ++icuAllocations;
-    return std::realloc(memory, size);
-}
-void U_CALLCONV plainFree(const void *, void *memory) { std::free(memory); }
-
-template<class Body>
-void inTimeZone(const char *zone, Body body) {
-    const QByteArray previous = qgetenv("TZ");
-    qputenv("TZ", zone);
-    tzset();
-    auto restore = qScopeGuard([previous] {
-        qputenv("TZ", previous);
-        tzset();
-    });
-    body();
-}
 
 // ICU's own writing of `moment` with `pattern` in `locale`, in the machine's zone.
 QString icuWrites(const QDateTime &moment, const QString &pattern, const char *locale) {
@@ -102,15 +81,14 @@ class TestDateFormat : public QObject {
 
 private slots:
     void initTestCase() {
-        UErrorCode status = U_ZERO_ERROR;
-        u_setMemoryFunctions(nullptr, countedAlloc, countedRealloc, plainFree, &status);
+        const UErrorCode status = test::countIcuAllocations();
         QVERIFY2(U_SUCCESS(status), u_errorName(status));
     }
 
     // A start-up writes the day's heading and a few times: none of it makes
     // ICU read a language, a calendar or a zone.
     void appDatesNeedNoIcuData() {
-        const long before = icuAllocations.load();
+        const long before = test::icuAllocationCount().load();
         const QDateTime moment(QDate(2026, 3, 2), QTime(14, 30));
         for (const QString &pattern : patterns()) {
             for (const QString &language : {QStringLiteral("en"), QStringLiteral("af")}) {
@@ -120,7 +98,7 @@ private slots:
             QVERIFY(!formatUs(moment, pattern).isEmpty());
             QVERIFY(!formatUs(QDateTime(moment.date(), moment.time(), Qt::UTC), pattern).isEmpty());
         }
-        QCOMPARE(icuAllocations.load() - before, 0L);
+        QCOMPARE(test::icuAllocationCount().load() - before, 0L);
     }
 
     void sameTextAsIcu_data() {

@@ -8,6 +8,8 @@
 #include "support/text_helpers.h"
 #include "support/time_ago.h"
 
+#include "time_zone_scope.h"
+
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimeZone>
@@ -15,24 +17,12 @@
 #include <ctime>
 
 using namespace kestrin;
+using kestrin::test::inTimeZone;
 
 using OptionalText = std::optional<QString>;
 Q_DECLARE_METATYPE(OptionalText)
 
 namespace {
-
-// Runs `body` with the machine in another time zone.
-template<class Body>
-void inTimeZone(const char *zone, Body body) {
-    const QByteArray previous = qgetenv("TZ");
-    qputenv("TZ", zone);
-    tzset();
-    auto restore = qScopeGuard([previous] {
-        qputenv("TZ", previous);
-        tzset();
-    });
-    body();
-}
 
 } // namespace
 
