@@ -9,8 +9,12 @@ sections that hold them, from the symbol tables of the library's own object
 files (each function in a section of its own): a constructor run under one of
 its aliases, a clone (.isra, .constprop, .part) and a cold part (in
 .text.unlikely.<parent>) are all found by the name the compiler gave them.
-The sections are written one a line, sorted, to the library's order file,
-which the linker reads with --section-ordering-file.
+Beside each function's code go the data only it has (its jump tables in
+.rodata.<function>, its exception table in .gcc_except_table.<function>),
+the constant data its code refers to (a .rodata.<name> section of its own),
+and the compiled form of each QML document whose code the profiles saw run
+(.rodata.<...>qmlData). The sections are written one a line, sorted, to the
+library's order file, which the linker reads with --section-ordering-file.
 """
 import os
 import re
@@ -40,9 +44,10 @@ def executed_functions(profiles):
     return seen
 
 
-def sections_by_symbol(objects):
-    """{function symbol: set of the input sections that define it}."""
-    table = {}
+def symbol_tables(objects):
+    """({function symbol: its input sections}, {data symbol: its .rodata.* sections},
+    every section name)."""
+    functions, data, sections = {}, {}, set()
     for start in range(0, len(objects), 200):
         out = subprocess.run(["objdump", "-tw", *objects[start:start + 200]],
                              capture_output=True, text=True, check=True).stdout
@@ -52,16 +57,64 @@ def sections_by_symbol(objects):
                 continue
             head, tail = line.split("\t", 1)
             fields = head.split()
-            if len(fields) < 3 or "F" not in fields[1:-1]:
-                continue
-            section = fields[-1]
-            if not section.startswith(".text."):
-                continue
             parts = tail.split()
-            if len(parts) < 2:
+            if len(fields) < 3 or len(parts) < 2:
                 continue
-            table.setdefault(parts[-1], set()).add(section)
-    return table
+            section, flags, name = fields[-1], fields[1:-1], parts[-1]
+            if "F" in flags and section.startswith(".text."):
+                functions.setdefault(name, set()).add(section)
+            elif "O" in flags and section.startswith(".rodata."):
+                data.setdefault(name, set()).add(section)
+        out = subprocess.run(["objdump", "-hw", *objects[start:start + 200]],
+                             capture_output=True, text=True, check=True).stdout
+        for line in out.splitlines():
+            # Idx Name Size VMA LMA File-off Algn Flags
+            fields = line.split()
+            if len(fields) > 2 and fields[0].isdigit():
+                sections.add(fields[1])
+    return functions, data, sections
+
+
+def data_referred_to(objects, code_sections, data):
+    """The .rodata.* sections that relocations in code_sections refer to."""
+    found = set()
+    for start in range(0, len(objects), 50):
+        proc = subprocess.Popen(["readelf", "-rW", *objects[start:start + 50]],
+                                stdout=subprocess.PIPE, text=True, errors="replace")
+        wanted = False
+        for line in proc.stdout:
+            if line.startswith("Relocation section '"):
+                wanted = line.split("'")[1][len(".rela"):] in code_sections
+                continue
+            if not wanted:
+                continue
+            # offset info type value  symbol + addend
+            fields = line.split()
+            if len(fields) < 5 or not fields[0][:1].isalnum():
+                continue
+            symbol = fields[4]
+            if symbol.startswith(".rodata.") and not symbol.startswith(".rodata.str") \
+                    and not symbol.startswith(".rodata.cst"):
+                found.add(symbol)
+            else:
+                found |= data.get(symbol, set())
+        proc.wait()
+    return found
+
+
+def compiled_documents(names):
+    """The namespaces (<length><name>) of the QML documents whose code ran."""
+    found = set()
+    for name in names:
+        at = name.find("QmlCacheGeneratedCode")
+        if at < 0:
+            continue
+        rest = name[at + len("QmlCacheGeneratedCode"):]
+        digits = len(rest) - len(rest.lstrip("0123456789"))
+        if digits:
+            length = int(rest[:digits])
+            found.add(rest[:digits + length])
+    return found
 
 
 def main():
@@ -78,10 +131,21 @@ def main():
         for folder in folders:
             for root, _dirs, files in os.walk(os.path.join(build, folder)):
                 objects += [os.path.join(root, f) for f in files if f.endswith(".o")]
-        table = sections_by_symbol(sorted(objects))
-        sections = set()
+        objects.sort()
+        table, data, all_sections = symbol_tables(objects)
+        code = set()
         for name in names:
-            sections |= table.get(name, set())
+            code |= table.get(name, set())
+        sections = set(code)
+        for section in code:
+            function = section.split(".", 3)[-1] if section.startswith((".text.unlikely.", ".text.startup.",
+                                                                          ".text.hot.")) else section[len(".text."):]
+            for companion in (".rodata." + function, ".gcc_except_table." + function):
+                if companion in all_sections:
+                    sections.add(companion)
+        sections |= data_referred_to(objects, code, data)
+        for document in compiled_documents(names):
+            sections |= data.get(f"_ZN21QmlCacheGeneratedCode{document}7qmlDataE", set())
         with open(os.path.join(source, order_file), "w") as out:
             out.writelines(s + "\n" for s in sorted(sections))
         placed = sum(1 for n in names if n in table)
