@@ -12,9 +12,16 @@ its aliases, a clone (.isra, .constprop, .part) and a cold part (in
 Beside each function's code go the data only it has (its jump tables in
 .rodata.<function>, its exception table in .gcc_except_table.<function>),
 the constant data its code refers to (a .rodata.<name> section of its own),
-and the compiled form of each QML document whose code the profiles saw run
-(.rodata.<...>qmlData). The sections are written one a line, sorted, to the
-library's order file, which the linker reads with --section-ordering-file.
+and the compiled form of each QML document whose code the profiles saw run,
+of the documents our C++ loads by address, and of the documents these name
+(.rodata.<...>qmlData: loading a document loads every document whose type
+it uses, shown or not). After them come the library's other named constant
+data (metaobject tables and strings, type names, lookup tables): start-up
+reads these for most classes, each a few bytes (registering every QML type
+reads its metaobject), and grouped they leave the compiled QML documents that
+start-up does not load in one stretch nobody touches. The sections are
+written one a line to the library's order file, which the linker reads with
+--section-ordering-file.
 """
 import os
 import re
@@ -117,12 +124,55 @@ def compiled_documents(names):
     return found
 
 
+def documents_used(seeds, source, documents):
+    """The documents (<length><name> of their namespace) that loading the seeds
+    loads: those whose type name appears in a loaded document's source."""
+    files = {}
+    for folder in ("app", "kestrin_shared"):
+        for root, _dirs, names in os.walk(os.path.join(source, folder)):
+            for name in names:
+                if name.endswith(".qml"):
+                    files.setdefault(name[:-4], []).append(os.path.join(root, name))
+    # namespace -> type name: "_0x5f_Kestrin_Shared_src_widgets_KestrinChip_qml" is KestrinChip
+    type_of = {}
+    for document in documents:
+        for type_name in files:
+            if document.endswith("_" + type_name + "_qml"):
+                type_of[document] = type_name
+    by_type = {}
+    for document, type_name in type_of.items():
+        by_type.setdefault(type_name, set()).add(document)
+    # Documents the C++ loads itself ("qrc:/Kestrin/Shared/src/widgets/KestrinSnackBarView.qml").
+    named = set()
+    for folder in ("app", "kestrin_shared", "host"):
+        for root, _dirs, names in os.walk(os.path.join(source, folder)):
+            for name in names:
+                if name.endswith((".cpp", ".h")):
+                    with open(os.path.join(root, name), errors="replace") as f:
+                        named |= set(re.findall(r"/(\w+)\.qml\b", f.read()))
+    seeds = set(seeds) | {d for d, t in type_of.items() if t in named}
+    loaded, pending = set(), [d for d in seeds if d in type_of]
+    while pending:
+        document = pending.pop()
+        if document in loaded:
+            continue
+        loaded.add(document)
+        for path in files[type_of[document]]:
+            with open(path, errors="replace") as f:
+                words = set(re.findall(r"\b[A-Z]\w*\b", f.read()))
+            for word in words & by_type.keys():
+                pending += by_type[word]
+    return loaded | set(seeds)
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     build, profiles = sys.argv[1], sys.argv[2:]
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     seen = executed_functions(profiles)
+    libraries = []
+    units = {}  # every library's compiled documents: a document uses other libraries' types
     for library, folders, order_file in LIBRARIES:
         names = seen.get(library, set())
         if not names:
@@ -133,23 +183,38 @@ def main():
                 objects += [os.path.join(root, f) for f in files if f.endswith(".o")]
         objects.sort()
         table, data, all_sections = symbol_tables(objects)
+        for name, found in data.items():
+            if name.startswith("_ZN21QmlCacheGeneratedCode") and name.endswith("7qmlDataE"):
+                units[name[len("_ZN21QmlCacheGeneratedCode"):-len("7qmlDataE")]] = found
+        libraries.append((library, order_file, names, objects, table, data, all_sections))
+
+    documents = documents_used(compiled_documents(set().union(*seen.values())), source, units)
+    for library, order_file, names, objects, table, data, all_sections in libraries:
         code = set()
         for name in names:
             code |= table.get(name, set())
         sections = set(code)
         for section in code:
-            function = section.split(".", 3)[-1] if section.startswith((".text.unlikely.", ".text.startup.",
-                                                                          ".text.hot.")) else section[len(".text."):]
+            prefixed = section.startswith((".text.unlikely.", ".text.startup.", ".text.hot."))
+            function = section.split(".", 3)[-1] if prefixed else section[len(".text."):]
             for companion in (".rodata." + function, ".gcc_except_table." + function):
                 if companion in all_sections:
                     sections.add(companion)
         sections |= data_referred_to(objects, code, data)
-        for document in compiled_documents(names):
-            sections |= data.get(f"_ZN21QmlCacheGeneratedCode{document}7qmlDataE", set())
+        ours = set().union(*data.values())
+        for document in documents:
+            sections |= units.get(document, set()) & ours
+        constants = set()
+        for name, found in data.items():
+            if not name.endswith("7qmlDataE") and "qt_resource_" not in name:
+                constants |= found
+        constants -= sections
         with open(os.path.join(source, order_file), "w") as out:
             out.writelines(s + "\n" for s in sorted(sections))
+            out.writelines(s + "\n" for s in sorted(constants))
         placed = sum(1 for n in names if n in table)
-        print(f"{order_file}: {len(sections)} sections for {placed} of the {len(names)} functions run in {library}")
+        print(f"{order_file}: {len(sections)} sections for {placed} of the {len(names)} functions run "
+              f"in {library}, {len(constants)} more of constant data")
 
 
 if __name__ == "__main__":
