@@ -132,6 +132,12 @@ bool sessionBusSurelyAbsent() {
 
 KeychainSecretStore::KeychainSecretStore(QString service) : m_service(std::move(service)) {}
 
+std::optional<QString> KeychainSecretStore::knownUnavailable() const {
+    if (sessionBusSurelyAbsent())
+        return QStringLiteral("the session has no message bus");
+    return std::nullopt;
+}
+
 namespace {
 void requireSessionBus() {
     if (sessionBusSurelyAbsent())
@@ -205,6 +211,18 @@ QCoro::Task<bool> KeychainSecretStore::remove(QString key) {
 FallbackSecretStore::FallbackSecretStore(std::shared_ptr<SecretStore> primary, std::shared_ptr<FileSecretStore> fallback)
     : m_primary(std::move(primary)), m_fallback(std::move(fallback)) {}
 
+// A primary that says it cannot work is not asked: the switch then costs no
+// exception thrown through the coroutines that wait for the store.
+bool FallbackSecretStore::primaryMayWork() {
+    if (m_useFallback)
+        return false;
+    if (const std::optional<QString> reason = m_primary->knownUnavailable()) {
+        switchToFallback(reason->toUtf8().constData());
+        return false;
+    }
+    return true;
+}
+
 void FallbackSecretStore::switchToFallback(const char *reason) {
     if (m_useFallback)
         return;
@@ -215,7 +233,7 @@ void FallbackSecretStore::switchToFallback(const char *reason) {
 }
 
 QCoro::Task<std::optional<QString>> FallbackSecretStore::read(QString key) {
-    if (!m_useFallback) {
+    if (primaryMayWork()) {
         std::string failure;
         try {
             co_return co_await m_primary->read(key);
@@ -228,7 +246,7 @@ QCoro::Task<std::optional<QString>> FallbackSecretStore::read(QString key) {
 }
 
 QCoro::Task<bool> FallbackSecretStore::write(QString key, QString value) {
-    if (!m_useFallback) {
+    if (primaryMayWork()) {
         std::string failure;
         try {
             co_return co_await m_primary->write(key, value);
@@ -241,7 +259,7 @@ QCoro::Task<bool> FallbackSecretStore::write(QString key, QString value) {
 }
 
 QCoro::Task<bool> FallbackSecretStore::remove(QString key) {
-    if (!m_useFallback) {
+    if (primaryMayWork()) {
         std::string failure;
         try {
             co_return co_await m_primary->remove(key);

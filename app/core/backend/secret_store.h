@@ -30,6 +30,9 @@ public:
     // Each answers whether the store saved the change.
     virtual QCoro::Task<bool> write(QString key, QString value) = 0;
     virtual QCoro::Task<bool> remove(QString key) = 0;
+    // Why this store cannot work on this machine, where that is known without
+    // asking it (no secret service to ask); nothing where it may work.
+    virtual std::optional<QString> knownUnavailable() const { return std::nullopt; }
 };
 
 // Kept in memory only (tests, and clients that must not persist).
@@ -84,13 +87,15 @@ public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<bool> write(QString key, QString value) override;
     QCoro::Task<bool> remove(QString key) override;
+    // "the session has no message bus" where it surely has none.
+    std::optional<QString> knownUnavailable() const override;
 
 private:
     QString m_service;
 };
 
-// Uses `primary` until it proves unavailable, then `fallback` for the rest of
-// the process, and says so once in the log.
+// Uses `primary` until it proves unavailable (or says at once that it is),
+// then `fallback` for the rest of the process, and says so once in the log.
 class FallbackSecretStore : public SecretStore {
 public:
     FallbackSecretStore(std::shared_ptr<SecretStore> primary, std::shared_ptr<FileSecretStore> fallback);
@@ -100,6 +105,7 @@ public:
     bool usingFallback() const { return m_useFallback; }
 
 private:
+    bool primaryMayWork();
     void switchToFallback(const char *reason);
     std::shared_ptr<SecretStore> m_primary;
     std::shared_ptr<FileSecretStore> m_fallback;

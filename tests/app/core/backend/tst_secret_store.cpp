@@ -34,6 +34,13 @@ public:
     }
 };
 
+// A platform store that knows it cannot work here (no message bus), and
+// counts the times it is asked all the same.
+class KnownMissingStore : public MissingStore {
+public:
+    std::optional<QString> knownUnavailable() const override { return QStringLiteral("no bus here"); }
+};
+
 int fileMode(const QString &path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
@@ -124,6 +131,24 @@ private slots:
         // (an unexpected message would fail the test under -maxwarnings).
     }
 
+    // A store that says it cannot work is never asked: the file answers from
+    // the first call on, for reads, writes and removals alike.
+    void fallbackNeverAsksAStoreThatSaysItCannotWork() {
+        QTemporaryDir dir;
+        auto missing = std::make_shared<KnownMissingStore>();
+        auto file = std::make_shared<FileSecretStore>(dir.path() + "/secrets.json");
+        FallbackSecretStore store(missing, file);
+
+        QTest::ignoreMessage(QtDebugMsg,
+                             QRegularExpression("^\\[SecretStore\\] no system secret store available \\(no bus here\\)"));
+        QVERIFY(await(store.write("k", "token-value")));
+        QVERIFY(store.usingFallback());
+        QCOMPARE(await(store.read("k")), std::optional<QString>("token-value"));
+        QVERIFY(await(store.remove("k")));
+        QCOMPARE(await(store.read("k")), std::nullopt);
+        QCOMPARE(missing->calls, 0);
+    }
+
     // The store a desktop installation gets: the platform's secret store, or
     // (on a machine without one) the owner-only file. Either way a value
     // written can be read back and removed.
@@ -186,6 +211,9 @@ private slots:
         QVERIFY(await(store->write("k", "v")));
         QVERIFY(QFile::exists(dir.path() + "/secrets.json"));
         QCOMPARE(await(store->read("k")), std::optional<QString>("v"));
+        // The platform store said so itself: nothing was thrown to find out.
+        KeychainSecretStore keychain(QStringLiteral("Kestrin Staff test"));
+        QCOMPARE(keychain.knownUnavailable(), std::optional<QString>("the session has no message bus"));
     }
 
     void memoryStoreRoundTrip() {
