@@ -51,7 +51,8 @@ StackView {
     }
 
     // Pages were closed: once the view is at rest, the heap they freed is
-    // given back (never while a page slides).
+    // given back (never while a page slides), and once the window is at rest,
+    // the scene graph's resources that only gone frames needed.
     property bool _heapToRelease: false
     function pagesClosed() {
         _heapToRelease = true
@@ -60,7 +61,7 @@ StackView {
     function releaseWhenAtRest() {
         if (_heapToRelease && !busy) {
             _heapToRelease = false
-            HeapRelease.pagesClosed()
+            HeapRelease.pagesClosed(view.Window.window)
         }
     }
     onBusyChanged: releaseWhenAtRest()
