@@ -257,7 +257,7 @@ ApplicationWindow {
                             Chip { iconName: "calendar_today"; text: "Wednesday, December 16" }
                             Chip { iconName: "school"; text: "Sunflower Preschool" }
                         }
-                        Label { Layout.topMargin: 8; text: "Good morning"; font.pixelSize: 16; font.weight: Font.DemiBold; color: "white" }
+                        Label { Layout.topMargin: 8; text: "Good morning \u2600\uFE0F"; font.pixelSize: 16; font.weight: Font.DemiBold; color: "white" }
                         Label { text: "Thandi"; font.pixelSize: 32; font.weight: Font.Bold; color: "white" }
                         Label { text: "Headmaster"; font.pixelSize: 12; color: "white" }
                     }
