@@ -3,6 +3,7 @@
 #include "log_capture.h"
 #include "../../core/sync/sync_fixture.h"
 #include "test_waits.h"
+#include "time_zone_scope.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -157,13 +158,7 @@ private slots:
     void deletedOnTheBackendLeavesTheCachedDay() {
         QFETCH(QByteArray, zone);
         QFETCH(QDate, day);
-        const QByteArray previousZone = qgetenv("TZ");
-        qputenv("TZ", zone);
-        tzset();
-        auto restoreZone = qScopeGuard([previousZone] {
-            qputenv("TZ", previousZone);
-            tzset();
-        });
+        const test::TimeZoneScope inZone(zone);
         RepoFixture f;
         // Two children's logs of the day, written online; one nap each.
         const DailyLog zara = await(f.repo->markPresent(kZara, kClass, day, ArrivalMood::happy, kSchool));

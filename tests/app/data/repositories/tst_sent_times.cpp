@@ -23,6 +23,7 @@
 #include "features/daily_log/child_log_sessions.h"
 #include "features/incidents/incident_forms.h"
 #include "support/date_format.h"
+#include "time_zone_scope.h"
 
 #include <QTest>
 #include <algorithm>
@@ -45,19 +46,6 @@ const QString kAmahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
 const QString kZaraTuitionLine = QStringLiteral("5c4f2a10-0000-4000-8000-000000000403");
 const QString kOwnerEmail = QStringLiteral("owner@demo.kestrin.test");
 
-// The machine's zone for the length of a test.
-class InZone {
-public:
-    explicit InZone(const QByteArray &zone) : m_previous(qgetenv("TZ")) { set(zone); }
-    ~InZone() { set(m_previous); }
-
-private:
-    static void set(const QByteArray &zone) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    QByteArray m_previous;
-};
 
 QDateTime wall(const QDate &day, int hour, int minute) { return QDateTime(day, QTime(hour, minute), Qt::LocalTime); }
 
@@ -133,7 +121,7 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(QDateTime, local);
         QFETCH(QString, sent);
-        InZone in(zone);
+        const test::TimeZoneScope in(zone);
         const QDateTime moment(local.date(), local.time(), Qt::LocalTime);
         QCOMPARE(row::localTimestamp(moment), sent);
         // The same instant given in UTC is written the same way.
@@ -161,7 +149,7 @@ private slots:
     void onlyOffsetlessTimesAreGivenAnOffset() {
         QFETCH(QString, queued);
         QFETCH(QString, replayed);
-        InZone in("Africa/Johannesburg");
+        const test::TimeZoneScope in("Africa/Johannesburg");
         QCOMPARE(row::withLocalOffset(queued), replayed);
         // In a payload only the time columns are touched.
         Json payload{{"entry_time", queued.toStdString()}, {"notes", queued.toStdString()}, {"amount_ml", 120}};
@@ -177,7 +165,7 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(QDate, day);
         QFETCH(bool, offline);
-        InZone in(zone);
+        const test::TimeZoneScope in(zone);
         SyncFixture f;
         const QDateTime arrival = wall(day, 0, 30);
         const QDateTime napStart = wall(day, 23, 40);
@@ -252,7 +240,7 @@ private slots:
         QFETCH(int, endHour);
         QFETCH(int, endMinute);
         QFETCH(int, minutes);
-        InZone in(zone);
+        const test::TimeZoneScope in(zone);
         const carelog::ClockTime start{startHour, startMinute}, end{endHour, endMinute};
         const QDateTime from = carelog::entryTimeOn(day, start);
         const QDateTime to = carelog::sleepEndOn(day, start, end);
@@ -268,7 +256,7 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(QDate, day);
         QFETCH(bool, offline);
-        InZone in(zone);
+        const test::TimeZoneScope in(zone);
         SyncFixture f;
         const QDateTime noon = wall(day, 12, 0);
         auto cache = std::make_shared<EntityCacheService>(f.db);
@@ -334,7 +322,7 @@ private slots:
     void paymentTimes() {
         QFETCH(QByteArray, zone);
         QFETCH(QDate, day);
-        InZone in(zone);
+        const test::TimeZoneScope in(zone);
         SyncFixture f;
         f.signInAs(kOwnerEmail);
         const QDateTime paidAt = wall(day, 23, 30);
@@ -360,7 +348,7 @@ private slots:
     void announcementAndEventTimes() {
         QFETCH(QByteArray, zone);
         QFETCH(QDate, day);
-        InZone in(zone);
+        const test::TimeZoneScope in(zone);
         SyncFixture f;
         f.signInAs(kOwnerEmail);
         const QDateTime sentAt = wall(day, 0, 30);
@@ -395,7 +383,7 @@ private slots:
     void inviteExpiry() {
         QFETCH(QByteArray, zone);
         QFETCH(QDate, day);
-        InZone in(zone);
+        const test::TimeZoneScope in(zone);
         SyncFixture f;
         f.signInAs(kOwnerEmail);
         const QDateTime now = wall(day, 23, 30);
@@ -421,7 +409,7 @@ private slots:
     void earlierQueuedTimesReplayAsLocal() {
         QFETCH(QByteArray, zone);
         QFETCH(QDate, day);
-        InZone in(zone);
+        const test::TimeZoneScope in(zone);
         SyncFixture f;
         const QString wallText = day.toString(Qt::ISODate) + QStringLiteral("T%1:%2:00.000");
         Json mark = markPayload(kZara, day);
@@ -467,7 +455,7 @@ private slots:
     void backendKeepsInstants() {
         QFETCH(QString, sent);
         QFETCH(QString, kept);
-        InZone in("Africa/Johannesburg");
+        const test::TimeZoneScope in("Africa/Johannesburg");
         SyncFixture f;
         const Json row = f.server.store().insertRow(
             QStringLiteral("nappy_entries"),

@@ -18,6 +18,7 @@
 #include "providers/shared_preferences.h"
 #include "support/clock.h"
 #include "test_waits.h"
+#include "time_zone_scope.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -90,18 +91,6 @@ Json lastBodyTo(const SyncFixture &f, const QString &table) {
 int backendCount(SyncFixture &f, const QString &table, const QString &where, const QVariantList &args) {
     return int(f.backendRows(table, where, args).size());
 }
-
-// The process's time zone for one test; the suite's zone comes back after it.
-struct ZoneForTest {
-    explicit ZoneForTest(const QByteArray &zone) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneForTest() {
-        qputenv("TZ", "Africa/Johannesburg");
-        tzset();
-    }
-};
 
 // A stored moment as the stand-in keeps it (UTC) of a local wall time.
 QString storedMoment(const QDate &day, const QTime &time) {
@@ -676,7 +665,7 @@ private slots:
         QFETCH(QByteArray, zone);
         QFETCH(QDate, day);
         QFETCH(QString, notice);
-        ZoneForTest tz(zone);
+        const test::TimeZoneScope tz(zone);
         const QDate next = day.addDays(1);
         const QString dayText = day.toString(Qt::ISODate);
         SyncFixture f;

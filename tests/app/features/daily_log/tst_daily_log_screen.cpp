@@ -16,6 +16,7 @@
 #include "providers/shared_preferences.h"
 #include "support/clock.h"
 #include "test_waits.h"
+#include "time_zone_scope.h"
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
@@ -90,17 +91,6 @@ QVariant tileValue(DailyLogViewModel &vm, const QString &childId, const char *ro
             return m->index(r, 0).data(roleOf(m, role));
     return {};
 }
-// The process's time zone for one test; the suite's zone comes back after it.
-struct ZoneForTest {
-    explicit ZoneForTest(const QByteArray &zone) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~ZoneForTest() {
-        qputenv("TZ", "Africa/Johannesburg");
-        tzset();
-    }
-};
 
 // A stored moment as the stand-in keeps it (UTC) of a local wall time.
 QString storedMoment(const QDate &day, const QTime &time) {
@@ -620,7 +610,7 @@ private slots:
     void pastMidnight() {
         QFETCH(QByteArray, zone);
         QFETCH(QDate, day);
-        ZoneForTest tz(zone);
+        const test::TimeZoneScope tz(zone);
         const QDate next = day.addDays(1);
         const QString amahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
         const QString liam = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d2");

@@ -9,6 +9,7 @@
 #include "features/photos/photo_providers.h"
 #include "support/clock.h"
 #include "test_waits.h"
+#include "time_zone_scope.h"
 
 #include <QAbstractItemModelTester>
 #include <QScopeGuard>
@@ -116,13 +117,7 @@ private slots:
     // which on the day after the clocks went forward is the day before
     // yesterday until one o'clock.
     void daysInASummerTimeZone() {
-        const QByteArray zone = qgetenv("TZ");
-        qputenv("TZ", "Europe/Berlin");
-        tzset();
-        auto restore = qScopeGuard([zone] {
-            qputenv("TZ", zone);
-            tzset();
-        });
+        const test::TimeZoneScope inZone("Europe/Berlin");
         // 22:30 UTC is 00:30 on the 30th in summer time, 23:30 on the 28th in winter time.
         const QList<GallerySection> sections =
             gallerySections({photo("summer", "2026-03-29T22:30:00Z"), photo("winter", "2026-03-28T22:30:00Z")});

@@ -7,6 +7,7 @@
 #include "features/auth/auth_providers.h"
 #include "features/school/school_modules.h"
 #include "test_waits.h"
+#include "time_zone_scope.h"
 
 #include <QFloat16>
 #include <QTest>
@@ -83,31 +84,6 @@ void addEvent(DataFixture &f, const QString &school, const QString &type, const 
                           {school, start, end, type});
 }
 
-// The time zone of the process while it exists.
-class TimeZoneScope {
-public:
-    explicit TimeZoneScope(const QByteArray &zone) : m_had(qEnvironmentVariableIsSet("TZ")), m_old(qgetenv("TZ")) {
-        if (!zone.isEmpty()) {
-            qputenv("TZ", zone);
-            tzset();
-        }
-        m_set = !zone.isEmpty();
-    }
-    ~TimeZoneScope() {
-        if (!m_set)
-            return;
-        if (m_had)
-            qputenv("TZ", m_old);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-
-private:
-    bool m_had;
-    QByteArray m_old;
-    bool m_set = false;
-};
 
 } // namespace
 
@@ -253,7 +229,7 @@ private slots:
         QFETCH(QString, end);
         QFETCH(QStringList, keys);
 
-        TimeZoneScope tz(zone);
+        const test::TimeZoneScope tz(zone);
         if (!zone.isEmpty()) {
             // The zone is in effect: stepping 24 hours from local midnight
             // across the autumn change stays on the same day.
