@@ -59,9 +59,9 @@ Page {
     // and kept from then on (so that it closes with its transition).
     Loader {
         id: updateDialog
-        active: false
-        sourceComponent: Component { UpdateDialog {} }
-        function follow() { if (UpdateNotice.open) active = true }
+        // Named by its file, so that the dialog and its controls are not
+        // even compiled before it is needed.
+        function follow() { if (UpdateNotice.open) source = Qt.resolvedUrl("UpdateDialog.qml") }
         Connections {
             target: UpdateNotice
             function onChanged() { updateDialog.follow() }
