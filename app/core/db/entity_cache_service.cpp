@@ -223,6 +223,7 @@ QCoro::Task<void> EntityCacheService::writeRows(QString logicalKind, std::vector
                         .payloadJson = payload,
                         .scopeKey = scopeKey,
                         .updatedAt = now,
+                        .rowid = {}, // the table's own
                     };
                     statement = sql::buildInsert(*t, sql::toColumns(row), sql::InsertMode::InsertOrUpdate, now);
                     Q_ASSERT(statement.args.size() == 5);

@@ -41,10 +41,10 @@ struct OrderingTerm {
 
 // Options of a select: filter, ordering, limit and offset.
 struct Query {
-    std::optional<Expr> where;
-    std::vector<OrderingTerm> orderBy;
-    std::optional<qint64> limit;
-    std::optional<qint64> offset;
+    std::optional<Expr> where{};
+    std::vector<OrderingTerm> orderBy{};
+    std::optional<qint64> limit{};
+    std::optional<qint64> offset{};
 };
 
 QString quoteIdentifier(const QString &name);
