@@ -1,0 +1,226 @@
+#include "bubble_shape.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGRendererInterface>
+#include <QSGGeometryNode>
+#include <QSGVertexColorMaterial>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrin {
+
+namespace {
+
+// Points of a corner's arc, ends included: more for a larger radius.
+int cornerPoints(qreal radius) { return radius <= 0 ? 1 : std::clamp(int(std::ceil(radius)), 2, 30) + 1; }
+
+// `over` drawn at `alpha` of its own over `under` (opaque): the colour seen.
+QColor blended(const QColor &over, qreal alpha, const QColor &under) {
+    const qreal a = over.alphaF() * alpha;
+    return QColor::fromRgbF(float(over.redF() * a + under.redF() * (1 - a)), float(over.greenF() * a + under.greenF() * (1 - a)),
+                            float(over.blueF() * a + under.blueF() * (1 - a)), 1.0f);
+}
+
+// Vertices and triangles of one shape, in premultiplied colours.
+class Mesh {
+public:
+    // Drawn over `backdrop`: when it is opaque, the edges are mixed with it
+    // here and the shape needs no blending.
+    explicit Mesh(const QColor &backdrop) : m_backdrop(backdrop), m_onBackdrop(backdrop.alpha() == 255) {}
+
+    bool opaque() const { return m_opaque; }
+
+    // The inside of a convex outline, in `colour`.
+    void fill(const QList<QPointF> &outline, const QColor &colour) {
+        const auto first = quint16(m_vertices.size());
+        for (const QPointF &p : outline)
+            add(p, colour, 1);
+        for (int i = 1; i + 1 < int(outline.size()); ++i)
+            m_indices << first << quint16(first + i) << quint16(first + i + 1);
+    }
+    // A band between two outlines of as many points: from `outer` in
+    // `outerColour` at `outerAlpha` to `inner` in `innerColour`.
+    void band(const QList<QPointF> &outer, const QColor &outerColour, qreal outerAlpha, const QList<QPointF> &inner,
+              const QColor &innerColour) {
+        const int n = int(outer.size());
+        const auto first = quint16(m_vertices.size());
+        for (int i = 0; i < n; ++i) {
+            add(outer[i], outerColour, outerAlpha);
+            add(inner[i], innerColour, 1);
+        }
+        for (int i = 0; i < n; ++i) {
+            const auto o0 = quint16(first + 2 * i), i0 = quint16(o0 + 1);
+            const auto o1 = quint16(first + 2 * ((i + 1) % n)), i1 = quint16(o1 + 1);
+            m_indices << o0 << i0 << o1 << o1 << i0 << i1;
+        }
+    }
+    BubbleMesh take() { return {std::move(m_vertices), std::move(m_indices), m_opaque}; }
+
+private:
+    void add(const QPointF &p, const QColor &colour, qreal alpha) {
+        QColor c = colour;
+        qreal a = colour.alphaF() * alpha;
+        if (m_onBackdrop) {
+            c = blended(colour, alpha, m_backdrop);
+            a = 1;
+        }
+        if (a < 1)
+            m_opaque = false;
+        QSGGeometry::ColoredPoint2D v;
+        v.set(float(p.x()), float(p.y()), uchar(std::lround(c.redF() * a * 255)), uchar(std::lround(c.greenF() * a * 255)),
+              uchar(std::lround(c.blueF() * a * 255)), uchar(std::lround(a * 255)));
+        m_vertices << v;
+    }
+
+    QColor m_backdrop;
+    bool m_onBackdrop = false;
+    bool m_opaque = true;
+    QList<QSGGeometry::ColoredPoint2D> m_vertices;
+    QList<quint16> m_indices;
+};
+
+// Top left, top right, bottom right, bottom left.
+std::array<qreal, 4> cornerRadii(const BubbleLook &look) {
+    return {look.radius, look.radius, look.tailRight ? look.tailRadius : look.radius,
+            look.tailRight ? look.radius : look.tailRadius};
+}
+
+} // namespace
+
+QList<QPointF> bubbleOutline(QSizeF size, const std::array<qreal, 4> &radii, qreal inset) {
+    const qreal w = size.width(), h = size.height();
+    const qreal limit = std::max<qreal>(0, std::min(w, h) / 2);
+    // Centres and start angles, clockwise from the top left (y grows downwards).
+    QList<QPointF> out;
+    for (int corner = 0; corner < 4; ++corner) {
+        const qreal r = std::clamp<qreal>(radii[size_t(corner)], 0, limit);
+        const QPointF centre = corner == 0   ? QPointF(r, r)
+                               : corner == 1 ? QPointF(w - r, r)
+                               : corner == 2 ? QPointF(w - r, h - r)
+                                             : QPointF(r, h - r);
+        const qreal start = M_PI + corner * M_PI / 2;
+        const qreal arc = r - inset;
+        const int points = cornerPoints(r);
+        for (int k = 0; k < points; ++k) {
+            const qreal angle = points == 1 ? start + M_PI / 4 : start + (M_PI / 2) * k / (points - 1);
+            if (arc >= 0) {
+                out << centre + QPointF(std::cos(angle), std::sin(angle)) * arc;
+            } else {
+                // A square corner moved outwards stays square.
+                const qreal d = -arc;
+                const QPointF outward(std::cos(start + M_PI / 4) >= 0 ? 1 : -1, std::sin(start + M_PI / 4) >= 0 ? 1 : -1);
+                out << centre + QPointF(outward.x() * d, outward.y() * d);
+            }
+        }
+    }
+    return out;
+}
+
+BubbleShape::BubbleShape(QQuickItem *parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+
+void BubbleShape::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+BubbleMesh bubbleMesh(const BubbleLook &look, QSizeF size, qreal pixel) {
+    const qreal half = pixel / 2;
+    const bool bordered = look.borderWidth > 0 && look.borderColor.alpha() > 0;
+    const std::array<qreal, 4> radii = cornerRadii(look);
+    const qreal border = bordered ? std::max(look.borderWidth, pixel) : 0;
+
+    Mesh mesh(look.backdrop);
+    const QList<QPointF> inside = bubbleOutline(size, radii, border + half);
+    const QList<QPointF> outer = bubbleOutline(size, radii, -half);
+    mesh.fill(inside, look.color);
+    if (bordered) {
+        // The outer edge fading out, the border, and its inner edge fading into the fill.
+        const QList<QPointF> borderOuter = bubbleOutline(size, radii, half);
+        const QList<QPointF> borderInner = bubbleOutline(size, radii, border - half);
+        mesh.band(outer, look.borderColor, 0, borderOuter, look.borderColor);
+        if (border > pixel)
+            mesh.band(borderOuter, look.borderColor, 1, borderInner, look.borderColor);
+        mesh.band(borderInner, look.borderColor, 1, inside, look.color);
+    } else {
+        mesh.band(outer, look.color, 0, inside, look.color);
+    }
+    return mesh.take();
+}
+
+QSGNode *BubbleShape::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
+    const bool bordered = m_look.borderWidth > 0 && m_look.borderColor.alpha() > 0;
+    if (width() <= 0 || height() <= 0 || (m_look.color.alpha() == 0 && !bordered) || !window()) {
+        delete old;
+        return nullptr;
+    }
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    if (window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software)
+        return paintedNode(old, ratio);
+
+    const BubbleMesh mesh = bubbleMesh(m_look, size(), 1 / ratio);
+    auto *node = static_cast<QSGGeometryNode *>(old);
+    if (!node) {
+        node = new QSGGeometryNode;
+        auto *geometry = new QSGGeometry(QSGGeometry::defaultAttributes_ColoredPoint2D(), 0, 0, QSGGeometry::UnsignedShortType);
+        geometry->setDrawingMode(QSGGeometry::DrawTriangles);
+        node->setGeometry(geometry);
+        node->setFlag(QSGNode::OwnsGeometry);
+        node->setMaterial(new QSGVertexColorMaterial);
+        node->setFlag(QSGNode::OwnsMaterial);
+    }
+    QSGGeometry *geometry = node->geometry();
+    geometry->allocate(int(mesh.vertices.size()), int(mesh.indices.size()));
+    std::copy(mesh.vertices.begin(), mesh.vertices.end(), geometry->vertexDataAsColoredPoint2D());
+    std::copy(mesh.indices.begin(), mesh.indices.end(), geometry->indexDataAsUShort());
+    QSGMaterial *material = node->material();
+    if (material->flags().testFlag(QSGMaterial::Blending) == mesh.opaque) {
+        material->setFlag(QSGMaterial::Blending, !mesh.opaque);
+        node->markDirty(QSGNode::DirtyMaterial);
+    }
+    node->markDirty(QSGNode::DirtyGeometry);
+    return node;
+}
+
+// The software renderer draws no geometry of its own: there the bubble is a
+// picture, painted at its size.
+QSGNode *BubbleShape::paintedNode(QSGNode *old, qreal ratio) {
+    const QSize pixels = (size() * ratio).toSize().expandedTo(QSize(1, 1));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const std::array<qreal, 4> radii = cornerRadii(m_look);
+        const bool bordered = m_look.borderWidth > 0 && m_look.borderColor.alpha() > 0;
+        QPainterPath outline;
+        outline.addPolygon(QPolygonF(bubbleOutline(size(), radii, 0)));
+        outline.closeSubpath();
+        painter.fillPath(outline, bordered ? m_look.borderColor : m_look.color);
+        if (bordered) {
+            QPainterPath inside;
+            inside.addPolygon(QPolygonF(bubbleOutline(size(), radii, m_look.borderWidth)));
+            inside.closeSubpath();
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.fillPath(inside, m_look.color);
+        }
+    }
+    auto *node = static_cast<QSGImageNode *>(old);
+    if (!node) {
+        node = window()->createImageNode();
+        node->setOwnsTexture(true);
+    }
+    node->setTexture(window()->createTextureFromImage(image));
+    node->setRect(boundingRect());
+    node->markDirty(QSGNode::DirtyMaterial);
+    return node;
+}
+
+} // namespace kestrin
+
+#include "moc_bubble_shape.cpp"
