@@ -105,15 +105,16 @@ QList<QPointF> bubbleOutline(QSizeF size, const std::array<qreal, 4> &radii, qre
         const qreal start = M_PI + corner * M_PI / 2;
         const qreal arc = r - inset;
         const int points = cornerPoints(r);
+        // Outwards along the corner's diagonal.
+        const QPointF outward(corner == 1 || corner == 2 ? 1 : -1, corner >= 2 ? 1 : -1);
         for (int k = 0; k < points; ++k) {
-            const qreal angle = points == 1 ? start + M_PI / 4 : start + (M_PI / 2) * k / (points - 1);
-            if (arc >= 0) {
-                out << centre + QPointF(std::cos(angle), std::sin(angle)) * arc;
+            if (r <= 0 || arc < 0) {
+                // A square corner stays square; one deeper in than its
+                // radius comes to the corner of the smaller rectangle.
+                out << centre + outward * (r - inset);
             } else {
-                // A square corner moved outwards stays square.
-                const qreal d = -arc;
-                const QPointF outward(std::cos(start + M_PI / 4) >= 0 ? 1 : -1, std::sin(start + M_PI / 4) >= 0 ? 1 : -1);
-                out << centre + QPointF(outward.x() * d, outward.y() * d);
+                const qreal angle = start + (M_PI / 2) * k / (points - 1);
+                out << centre + QPointF(std::cos(angle), std::sin(angle)) * arc;
             }
         }
     }

@@ -94,10 +94,10 @@ private:
 
 // The outline of a rectangle of `size` with the corner radii `radii` (top
 // left, top right, bottom right, bottom left), moved `inset` inwards (a
-// negative inset moves it outwards), clockwise from the top left. Each corner
-// keeps its centre (a corner whose radius is smaller than the inset comes to
-// a point) and its number of points, whatever the inset: outlines of one
-// shape at two insets pair up point by point.
+// negative inset moves it outwards), clockwise from the top left. A corner
+// whose radius is smaller than the inset comes to a point; each corner keeps
+// its number of points whatever the inset, so outlines of one shape at two
+// insets pair up point by point.
 QList<QPointF> bubbleOutline(QSizeF size, const std::array<qreal, 4> &radii, qreal inset);
 
 } // namespace kestrin
