@@ -153,6 +153,13 @@ BubbleMesh bubbleMesh(const BubbleLook &look, QSizeF size, qreal pixel) {
     return mesh.take();
 }
 
+// Its smoothed edge is a device pixel wide: on another screen it is built again.
+void BubbleShape::itemChange(ItemChange change, const ItemChangeData &data) {
+    QQuickItem::itemChange(change, data);
+    if (change == ItemDevicePixelRatioHasChanged)
+        update();
+}
+
 QSGNode *BubbleShape::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
     const bool bordered = m_look.borderWidth > 0 && m_look.borderColor.alpha() > 0;
     if (width() <= 0 || height() <= 0 || (m_look.color.alpha() == 0 && !bordered) || !window()) {
