@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kestrin {
 
@@ -18,70 +19,84 @@ namespace {
 // Points of a corner's arc, ends included: more for a larger radius.
 int cornerPoints(qreal radius) { return radius <= 0 ? 1 : std::clamp(int(std::ceil(radius)), 2, 30) + 1; }
 
-// `over` drawn at `alpha` of its own over `under` (opaque): the colour seen.
-QColor blended(const QColor &over, qreal alpha, const QColor &under) {
-    const qreal a = over.alphaF() * alpha;
-    return QColor::fromRgbF(float(over.redF() * a + under.redF() * (1 - a)), float(over.greenF() * a + under.greenF() * (1 - a)),
-                            float(over.blueF() * a + under.blueF() * (1 - a)), 1.0f);
-}
+// A vertex's colour, premultiplied.
+struct Paint {
+    uchar r = 0, g = 0, b = 0, a = 0;
+};
 
-// Vertices and triangles of one shape, in premultiplied colours.
+// Vertices and triangles of one shape.
 class Mesh {
 public:
     // Drawn over `backdrop`: when it is opaque, the edges are mixed with it
     // here and the shape needs no blending.
-    explicit Mesh(const QColor &backdrop) : m_backdrop(backdrop), m_onBackdrop(backdrop.alpha() == 255) {}
-
-    bool opaque() const { return m_opaque; }
-
-    // The inside of a convex outline, in `colour`.
-    void fill(const QList<QPointF> &outline, const QColor &colour) {
-        const auto first = quint16(m_vertices.size());
-        for (const QPointF &p : outline)
-            add(p, colour, 1);
-        for (int i = 1; i + 1 < int(outline.size()); ++i)
-            m_indices << first << quint16(first + i) << quint16(first + i + 1);
+    Mesh(const QColor &backdrop, int vertices, int indices) : m_backdrop(backdrop), m_onBackdrop(backdrop.alpha() == 255) {
+        m_mesh.vertices.reserve(vertices);
+        m_mesh.indices.reserve(indices);
     }
-    // A band between two outlines of as many points: from `outer` in
-    // `outerColour` at `outerAlpha` to `inner` in `innerColour`.
-    void band(const QList<QPointF> &outer, const QColor &outerColour, qreal outerAlpha, const QList<QPointF> &inner,
-              const QColor &innerColour) {
+
+    // `colour` at `alpha` of its own, as drawn: mixed with the backdrop when
+    // there is one, else premultiplied for blending.
+    Paint paint(const QColor &colour, qreal alpha) {
+        const qreal a = colour.alphaF() * alpha;
+        const auto byte = [](qreal v) { return uchar(std::lround(std::clamp<qreal>(v, 0, 1) * 255)); };
+        if (m_onBackdrop)
+            return {byte(colour.redF() * a + m_backdrop.redF() * (1 - a)), byte(colour.greenF() * a + m_backdrop.greenF() * (1 - a)),
+                    byte(colour.blueF() * a + m_backdrop.blueF() * (1 - a)), 255};
+        if (a < 1)
+            m_mesh.opaque = false;
+        return {byte(colour.redF() * a), byte(colour.greenF() * a), byte(colour.blueF() * a), byte(a)};
+    }
+
+    // The inside of a convex outline.
+    void fill(const QList<QPointF> &outline, Paint paint) {
+        const auto first = quint16(m_mesh.vertices.size());
+        for (const QPointF &p : outline)
+            add(p, paint);
+        for (int i = 1; i + 1 < int(outline.size()); ++i)
+            m_mesh.indices << first << quint16(first + i) << quint16(first + i + 1);
+    }
+    // A band between two outlines of as many points, from `outer` to `inner`.
+    void band(const QList<QPointF> &outer, Paint outerPaint, const QList<QPointF> &inner, Paint innerPaint) {
         const int n = int(outer.size());
-        const auto first = quint16(m_vertices.size());
+        const auto first = quint16(m_mesh.vertices.size());
         for (int i = 0; i < n; ++i) {
-            add(outer[i], outerColour, outerAlpha);
-            add(inner[i], innerColour, 1);
+            add(outer[i], outerPaint);
+            add(inner[i], innerPaint);
         }
         for (int i = 0; i < n; ++i) {
             const auto o0 = quint16(first + 2 * i), i0 = quint16(o0 + 1);
             const auto o1 = quint16(first + 2 * ((i + 1) % n)), i1 = quint16(o1 + 1);
-            m_indices << o0 << i0 << o1 << o1 << i0 << i1;
+            m_mesh.indices << o0 << i0 << o1 << o1 << i0 << i1;
         }
     }
-    BubbleMesh take() { return {std::move(m_vertices), std::move(m_indices), m_opaque}; }
+    BubbleMesh take() { return std::move(m_mesh); }
 
 private:
-    void add(const QPointF &p, const QColor &colour, qreal alpha) {
-        QColor c = colour;
-        qreal a = colour.alphaF() * alpha;
-        if (m_onBackdrop) {
-            c = blended(colour, alpha, m_backdrop);
-            a = 1;
-        }
-        if (a < 1)
-            m_opaque = false;
+    void add(const QPointF &p, Paint c) {
         QSGGeometry::ColoredPoint2D v;
-        v.set(float(p.x()), float(p.y()), uchar(std::lround(c.redF() * a * 255)), uchar(std::lround(c.greenF() * a * 255)),
-              uchar(std::lround(c.blueF() * a * 255)), uchar(std::lround(a * 255)));
-        m_vertices << v;
+        v.set(float(p.x()), float(p.y()), c.r, c.g, c.b, c.a);
+        m_mesh.vertices << v;
     }
 
     QColor m_backdrop;
     bool m_onBackdrop = false;
-    bool m_opaque = true;
-    QList<QSGGeometry::ColoredPoint2D> m_vertices;
-    QList<quint16> m_indices;
+    BubbleMesh m_mesh;
 };
+
+// Unit vectors of a corner arc of `points` points, from the left to the top
+// (the top left corner; y grows downwards), made once.
+const std::vector<QPointF> &arcUnits(int points) {
+    static const auto tables = [] {
+        std::array<std::vector<QPointF>, 32> t;
+        for (int n = 2; n < int(t.size()); ++n)
+            for (int k = 0; k < n; ++k) {
+                const qreal angle = M_PI + (M_PI / 2) * k / (n - 1);
+                t[size_t(n)].emplace_back(std::cos(angle), std::sin(angle));
+            }
+        return t;
+    }();
+    return tables[size_t(std::clamp(points, 2, 31))];
+}
 
 // Top left, top right, bottom right, bottom left.
 std::array<qreal, 4> cornerRadii(const BubbleLook &look) {
@@ -96,13 +111,13 @@ QList<QPointF> bubbleOutline(QSizeF size, const std::array<qreal, 4> &radii, qre
     const qreal limit = std::max<qreal>(0, std::min(w, h) / 2);
     // Centres and start angles, clockwise from the top left (y grows downwards).
     QList<QPointF> out;
+    out.reserve(4 * 31);
     for (int corner = 0; corner < 4; ++corner) {
         const qreal r = std::clamp<qreal>(radii[size_t(corner)], 0, limit);
         const QPointF centre = corner == 0   ? QPointF(r, r)
                                : corner == 1 ? QPointF(w - r, r)
                                : corner == 2 ? QPointF(w - r, h - r)
                                              : QPointF(r, h - r);
-        const qreal start = M_PI + corner * M_PI / 2;
         const qreal arc = r - inset;
         const int points = cornerPoints(r);
         // Outwards along the corner's diagonal.
@@ -113,8 +128,11 @@ QList<QPointF> bubbleOutline(QSizeF size, const std::array<qreal, 4> &radii, qre
                 // radius comes to the corner of the smaller rectangle.
                 out << centre + outward * (r - inset);
             } else {
-                const qreal angle = start + (M_PI / 2) * k / (points - 1);
-                out << centre + QPointF(std::cos(angle), std::sin(angle)) * arc;
+                // The top left arc turned a quarter clockwise for each corner.
+                QPointF unit = arcUnits(points)[size_t(k)];
+                for (int turn = 0; turn < corner; ++turn)
+                    unit = QPointF(-unit.y(), unit.x());
+                out << centre + unit * arc;
             }
         }
     }
@@ -135,20 +153,24 @@ BubbleMesh bubbleMesh(const BubbleLook &look, QSizeF size, qreal pixel) {
     const std::array<qreal, 4> radii = cornerRadii(look);
     const qreal border = bordered ? std::max(look.borderWidth, pixel) : 0;
 
-    Mesh mesh(look.backdrop);
     const QList<QPointF> inside = bubbleOutline(size, radii, border + half);
     const QList<QPointF> outer = bubbleOutline(size, radii, -half);
-    mesh.fill(inside, look.color);
+    const int n = int(outer.size());
+    const int bands = bordered ? 3 : 1;
+    Mesh mesh(look.backdrop, n * (1 + 2 * bands), 3 * n + 6 * n * bands);
+    const Paint fill = mesh.paint(look.color, 1);
+    mesh.fill(inside, fill);
     if (bordered) {
         // The outer edge fading out, the border, and its inner edge fading into the fill.
+        const Paint edge = mesh.paint(look.borderColor, 0), line = mesh.paint(look.borderColor, 1);
         const QList<QPointF> borderOuter = bubbleOutline(size, radii, half);
         const QList<QPointF> borderInner = bubbleOutline(size, radii, border - half);
-        mesh.band(outer, look.borderColor, 0, borderOuter, look.borderColor);
+        mesh.band(outer, edge, borderOuter, line);
         if (border > pixel)
-            mesh.band(borderOuter, look.borderColor, 1, borderInner, look.borderColor);
-        mesh.band(borderInner, look.borderColor, 1, inside, look.color);
+            mesh.band(borderOuter, line, borderInner, line);
+        mesh.band(borderInner, line, inside, fill);
     } else {
-        mesh.band(outer, look.color, 0, inside, look.color);
+        mesh.band(outer, mesh.paint(look.color, 0), inside, fill);
     }
     return mesh.take();
 }
