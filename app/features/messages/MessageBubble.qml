@@ -1,15 +1,19 @@
 import QtQuick
 import Kestrin.Shared
+import Kestrin.Features.Messages
 
 // One row of a conversation: above the first message of a day its label
 // between two lines, then the message: mine on the right in green with a
 // read tick, others' on the left after a person avatar, with the sender's
 // name above the text.
 //
-// A long conversation scrolls through hundreds of these, so a row is drawn
-// flat: plain texts and rectangles placed by hand (no layouts), and only the
-// pieces it shows are made (the day label, the avatar and the sender's name,
-// the read tick each only where they show).
+// A long conversation scrolls through hundreds of these, so a row is cheap
+// to make and to draw: plain texts placed by hand (no layouts); the bubble
+// and the avatar each one shape drawn on the page's colour (no blending
+// behind the texts, which then draw together with those of the other rows);
+// and of the pieces only some rows show, one loader for the day's label and
+// one for the pieces of the kind of message (the read tick of mine; the
+// avatar and the name of others').
 Item {
     id: bubble
 
@@ -25,6 +29,8 @@ Item {
     property real maxWidth: width * 0.72
     // The row's content keeps this far from its left and right edges.
     property real sideMargin: 0
+    // The opaque colour the rows are drawn on.
+    property color backdrop: KestrinTheme.page
 
     readonly property real cornerRadius: KestrinTheme.radius.banner
     readonly property real tailRadius: KestrinTheme.radius.banner / 4
@@ -43,10 +49,10 @@ Item {
     readonly property real avatarSize: 30
     readonly property real textRoom: Math.max(0, maxWidth - avatarRoom - 2 * padH)
     readonly property real dayHeight: dayLine.item ? dayLine.item.height + KestrinTheme.spacing.s : 0
-    // Others' messages: the sender's name above the text.
-    readonly property real nameHeight: sender.item ? sender.item.height + 2 : 0
-    readonly property real footWidth: timeLabel.width + (tick.item ? KestrinTheme.spacing.xs + tick.item.width : 0)
-    readonly property real contentWidth: Math.max(bodyText.width, footWidth, sender.item ? sender.item.width : 0)
+    // Others': the sender's name above the text.
+    readonly property real nameHeight: !mine && kindParts.item ? kindParts.item.nameHeight + 2 : 0
+    readonly property real footWidth: timeLabel.width + (mine && kindParts.item ? KestrinTheme.spacing.xs + kindParts.item.width : 0)
+    readonly property real contentWidth: Math.max(bodyText.width, footWidth, !mine && kindParts.item ? kindParts.item.nameWidth : 0)
 
     implicitHeight: dayHeight + fill.height
 
@@ -84,77 +90,22 @@ Item {
         }
     }
 
-    // Others': the person avatar at the bottom left.
-    Loader {
-        active: !bubble.mine
-        x: bubble.sideMargin
-        y: fill.y + fill.height - bubble.avatarSize
-        sourceComponent: Rectangle {
-            width: bubble.avatarSize
-            height: bubble.avatarSize
-            radius: width / 2
-            color: KestrinTheme.adaptive.surfaceVariant
-            Text {
-                anchors.centerIn: parent
-                text: "person"
-                font.family: "Material Icons"
-                font.pixelSize: KestrinTheme.icon.size * 0.75
-                color: KestrinTheme.adaptive.textMuted
-            }
-        }
-    }
-
-    Rectangle {
+    // The bubble; the corner by the sender stays almost square.
+    BubbleShape {
         id: fill
         y: bubble.dayHeight
         x: bubble.mine ? bubble.width - bubble.sideMargin - width : bubble.sideMargin + bubble.avatarRoom
         width: bubble.contentWidth + 2 * bubble.padH
         height: bubble.nameHeight + bodyText.height + 2 + timeLabel.height + 2 * bubble.padV + KestrinTheme.spacing.xs
         radius: bubble.cornerRadius
+        tailRadius: bubble.tailRadius
+        tailRight: bubble.mine
         color: bubble.fillColour
-        border.width: bubble.mine ? 0 : 1
-        border.color: KestrinTheme.adaptive.outlineVariant
-    }
-    // The corner by the sender stays almost square.
-    Rectangle {
-        x: bubble.mine ? fill.x + fill.width - width : fill.x
-        y: fill.y + fill.height - height
-        width: bubble.cornerRadius
-        height: bubble.cornerRadius
-        radius: bubble.tailRadius
-        color: bubble.fillColour
-        border.width: fill.border.width
-        border.color: fill.border.color
-    }
-    // Others': covers the inner edges of the square corner's border.
-    Loader {
-        active: !bubble.mine
-        x: fill.x + 1
-        y: fill.y + fill.height - bubble.cornerRadius
-        sourceComponent: Rectangle {
-            width: bubble.cornerRadius - 1
-            height: bubble.cornerRadius - 1
-            color: bubble.fillColour
-        }
+        borderWidth: bubble.mine ? 0 : 1
+        borderColor: KestrinTheme.adaptive.outlineVariant
+        backdrop: bubble.backdrop
     }
 
-    // Others': the sender's name above the text.
-    Loader {
-        id: sender
-        active: !bubble.mine
-        x: fill.x + bubble.padH
-        y: fill.y + bubble.padV
-        sourceComponent: Text {
-            textFormat: Text.PlainText
-            text: bubble.senderName
-            width: Math.min(implicitWidth, bubble.textRoom)
-            elide: Text.ElideRight
-            font.family: KestrinTheme.fontFamily
-            font.pixelSize: KestrinTheme.fontSize.small
-            font.weight: Font.Bold
-            color: KestrinTheme.adaptive.textSecondary
-        }
-    }
     Text {
         id: bodyText
         objectName: "bubbleText"
@@ -179,18 +130,61 @@ Item {
         font.pixelSize: KestrinTheme.text.labelSmall.size
         color: bubble.footInk
     }
-    // Mine: read or not.
+
+    // What only one kind of message has: the read tick of mine, the avatar
+    // and the sender's name of others'.
     Loader {
-        id: tick
-        active: bubble.mine
-        x: timeLabel.x + timeLabel.width + KestrinTheme.spacing.xs
-        y: timeLabel.y + (timeLabel.height - height) / 2
-        sourceComponent: Text {
+        id: kindParts
+        sourceComponent: bubble.mine ? readTick : avatarAndName
+    }
+    Component {
+        id: readTick
+        Text {
             objectName: "readTick"
+            x: timeLabel.x + timeLabel.width + KestrinTheme.spacing.xs
+            y: timeLabel.y + (timeLabel.height - height) / 2
             text: bubble.read ? "done_all" : "done"
             font.family: "Material Icons"
             font.pixelSize: KestrinTheme.icon.size * 0.6
             color: bubble.read ? bubble.readTickColour : bubble.footInk
+        }
+    }
+    Component {
+        id: avatarAndName
+        Item {
+            readonly property real nameWidth: name.width
+            readonly property real nameHeight: name.height
+            // The person avatar at the bottom left.
+            BubbleShape {
+                x: bubble.sideMargin
+                y: fill.y + fill.height - bubble.avatarSize
+                width: bubble.avatarSize
+                height: bubble.avatarSize
+                radius: bubble.avatarSize / 2
+                tailRadius: bubble.avatarSize / 2
+                color: KestrinTheme.adaptive.surfaceVariant
+                backdrop: bubble.backdrop
+                Text {
+                    anchors.centerIn: parent
+                    text: "person"
+                    font.family: "Material Icons"
+                    font.pixelSize: KestrinTheme.icon.size * 0.75
+                    color: KestrinTheme.adaptive.textMuted
+                }
+            }
+            Text {
+                id: name
+                x: fill.x + bubble.padH
+                y: fill.y + bubble.padV
+                textFormat: Text.PlainText
+                text: bubble.senderName
+                width: Math.min(implicitWidth, bubble.textRoom)
+                elide: Text.ElideRight
+                font.family: KestrinTheme.fontFamily
+                font.pixelSize: KestrinTheme.fontSize.small
+                font.weight: Font.Bold
+                color: KestrinTheme.adaptive.textSecondary
+            }
         }
     }
 }
