@@ -55,16 +55,23 @@ private slots:
         QQuickItem *list = h.waitFor(QStringLiteral("messageList"));
         QVERIFY(list);
         KESTRIN_TRY_VERIFY(list->property("count").toInt() >= 4);
-        h.settle(400); // the theme's animation
         // The colour behind the list: the page's own background.
         QQuickItem *page = h.currentPage();
         QVERIFY(page);
         auto *pageBackground = page->property("background").value<QQuickItem *>();
         QVERIFY(pageBackground);
+        auto *content = list->property("contentItem").value<QQuickItem *>();
+        QQuickItem *firstShape = nullptr;
+        for (QQuickItem *item : itemTree(content))
+            if (!firstShape && item->inherits("kestrin::BubbleShape"))
+                firstShape = item;
+        QVERIFY(firstShape);
+        // Once any change of the theme has come to its end.
+        KESTRIN_TRY_COMPARE(firstShape->property("backdrop").value<QColor>(),
+                            pageBackground->property("color").value<QColor>());
         const QColor pageColour = pageBackground->property("color").value<QColor>();
         QCOMPARE(pageColour.alpha(), 255);
 
-        auto *content = list->property("contentItem").value<QQuickItem *>();
         QList<QQuickItem *> rows;
         for (QQuickItem *child : content->childItems())
             if (child->isVisible() && child->property("mine").isValid() && child->property("body").isValid())
