@@ -27,6 +27,17 @@ QCoro::Task<void> initializeBackend(KestrinConfig config, PlatformRegistry *plat
 }
 } // namespace
 
+extern "C" void kestrinAppPrepare(QQmlEngine *engine) {
+    try {
+        // Without a stored session the first page is the sign-in page; with
+        // one, the splash is left to the router, as it waits for the session.
+        prepareFirstFrame(engine, {{QStringLiteral("Kestrin.Features.Auth"), QStringLiteral("LoginScreen")}});
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Kestrin Staff: preparing the first frame failed:" << e.what();
+    } catch (...) {
+    }
+}
+
 extern "C" int kestrinAppMain(KestrinHostContext *context) {
     if (!context || !context->engine || !context->view || !context->platform) {
         qCritical().noquote() << "Kestrin Staff: the host gave an incomplete context";

@@ -1,5 +1,6 @@
 #include "application_main.h"
 
+#include "graphics_warm_up.h"
 #include "main_window.h"
 #include "window_nib.h"
 
@@ -90,7 +91,18 @@ int applicationMain(int argc, char *argv[]) {
     AppDelegate delegate;
     app.setQuitOnLastWindowClosed(delegate.applicationShouldTerminateAfterLastWindowClosed());
 
-    MainWindow window(nib.frame, nib.titleBarStyle);
+    // The window's constructor checks the graphics, which loads the OpenGL
+    // driver: the longest part of starting on a machine that renders in
+    // software. The driver loads on a thread of its own while the App
+    // library loads and prepares its first frame, and the window is made
+    // once both are done. The driver goes first: it loads fastest while few
+    // libraries are loaded.
+    GraphicsWarmUp graphics;
+    auto controller = std::make_unique<EngineViewController>();
+    controller->prepareApp();
+    graphics.wait();
+
+    MainWindow window(nib.frame, nib.titleBarStyle, [&controller] { return std::move(controller); });
     window.setTitle(nib.title);
     window.awakeFromNib();
     QObject::connect(window.contentViewController(), &EngineViewController::launchFailed, &app,

@@ -84,6 +84,21 @@ PluginRegistrar *EngineViewController::registrarForPlugin(const QString &pluginK
     return slot.get();
 }
 
+bool EngineViewController::prepareApp() {
+    if (!m_entry)
+        return false;
+    auto prepare = reinterpret_cast<KestrinAppPrepare>(m_library.resolve(kKestrinAppPrepareName));
+    if (!prepare)
+        return false;
+    try {
+        prepare(m_engine.get());
+    } catch (...) {
+        // Whatever went wrong, the entry meets it again and reports it.
+        return false;
+    }
+    return true;
+}
+
 void EngineViewController::runApp() {
     if (!m_entry) {
         emit launchFailed(2, QStringLiteral("cannot start the app: %1").arg(m_loadError));

@@ -42,6 +42,11 @@ public:
     const QStringList &registrarRequests() const { return m_registrarRequests; }
     const QStringList &registrations() const { return m_registrations; }
 
+    // Lets the app prepare what it can before the window exists (its optional
+    // preparation entry, given the engine). True when the app has one and it
+    // ran; an app without one, or one that failed to load, is left as it is.
+    bool prepareApp();
+
     bool isLoaded() const { return m_entry != nullptr; }
     QString loadError() const { return m_loadError; }
 

@@ -5,6 +5,8 @@
 #include "plugins/host_plugins.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -17,6 +19,19 @@
 static const int s_terminationRequested = [] { return std::raise(SIGTERM); }();
 #endif
 
+#if defined(KESTRIN_STUB_MODE_prepare)
+// The preparation: what it finds, and which engine it was given.
+static QQmlEngine *s_preparedEngine = nullptr;
+static int s_preparations = 0;
+static int s_windowsAtPreparation = -1;
+
+extern "C" Q_DECL_EXPORT void kestrinAppPrepare(QQmlEngine *engine) {
+    s_preparedEngine = engine;
+    ++s_preparations;
+    s_windowsAtPreparation = int(QGuiApplication::allWindows().size());
+}
+#endif
+
 extern "C" Q_DECL_EXPORT int kestrinAppMain(KestrinHostContext *context) {
 #if defined(KESTRIN_STUB_MODE_fail)
     (void)context;
@@ -24,6 +39,16 @@ extern "C" Q_DECL_EXPORT int kestrinAppMain(KestrinHostContext *context) {
 #elif defined(KESTRIN_STUB_MODE_term)
     QQuickWindow *window = context->window;
     QTimer::singleShot(0, window, [window] { window->show(); });
+    return 0;
+#elif defined(KESTRIN_STUB_MODE_prepare)
+    std::printf("prepare: times=%d windows=%d sameEngine=%d\n", s_preparations, s_windowsAtPreparation,
+                s_preparedEngine && s_preparedEngine == context->engine ? 1 : 0);
+    std::fflush(stdout);
+    QQuickWindow *window = context->window;
+    QTimer::singleShot(0, window, [window] {
+        window->show();
+        QTimer::singleShot(100, window, [window] { window->close(); });
+    });
     return 0;
 #else
     // Report what the entry finds, then show the window and close it as a

@@ -1,5 +1,6 @@
 // Launches of the real Kestrin_Staff program, with stub App libraries.
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QFloat16>
 #include <QTest>
@@ -86,6 +87,64 @@ private slots:
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 0);
         QCOMPARE(process.readAllStandardOutput().trimmed(), QByteArray("entry: services=18 windowManager=1 visible=0"));
+    }
+
+    // An app with a preparation has it called once, with the engine its
+    // entry gets, before the host makes any window; an app without one (the
+    // probe above) starts all the same.
+    void preparationBeforeAnyWindow() {
+        QTemporaryDir dir, data;
+        const QString program = stage(dir, KESTRIN_BINARY_DIR "/stubs/prepare/libApp.so");
+        QVERIFY(!program.isEmpty());
+        QProcess process;
+        prepare(process, data);
+        process.start(program);
+        QVERIFY(process.waitForFinished(kestrin::test::kPatienceMs));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(process.readAllStandardOutput().trimmed(), QByteArray("prepare: times=1 windows=0 sameEngine=1"));
+    }
+
+    // On X11 with OpenGL (software here), where the host loads the driver on
+    // a thread of its own while the app prepares its first frame, the real
+    // app draws its sign-in page: the frame probe reports the first frame
+    // that shows it, and then ends the program.
+    void realAppDrawsItsSignInOnX11() {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            QSKIP("needs Xvfb");
+        QProcess xvfb;
+        xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1280x900x24", "-nolisten", "tcp"});
+        QVERIFY(xvfb.waitForStarted());
+        // It writes the number of the display it took once it takes clients.
+        KESTRIN_TRY_VERIFY(xvfb.canReadLine());
+        const QString display = QStringLiteral(":") + QString::fromLatin1(xvfb.readLine().trimmed());
+
+        QTemporaryDir data;
+        QProcess process;
+        prepare(process, data);
+        QProcessEnvironment env = process.processEnvironment();
+        env.remove("QT_QUICK_BACKEND");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", display);
+        env.insert("LIBGL_ALWAYS_SOFTWARE", "1");
+        env.insert("LD_PRELOAD", KESTRIN_BINARY_DIR "/bin/libkestrin_frame_probe.so");
+        env.insert("KESTRIN_PROBE_UNTIL", "loginScreen");
+        env.insert("KESTRIN_BACKEND_URL", "http://127.0.0.1:9");
+        env.insert("KESTRIN_PUBLISHABLE_KEY", "sb_publishable_launch_test");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(name, data.filePath("xdg"));
+        process.setProcessEnvironment(env);
+        process.start(KESTRIN_BINARY_DIR "/bin/Kestrin_Staff");
+        const bool finished = process.waitForFinished(kestrin::test::kPatienceMs);
+        const QByteArray out = process.readAllStandardOutput();
+        const QByteArray err = process.readAllStandardError();
+        if (!finished)
+            process.kill();
+        xvfb.terminate();
+        xvfb.waitForFinished();
+        QVERIFY2(finished, err.constData());
+        QVERIFY2(out.contains("FRAME "), err.constData());
     }
 
     // A termination request that comes while the app is still loading ends

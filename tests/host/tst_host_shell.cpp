@@ -2,6 +2,7 @@
 #include "platform/connectivity.h"
 #include "platform/platform_services.h"
 #include "platform/window_manager.h"
+#include "shell/graphics_warm_up.h"
 #include "shell/main_window.h"
 #include "shell/window_nib.h"
 #include "test_waits.h"
@@ -89,6 +90,43 @@ private slots:
         QVERIFY(failed.wait(kestrin::test::kPatienceMs));
         QCOMPARE(failed.at(0).at(0).toInt(), 2);
         QVERIFY(failed.at(0).at(1).toString().contains("libApp.so"));
+    }
+
+    // The driver is started early only where the scene graph will draw with
+    // OpenGL on X11; with the software renderer, another graphics API or
+    // another platform there is nothing to start.
+    void graphicsWarmUp_data() {
+        QTest::addColumn<QSGRendererInterface::GraphicsApi>("api");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("warms");
+        QTest::newRow("OpenGL on X11") << QSGRendererInterface::OpenGL << "xcb" << true;
+        QTest::newRow("software on X11") << QSGRendererInterface::Software << "xcb" << false;
+        QTest::newRow("Vulkan on X11") << QSGRendererInterface::Vulkan << "xcb" << false;
+        QTest::newRow("OpenGL off screen") << QSGRendererInterface::OpenGL << "offscreen" << false;
+        QTest::newRow("OpenGL on Wayland") << QSGRendererInterface::OpenGL << "wayland" << false;
+        QTest::newRow("unknown") << QSGRendererInterface::Unknown << "" << false;
+    }
+    void graphicsWarmUp() {
+        QFETCH(QSGRendererInterface::GraphicsApi, api);
+        QFETCH(QString, platform);
+        QFETCH(bool, warms);
+        QCOMPARE(warmsGraphicsDriver(api, platform), warms);
+    }
+
+    // Here (off screen) nothing starts, and waiting returns at once, as often
+    // as asked; a window made afterwards works as before.
+    void graphicsWarmUpOffScreen() {
+        GraphicsWarmUp graphics;
+        QVERIFY(!graphics.started());
+        graphics.wait();
+        graphics.wait();
+        MainWindow window(QRect(0, 0, 320, 200), TitleBarStyle::Normal, [] {
+            return std::make_unique<EngineViewController>(QStringLiteral("/nonexistent/libApp.so"));
+        });
+        window.awakeFromNib();
+        QVERIFY(window.contentViewController());
+        // No App: nothing to prepare.
+        QVERIFY(!window.contentViewController()->prepareApp());
     }
 
     void delegate() {

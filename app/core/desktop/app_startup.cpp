@@ -1,13 +1,16 @@
 #include "app_startup.h"
 
 #include "asset_images.h"
+#include "core/router/screen_components.h"
 #include "desktop_bootstrap.h"
 #include "platform/platform_registry.h"
 #include "platform/platform_services.h"
 #include "state/async.h"
 #include "support/emoji_font.h"
 #include "support/ui_network_guard.h"
+#include "theme/kestrin_theme.h"
 
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -40,6 +43,43 @@ void prepareToolkit(QQmlEngine *engine) {
     }
 }
 
+QUrl rootViewUrl() { return QUrl(QStringLiteral("qrc:/Kestrin/App/Main.qml")); }
+
+namespace {
+const char kFirstFrameHolder[] = "kestrinFirstFrameDocuments";
+}
+
+void prepareFirstFrame(QQmlEngine *engine, const QList<ScreenName> &screens) {
+    prepareToolkit(engine);
+    // Font files opened and fallbacks looked up for the type scale, which the
+    // first frame's texts would otherwise do as they are laid out.
+    const QFont appFont = QGuiApplication::font();
+    QFontMetricsF(appFont).height();
+    for (const TextStyle &style : KestrinTheme::light().text) {
+        QFontMetricsF(style.font()).height();
+        QFont inApp = appFont;
+        inApp.setPixelSize(qRound(style.size));
+        inApp.setWeight(style.font().weight());
+        QFontMetricsF(inApp).height();
+    }
+    if (!engine)
+        return;
+    releaseFirstFrame(engine);
+    // The components keep their compiled documents (and the types those use)
+    // in the engine's cache until the views are made from them.
+    auto *holder = new QObject(engine);
+    holder->setObjectName(QLatin1String(kFirstFrameHolder));
+    new QQmlComponent(engine, rootViewUrl(), holder);
+    for (const ScreenName &screen : screens)
+        makeScreenComponent(*engine, screen.module, screen.type, holder);
+}
+
+void releaseFirstFrame(QQmlEngine *engine) {
+    if (!engine)
+        return;
+    delete engine->findChild<QObject *>(QLatin1String(kFirstFrameHolder), Qt::FindDirectChildrenOnly);
+}
+
 void incubateBetweenFrames(QQmlEngine *engine, QQuickWindow *window) {
     if (engine && window && !engine->incubationController())
         engine->setIncubationController(window->incubationController());
@@ -62,7 +102,7 @@ void setRootStateFactory(RootStateFactory factory) { processRootStateFactory() =
 AppStartup::AppStartup(const KestrinHostContext &host, AppSettings settings, QObject *parent)
     : QObject(parent), m_host(host), m_settings(std::move(settings)), m_chrome(std::make_shared<SystemChrome>()),
       m_backend(processBackendInitializer()), m_rootState(processRootStateFactory()),
-      m_rootUrl(QStringLiteral("qrc:/Kestrin/App/Main.qml")) {
+      m_rootUrl(rootViewUrl()) {
     // The app goes with the view that shows it. The host deletes its view
     // before its engine; whatever owns this object, the app's items (and the
     // popups among them, which still write to their overlay and run their
@@ -141,6 +181,7 @@ void AppStartup::mountRoot(std::shared_ptr<SharedPreferences> preferences) {
     incubateBetweenFrames(m_host.engine, m_host.view->window());
     component.completeCreate();
     m_root = item;
+    releaseFirstFrame(m_host.engine);
 }
 
 } // namespace kestrin

@@ -8,6 +8,9 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QList>
+#include <QString>
+#include <QUrl>
 #include <QQuickItem>
 
 #include <functional>
@@ -27,6 +30,25 @@ class ProviderContainer;
 // address a view could be given, and the app's own pictures at image://asset/
 // (asset_images.h). Tests call it too, so both agree.
 void prepareToolkit(QQmlEngine *engine);
+// The root view's document.
+QUrl rootViewUrl();
+
+// A page as the router names it: its QML module and type.
+struct ScreenName {
+    QString module;
+    QString type;
+};
+
+// What can be done before the window exists, while the host loads the
+// graphics driver: the toolkit (prepareToolkit), the fonts of the type scale
+// loaded, and the documents of the first frame compiled in `engine` (the root
+// view, and each of `screens` the way the router makes its pages), kept until
+// releaseFirstFrame(). A document that does not compile is left for the mount
+// or the router to report.
+void prepareFirstFrame(QQmlEngine *engine, const QList<ScreenName> &screens);
+// Lets go of what prepareFirstFrame() kept; the views made hold what they use.
+void releaseFirstFrame(QQmlEngine *engine);
+
 // Content made in the background (asynchronous loaders) is made between the
 // frames of `window`; without it the engine makes it at once.
 void incubateBetweenFrames(QQmlEngine *engine, QQuickWindow *window);

@@ -1,6 +1,7 @@
 #pragma once
 
-// What the host hands to the app's entry `kestrinAppMain`.
+// What the host hands to the app's entry `kestrinAppMain`, and the app's
+// optional preparation `kestrinAppPrepare`.
 
 class QQmlEngine;
 class QQuickItem;
@@ -22,3 +23,11 @@ struct KestrinHostContext {
 // code 1. A failure after the entry returned ends the event loop with 1.
 using KestrinAppEntry = int (*)(KestrinHostContext *context);
 inline constexpr const char *kKestrinAppEntryName = "kestrinAppMain";
+
+// Optional. Called once, before the main window exists, while the host starts
+// the graphics driver on another thread: the app may set up its toolkit and
+// compile the documents of its first frame in `engine`, so that less is left
+// for after the window. It must not show anything, touch the graphics or need
+// the window. Errors are not reported here: the entry meets them again.
+using KestrinAppPrepare = void (*)(QQmlEngine *engine);
+inline constexpr const char *kKestrinAppPrepareName = "kestrinAppPrepare";

@@ -1,3 +1,4 @@
+#include "app_entry.h"
 #include "core/desktop/app_startup.h"
 #include "core/desktop/desktop_bootstrap.h"
 #include "core/desktop/messaging_background.h"
@@ -13,7 +14,9 @@
 #include "theme/kestrin_theme.h"
 
 #include <QCoroSignal>
+#include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickStyle>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -148,6 +151,31 @@ bool runToEnd(QCoro::Task<T> task, QString *error = nullptr) {
 class TestDesktopStartup : public QObject {
     Q_OBJECT
 
+    // What start-up does, in order, with the fixture's layers.
+    static QStringList startupLog() {
+        return {
+            "window.ensureInitialized",
+            "window.waitUntilReadyToShow",
+            "window.show",
+            "window.focus",
+            "updater.setFeedUrl https://updates.example.org/staff/macos/appcast.xml",
+            "updater.setScheduledCheckInterval 14400",
+            "updater.checkForUpdates background",
+            "chrome.orientations 2",
+            "chrome.systemUiMode",
+            "backend.initialize https://school.example.org",
+            "preferences.open",
+        };
+    }
+
+    static QList<QQmlComponent *> preparedDocuments(QQmlEngine &engine) {
+        const auto holders = engine.findChildren<QObject *>(QStringLiteral("kestrinFirstFrameDocuments"),
+                                                            Qt::FindDirectChildrenOnly);
+        if (holders.size() != 1)
+            return {};
+        return holders.first()->findChildren<QQmlComponent *>();
+    }
+
     struct Fixture {
         QTemporaryDir dir;
         PlatformRegistry platform;
@@ -195,20 +223,7 @@ private slots:
             co_return;
         });
         QVERIFY(runToEnd(startup.run()));
-        const QStringList expected{
-            "window.ensureInitialized",
-            "window.waitUntilReadyToShow",
-            "window.show",
-            "window.focus",
-            "updater.setFeedUrl https://updates.example.org/staff/macos/appcast.xml",
-            "updater.setScheduledCheckInterval 14400",
-            "updater.checkForUpdates background",
-            "chrome.orientations 2",
-            "chrome.systemUiMode",
-            "backend.initialize https://school.example.org",
-            "preferences.open",
-        };
-        QCOMPARE(m_log, expected);
+        QCOMPARE(m_log, startupLog());
         QVERIFY(g_debug.isEmpty());
 
         // The root: the two overrides, the root view in the host's view.
@@ -222,6 +237,58 @@ private slots:
         QVERIFY(app);
         QCOMPARE(app->initialRoute(), QStringLiteral("/splash"));
         QCOMPARE(KestrinStaffApp::instance(), app);
+    }
+
+    // Before the window exists the host lets the app prepare its first frame:
+    // the toolkit, and the root view and sign-in page compiled and held. Asked
+    // twice, one set is held. Start-up then runs in its usual order, mounts
+    // the root and lets go of them.
+    void firstFramePreparedBeforeTheWindow() {
+        Fixture f;
+        kestrinAppPrepare(&f.engine);
+        kestrinAppPrepare(&f.engine);
+        const QList<QQmlComponent *> documents = preparedDocuments(f.engine);
+        QCOMPARE(documents.size(), 2);
+        for (QQmlComponent *document : documents)
+            QVERIFY2(document->isReady(), qPrintable(document->errorString()));
+        QCOMPARE(documents.first()->url(), rootViewUrl());
+        QCOMPARE(QQuickStyle::name(), QStringLiteral("Material"));
+        QVERIFY(f.engine.imageProvider(QStringLiteral("asset")));
+        QVERIFY(f.engine.networkAccessManagerFactory());
+        QVERIFY(m_log.isEmpty());
+
+        AppStartup startup(f.host(), f.settings());
+        startup.setSystemChrome(std::make_shared<RecordingChrome>());
+        startup.setBackendInitializer([](KestrinConfig config, PlatformRegistry *) -> QCoro::Task<void> {
+            record("backend.initialize " + config.backendUrl);
+            co_return;
+        });
+        QVERIFY(runToEnd(startup.run()));
+        QCOMPARE(m_log, startupLog());
+        QVERIFY(startup.rootItem());
+        QCOMPARE(startup.rootItem()->parentItem(), &f.view);
+        QVERIFY(preparedDocuments(f.engine).isEmpty());
+        QVERIFY(g_debug.isEmpty());
+    }
+
+    // A page that is not there, or a name that is not one, is left for the
+    // router to report: preparing neither throws nor stops the rest.
+    void firstFrameWithAMissingPage() {
+        Fixture f;
+        prepareFirstFrame(&f.engine, {{QStringLiteral("Kestrin.Features.Auth"), QStringLiteral("NoSuchScreen")},
+                                      {QStringLiteral("not a module"), QStringLiteral("LoginScreen")},
+                                      {QStringLiteral("Kestrin.Features.Auth"), QStringLiteral("LoginScreen")}});
+        const QList<QQmlComponent *> documents = preparedDocuments(f.engine);
+        QCOMPARE(documents.size(), 3);
+        QVERIFY(documents.at(0)->isReady());
+        QVERIFY(documents.at(1)->isError());
+        QVERIFY(documents.at(1)->errorString().contains(QStringLiteral("NoSuchScreen")));
+        QVERIFY(documents.at(2)->isReady());
+        releaseFirstFrame(&f.engine);
+        QVERIFY(preparedDocuments(f.engine).isEmpty());
+        releaseFirstFrame(&f.engine);
+        releaseFirstFrame(nullptr);
+        prepareFirstFrame(nullptr, {});
     }
 
     // The root view comes up on its splash while the backend client still
