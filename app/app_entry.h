@@ -10,6 +10,6 @@
 extern "C" Q_DECL_EXPORT int kestrinAppMain(KestrinHostContext *context);
 
 // The optional preparation the host calls before the window exists: the
-// toolkit, and the documents of a first frame without a stored session
-// compiled. Never throws.
+// toolkit, the fonts, and the documents of a first frame without a stored
+// session compiled (prepareFirstFrame). Never throws.
 extern "C" Q_DECL_EXPORT void kestrinAppPrepare(QQmlEngine *engine);

@@ -5,6 +5,8 @@
 #include <QQuickWindow>
 #include <QSurfaceFormat>
 
+#include <system_error>
+
 namespace kestrin {
 
 bool warmsGraphicsDriver(QSGRendererInterface::GraphicsApi api, const QString &platformName) {

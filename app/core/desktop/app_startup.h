@@ -6,12 +6,12 @@
 #include "system_chrome.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QList>
+#include <QQuickItem>
 #include <QString>
 #include <QUrl>
-#include <QQuickItem>
 
 #include <functional>
 #include <memory>
