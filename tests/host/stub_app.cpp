@@ -19,6 +19,14 @@
 static const int s_terminationRequested = [] { return std::raise(SIGTERM); }();
 #endif
 
+// Shows the window once the event loop runs, and closes it as a user would.
+[[maybe_unused]] static void showThenClose(QQuickWindow *window) {
+    QTimer::singleShot(0, window, [window] {
+        window->show();
+        QTimer::singleShot(100, window, [window] { window->close(); });
+    });
+}
+
 #if defined(KESTRIN_STUB_MODE_prepare)
 // The preparation: what it finds, and which engine it was given.
 static QQmlEngine *s_preparedEngine = nullptr;
@@ -44,11 +52,7 @@ extern "C" Q_DECL_EXPORT int kestrinAppMain(KestrinHostContext *context) {
     std::printf("prepare: times=%d windows=%d sameEngine=%d\n", s_preparations, s_windowsAtPreparation,
                 s_preparedEngine && s_preparedEngine == context->engine ? 1 : 0);
     std::fflush(stdout);
-    QQuickWindow *window = context->window;
-    QTimer::singleShot(0, window, [window] {
-        window->show();
-        QTimer::singleShot(100, window, [window] { window->close(); });
-    });
+    showThenClose(context->window);
     return 0;
 #else
     // Report what the entry finds, then show the window and close it as a
@@ -59,11 +63,7 @@ extern "C" Q_DECL_EXPORT int kestrinAppMain(KestrinHostContext *context) {
                 platform && platform->has<kestrin::WindowManager>() ? 1 : 0,
                 context->window && context->window->isVisible() ? 1 : 0);
     std::fflush(stdout);
-    QQuickWindow *window = context->window;
-    QTimer::singleShot(0, window, [window] {
-        window->show();
-        QTimer::singleShot(100, window, [window] { window->close(); });
-    });
+    showThenClose(context->window);
     return 0;
 #endif
 }

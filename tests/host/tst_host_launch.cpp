@@ -46,6 +46,23 @@ class TestHostLaunch : public QObject {
         return false;
     }
 
+    // Runs the program with the stub App of `mode`, which reports on standard
+    // output, shows the window and closes it: what it reported, or an empty
+    // text when it did not end with exit code 0.
+    static QByteArray reportOfStubClosedByItself(const char *mode) {
+        QTemporaryDir dir, data;
+        const QString program = stage(dir, QStringLiteral(KESTRIN_BINARY_DIR "/stubs/%1/libApp.so").arg(mode));
+        if (program.isEmpty())
+            return {};
+        QProcess process;
+        prepare(process, data);
+        process.start(program);
+        if (!process.waitForFinished(kestrin::test::kPatienceMs) || process.exitStatus() != QProcess::NormalExit ||
+            process.exitCode() != 0)
+            return {};
+        return process.readAllStandardOutput().trimmed();
+    }
+
 private slots:
     void failingEntryExitsOne() {
         QTemporaryDir dir, data;
@@ -77,32 +94,14 @@ private slots:
     // At the entry every layer is there and the window is still hidden; the
     // stub then shows the window and closes it: exit code 0.
     void entryAfterRegistrationsAndCloseExitsZero() {
-        QTemporaryDir dir, data;
-        const QString program = stage(dir, KESTRIN_BINARY_DIR "/stubs/probe/libApp.so");
-        QVERIFY(!program.isEmpty());
-        QProcess process;
-        prepare(process, data);
-        process.start(program);
-        QVERIFY(process.waitForFinished(kestrin::test::kPatienceMs));
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
-        QCOMPARE(process.readAllStandardOutput().trimmed(), QByteArray("entry: services=18 windowManager=1 visible=0"));
+        QCOMPARE(reportOfStubClosedByItself("probe"), QByteArray("entry: services=18 windowManager=1 visible=0"));
     }
 
     // An app with a preparation has it called once, with the engine its
     // entry gets, before the host makes any window; an app without one (the
     // probe above) starts all the same.
     void preparationBeforeAnyWindow() {
-        QTemporaryDir dir, data;
-        const QString program = stage(dir, KESTRIN_BINARY_DIR "/stubs/prepare/libApp.so");
-        QVERIFY(!program.isEmpty());
-        QProcess process;
-        prepare(process, data);
-        process.start(program);
-        QVERIFY(process.waitForFinished(kestrin::test::kPatienceMs));
-        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 0);
-        QCOMPARE(process.readAllStandardOutput().trimmed(), QByteArray("prepare: times=1 windows=0 sameEngine=1"));
+        QCOMPARE(reportOfStubClosedByItself("prepare"), QByteArray("prepare: times=1 windows=0 sameEngine=1"));
     }
 
     // On X11 with OpenGL (software here), where the host loads the driver on

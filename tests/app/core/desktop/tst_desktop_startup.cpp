@@ -168,6 +168,16 @@ class TestDesktopStartup : public QObject {
         };
     }
 
+    // Start-up with the system chrome and the backend client writing down what
+    // they are asked.
+    static void recordEveryStep(AppStartup &startup) {
+        startup.setSystemChrome(std::make_shared<RecordingChrome>());
+        startup.setBackendInitializer([](KestrinConfig config, PlatformRegistry *) -> QCoro::Task<void> {
+            record("backend.initialize " + config.backendUrl);
+            co_return;
+        });
+    }
+
     static QList<QQmlComponent *> preparedDocuments(QQmlEngine &engine) {
         const auto holders = engine.findChildren<QObject *>(QStringLiteral("kestrinFirstFrameDocuments"),
                                                             Qt::FindDirectChildrenOnly);
@@ -217,11 +227,7 @@ private slots:
     void startupOrder() {
         Fixture f;
         AppStartup startup(f.host(), f.settings());
-        startup.setSystemChrome(std::make_shared<RecordingChrome>());
-        startup.setBackendInitializer([](KestrinConfig config, PlatformRegistry *) -> QCoro::Task<void> {
-            record("backend.initialize " + config.backendUrl);
-            co_return;
-        });
+        recordEveryStep(startup);
         QVERIFY(runToEnd(startup.run()));
         QCOMPARE(m_log, startupLog());
         QVERIFY(g_debug.isEmpty());
@@ -258,11 +264,7 @@ private slots:
         QVERIFY(m_log.isEmpty());
 
         AppStartup startup(f.host(), f.settings());
-        startup.setSystemChrome(std::make_shared<RecordingChrome>());
-        startup.setBackendInitializer([](KestrinConfig config, PlatformRegistry *) -> QCoro::Task<void> {
-            record("backend.initialize " + config.backendUrl);
-            co_return;
-        });
+        recordEveryStep(startup);
         QVERIFY(runToEnd(startup.run()));
         QCOMPARE(m_log, startupLog());
         QVERIFY(startup.rootItem());
