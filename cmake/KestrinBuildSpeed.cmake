@@ -43,6 +43,9 @@ endfunction()
 # less time (about a third less for a typical test).
 function(kestrin_test_flags target)
     target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-Og;-g1>")
+    # Test cases name only the fields they set in designated initializers (an
+    # injected fault, a row's columns); the rest keep their defaults.
+    target_compile_options(${target} PRIVATE -Wno-missing-field-initializers)
 endfunction()
 
 # Debug information: line tables (-g1) unless asked for in full. A crash's

@@ -1269,7 +1269,7 @@ private slots:
         const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(
             server->store().query("SELECT data_base64 FROM storage_objects WHERE key = ?", {"photos/" + kSchool + "/garden.png"})[0]
                                ["data_base64"].get<std::string>()));
-        for (const QByteArray accept : {QByteArray("application/json"), QByteArray("*/*"), QByteArray("image/*"), QByteArray()}) {
+        for (const QByteArray &accept : {QByteArray("application/json"), QByteArray("*/*"), QByteArray("image/*"), QByteArray()}) {
             QList<QPair<QByteArray, QByteArray>> headers;
             if (!accept.isEmpty()) headers << qMakePair(QByteArray("Accept"), accept);
             const Reply r = c.get(url.path(QUrl::FullyEncoded) + "?" + url.query(QUrl::FullyEncoded), headers);

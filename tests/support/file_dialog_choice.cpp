@@ -42,7 +42,9 @@ QQuickItem *rowOf(QQuickItem *under, const QUrl &file) {
 
 QObject *waitForOpenFileDialog(ScreenHarness &h, int timeoutMs) {
     QObject *dialog = nullptr;
-    QTest::qWaitFor([&] { return (dialog = findOpenDialog(h.window()->contentItem())) != nullptr; }, timeoutMs);
+    // Null when none opened in time.
+    static_cast<void>(
+        QTest::qWaitFor([&] { return (dialog = findOpenDialog(h.window()->contentItem())) != nullptr; }, timeoutMs));
     return dialog;
 }
 

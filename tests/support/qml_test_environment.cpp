@@ -140,7 +140,7 @@ QList<QUrl> QmlTestEnvironment::projectQmlFiles() {
 
 QStringList QmlTestEnvironment::projectQmlSources() {
     QStringList files;
-    for (const QString root : {QStringLiteral("/app"), QStringLiteral("/kestrin_shared/src")}) {
+    for (const QString &root : {QStringLiteral("/app"), QStringLiteral("/kestrin_shared/src")}) {
         QDirIterator it(QStringLiteral(KESTRIN_SOURCE_DIR) + root, {QStringLiteral("*.qml")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext())

@@ -277,10 +277,12 @@ ScreenHarness::ScreenHarness(ScreenOptions options) : m_options(std::move(option
     }
     m_root->setParentItem(m_window->contentItem());
     component.completeCreate();
-    QTest::qWaitForWindowExposed(m_window.get(), kPatienceMs);
+    if (!QTest::qWaitForWindowExposed(m_window.get(), kPatienceMs))
+        qWarning("the harness window was not exposed");
     // Keys go to the focused item of the active window.
     m_window->requestActivate();
-    QTest::qWaitForWindowActive(m_window.get(), kPatienceMs);
+    if (!QTest::qWaitForWindowActive(m_window.get(), kPatienceMs))
+        qWarning("the harness window did not become active");
     // Signed out, the first location gives way to the login screen.
     if (m_options.waitForLogin)
         waitForLocation(QStringLiteral("/login"), kPatienceMs);

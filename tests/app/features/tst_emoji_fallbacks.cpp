@@ -40,7 +40,8 @@ QString greetingAt(int hour, bool fontInstalled) {
                    sharedPreferencesProvider.overrideWithValue(std::shared_ptr<SharedPreferences>(prefs))}};
     await(f.container->notifier(authNotifierProvider).signInWithEmail(kTeacher, f.server.demoPassword()));
     auto vm = makeViewModel<DashboardViewModel>(*f.container);
-    QTest::qWaitFor([&] { return vm->hasUser(); }, kestrin::test::kPatienceMs);
+    // Without a user by then, the greeting the caller compares is the wrong one.
+    static_cast<void>(QTest::qWaitFor([&] { return vm->hasUser(); }, kestrin::test::kPatienceMs));
     return vm->greeting();
 }
 

@@ -293,7 +293,7 @@ private slots:
     // changed reads the new zone, in either language.
     void formattingFollowsTheZoneFromCallToCall() {
         const QDateTime moment(QDate(2026, 7, 1), QTime(10, 0), Qt::UTC);
-        for (const QString language : {QString(), QStringLiteral("af")}) {
+        for (const QString &language : {QString(), QStringLiteral("af")}) {
             const auto write = [&] {
                 return language.isEmpty() ? formatUs(moment, "d MMM HH:mm") : formatInLanguage(moment, "d MMM HH:mm", language);
             };

@@ -19,7 +19,9 @@
 
 using namespace kestrin;
 
-namespace {
+// Named, not anonymous: the coroutine frames of providers of these types
+// then have linkage like the types.
+namespace view_model_test {
 
 struct Item {
     QString id;
@@ -130,7 +132,9 @@ private:
     BusyFlag m_saving{this, &ActionViewModel::savingChanged};
 };
 
-} // namespace
+} // namespace view_model_test
+
+using namespace view_model_test;
 
 class TestViewModel : public QObject {
     Q_OBJECT

@@ -55,7 +55,7 @@ int countOf(SyncFixture &f, const StreamProvider<int> &provider) {
 
 void drainOnce(SyncFixture &f) {
     auto worker = f.container->read(syncWorkerProvider);
-    QTest::qWaitFor([&] { return !worker->isDraining(); }, kestrin::test::kPatienceMs);
+    QVERIFY(QTest::qWaitFor([&] { return !worker->isDraining(); }, kestrin::test::kPatienceMs));
     await(worker->drain());
 }
 

@@ -29,7 +29,6 @@ const QString kButterflies = QString::fromLatin1(standin::StandinServer::kDemoCl
 QList<json> rows(const char *sql, const QVariantList &params = {}) {
     return ScreenHarness::server().store().query(QString::fromLatin1(sql), params);
 }
-QString text(const json &value) { return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString(); }
 
 bool shown(ScreenHarness &h, const QString &name) {
     QQuickItem *item = h.find(name);

@@ -21,7 +21,6 @@ using namespace ::testing;
 
 namespace {
 
-Json parsed(const char *text) { return Json::parse(text); }
 std::optional<Json> maybe(const char *text) {
     if (!text)
         return std::nullopt;

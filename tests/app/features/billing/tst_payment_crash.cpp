@@ -195,7 +195,7 @@ class TestPaymentCrash : public QObject {
     void killAndWait(Client &c) {
         c.read();
         c.process->kill(); // SIGKILL
-        QTest::qWaitFor([&] { return c.process->state() == QProcess::NotRunning; }, kestrin::test::kPatienceMs);
+        QVERIFY(QTest::qWaitFor([&] { return c.process->state() == QProcess::NotRunning; }, kestrin::test::kPatienceMs));
     }
     bool finished(Client &c) {
         const bool done = QTest::qWaitFor([&] { return c.process->state() == QProcess::NotRunning; },

@@ -28,7 +28,8 @@ const QString kOwner = QStringLiteral("owner@demo.kestrin.test");
 template<class P>
 typename P::State settledState(ProviderContainer &c, const P &provider) {
     Subscription watching = c.listen(provider, [](const auto *, const auto &) {});
-    QTest::qWaitFor([&] { return !c.read(provider).isLoading(); }, kestrin::test::kPatienceMs);
+    // Still loading after that, the caller sees it so.
+    static_cast<void>(QTest::qWaitFor([&] { return !c.read(provider).isLoading(); }, kestrin::test::kPatienceMs));
     return c.read(provider);
 }
 

@@ -37,12 +37,13 @@ private slots:
                 continue;
             h.settle(300);
             QVERIFY(h.click(tile));
-            QTest::qWaitFor([&] {
+            // Not there: this day has no snack of hers; the loop goes on.
+            static_cast<void>(QTest::qWaitFor([&] {
                 for (QQuickItem *item : h.findAll(QStringLiteral("sheetRowLabel")))
                     if (item->isVisible() && item->property("text").toString() == QStringLiteral("Oggendversnapering"))
                         label = item;
                 return label != nullptr;
-            }, 3000);
+            }, 3000));
             if (!label)
                 h.key(Qt::Key_Escape);
         }

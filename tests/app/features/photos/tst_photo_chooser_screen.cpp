@@ -65,8 +65,8 @@ int photosShown(ScreenHarness &h) {
 
 // The chooser's row of `name`, once shown.
 QQuickItem *rowNamed(ScreenHarness &h, const QString &name) {
-    QQuickItem *found = nullptr;
-    QTest::qWaitFor(
+    QQuickItem *found = nullptr; // null when it never shows
+    static_cast<void>(QTest::qWaitFor(
         [&] {
             for (QQuickItem *item : shownRows(h)) {
                 if (item->property("name").toString() == name) {
@@ -76,7 +76,7 @@ QQuickItem *rowNamed(ScreenHarness &h, const QString &name) {
             }
             return false;
         },
-        kPatienceMs);
+        kPatienceMs));
     return found;
 }
 

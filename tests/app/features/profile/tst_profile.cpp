@@ -36,7 +36,7 @@ struct Signed {
     Signed() {
         await(f.container->notifier(authNotifierProvider).signInWithEmail(kTeacher, f.server.demoPassword()));
         vm = makeViewModel<ProfileViewModel>(*f.container);
-        QTest::qWaitFor([this] { return !vm->loadingBirthday(); }, kestrin::test::kPatienceMs);
+        QVERIFY(QTest::qWaitFor([this] { return !vm->loadingBirthday(); }, kestrin::test::kPatienceMs));
         f.server.clearRequests();
     }
     QList<kestrin::standin::RecordedRequest> profileWrites() const {

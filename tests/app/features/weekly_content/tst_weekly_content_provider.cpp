@@ -36,7 +36,8 @@ struct Planner {
     WeeklyContentNotifier &notifier() { return f.container->notifier(weeklyContentNotifierProvider(kButterflies)); }
     State state() { return f.container->read(weeklyContentNotifierProvider(kButterflies)); }
     std::optional<WeeklyContent> settled() {
-        QTest::qWaitFor([this] { return !state().isLoading(); }, kestrin::test::kPatienceMs);
+        // Still loading after that, there is no value to compare.
+        static_cast<void>(QTest::qWaitFor([this] { return !state().isLoading(); }, kestrin::test::kPatienceMs));
         return state().value();
     }
 };
