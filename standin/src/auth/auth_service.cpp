@@ -540,7 +540,7 @@ HttpResponse AuthService::signup(const RecordedRequest &req, const json &body, c
     m_store.exec("UPDATE _auth_users SET email_confirmed_at = NULL, confirmation_sent_at = ? WHERE id = ?",
                  {Store::nowText(), userId});
     const QString code = startFlow(userId, email, body, "signup");
-    m_sentEmails.append(SentEmail{email.toLower(), "signup", code, redirectTo(req)});
+    m_sentEmails.append(SentEmail{email.toLower(), "signup", code, redirectTo(req), {}});
     return HttpResponse::json(200, userJson(userId));
 }
 
@@ -553,7 +553,7 @@ HttpResponse AuthService::recover(const RecordedRequest &req, const json &body) 
         const QString userId = QString::fromStdString((*user)["id"].get<std::string>());
         const QString code = startFlow(userId, email, body, "recovery");
         m_store.exec("UPDATE _auth_users SET recovery_sent_at = ? WHERE id = ?", {Store::nowText(), userId});
-        m_sentEmails.append(SentEmail{email.toLower(), "recovery", code, redirectTo(req)});
+        m_sentEmails.append(SentEmail{email.toLower(), "recovery", code, redirectTo(req), {}});
     }
     return HttpResponse::json(200, json::object());
 }
