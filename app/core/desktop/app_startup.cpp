@@ -56,10 +56,13 @@ void prepareFirstFrame(QQmlEngine *engine, const QList<ScreenName> &screens) {
     const QFont appFont = QGuiApplication::font();
     QFontMetricsF(appFont).height();
     for (const TextStyle &style : KestrinTheme::light().text) {
-        QFontMetricsF(style.font()).height();
+        // As a text of the style sets it, and as a control with the app's
+        // font at the style's size and weight.
+        const QFont font = style.font();
+        QFontMetricsF(font).height();
         QFont inApp = appFont;
         inApp.setPixelSize(qRound(style.size));
-        inApp.setWeight(style.font().weight());
+        inApp.setWeight(font.weight());
         QFontMetricsF(inApp).height();
     }
     if (!engine)

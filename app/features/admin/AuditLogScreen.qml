@@ -142,7 +142,7 @@ KestrinScaffold {
                     x: tile.pad + (tile.boxSize - width) / 2
                     y: (tile.height - height) / 2
                     text: tile.iconName
-                    font.family: "Material Icons"
+                    font.family: KestrinTheme.iconFontFamily
                     font.pixelSize: KestrinTheme.icon.size
                     color: tile.colour
                 }
@@ -220,7 +220,7 @@ KestrinScaffold {
                     x: tile.width - KestrinTheme.spacing.s - width
                     y: tile.rightY + tile.rightHeight - height
                     text: "chevron_right"
-                    font.family: "Material Icons"
+                    font.family: KestrinTheme.iconFontFamily
                     font.pixelSize: KestrinTheme.icon.size
                     color: KestrinTheme.adaptive.textMuted
                 }

@@ -219,7 +219,7 @@ KestrinScaffold {
                                 x: KestrinTheme.chip.paddingHorizontal
                                 anchors.verticalCenter: parent.verticalCenter
                                 text: "warning"
-                                font.family: "Material Icons"
+                                font.family: KestrinTheme.iconFontFamily
                                 font.pixelSize: parent.iconSize
                                 color: KestrinTheme.pieces.destructive
                             }
@@ -240,7 +240,7 @@ KestrinScaffold {
                         x: tile.width - tile.pad - width
                         y: (tile.height - height) / 2
                         text: "chevron_right"
-                        font.family: "Material Icons"
+                        font.family: KestrinTheme.iconFontFamily
                         font.pixelSize: KestrinTheme.icon.size
                         color: KestrinTheme.adaptive.textMuted
                     }

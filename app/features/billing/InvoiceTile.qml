@@ -60,7 +60,7 @@ Item {
             textFormat: Text.PlainText
             anchors.centerIn: parent
             text: root.iconName
-            font.family: "Material Icons"
+            font.family: KestrinTheme.iconFontFamily
             font.pixelSize: KestrinTheme.icon.size
             color: root.statusAccent
         }

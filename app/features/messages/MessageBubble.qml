@@ -144,7 +144,7 @@ Item {
             x: timeLabel.x + timeLabel.width + KestrinTheme.spacing.xs
             y: timeLabel.y + (timeLabel.height - height) / 2
             text: bubble.read ? "done_all" : "done"
-            font.family: "Material Icons"
+            font.family: KestrinTheme.iconFontFamily
             font.pixelSize: KestrinTheme.icon.size * 0.6
             color: bubble.read ? bubble.readTickColour : bubble.footInk
         }
@@ -167,7 +167,7 @@ Item {
                 Text {
                     anchors.centerIn: parent
                     text: "person"
-                    font.family: "Material Icons"
+                    font.family: KestrinTheme.iconFontFamily
                     font.pixelSize: KestrinTheme.icon.size * 0.75
                     color: KestrinTheme.adaptive.textMuted
                 }

@@ -149,7 +149,7 @@ void BubbleShape::geometryChange(const QRectF &newGeometry, const QRectF &oldGeo
 
 BubbleMesh bubbleMesh(const BubbleLook &look, QSizeF size, qreal pixel) {
     const qreal half = pixel / 2;
-    const bool bordered = look.borderWidth > 0 && look.borderColor.alpha() > 0;
+    const bool bordered = look.bordered();
     const std::array<qreal, 4> radii = cornerRadii(look);
     const qreal border = bordered ? std::max(look.borderWidth, pixel) : 0;
 
@@ -183,7 +183,7 @@ void BubbleShape::itemChange(ItemChange change, const ItemChangeData &data) {
 }
 
 QSGNode *BubbleShape::updatePaintNode(QSGNode *old, UpdatePaintNodeData *) {
-    const bool bordered = m_look.borderWidth > 0 && m_look.borderColor.alpha() > 0;
+    const bool bordered = m_look.bordered();
     if (width() <= 0 || height() <= 0 || (m_look.color.alpha() == 0 && !bordered) || !window()) {
         delete old;
         return nullptr;
@@ -227,7 +227,7 @@ QSGNode *BubbleShape::paintedNode(QSGNode *old, qreal ratio) {
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
         const std::array<qreal, 4> radii = cornerRadii(m_look);
-        const bool bordered = m_look.borderWidth > 0 && m_look.borderColor.alpha() > 0;
+        const bool bordered = m_look.bordered();
         QPainterPath outline;
         outline.addPolygon(QPolygonF(bubbleOutline(size(), radii, 0)));
         outline.closeSubpath();

@@ -22,6 +22,9 @@ struct BubbleLook {
     qreal tailRadius = 0;
     bool tailRight = true;
     QColor backdrop = Qt::transparent;
+
+    // Whether a border shows at all.
+    bool bordered() const { return borderWidth > 0 && borderColor.alpha() > 0; }
 };
 
 // A bubble as triangles: positions with premultiplied colours, three indices

@@ -20,7 +20,7 @@ namespace kestrin {
 //
 // QML (singleton `KestrinTheme` of Kestrin.Shared), all read-only, typed (see
 // kestrin_theme_groups.h) and following the animation:
-//   isDark, page, fontFamily, animationDuration
+//   isDark, page, fontFamily, iconFontFamily, animationDuration
 //   scheme.<role>            primary, onPrimary, surface, outlineVariant, ...
 //   adaptive.<name>          the twelve KestrinAdaptiveColors
 //   text.<role>              displayLarge ... labelSmall, each with
@@ -76,6 +76,7 @@ class KestrinTheme : public QObject {
     Q_PROPERTY(kestrin::ThemeOverlay *overlay READ overlay CONSTANT)
     Q_PROPERTY(kestrin::ThemeAccents *accents READ accents CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
     Q_PROPERTY(int animationDuration READ animationDuration CONSTANT)
 
 public:
@@ -129,6 +130,7 @@ public:
     ThemeOverlay *overlay() const { return m_overlay; }
     ThemeAccents *accents() const { return m_accents; }
     QString fontFamily() const { return kKestrinFontFamily; }
+    QString iconFontFamily() const { return kKestrinIconFontFamily; }
     int animationDuration() const { return kAnimationMs; }
 
     // A colour with its opacity set to `opacity` (for QML: "c at 0.85").

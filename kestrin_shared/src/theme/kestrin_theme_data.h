@@ -13,6 +13,8 @@
 namespace kestrin {
 
 inline const QString kKestrinFontFamily = QStringLiteral("Quicksand");
+// The icons drawn as glyphs, by their ligature names ("person", "done_all").
+inline const QString kKestrinIconFontFamily = QStringLiteral("Material Icons");
 
 // A text style: Quicksand at a size and weight (100-900), in a colour.
 struct TextStyle {

@@ -17,7 +17,7 @@ Label {
     readonly property bool _fromFile: source.toString() !== ""
 
     text: _fromFile ? "" : name
-    font.family: "Material Icons"
+    font.family: KestrinTheme.iconFontFamily
     font.pixelSize: size
     color: KestrinTheme.icon.color
     horizontalAlignment: Text.AlignHCenter
