@@ -11,6 +11,10 @@
 
 #include <algorithm>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using json = nlohmann::ordered_json;
 
 namespace kestrin::standin {
@@ -75,6 +79,7 @@ RealtimeHub::RealtimeHub(Store &store, TokenCheck tokenCheck, QObject *parent)
             connect(ws, &QWebSocket::disconnected, this, [this, ws] {
                 m_clients.remove(ws);
                 ws->deleteLater();
+                releaseFreedMemory();
             });
         }
     });
@@ -83,6 +88,14 @@ RealtimeHub::RealtimeHub(Store &store, TokenCheck tokenCheck, QObject *parent)
     m_expiryTimer->setInterval(1000);
     connect(m_expiryTimer, &QTimer::timeout, this, &RealtimeHub::closeExpiredChannels);
     m_expiryTimer->start();
+    m_trimTimer = new QTimer(this);
+    m_trimTimer->setSingleShot(true);
+    m_trimTimer->setInterval(50);
+    connect(m_trimTimer, &QTimer::timeout, this, [] {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    });
     m_idleTimer = new QTimer(this);
     connect(m_idleTimer, &QTimer::timeout, this, &RealtimeHub::closeIdleSockets);
     setLimits(m_limits);
@@ -127,9 +140,18 @@ void RealtimeHub::drop(Client &client, const char *why) {
             qInfo("realtime: closing a socket: %s", why);
             m_clients.remove(socket.data());
             socket->abort();
-            socket->deleteLater();
+            delete socket.data();
+            releaseFreedMemory();
         },
         Qt::QueuedConnection);
+}
+
+void RealtimeHub::releaseFreedMemory() {
+    // What a closed socket had queued (megabytes for a reader that stopped
+    // reading) goes back to the system, not only to the allocator: once, a
+    // moment after the sockets that close together are gone.
+    if (m_trimTimer->isActive()) return;
+    m_trimTimer->start();
 }
 
 void RealtimeHub::closeExpiredChannels() {

@@ -103,6 +103,7 @@ private:
     void closeIdleSockets();
     // Ends a socket at once (its queue freed), after the current work.
     void drop(Client &client, const char *why);
+    void releaseFreedMemory();
     void handleFrame(QWebSocket *socket, const QString &text);
     void onChange(const RowChange &change);
     // Closes the channels whose token has expired, with the hosted server's message.
@@ -121,6 +122,7 @@ private:
     int m_maxChannels = 100;
     QTimer *m_expiryTimer = nullptr;
     QTimer *m_idleTimer = nullptr;
+    QTimer *m_trimTimer = nullptr;
     RealtimeLimits m_limits;
     SessionCheck m_sessionCheck;
 };
