@@ -905,7 +905,8 @@ private slots:
         as("owner");
         store.begin();
         const Reply made = http->post("/rest/v1/staff_invite_codes",
-                                      {{"school_id", kSchool.toStdString()}, {"code", "ADMN-7777"}, {"role", "admin"}});
+                                      {{"school_id", kSchool.toStdString()}, {"code", "ADMN-7777"}, {"role", "admin"},
+                                       {"created_by", StandinServer::kDemoOwnerId}});
         const Reply extended =
             http->patch("/rest/v1/staff_invite_codes?code=eq.ADMN-0001", {{"expires_at", "2031-01-01T00:00:00+00:00"}});
         const Reply family = http->patch("/rest/v1/families?id=eq." + kObrien, {{"notes", "Moved house"}});
