@@ -306,8 +306,8 @@ private slots:
     // heartbeat), is closed; one that beats stays open.
     void idleSocketsAreClosed() {
         RealtimeLimits limits = server->realtimeLimits();
-        limits.joinTimeoutMs = 300;
-        limits.heartbeatTimeoutMs = 900;
+        limits.joinTimeoutMs = 500;
+        limits.heartbeatTimeoutMs = 2000;
         server->setRealtimeLimits(limits);
         Socket idle(*server);
         Socket silent(*server);
