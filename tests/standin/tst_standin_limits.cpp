@@ -240,40 +240,6 @@ private slots:
         verifyStillServes();
     }
 
-    // A count is not a read of the rows: counted within the time limit past
-    // the read budget, the page held to it, with embeds and inner embeds too.
-    void countsPassTheReadBudget() {
-        server->store().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
-                             "INSERT INTO children (school_id, class_id, first_name, last_name, date_of_birth) "
-                             "SELECT ?, ?, 'Child ' || i, 'Many', '2022-02-02' FROM n",
-                             {kSchool, kLions});
-        QCOMPARE(childrenNamed("Many"), qint64(20000));
-        const QList<QPair<QByteArray, QByteArray>> exact{{"Prefer", "count=exact"}};
-        Reply r = http->get("/rest/v1/children?select=id&last_name=eq.Many&limit=1", exact);
-        QCOMPARE(r.status, 206);
-        QCOMPARE(r.header("content-range"), "0-0/20000");
-        QCOMPARE(r.data().size(), 1u);
-        r = http->send("HEAD", "/rest/v1/children?select=id&last_name=eq.Many&offset=19998&limit=5", {}, exact);
-        QCOMPARE(r.status, 206);
-        QCOMPARE(r.header("content-range"), "19998-19999/20000");
-        r = http->get("/rest/v1/children?select=id,classes(name)&last_name=eq.Many&limit=2", exact);
-        QCOMPARE(r.status, 206);
-        QCOMPARE(r.header("content-range"), "0-1/20000");
-        QCOMPARE(r.data()[0]["classes"]["name"], "Little Lions");
-        // The rows themselves stay held to the budget.
-        verifyCancelled(http->get("/rest/v1/children?select=id&last_name=eq.Many", exact));
-        // Rows an inner embed may drop are counted through it.
-        seedChildren(120, "Few");
-        server->store().exec("UPDATE children SET class_id = NULL WHERE last_name = 'Few' AND first_name LIKE 'Child 1%'");
-        const qint64 inClass = count("SELECT count(*) AS n FROM children WHERE last_name = 'Few' AND class_id IS NOT NULL");
-        server->setRequestBudget({50, rest::kStatementTimeoutMs, rest::kMaxWriteRows});
-        r = http->get("/rest/v1/children?select=id,classes!inner(name)&last_name=eq.Few&limit=3", exact);
-        QCOMPARE(r.status, 206);
-        QCOMPARE(r.header("content-range"), QString("0-2/%1").arg(inClass).toUtf8());
-        QCOMPARE(r.data().size(), 3u);
-        verifyStillServes();
-    }
-
     // Connections past the cap are answered 503 and closed; once one closes,
     // a new one is served again.
     void openConnectionsHaveACap() {

@@ -4,15 +4,10 @@
 #include "standin_client.h"
 #include "test_waits.h"
 
-#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QWebSocket>
 #include <QFloat16>
 #include <QTest>
-
-#include <algorithm>
-#include <memory>
-#include <vector>
 
 using namespace kestrin::standin;
 using namespace kestrin::standin::testing;
@@ -300,95 +295,6 @@ private slots:
         server->setUnreachable(false);
         Socket again(*server);
         QVERIFY(again.waitConnected());
-    }
-
-    // A socket that joins nothing, or from which nothing comes (not even a
-    // heartbeat), is closed; one that beats stays open.
-    void idleSocketsAreClosed() {
-        RealtimeLimits limits = server->realtimeLimits();
-        limits.joinTimeoutMs = 500;
-        limits.heartbeatTimeoutMs = 2000;
-        server->setRealtimeLimits(limits);
-        Socket idle(*server);
-        Socket silent(*server);
-        Socket beating(*server);
-        QVERIFY(idle.waitConnected() && silent.waitConnected() && beating.waitConnected());
-        QSignalSpy idleClosed(&idle.ws, &QWebSocket::disconnected);
-        QSignalSpy silentClosed(&silent.ws, &QWebSocket::disconnected);
-        QCOMPARE(silent.join("realtime:silent", json::array({binding("*", "children")}), token, "1")["payload"]["status"], "ok");
-        QCOMPARE(beating.join("realtime:beating", json::array({binding("*", "children")}), token, "1")["payload"]["status"], "ok");
-        // The beating socket beats until the silent one has been closed.
-        for (int beat = 0; silentClosed.isEmpty(); ++beat) {
-            QVERIFY2(beat < 1000, "the silent socket stayed open");
-            QVERIFY(beating.heartbeatAnswered(std::to_string(beat)));
-            QTest::qWait(50);
-        }
-        KESTRIN_TRY_VERIFY(!idleClosed.isEmpty());
-        QCOMPARE(beating.ws.state(), QAbstractSocket::ConnectedState);
-        KESTRIN_TRY_COMPARE(server->realtimeConnectionCount(), 1);
-        // It still gets its changes.
-        addChild("Nomsa", kLions);
-        QVERIFY(!beating.next("postgres_changes").is_null());
-    }
-
-    // Open sockets never keep HTTP requests out: they have their own bound,
-    // past which a handshake is refused.
-    void requestsAreAnsweredBesideManySockets() {
-        RealtimeLimits limits = server->realtimeLimits();
-        limits.maxSockets = 300;
-        server->setRealtimeLimits(limits);
-        std::vector<std::unique_ptr<Socket>> sockets;
-        for (int i = 0; i < 300; ++i) sockets.push_back(std::make_unique<Socket>(*server));
-        KESTRIN_TRY_COMPARE(server->realtimeConnectionCount(), 300);
-        QVERIFY(server->realtimeConnectionCount() > server->connectionLimits().maxConnections);
-        for (int i = 0; i < 3; ++i) {
-            const Reply r = http->get("/rest/v1/classes?select=id,name");
-            QCOMPARE(r.status, 200);
-            QVERIFY(r.data().size() >= 2);
-        }
-        Socket extra(*server);
-        KESTRIN_TRY_COMPARE(extra.ws.state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(server->realtimeConnectionCount(), 300);
-        QCOMPARE(http->get("/rest/v1/schools?select=id").status, 200);
-    }
-
-    // A reader that stops reading holds no more than its bound: past it the
-    // socket is closed and what waited for it is freed, while a reading
-    // socket gets every change.
-    void aReaderThatStopsReadingIsClosed() {
-        constexpr qint64 bound = 4 * 1024 * 1024;
-        RealtimeLimits limits = server->realtimeLimits();
-        limits.maxQueuedBytes = bound;
-        server->setRealtimeLimits(limits);
-        Socket stalled(*server);
-        Socket reader(*server);
-        QVERIFY(stalled.waitConnected() && reader.waitConnected());
-        const json messages = json::array({binding("INSERT", "messages")});
-        QCOMPARE(stalled.join("realtime:stalled", messages, token, "1")["payload"]["status"], "ok");
-        QCOMPARE(reader.join("realtime:reader", messages, token, "1")["payload"]["status"], "ok");
-        QVERIFY(!stalled.next("system").is_null() && !reader.next("system").is_null());
-        stalled.ws.setReadBufferSize(1); // takes a byte and reads no further
-        QSignalSpy stalledClosed(&stalled.ws, &QWebSocket::disconnected);
-        const std::string body(200 * 1024, 'x');
-        int sent = 0;
-        qint64 mostQueued = 0;
-        for (; sent < 150 && server->realtimeConnectionCount() == 2; ++sent) {
-            server->store().insertRow("messages", {{"thread_id", "5c4f2a10-0000-4000-8000-000000004201"},
-                                                   {"sender_id", StandinServer::kDemoTeacherId},
-                                                   {"body", body}});
-            mostQueued = std::max(mostQueued, server->realtimeQueuedBytes());
-            QCoreApplication::processEvents();
-        }
-        QVERIFY2(sent < 150, "the stalled socket stayed open");
-        QVERIFY2(mostQueued <= 2 * bound + 2 * qint64(body.size()), QByteArray::number(mostQueued));
-        KESTRIN_TRY_COMPARE(server->realtimeConnectionCount(), 1);
-        KESTRIN_TRY_VERIFY(!stalledClosed.isEmpty());
-        // The reader takes every change; then nothing waits for anyone.
-        KESTRIN_TRY_COMPARE(int(std::count_if(reader.frames.cbegin(), reader.frames.cend(), [](const json &f) {
-                                return f.is_object() && f.value("event", "") == "postgres_changes";
-                            })),
-                            sent);
-        KESTRIN_TRY_COMPARE(server->realtimeQueuedBytes(), qint64(0));
     }
 };
 

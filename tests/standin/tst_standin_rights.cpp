@@ -3,13 +3,16 @@
 // refusals as the hosted backend answers them, the school boundary, the
 // caller's own memberships, deletes scoped like reads, the photos
 // function's signed addresses, and what hostile callers tried: climbing
-// roles, rewriting who wrote what, lending pictures, and costing the server
-// its time (sign-in attempts, deep embeds, channel floods, stale tokens).
+// roles, rewriting who wrote what, lending pictures, reaching another
+// school's people, codes in the audit log, and costing the server its time
+// or its memory (sign-in attempts, deep embeds, long counts, channel floods,
+// idle and stalled sockets, stale tokens).
 #include "raw_http.h"
 #include "realtime_socket.h"
 #include "standin_client.h"
 #include "test_waits.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFloat16>
 #include <QRegularExpression>
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace kestrin::standin;
 using namespace kestrin::standin::testing;
@@ -1383,6 +1387,10 @@ class TestStandinBudgets : public QObject {
         Client c(*server);
         return c.post("/auth/v1/token?grant_type=password", {{"email", email.toStdString()}, {"password", password.toStdString()}});
     }
+    qint64 count(const QString &sql) { return server->store().query(sql)[0]["n"].get<qint64>(); }
+    static json changesOf(const char *event, const char *table) {
+        return {{"event", event}, {"schema", "public"}, {"table", table}};
+    }
 
 private slots:
     void init() {
@@ -1456,6 +1464,137 @@ private slots:
         // Joining a channel again is no new channel.
         QCOMPARE(s.join("realtime:c0", bindings, token, "6")["payload"]["status"], "ok");
         QVERIFY(s.heartbeatAnswered("7"));
+    }
+
+    // A count is not a read of the rows: counted within the time limit past
+    // the read budget, the page held to it, with embeds and inner embeds too.
+    void countsPassTheReadBudget() {
+        server->store().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                             "INSERT INTO children (school_id, class_id, first_name, last_name, date_of_birth) "
+                             "SELECT ?, ?, 'Child ' || i, 'Many', '2022-02-02' FROM n",
+                             {kSchool, kLions});
+        QCOMPARE(count("SELECT count(*) AS n FROM children WHERE last_name = 'Many'"), qint64(20000));
+        const QList<QPair<QByteArray, QByteArray>> exact{{"Prefer", "count=exact"}};
+        Reply r = http->get("/rest/v1/children?select=id&last_name=eq.Many&limit=1", exact);
+        QCOMPARE(r.status, 206);
+        QCOMPARE(r.header("content-range"), "0-0/20000");
+        QCOMPARE(r.data().size(), 1u);
+        r = http->send("HEAD", "/rest/v1/children?select=id&last_name=eq.Many&offset=19998&limit=5", {}, exact);
+        QCOMPARE(r.status, 206);
+        QCOMPARE(r.header("content-range"), "19998-19999/20000");
+        r = http->get("/rest/v1/children?select=id,classes(name)&last_name=eq.Many&limit=2", exact);
+        QCOMPARE(r.status, 206);
+        QCOMPARE(r.header("content-range"), "0-1/20000");
+        QCOMPARE(r.data()[0]["classes"]["name"], "Little Lions");
+        // The rows themselves stay held to the budget.
+        r = http->get("/rest/v1/children?select=id&last_name=eq.Many", exact);
+        QCOMPARE(r.status, 500);
+        QCOMPARE(r.data()["code"], "57014");
+        // Rows an inner embed may drop are counted through it.
+        server->store().exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 119) "
+                             "INSERT INTO children (school_id, class_id, first_name, last_name, date_of_birth) "
+                             "SELECT ?, ?, 'Child ' || i, 'Few', '2022-02-02' FROM n",
+                             {kSchool, kLions});
+        server->store().exec("UPDATE children SET class_id = NULL WHERE last_name = 'Few' AND first_name LIKE 'Child 1%'");
+        const qint64 inClass = count("SELECT count(*) AS n FROM children WHERE last_name = 'Few' AND class_id IS NOT NULL");
+        server->setRequestBudget({50, rest::kStatementTimeoutMs, rest::kMaxWriteRows});
+        r = http->get("/rest/v1/children?select=id,classes!inner(name)&last_name=eq.Few&limit=3", exact);
+        QCOMPARE(r.status, 206);
+        QCOMPARE(r.header("content-range"), QString("0-2/%1").arg(inClass).toUtf8());
+        QCOMPARE(r.data().size(), 3u);
+        QCOMPARE(http->get("/rest/v1/classes?select=id").status, 200);
+    }
+
+    // A socket that joins nothing, or from which nothing comes (not even a
+    // heartbeat), is closed; one that beats stays open.
+    void idleSocketsAreClosed() {
+        const QString teacher = QString::fromLatin1(tokenOf(StandinServer::kDemoTeacherId));
+        RealtimeLimits limits = server->realtimeLimits();
+        limits.joinTimeoutMs = 500;
+        limits.heartbeatTimeoutMs = 2000;
+        server->setRealtimeLimits(limits);
+        Socket idle(*server);
+        Socket silent(*server);
+        Socket beating(*server);
+        QVERIFY(idle.waitConnected() && silent.waitConnected() && beating.waitConnected());
+        QSignalSpy idleClosed(&idle.ws, &QWebSocket::disconnected);
+        QSignalSpy silentClosed(&silent.ws, &QWebSocket::disconnected);
+        QCOMPARE(silent.join("realtime:silent", json::array({changesOf("*", "children")}), teacher, "1")["payload"]["status"], "ok");
+        QCOMPARE(beating.join("realtime:beating", json::array({changesOf("*", "children")}), teacher, "1")["payload"]["status"], "ok");
+        // The beating socket beats until the silent one has been closed.
+        for (int beat = 0; silentClosed.isEmpty(); ++beat) {
+            QVERIFY2(beat < 1000, "the silent socket stayed open");
+            QVERIFY(beating.heartbeatAnswered(std::to_string(beat)));
+            QTest::qWait(50);
+        }
+        KESTRIN_TRY_VERIFY(!idleClosed.isEmpty());
+        QCOMPARE(beating.ws.state(), QAbstractSocket::ConnectedState);
+        KESTRIN_TRY_COMPARE(server->realtimeConnectionCount(), 1);
+        // It still gets its changes.
+        server->store().insertRow("children", {{"school_id", kSchool.toStdString()}, {"class_id", kLions.toStdString()},
+                                               {"first_name", "Nomsa"}, {"last_name", "Test"}, {"date_of_birth", "2022-02-02"}});
+        QVERIFY(!beating.next("postgres_changes").is_null());
+    }
+
+    // Open sockets never keep HTTP requests out: they have their own bound,
+    // past which a handshake is refused.
+    void requestsAreAnsweredBesideManySockets() {
+        RealtimeLimits limits = server->realtimeLimits();
+        limits.maxSockets = 300;
+        server->setRealtimeLimits(limits);
+        std::vector<std::unique_ptr<Socket>> sockets;
+        for (int i = 0; i < 300; ++i) sockets.push_back(std::make_unique<Socket>(*server));
+        KESTRIN_TRY_COMPARE(server->realtimeConnectionCount(), 300);
+        QVERIFY(server->realtimeConnectionCount() > server->connectionLimits().maxConnections);
+        for (int i = 0; i < 3; ++i) {
+            const Reply r = http->get("/rest/v1/classes?select=id,name");
+            QCOMPARE(r.status, 200);
+            QVERIFY(r.data().size() >= 2);
+        }
+        Socket extra(*server);
+        KESTRIN_TRY_COMPARE(extra.ws.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(server->realtimeConnectionCount(), 300);
+        QCOMPARE(http->get("/rest/v1/schools?select=id").status, 200);
+    }
+
+    // A reader that stops reading holds no more than its bound: past it the
+    // socket is closed and what waited for it is freed, while a reading
+    // socket gets every change.
+    void aReaderThatStopsReadingIsClosed() {
+        const QString teacher = QString::fromLatin1(tokenOf(StandinServer::kDemoTeacherId));
+        constexpr qint64 bound = 4 * 1024 * 1024;
+        RealtimeLimits limits = server->realtimeLimits();
+        limits.maxQueuedBytes = bound;
+        server->setRealtimeLimits(limits);
+        Socket stalled(*server);
+        Socket reader(*server);
+        QVERIFY(stalled.waitConnected() && reader.waitConnected());
+        const json messages = json::array({changesOf("INSERT", "messages")});
+        QCOMPARE(stalled.join("realtime:stalled", messages, teacher, "1")["payload"]["status"], "ok");
+        QCOMPARE(reader.join("realtime:reader", messages, teacher, "1")["payload"]["status"], "ok");
+        QVERIFY(!stalled.next("system").is_null() && !reader.next("system").is_null());
+        stalled.ws.setReadBufferSize(1); // takes a byte and reads no further
+        QSignalSpy stalledClosed(&stalled.ws, &QWebSocket::disconnected);
+        const std::string body(200 * 1024, 'x');
+        int sent = 0;
+        qint64 mostQueued = 0;
+        for (; sent < 150 && server->realtimeConnectionCount() == 2; ++sent) {
+            server->store().insertRow("messages", {{"thread_id", "5c4f2a10-0000-4000-8000-000000004201"},
+                                                   {"sender_id", StandinServer::kDemoTeacherId},
+                                                   {"body", body}});
+            mostQueued = std::max(mostQueued, server->realtimeQueuedBytes());
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(sent < 150, "the stalled socket stayed open");
+        QVERIFY2(mostQueued <= 2 * bound + 2 * qint64(body.size()), QByteArray::number(mostQueued));
+        KESTRIN_TRY_COMPARE(server->realtimeConnectionCount(), 1);
+        KESTRIN_TRY_VERIFY(!stalledClosed.isEmpty());
+        // The reader takes every change; then nothing waits for anyone.
+        KESTRIN_TRY_COMPARE(int(std::count_if(reader.frames.cbegin(), reader.frames.cend(), [](const json &f) {
+                                return f.is_object() && f.value("event", "") == "postgres_changes";
+                            })),
+                            sent);
+        KESTRIN_TRY_COMPARE(server->realtimeQueuedBytes(), qint64(0));
     }
 
     // A channel whose token runs out is closed with the hosted server's
