@@ -198,12 +198,30 @@ void StandinServer::onNewConnection() {
     }
 }
 
+void StandinServer::releaseHeldAnswers() {
+    const auto held = std::exchange(m_heldAnswers, {});
+    for (const auto &[conn, req] : held) {
+        if (!conn)
+            continue; // the client gave up meanwhile
+        if (m_unreachable)
+            conn->drop();
+        else
+            answer(conn, req, std::nullopt);
+    }
+}
+
+int StandinServer::heldAnswerCount() const { return int(m_heldAnswers.size()); }
+
 void StandinServer::clearFaults() {
     m_faults.clear();
     const auto held = std::exchange(m_held, {});
     for (const QPointer<HttpConnection> &conn : held)
         if (conn)
             conn->drop();
+    const auto heldAnswers = std::exchange(m_heldAnswers, {});
+    for (const auto &held : heldAnswers)
+        if (held.first)
+            held.first->drop();
 }
 
 std::optional<Fault> StandinServer::takeFault(const RecordedRequest &req) {
@@ -249,6 +267,10 @@ void StandinServer::answer(HttpConnection *conn, const RecordedRequest &req, std
         }
         if (fault->noAnswer) {
             m_held.append(QPointer<HttpConnection>(conn)); // open until the client gives up or the fault is cleared
+            return;
+        }
+        if (fault->holdAnswer) {
+            m_heldAnswers.append({QPointer<HttpConnection>(conn), req});
             return;
         }
         if (fault->loseAnswer) {

@@ -40,6 +40,7 @@ struct Fault {
     QByteArray contentType;
     QList<std::pair<QByteArray, QByteArray>> headers;
     bool noAnswer = false;        // take the request and never answer it
+    bool holdAnswer = false;      // take the request and answer it (normally) once releaseHeldAnswers() is called
     bool loseAnswer = false;      // carry the request out, then close without the answer
     int dripIntervalMs = 0;       // answer (real or faulty) one byte every dripIntervalMs
 };
@@ -108,6 +109,10 @@ public:
     void injectFault(const QByteArray &method /* "" = any */, const QString &pathPrefix, Fault fault);
     // Also ends the connections that a fault held without an answer.
     void clearFaults();
+    // Answers the requests a holdAnswer fault took, in order, as if no fault
+    // had met them: a slow backend whose answer comes when the test says so.
+    void releaseHeldAnswers();
+    int heldAnswerCount() const;
     void setUnreachable(bool on);           // every connection is closed without an answer
     bool isUnreachable() const { return m_unreachable; }
     void dropRealtimeConnections();
@@ -179,6 +184,7 @@ private:
     };
     QList<FaultRule> m_faults;
     QList<QPointer<HttpConnection>> m_held; // taken by a noAnswer fault
+    QList<std::pair<QPointer<HttpConnection>, RecordedRequest>> m_heldAnswers; // taken by a holdAnswer fault
     bool m_unreachable = false;
     QHash<QString, FunctionHandler> m_functions;
     QList<DemoAccount> m_demoAccounts;

@@ -104,10 +104,11 @@ private slots:
                             {QUuid::createUuid().toString(QUuid::WithoutBraces), next,
                              QString::fromLatin1(standin::StandinServer::kDemoSchoolId), kButterflies, today, arrival});
 
-        // The reload is slow: the cache, which lacks that log, answers first.
+        // The reload is slow (its answer is held until the test lets it go):
+        // the cache, which lacks that log, answers first.
         ReadPatience::instance().reset(std::chrono::milliseconds(150));
         standin::Fault slow;
-        slow.delayMs = 3000;
+        slow.holdAnswer = true;
         slow.times = 1;
         server.injectFault("GET", "/rest/v1/daily_logs", slow);
         h.setOnline(false);
@@ -132,6 +133,8 @@ private slots:
         QCOMPARE(QDateTime::fromString(QString::fromStdString(stored.first()["arrival_time"].get<std::string>()), Qt::ISODate)
                      .toLocalTime().time(),
                  QTime(5, 40));
+        server.releaseHeldAnswers();
+        KESTRIN_TRY_VERIFY(screenVm->logsReady());
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
         }
         ReadPatience::instance().reset();
@@ -231,14 +234,18 @@ private slots:
         QVERIFY(h.back());
 
         ReadPatience::instance().reset(std::chrono::milliseconds(300), 200);
+        // The backend answers the day's logs only when the test lets it, so
+        // the cached list shows however slowly a busy machine runs.
         standin::Fault slow;
-        slow.delayMs = 2500;
+        slow.holdAnswer = true;
         slow.times = 1;
         ScreenHarness::server().injectFault("GET", "/rest/v1/daily_logs", slow);
         QVERIFY(h.push(QStringLiteral("/daily-log/") + kButterflies));
         KESTRIN_TRY_VERIFY(shown(QStringLiteral("cachedNotice")) && shown(QStringLiteral("tile_") + kAmahle));
         QCOMPARE(h.find(QStringLiteral("cachedNoticeText"))->property("text").toString(), notice);
         // The backend's answer comes: the list is read again and the notice goes.
+        QCOMPARE(ScreenHarness::server().heldAnswerCount(), 1);
+        ScreenHarness::server().releaseHeldAnswers();
         KESTRIN_TRY_VERIFY(!shown(QStringLiteral("cachedNotice")) && shown(QStringLiteral("tile_") + kAmahle));
         ReadPatience::instance().reset();
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
