@@ -198,7 +198,7 @@ void StandinServer::onNewConnection() {
     }
 }
 
-void StandinServer::releaseHeldAnswers() {
+void StandinServer::releaseHeldAnswers(std::optional<Fault> as) {
     const auto held = std::exchange(m_heldAnswers, {});
     for (const auto &[conn, req] : held) {
         if (!conn)
@@ -206,7 +206,7 @@ void StandinServer::releaseHeldAnswers() {
         if (m_unreachable)
             conn->drop();
         else
-            answer(conn, req, std::nullopt);
+            answer(conn, req, as);
     }
 }
 

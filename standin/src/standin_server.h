@@ -110,8 +110,9 @@ public:
     // Also ends the connections that a fault held without an answer.
     void clearFaults();
     // Answers the requests a holdAnswer fault took, in order, as if no fault
-    // had met them: a slow backend whose answer comes when the test says so.
-    void releaseHeldAnswers();
+    // had met them (or with `as`): a slow backend whose answer comes when the
+    // test says so.
+    void releaseHeldAnswers(std::optional<Fault> as = std::nullopt);
     int heldAnswerCount() const;
     void setUnreachable(bool on);           // every connection is closed without an answer
     bool isUnreachable() const { return m_unreachable; }

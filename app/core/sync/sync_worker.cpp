@@ -163,13 +163,18 @@ void SyncWorker::stop() {
 }
 
 QCoro::Task<void> SyncWorker::drain() {
-    if (m_draining)
+    if (m_draining) {
+        m_drainAgain = true;
         co_return;
+    }
     m_draining = true;
     // Keeps the worker alive until the drain has ended.
     std::shared_ptr<SyncWorker> self = weak_from_this().lock();
-    auto run = runDrain();
-    co_await run;
+    do {
+        m_drainAgain = false;
+        auto run = runDrain();
+        co_await run;
+    } while (m_drainAgain);
     m_draining = false;
     emit drainFinished();
 }

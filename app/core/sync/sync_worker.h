@@ -92,7 +92,9 @@ public:
     // Ends the subscription; a drain that runs goes on.
     void stop();
     // Replays the outbox until it is empty or a replay fails. Returns at once
-    // while another drain runs. Never fails.
+    // while another drain runs; that drain then runs once more when it ends,
+    // since what asked (the network back, a sign-in, a new write) may come
+    // after the running drain met the backend away. Never fails.
     QCoro::Task<void> drain();
     bool isDraining() const { return m_draining; }
 
@@ -132,6 +134,7 @@ private:
     QMetaObject::Connection m_subscription;
     QMetaObject::Connection m_authSubscription;
     bool m_draining = false;
+    bool m_drainAgain = false; // asked for while a drain ran
     QString m_replayToken; // the token of the replay in flight (empty: none pinned)
 };
 

@@ -228,6 +228,31 @@ private slots:
         QVERIFY(!worker->isDraining());
     }
 
+    // The network comes back while a drain that began without it is still
+    // waiting for its answer: once that drain fails, the queue is replayed
+    // again rather than left until the next write or restart.
+    void networkBackDuringAFailingDrainDrainsAgain() {
+        SyncFixture f({K::none});
+        const QString child = demoChildId(f.server);
+        const QString logId = backendLog(f, child);
+        const QString nap = uuid();
+        await(f.outbox()->enqueue("sleep_entry", "insert", nap, napPayload(nap, child, logId)));
+        f.server.injectFault("POST", "/rest/v1/sleep_entries", Fault{.times = 1, .holdAnswer = true});
+        auto worker = makeWorker(f);
+        worker->start();
+        KESTRIN_TRY_COMPARE(f.server.heldAnswerCount(), 1);
+        QVERIFY(worker->isDraining());
+        LogCapture log;
+        f.monitor->push({K::wifi});
+        QVERIFY(log.contains("[Sync] connectivity restored — draining"));
+        // The held request fails as a backend still away answers.
+        f.server.releaseHeldAnswers(Fault{.status = 503, .body = R"({"message":"busy"})"});
+        KESTRIN_TRY_VERIFY(f.operations().empty());
+        QCOMPARE(f.backendRows("sleep_entries", "id = ?", {nap}).size(), 1);
+        KESTRIN_TRY_VERIFY(!worker->isDraining());
+        worker->stop();
+    }
+
     void connectivityReportsStartADrain_data() {
         QTest::addColumn<NetworkKinds>("report");
         QTest::addColumn<bool>("drains");
