@@ -649,7 +649,7 @@ private slots:
         QCOMPARE(vm->pickerEmptyText(), QStringLiteral("No children match \"Nobody Here\""));
 
         // A failure keeps everything as it was.
-        f.server.injectFault("POST", "/rest/v1/message_threads", Fault{500, R"({"message":"down"})"});
+        f.server.injectFault("POST", "/rest/v1/rpc/create_message_thread", Fault{500, R"({"message":"down"})"});
         vm->setProperty("subject", QStringLiteral("  Sun hats  "));
         vm->setProperty("message", QStringLiteral("  Please send a sun hat.  "));
         vm->send();
@@ -692,6 +692,7 @@ private slots:
         QCOMPARE(notices.size(), 0);
         QCOMPARE(created.size(), 0);
         QCOMPARE(f.restCount("message_threads", "POST"), 0);
+        QCOMPARE(f.restCount("rpc/create_message_thread", "POST"), 0);
     }
 };
 
