@@ -324,7 +324,9 @@ void NewThreadViewModel::send() {
     // Busy from the click; made, the sheet closes and stays busy on its way
     // out, so that a second click starts nothing more.
     // A retry of the same conversation keeps its ids: one is stored.
-    m_unsent = threadIdsForSend(m_unsent, m_subject.trimmed(), m_message.trimmed(), childId(),
+    // An offered conversation's child counts while the children still load.
+    const std::optional<QString> child = m_pendingChildId ? m_pendingChildId : childId();
+    m_unsent = threadIdsForSend(m_unsent, m_subject.trimmed(), m_message.trimmed(), child,
                                 [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
     runAction(
         m_sending, [c = container(), unsent = *m_unsent] { return sendUnsentThread(c, unsent); },
