@@ -5250,6 +5250,13 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     </message>
 </context>
 <context>
+    <name>kestrin::SignUpViewModel</name>
+    <message>
+        <source>The server could not be reached. Nothing was lost: press &quot;Create Account&quot; again.</source>
+        <translation>Die bediener kon nie bereik word nie. Niks het verlore gegaan nie: druk weer &quot;Skep rekening&quot;.</translation>
+    </message>
+</context>
+<context>
     <name>kestrin::ThreadViewModel</name>
     <message>
         <source>Closed</source>

@@ -138,6 +138,8 @@ private slots:
         KESTRIN_TRY_VERIFY(!h.requestsUnder(path).isEmpty());
         QQuickItem *button = nullptr;
         KESTRIN_TRY_VERIFY((button = h.find(QStringLiteral("createAccountButton"))) && button->isEnabled());
+        QVERIFY(h.showsText(
+            QStringLiteral("The server could not be reached. Nothing was lost: press \"Create Account\" again.")));
         server.clearFaults();
         QVERIFY(!h.find(QStringLiteral("dashboardScreen")));
         QVERIFY(h.click(button));
