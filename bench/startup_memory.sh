@@ -38,15 +38,30 @@ PIDS+=($!)
 # The stand-in with the demo school.
 PORT=$((20000 + RANDOM % 20000))
 "$BIN/kestrin_standin_server" --port "$PORT" --demo --db "$WORK/standin.sqlite" >"$WORK/standin.log" 2>&1 &
-PIDS+=($!)
-for _ in $(seq 100); do
-    grep -q "127.0.0.1" "$WORK/standin.log" 2>/dev/null && break
+STANDIN=$!
+PIDS+=($STANDIN)
+# Up once it says where it listens; a server that could not listen (the port
+# taken, by a left-over run's server among others) ends the benchmark.
+up=
+for _ in $(seq 300); do
+    if grep -q "^Kestrin stand-in backend on http://127.0.0.1:$PORT" "$WORK/standin.log" 2>/dev/null; then
+        up=1
+        break
+    fi
+    kill -0 "$STANDIN" 2>/dev/null || break
     sleep 0.1
 done
+if [ -z "$up" ]; then
+    echo "the stand-in did not start:" >&2
+    cat "$WORK/standin.log" >&2
+    exit 1
+fi
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] && break; sleep 0.1; done
 
 export BIN WORK PORT DISPLAY=":$DISPLAY_NUM"
-exec python3 - <<'PY'
+# Not exec'd: the clean-up above stops the stand-in and Xvfb when it ends,
+# and the script exits with the benchmark's own status.
+python3 - <<'PY'
 import json, os, shutil, statistics, subprocess, sys, time, urllib.request
 
 BIN, WORK, PORT = os.environ["BIN"], os.environ["WORK"], os.environ["PORT"]

@@ -15,6 +15,9 @@ PKGS=(
   qt6-qpa-plugins libqt6svg6 qt6-image-formats-plugins
   libicu-dev libsqlite3-dev libsqlitecpp-dev qtkeychain-qt6-dev libsecret-1-0
   qcoro-qt6-dev nlohmann-json3-dev fonts-quicksand fonts-material-design-icons-iconfont libssl-dev
+  # The text fallback the app names for the few characters Quicksand lacks
+  # (a password field's dots, some arrows and marks).
+  fonts-dejavu-core
   # Emoji (moods, nappies, notices, birthdays, the greeting, the language flags).
   fonts-noto-color-emoji
   xvfb xauth

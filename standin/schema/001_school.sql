@@ -92,7 +92,7 @@ CREATE POLICY user_roles_change_others ON user_roles FOR UPDATE
     WITH CHECK (user_id <> auth_uid()
                 AND ((role IN ('headmaster', 'teacher', 'temp_teacher', 'parent') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
                      OR (role = 'admin' AND has_role(school_id, 'super_admin')))
-                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id));
+                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = t.class_id) = school_id));
 
 -- Only a super_admin changes an administrator's membership (role, class or
 -- access), so a refused change answers the refusal rather than nothing. The
@@ -141,8 +141,8 @@ CREATE POLICY children_read ON children FOR SELECT USING (is_staff(school_id));
 CREATE POLICY children_manage ON children FOR ALL
     USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'))
     WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster')
-                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id)
-                AND (family_id IS NULL OR (SELECT f.school_id FROM families f WHERE f.id = family_id) = school_id));
+                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = t.class_id) = school_id)
+                AND (family_id IS NULL OR (SELECT f.school_id FROM families f WHERE f.id = t.family_id) = school_id));
 
 CREATE TABLE child_allergies (
     id                    uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -156,10 +156,10 @@ CREATE TABLE child_allergies (
 );
 
 ALTER TABLE child_allergies ENABLE ROW LEVEL SECURITY;
-CREATE POLICY child_allergies_read ON child_allergies FOR SELECT USING (is_staff((SELECT c.school_id FROM children c WHERE c.id = child_id)));
+CREATE POLICY child_allergies_read ON child_allergies FOR SELECT USING (is_staff((SELECT c.school_id FROM children c WHERE c.id = t.child_id)));
 CREATE POLICY child_allergies_manage ON child_allergies FOR ALL
-    USING (has_role((SELECT c.school_id FROM children c WHERE c.id = child_id), 'super_admin', 'admin', 'headmaster'))
-    WITH CHECK (has_role((SELECT c.school_id FROM children c WHERE c.id = child_id), 'super_admin', 'admin', 'headmaster'));
+    USING (has_role((SELECT c.school_id FROM children c WHERE c.id = t.child_id), 'super_admin', 'admin', 'headmaster'))
+    WITH CHECK (has_role((SELECT c.school_id FROM children c WHERE c.id = t.child_id), 'super_admin', 'admin', 'headmaster'));
 
 CREATE TABLE child_conditions (
     id              uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -173,10 +173,10 @@ CREATE TABLE child_conditions (
 );
 
 ALTER TABLE child_conditions ENABLE ROW LEVEL SECURITY;
-CREATE POLICY child_conditions_read ON child_conditions FOR SELECT USING (is_staff((SELECT c.school_id FROM children c WHERE c.id = child_id)));
+CREATE POLICY child_conditions_read ON child_conditions FOR SELECT USING (is_staff((SELECT c.school_id FROM children c WHERE c.id = t.child_id)));
 CREATE POLICY child_conditions_manage ON child_conditions FOR ALL
-    USING (has_role((SELECT c.school_id FROM children c WHERE c.id = child_id), 'super_admin', 'admin', 'headmaster'))
-    WITH CHECK (has_role((SELECT c.school_id FROM children c WHERE c.id = child_id), 'super_admin', 'admin', 'headmaster'));
+    USING (has_role((SELECT c.school_id FROM children c WHERE c.id = t.child_id), 'super_admin', 'admin', 'headmaster'))
+    WITH CHECK (has_role((SELECT c.school_id FROM children c WHERE c.id = t.child_id), 'super_admin', 'admin', 'headmaster'));
 
 CREATE TABLE class_daily_log_config (
     id                uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -201,4 +201,4 @@ CREATE POLICY class_daily_log_config_read ON class_daily_log_config FOR SELECT U
 CREATE POLICY class_daily_log_config_manage ON class_daily_log_config FOR ALL
     USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'))
     WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster')
-                AND (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id);
+                AND (SELECT k.school_id FROM classes k WHERE k.id = t.class_id) = school_id);

@@ -8,7 +8,7 @@ CREATE TABLE staff_invite_codes (
     role           text        NOT NULL DEFAULT ('teacher'),
     class_id       uuid,
     invited_email  text,
-    created_by     uuid,
+    created_by     uuid        DEFAULT (auth_uid()),
     is_used        boolean     NOT NULL DEFAULT (false),
     used_by        uuid,
     used_at        timestamptz,
@@ -26,7 +26,9 @@ CREATE TABLE staff_invite_codes (
 -- granted only by a super_admin; headmaster, teacher and temp_teacher by any
 -- administrator of the school (super_admin, admin, headmaster); super_admin
 -- by nobody. Codes are made in the maker's own name, for one of the school's
--- classes when they name one.
+-- classes when they name one. Who redeemed a code, and when, is written by
+-- redeem_staff_invite_code alone: a code is made unredeemed, and a change
+-- keeps its record of redemption.
 ALTER TABLE staff_invite_codes ENABLE ROW LEVEL SECURITY;
 CREATE POLICY staff_invite_codes_read ON staff_invite_codes FOR SELECT
     USING ((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
@@ -35,13 +37,16 @@ CREATE POLICY staff_invite_codes_make ON staff_invite_codes FOR INSERT
     WITH CHECK (created_by = auth_uid()
                 AND ((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
                  OR (role = 'admin' AND has_role(school_id, 'super_admin')))
-                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id));
+                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = t.class_id) = school_id)
+                AND used_by IS NULL AND used_at IS NULL);
 CREATE POLICY staff_invite_codes_change ON staff_invite_codes FOR UPDATE
     USING ((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
            OR (role = 'admin' AND has_role(school_id, 'super_admin')))
     WITH CHECK (((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
                  OR (role = 'admin' AND has_role(school_id, 'super_admin')))
-                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id));
+                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = t.class_id) = school_id)
+                AND EXISTS (SELECT 1 FROM staff_invite_codes s WHERE s.id = t.id
+                            AND s.used_by IS t.used_by AND s.used_at IS t.used_at));
 CREATE POLICY staff_invite_codes_remove ON staff_invite_codes FOR DELETE
     USING ((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
            OR (role = 'admin' AND has_role(school_id, 'super_admin')));

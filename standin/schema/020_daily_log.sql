@@ -45,12 +45,12 @@ CREATE TABLE daily_logs (
 ALTER TABLE daily_logs ENABLE ROW LEVEL SECURITY;
 CREATE POLICY daily_logs_read ON daily_logs FOR SELECT USING (is_staff(school_id));
 CREATE POLICY daily_logs_add ON daily_logs FOR INSERT
-    WITH CHECK (is_staff(school_id) AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = school_id
-                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id));
+    WITH CHECK (is_staff(school_id) AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = school_id
+                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = t.class_id) = school_id));
 CREATE POLICY daily_logs_change ON daily_logs FOR UPDATE
     USING (is_staff(school_id))
-    WITH CHECK (is_staff(school_id) AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = school_id
-                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id));
+    WITH CHECK (is_staff(school_id) AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = school_id
+                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = t.class_id) = school_id));
 CREATE POLICY daily_logs_remove ON daily_logs FOR DELETE USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
 
 CREATE TABLE sleep_entries (
@@ -67,8 +67,8 @@ CREATE TABLE sleep_entries (
 
 ALTER TABLE sleep_entries ENABLE ROW LEVEL SECURITY;
 CREATE POLICY sleep_entries_keep ON sleep_entries FOR ALL
-    USING (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)))
-    WITH CHECK (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)) AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = (SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id));
+    USING (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = t.daily_log_id)))
+    WITH CHECK (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = t.daily_log_id)) AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = (SELECT d.school_id FROM daily_logs d WHERE d.id = t.daily_log_id));
 
 CREATE TABLE nappy_entries (
     id            uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -84,8 +84,8 @@ CREATE TABLE nappy_entries (
 
 ALTER TABLE nappy_entries ENABLE ROW LEVEL SECURITY;
 CREATE POLICY nappy_entries_keep ON nappy_entries FOR ALL
-    USING (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)))
-    WITH CHECK (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)) AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = (SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id));
+    USING (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = t.daily_log_id)))
+    WITH CHECK (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = t.daily_log_id)) AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = (SELECT d.school_id FROM daily_logs d WHERE d.id = t.daily_log_id));
 
 CREATE TABLE milk_entries (
     id            uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -103,8 +103,8 @@ CREATE TABLE milk_entries (
 
 ALTER TABLE milk_entries ENABLE ROW LEVEL SECURITY;
 CREATE POLICY milk_entries_keep ON milk_entries FOR ALL
-    USING (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)))
-    WITH CHECK (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)) AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = (SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id));
+    USING (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = t.daily_log_id)))
+    WITH CHECK (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = t.daily_log_id)) AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = (SELECT d.school_id FROM daily_logs d WHERE d.id = t.daily_log_id));
 
 CREATE TABLE potty_entries (
     id            uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -120,5 +120,5 @@ CREATE TABLE potty_entries (
 
 ALTER TABLE potty_entries ENABLE ROW LEVEL SECURITY;
 CREATE POLICY potty_entries_keep ON potty_entries FOR ALL
-    USING (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)))
-    WITH CHECK (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id)) AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = (SELECT d.school_id FROM daily_logs d WHERE d.id = daily_log_id));
+    USING (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = t.daily_log_id)))
+    WITH CHECK (is_staff((SELECT d.school_id FROM daily_logs d WHERE d.id = t.daily_log_id)) AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = (SELECT d.school_id FROM daily_logs d WHERE d.id = t.daily_log_id));

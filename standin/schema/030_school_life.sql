@@ -26,13 +26,13 @@ CREATE POLICY announcements_read ON announcements FOR SELECT USING (is_staff(sch
 CREATE POLICY announcements_add ON announcements FOR INSERT
     WITH CHECK (created_by = auth_uid()
                 AND (has_role(school_id, 'super_admin', 'admin') OR (class_id IS NOT NULL AND is_staff(school_id)))
-                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id)
+                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = t.class_id) = school_id)
                 AND NOT EXISTS (SELECT 1 FROM json_each(t.photo_keys) k
                                 WHERE NOT EXISTS (SELECT 1 FROM photos p WHERE p.id = k.value AND p.school_id = t.school_id)));
 CREATE POLICY announcements_change ON announcements FOR UPDATE
     USING (has_role(school_id, 'super_admin', 'admin'))
     WITH CHECK (has_role(school_id, 'super_admin', 'admin')
-                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id)
+                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = t.class_id) = school_id)
                 AND NOT EXISTS (SELECT 1 FROM json_each(t.photo_keys) k
                                 WHERE NOT EXISTS (SELECT 1 FROM photos p WHERE p.id = k.value AND p.school_id = t.school_id)));
 CREATE POLICY announcements_remove ON announcements FOR DELETE USING (has_role(school_id, 'super_admin', 'admin'));
@@ -79,12 +79,12 @@ CREATE POLICY incidents_read ON incidents FOR SELECT USING (is_staff(school_id))
 -- An incident is reported in the reporter's own name, about a child (and
 -- class) of its school.
 CREATE POLICY incidents_report ON incidents FOR INSERT
-    WITH CHECK (is_staff(school_id) AND reported_by = auth_uid() AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = school_id
-                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id));
+    WITH CHECK (is_staff(school_id) AND reported_by = auth_uid() AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = school_id
+                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = t.class_id) = school_id));
 CREATE POLICY incidents_change ON incidents FOR UPDATE
     USING (is_staff(school_id))
-    WITH CHECK (is_staff(school_id) AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = school_id
-                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id));
+    WITH CHECK (is_staff(school_id) AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = school_id
+                AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = t.class_id) = school_id));
 CREATE POLICY incidents_remove ON incidents FOR DELETE USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
 -- Who reported an incident stays on record.
 CREATE TRIGGER incidents_keep_reporter BEFORE UPDATE OF reported_by ON incidents
@@ -106,16 +106,16 @@ CREATE TABLE incident_children (
 );
 
 ALTER TABLE incident_children ENABLE ROW LEVEL SECURITY;
-CREATE POLICY incident_children_read ON incident_children FOR SELECT USING (is_staff((SELECT i.school_id FROM incidents i WHERE i.id = incident_id)));
+CREATE POLICY incident_children_read ON incident_children FOR SELECT USING (is_staff((SELECT i.school_id FROM incidents i WHERE i.id = t.incident_id)));
 -- The other children of an incident are children of its school.
 CREATE POLICY incident_children_add ON incident_children FOR INSERT
-    WITH CHECK (is_staff((SELECT i.school_id FROM incidents i WHERE i.id = incident_id))
-                AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = (SELECT i.school_id FROM incidents i WHERE i.id = incident_id));
+    WITH CHECK (is_staff((SELECT i.school_id FROM incidents i WHERE i.id = t.incident_id))
+                AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = (SELECT i.school_id FROM incidents i WHERE i.id = t.incident_id));
 CREATE POLICY incident_children_change ON incident_children FOR UPDATE
-    USING (is_staff((SELECT i.school_id FROM incidents i WHERE i.id = incident_id)))
-    WITH CHECK (is_staff((SELECT i.school_id FROM incidents i WHERE i.id = incident_id))
-                AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = (SELECT i.school_id FROM incidents i WHERE i.id = incident_id));
-CREATE POLICY incident_children_remove ON incident_children FOR DELETE USING (has_role((SELECT i.school_id FROM incidents i WHERE i.id = incident_id), 'super_admin', 'admin', 'headmaster'));
+    USING (is_staff((SELECT i.school_id FROM incidents i WHERE i.id = t.incident_id)))
+    WITH CHECK (is_staff((SELECT i.school_id FROM incidents i WHERE i.id = t.incident_id))
+                AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = (SELECT i.school_id FROM incidents i WHERE i.id = t.incident_id));
+CREATE POLICY incident_children_remove ON incident_children FOR DELETE USING (has_role((SELECT i.school_id FROM incidents i WHERE i.id = t.incident_id), 'super_admin', 'admin', 'headmaster'));
 
 CREATE TABLE supply_requests (
     id            uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -135,9 +135,9 @@ ALTER TABLE supply_requests ENABLE ROW LEVEL SECURITY;
 -- Staff ask in their own name, for a child of their school.
 CREATE POLICY supply_requests_read ON supply_requests FOR SELECT USING (is_staff(school_id));
 CREATE POLICY supply_requests_ask ON supply_requests FOR INSERT
-    WITH CHECK (is_staff(school_id) AND requested_by = auth_uid() AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = school_id);
+    WITH CHECK (is_staff(school_id) AND requested_by = auth_uid() AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = school_id);
 CREATE POLICY supply_requests_change ON supply_requests FOR UPDATE
-    USING (is_staff(school_id)) WITH CHECK (is_staff(school_id) AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = school_id);
+    USING (is_staff(school_id)) WITH CHECK (is_staff(school_id) AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = school_id);
 CREATE POLICY supply_requests_remove ON supply_requests FOR DELETE USING (is_staff(school_id));
 -- Who wrote it stays on record.
 CREATE TRIGGER supply_requests_keep_author BEFORE UPDATE OF requested_by ON supply_requests

@@ -72,15 +72,15 @@ CREATE POLICY weekly_content_plan ON weekly_content FOR INSERT
                 AND (created_by = auth_uid()
                      OR created_by = (SELECT w.created_by FROM weekly_content w
                                       WHERE w.class_id = t.class_id AND w.week_start = t.week_start))
-                AND (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id
+                AND (SELECT k.school_id FROM classes k WHERE k.id = t.class_id) = school_id
                 AND (child_of_the_week_id IS NULL
-                     OR (SELECT c.school_id FROM children c WHERE c.id = child_of_the_week_id) = school_id));
+                     OR (SELECT c.school_id FROM children c WHERE c.id = t.child_of_the_week_id) = school_id));
 CREATE POLICY weekly_content_change ON weekly_content FOR UPDATE
     USING (is_staff(school_id))
     WITH CHECK (is_staff(school_id)
-                AND (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id
+                AND (SELECT k.school_id FROM classes k WHERE k.id = t.class_id) = school_id
                 AND (child_of_the_week_id IS NULL
-                     OR (SELECT c.school_id FROM children c WHERE c.id = child_of_the_week_id) = school_id));
+                     OR (SELECT c.school_id FROM children c WHERE c.id = t.child_of_the_week_id) = school_id));
 CREATE POLICY weekly_content_remove ON weekly_content FOR DELETE USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
 -- Who wrote it stays on record.
 CREATE TRIGGER weekly_content_keep_author BEFORE UPDATE OF created_by ON weekly_content
@@ -108,9 +108,9 @@ ALTER TABLE message_threads ENABLE ROW LEVEL SECURITY;
 CREATE POLICY message_threads_read ON message_threads FOR SELECT USING (is_staff(school_id));
 -- A thread about a child is about a child of its school.
 CREATE POLICY message_threads_open ON message_threads FOR INSERT
-    WITH CHECK (is_staff(school_id) AND (child_id IS NULL OR (SELECT c.school_id FROM children c WHERE c.id = child_id) = school_id));
+    WITH CHECK (is_staff(school_id) AND (child_id IS NULL OR (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = school_id));
 CREATE POLICY message_threads_change ON message_threads FOR UPDATE
-    USING (is_staff(school_id)) WITH CHECK (is_staff(school_id) AND (child_id IS NULL OR (SELECT c.school_id FROM children c WHERE c.id = child_id) = school_id));
+    USING (is_staff(school_id)) WITH CHECK (is_staff(school_id) AND (child_id IS NULL OR (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = school_id));
 CREATE POLICY message_threads_remove ON message_threads FOR DELETE USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
 
 CREATE TABLE message_thread_participants (
@@ -126,17 +126,17 @@ ALTER TABLE message_thread_participants ENABLE ROW LEVEL SECURITY;
 -- A thread's people belong to its school: a membership there, a guardian of
 -- one of its children, or a parent record of it that names them.
 CREATE POLICY message_thread_participants_keep ON message_thread_participants FOR ALL
-    USING (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id)))
-    WITH CHECK (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id))
-                AND (user_id IN (SELECT r.user_id FROM user_roles r WHERE r.school_id = (SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id))
+    USING (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = t.thread_id)))
+    WITH CHECK (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = t.thread_id))
+                AND (user_id IN (SELECT r.user_id FROM user_roles r WHERE r.school_id = (SELECT mt.school_id FROM message_threads mt WHERE mt.id = t.thread_id))
               OR user_id IN (SELECT g.user_id FROM child_guardian_links g JOIN children gc ON gc.id = g.child_id
-                             WHERE gc.school_id = (SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id))
-              OR user_id IN (SELECT pr.user_id FROM parent_records pr WHERE pr.school_id = (SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id))));
+                             WHERE gc.school_id = (SELECT mt.school_id FROM message_threads mt WHERE mt.id = t.thread_id))
+              OR user_id IN (SELECT pr.user_id FROM parent_records pr WHERE pr.school_id = (SELECT mt.school_id FROM message_threads mt WHERE mt.id = t.thread_id))));
 
 CREATE TABLE messages (
     id          uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     thread_id   uuid        NOT NULL,
-    sender_id   uuid        NOT NULL,
+    sender_id   uuid        NOT NULL DEFAULT (auth_uid()),
     body        text        NOT NULL DEFAULT (''),
     read_at     timestamptz,
     created_at  timestamptz NOT NULL DEFAULT (now()),
@@ -150,9 +150,9 @@ CREATE INDEX messages_unread_idx ON messages (thread_id, sender_id) WHERE read_a
 -- Staff read their schools' threads and send as themselves; marking read
 -- is an update.
 ALTER TABLE messages ENABLE ROW LEVEL SECURITY;
-CREATE POLICY messages_read ON messages FOR SELECT USING (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id)));
-CREATE POLICY messages_send ON messages FOR INSERT WITH CHECK (sender_id = auth_uid() AND is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id)));
-CREATE POLICY messages_mark ON messages FOR UPDATE USING (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id))) WITH CHECK (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = thread_id)));
+CREATE POLICY messages_read ON messages FOR SELECT USING (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = t.thread_id)));
+CREATE POLICY messages_send ON messages FOR INSERT WITH CHECK (sender_id = auth_uid() AND is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = t.thread_id)));
+CREATE POLICY messages_mark ON messages FOR UPDATE USING (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = t.thread_id))) WITH CHECK (is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = t.thread_id)));
 -- Who wrote what stays: marking read changes neither the sender, the text nor the thread.
 CREATE TRIGGER messages_keep_author BEFORE UPDATE OF sender_id, body, thread_id ON messages
     WHEN NEW.sender_id IS NOT OLD.sender_id OR NEW.body IS NOT OLD.body OR NEW.thread_id IS NOT OLD.thread_id

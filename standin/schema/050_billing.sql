@@ -55,12 +55,12 @@ CREATE POLICY parent_records_read ON parent_records FOR SELECT USING (is_staff(s
 CREATE POLICY parent_records_manage ON parent_records FOR ALL
     USING (has_role(school_id, 'super_admin', 'admin'))
     WITH CHECK (has_role(school_id, 'super_admin', 'admin')
-                AND (SELECT f.school_id FROM families f WHERE f.id = family_id) = school_id
+                AND (SELECT f.school_id FROM families f WHERE f.id = t.family_id) = school_id
                 AND (user_id IS NULL
-                     OR (user_id IN (SELECT r.user_id FROM user_roles r WHERE r.school_id = school_id)
+                     OR (user_id IN (SELECT r.user_id FROM user_roles r WHERE r.school_id = t.school_id)
                       OR user_id IN (SELECT g.user_id FROM child_guardian_links g JOIN children gc ON gc.id = g.child_id
-                                     WHERE gc.school_id = school_id)
-                      OR user_id IN (SELECT pr.user_id FROM parent_records pr WHERE pr.school_id = school_id))));
+                                     WHERE gc.school_id = t.school_id)
+                      OR user_id IN (SELECT pr.user_id FROM parent_records pr WHERE pr.school_id = t.school_id))));
 
 CREATE TABLE child_guardian_links (
     id                uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -75,18 +75,18 @@ CREATE TABLE child_guardian_links (
 );
 
 ALTER TABLE child_guardian_links ENABLE ROW LEVEL SECURITY;
-CREATE POLICY child_guardian_links_read ON child_guardian_links FOR SELECT USING (is_staff((SELECT c.school_id FROM children c WHERE c.id = child_id)));
+CREATE POLICY child_guardian_links_read ON child_guardian_links FOR SELECT USING (is_staff((SELECT c.school_id FROM children c WHERE c.id = t.child_id)));
 -- A guardian link joins a child to a person of the child's school, through
 -- a parent record of that school when it names one.
 CREATE POLICY child_guardian_links_manage ON child_guardian_links FOR ALL
-    USING (has_role((SELECT c.school_id FROM children c WHERE c.id = child_id), 'super_admin', 'admin'))
-    WITH CHECK (has_role((SELECT c.school_id FROM children c WHERE c.id = child_id), 'super_admin', 'admin')
+    USING (has_role((SELECT c.school_id FROM children c WHERE c.id = t.child_id), 'super_admin', 'admin'))
+    WITH CHECK (has_role((SELECT c.school_id FROM children c WHERE c.id = t.child_id), 'super_admin', 'admin')
                 AND (parent_record_id IS NULL
-                     OR (SELECT p.school_id FROM parent_records p WHERE p.id = parent_record_id) = (SELECT c.school_id FROM children c WHERE c.id = child_id))
-                AND (user_id IN (SELECT r.user_id FROM user_roles r WHERE r.school_id = (SELECT c.school_id FROM children c WHERE c.id = child_id))
+                     OR (SELECT p.school_id FROM parent_records p WHERE p.id = t.parent_record_id) = (SELECT c.school_id FROM children c WHERE c.id = t.child_id))
+                AND (user_id IN (SELECT r.user_id FROM user_roles r WHERE r.school_id = (SELECT c.school_id FROM children c WHERE c.id = t.child_id))
                  OR user_id IN (SELECT g.user_id FROM child_guardian_links g JOIN children gc ON gc.id = g.child_id
-                                WHERE gc.school_id = (SELECT c.school_id FROM children c WHERE c.id = child_id))
-                 OR user_id IN (SELECT pr.user_id FROM parent_records pr WHERE pr.school_id = (SELECT c.school_id FROM children c WHERE c.id = child_id))));
+                                WHERE gc.school_id = (SELECT c.school_id FROM children c WHERE c.id = t.child_id))
+                 OR user_id IN (SELECT pr.user_id FROM parent_records pr WHERE pr.school_id = (SELECT c.school_id FROM children c WHERE c.id = t.child_id))));
 
 CREATE TABLE fee_templates (
     id                      uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -109,7 +109,7 @@ CREATE TABLE fee_templates (
 ALTER TABLE fee_templates ENABLE ROW LEVEL SECURITY;
 CREATE POLICY fee_templates_read ON fee_templates FOR SELECT USING (is_staff(school_id));
 CREATE POLICY fee_templates_manage ON fee_templates FOR ALL
-    USING (has_role(school_id, 'super_admin')) WITH CHECK (has_role(school_id, 'super_admin') AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = class_id) = school_id));
+    USING (has_role(school_id, 'super_admin')) WITH CHECK (has_role(school_id, 'super_admin') AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = t.class_id) = school_id));
 
 -- One fee per template and month; deleting a template leaves its fees.
 CREATE TABLE fees (
@@ -134,11 +134,11 @@ CREATE POLICY fees_read ON fees FOR SELECT USING (is_staff(school_id));
 -- Fees are made in their maker's own name, from the school's own templates.
 CREATE POLICY fees_make ON fees FOR INSERT
     WITH CHECK (has_role(school_id, 'super_admin', 'admin') AND created_by = auth_uid()
-                AND (template_id IS NULL OR (SELECT ft.school_id FROM fee_templates ft WHERE ft.id = template_id) = school_id));
+                AND (template_id IS NULL OR (SELECT ft.school_id FROM fee_templates ft WHERE ft.id = t.template_id) = school_id));
 CREATE POLICY fees_change ON fees FOR UPDATE
     USING (has_role(school_id, 'super_admin', 'admin'))
     WITH CHECK (has_role(school_id, 'super_admin', 'admin')
-                AND (template_id IS NULL OR (SELECT ft.school_id FROM fee_templates ft WHERE ft.id = template_id) = school_id));
+                AND (template_id IS NULL OR (SELECT ft.school_id FROM fee_templates ft WHERE ft.id = t.template_id) = school_id));
 CREATE POLICY fees_remove ON fees FOR DELETE USING (has_role(school_id, 'super_admin', 'admin'));
 -- Who wrote it stays on record.
 CREATE TRIGGER fees_keep_author BEFORE UPDATE OF created_by ON fees
@@ -167,11 +167,11 @@ CREATE TABLE fee_assignments (
 );
 
 ALTER TABLE fee_assignments ENABLE ROW LEVEL SECURITY;
-CREATE POLICY fee_assignments_read ON fee_assignments FOR SELECT USING (is_staff((SELECT f.school_id FROM fees f WHERE f.id = fee_id)));
+CREATE POLICY fee_assignments_read ON fee_assignments FOR SELECT USING (is_staff((SELECT f.school_id FROM fees f WHERE f.id = t.fee_id)));
 CREATE POLICY fee_assignments_manage ON fee_assignments FOR ALL
-    USING (has_role((SELECT f.school_id FROM fees f WHERE f.id = fee_id), 'super_admin', 'admin'))
-    WITH CHECK (has_role((SELECT f.school_id FROM fees f WHERE f.id = fee_id), 'super_admin', 'admin')
-                AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = (SELECT f.school_id FROM fees f WHERE f.id = fee_id));
+    USING (has_role((SELECT f.school_id FROM fees f WHERE f.id = t.fee_id), 'super_admin', 'admin'))
+    WITH CHECK (has_role((SELECT f.school_id FROM fees f WHERE f.id = t.fee_id), 'super_admin', 'admin')
+                AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = (SELECT f.school_id FROM fees f WHERE f.id = t.fee_id));
 
 CREATE TABLE payments (
     id                 uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
@@ -189,15 +189,15 @@ CREATE TABLE payments (
 );
 
 ALTER TABLE payments ENABLE ROW LEVEL SECURITY;
-CREATE POLICY payments_read ON payments FOR SELECT USING (is_staff((SELECT f.school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = fee_assignment_id)));
+CREATE POLICY payments_read ON payments FOR SELECT USING (is_staff((SELECT f.school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = t.fee_assignment_id)));
 -- A payment is recorded in the recorder's own name.
 CREATE POLICY payments_record ON payments FOR INSERT
-    WITH CHECK (has_role((SELECT f.school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = fee_assignment_id), 'super_admin', 'admin') AND recorded_by = auth_uid());
+    WITH CHECK (has_role((SELECT f.school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = t.fee_assignment_id), 'super_admin', 'admin') AND recorded_by = auth_uid());
 CREATE POLICY payments_change ON payments FOR UPDATE
-    USING (has_role((SELECT f.school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = fee_assignment_id), 'super_admin', 'admin'))
-    WITH CHECK (has_role((SELECT f.school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = fee_assignment_id), 'super_admin', 'admin'));
+    USING (has_role((SELECT f.school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = t.fee_assignment_id), 'super_admin', 'admin'))
+    WITH CHECK (has_role((SELECT f.school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = t.fee_assignment_id), 'super_admin', 'admin'));
 CREATE POLICY payments_remove ON payments FOR DELETE
-    USING (has_role((SELECT f.school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = fee_assignment_id), 'super_admin', 'admin'));
+    USING (has_role((SELECT f.school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = t.fee_assignment_id), 'super_admin', 'admin'));
 -- Who wrote it stays on record.
 CREATE TRIGGER payments_keep_author BEFORE UPDATE OF recorded_by ON payments
     WHEN NEW.recorded_by IS NOT OLD.recorded_by

@@ -23,10 +23,10 @@ ALTER TABLE photos ENABLE ROW LEVEL SECURITY;
 CREATE POLICY photos_read ON photos FOR SELECT USING (is_staff(school_id));
 CREATE POLICY photos_share ON photos FOR INSERT
     WITH CHECK (is_staff(school_id) AND uploaded_by = auth_uid() AND storage_key_of_school(r2_key, school_id)
-                AND (class_id IS NULL OR (SELECT c.school_id FROM classes c WHERE c.id = class_id) = school_id));
+                AND (class_id IS NULL OR (SELECT c.school_id FROM classes c WHERE c.id = t.class_id) = school_id));
 CREATE POLICY photos_change ON photos FOR UPDATE USING (is_staff(school_id))
     WITH CHECK (is_staff(school_id) AND storage_key_of_school(r2_key, school_id)
-                AND (class_id IS NULL OR (SELECT c.school_id FROM classes c WHERE c.id = class_id) = school_id));
+                AND (class_id IS NULL OR (SELECT c.school_id FROM classes c WHERE c.id = t.class_id) = school_id));
 CREATE POLICY photos_remove ON photos FOR DELETE USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
 -- Who wrote it stays on record.
 CREATE TRIGGER photos_keep_author BEFORE UPDATE OF uploaded_by ON photos
@@ -45,11 +45,11 @@ CREATE TABLE photo_child_tags (
 );
 
 ALTER TABLE photo_child_tags ENABLE ROW LEVEL SECURITY;
-CREATE POLICY photo_child_tags_read ON photo_child_tags FOR SELECT USING (is_staff((SELECT p.school_id FROM photos p WHERE p.id = photo_id)));
+CREATE POLICY photo_child_tags_read ON photo_child_tags FOR SELECT USING (is_staff((SELECT p.school_id FROM photos p WHERE p.id = t.photo_id)));
 CREATE POLICY photo_child_tags_tag ON photo_child_tags FOR INSERT
-    WITH CHECK (is_staff((SELECT p.school_id FROM photos p WHERE p.id = photo_id))
-                AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = (SELECT p.school_id FROM photos p WHERE p.id = photo_id));
-CREATE POLICY photo_child_tags_remove ON photo_child_tags FOR DELETE USING (has_role((SELECT p.school_id FROM photos p WHERE p.id = photo_id), 'super_admin', 'admin', 'headmaster'));
+    WITH CHECK (is_staff((SELECT p.school_id FROM photos p WHERE p.id = t.photo_id))
+                AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = (SELECT p.school_id FROM photos p WHERE p.id = t.photo_id));
+CREATE POLICY photo_child_tags_remove ON photo_child_tags FOR DELETE USING (has_role((SELECT p.school_id FROM photos p WHERE p.id = t.photo_id), 'super_admin', 'admin', 'headmaster'));
 
 -- The function's object store (not part of the REST interface's tables that
 -- the client reads).

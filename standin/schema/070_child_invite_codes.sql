@@ -25,11 +25,11 @@ CREATE POLICY child_invite_codes_read ON child_invite_codes FOR SELECT
     USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
 CREATE POLICY child_invite_codes_make ON child_invite_codes FOR INSERT
     WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster') AND created_by = auth_uid()
-                AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = school_id);
+                AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = school_id);
 CREATE POLICY child_invite_codes_change ON child_invite_codes FOR UPDATE
     USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'))
     WITH CHECK (has_role(school_id, 'super_admin', 'admin', 'headmaster')
-                AND (SELECT c.school_id FROM children c WHERE c.id = child_id) = school_id);
+                AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = school_id);
 CREATE POLICY child_invite_codes_remove ON child_invite_codes FOR DELETE
     USING (has_role(school_id, 'super_admin', 'admin', 'headmaster'));
 -- Who wrote it stays on record.

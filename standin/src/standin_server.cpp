@@ -106,6 +106,8 @@ void StandinServer::setAuthRateLimits(const AuthRateLimits &limits) { m_auth->se
 void StandinServer::setRequestBudget(const rest::RequestBudget &budget) { m_rest->setBudget(budget); }
 rest::RequestBudget StandinServer::requestBudget() const { return m_rest->budget(); }
 void StandinServer::setMaxChannelsPerSocket(int n) { m_realtime->setMaxChannelsPerSocket(n); }
+void StandinServer::setRealtimeLimits(const RealtimeLimits &limits) { m_realtime->setLimits(limits); }
+RealtimeLimits StandinServer::realtimeLimits() const { return m_realtime->limits(); }
 
 std::optional<QString> StandinServer::userOfToken(const QByteArray &token) const {
     const auto check = m_auth->checkAccessToken(token);
@@ -142,6 +144,7 @@ void StandinServer::setUnreachable(bool on) {
 
 void StandinServer::dropRealtimeConnections() { m_realtime->dropAll(); }
 int StandinServer::realtimeConnectionCount() const { return m_realtime->connectionCount(); }
+qint64 StandinServer::realtimeQueuedBytes() const { return m_realtime->queuedBytes(); }
 
 QString StandinServer::createUser(const QString &email, const QString &password, const json &userMetadata) {
     return m_auth->createUser(email, password, userMetadata);
@@ -170,7 +173,9 @@ void StandinServer::onNewConnection() {
             socket->deleteLater();
             continue;
         }
-        if (m_limits.maxConnections > 0 && m_connections.size() + m_realtime->connectionCount() >= m_limits.maxConnections) {
+        // Realtime sockets have their own bound (RealtimeLimits): however many
+        // are open, HTTP requests are answered.
+        if (m_limits.maxConnections > 0 && m_connections.size() >= m_limits.maxConnections) {
             // One too many: answered at once and closed, costing nothing further.
             const QByteArray body = R"({"message":"Too many open connections"})";
             socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
@@ -460,6 +465,10 @@ void StandinServer::onUpgrade(HttpConnection *conn, const RecordedRequest &req) 
         HttpResponse r = gatewayError(426, "Unsupported websocket version");
         r.setHeader("Sec-WebSocket-Version", "13");
         refuse(r);
+        return;
+    }
+    if (!m_realtime->hasRoom()) {
+        refuse(gatewayError(503, "Too many open connections"));
         return;
     }
     m_realtime->accept(socket);

@@ -7,6 +7,7 @@
 
 #include "auth/auth_service.h"
 #include "http/http_types.h"
+#include "realtime/realtime_hub.h"
 #include "rest/rest_handler.h"
 #include "store.h"
 
@@ -25,7 +26,6 @@
 namespace kestrin::standin {
 
 class HttpConnection;
-class RealtimeHub;
 
 // A fault injected on a route. Order of effect: delay, then drop / status / malformed JSON.
 struct Fault {
@@ -82,6 +82,10 @@ public:
     rest::RequestBudget requestBudget() const;
     // How many channels one realtime socket may join (default 100).
     void setMaxChannelsPerSocket(int n);
+    // How many realtime sockets may be open, how long one may stay without
+    // a channel or a heartbeat, and how much may wait to be sent to one.
+    void setRealtimeLimits(const RealtimeLimits &limits);
+    RealtimeLimits realtimeLimits() const;
     // The user of a valid access token of a live session (for functions that take a token in their body).
     std::optional<QString> userOfToken(const QByteArray &token) const;
 
@@ -108,6 +112,8 @@ public:
     bool isUnreachable() const { return m_unreachable; }
     void dropRealtimeConnections();
     int realtimeConnectionCount() const;
+    // What waits to be sent to the open realtime sockets, in bytes.
+    qint64 realtimeQueuedBytes() const;
     // HTTP connections open now (realtime ones not counted).
     int httpConnectionCount() const { return int(m_connections.size()); }
 

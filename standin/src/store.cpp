@@ -609,10 +609,15 @@ namespace {
 
 // The school whose audit log a change of a table goes to: the row's own
 // school_id, the school itself, or the school of the row it belongs to.
+// The log's readers (the school's administrators) may not read every row
+// whose change they read about (an admin code is its super_admin's alone),
+// so the copies of a row in the log never hold a code that opens anything:
+// those columns are left out.
 struct AuditedTable {
     const char *table;
-    const char *parentColumn; // nullptr: the row has school_id (or is the school)
-    const char *schoolOfParent; // SQL: the school of the parent row's id
+    const char *parentColumn = nullptr;   // nullptr: the row has school_id (or is the school)
+    const char *schoolOfParent = nullptr; // SQL: the school of the parent row's id
+    const char *secret = nullptr;         // a column the copies leave out
 };
 const char *const kChildSchool = "SELECT school_id FROM children WHERE id = ?";
 const AuditedTable kAudited[] = {
@@ -623,13 +628,13 @@ const AuditedTable kAudited[] = {
     {"child_allergies", "child_id", kChildSchool},
     {"child_conditions", "child_id", kChildSchool},
     {"class_daily_log_config", nullptr, nullptr},
-    {"staff_invite_codes", nullptr, nullptr},
+    {"staff_invite_codes", nullptr, nullptr, "code"},
     {"incidents", nullptr, nullptr},
     {"incident_children", "incident_id", "SELECT school_id FROM incidents WHERE id = ?"},
     {"announcements", nullptr, nullptr},
     {"calendar_events", nullptr, nullptr},
-    {"families", nullptr, nullptr},
-    {"parent_records", nullptr, nullptr},
+    {"families", nullptr, nullptr, "invite_code"},
+    {"parent_records", nullptr, nullptr, "invite_code"},
     {"child_guardian_links", "child_id", kChildSchool},
     {"fee_templates", nullptr, nullptr},
     {"fees", nullptr, nullptr},
@@ -673,8 +678,11 @@ void writeAudit(Store &store, const RowChange &change) {
         if (!users.isEmpty() && users.first()["email"].is_string())
             email = QString::fromStdString(users.first()["email"].get<std::string>());
     }
-    auto dataOf = [](const json &record) {
-        return record.is_object() ? QVariant(QString::fromStdString(record.dump())) : QVariant();
+    auto dataOf = [audited](const json &record) {
+        if (!record.is_object()) return QVariant();
+        json copy = record;
+        if (audited->secret) copy.erase(audited->secret);
+        return QVariant(QString::fromStdString(copy.dump()));
     };
     const QString recordId = textField(row, "id");
     store.exec("INSERT INTO audit_log (id, school_id, table_name, record_id, action, user_id, user_email, old_data, new_data, "

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -143,6 +144,8 @@ private slots:
         QTest::newRow("text") << "Quicksand";
         QTest::newRow("icons") << "Material Icons";
         QTest::newRow("emoji") << "Noto Color Emoji";
+        QTest::newRow("text fallback") << "DejaVu Sans";
+        QTest::newRow("codes") << "DejaVu Sans Mono";
     }
     void everyFontComesFromTheSetup() {
         QFETCH(QString, family);
@@ -156,6 +159,29 @@ private slots:
                  qPrintable(family + QStringLiteral(" is not installed (") + answer + u')'));
         const QString package = packageOf(answer.section(u'|', 1));
         QVERIFY2(m_packages.contains(package), qPrintable(family + QStringLiteral(" comes from ") + package));
+    }
+
+    // The tests draw with those fonts alone: a machine with more fonts (a
+    // desktop's, or the fallback fonts ImageMagick brings) lays the screens
+    // out as any other.
+    void testsSeeOnlyTheSetupsFonts() {
+        if (QStandardPaths::findExecutable(QStringLiteral("fc-list")).isEmpty())
+            QSKIP("no fontconfig tools");
+        QVERIFY2(qEnvironmentVariableIsSet("FONTCONFIG_FILE"), "the tests' font configuration is not in use");
+        QProcess list;
+        list.start(QStringLiteral("fc-list"), {QStringLiteral("-f"), QStringLiteral("%{file}\n")});
+        QVERIFY(list.waitForFinished(20000));
+        const QStringList files =
+            QString::fromUtf8(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY(files.size() >= 4);
+        QStringList faults;
+        for (const QString &file : files) {
+            const QString package = packageOf(file);
+            if (!m_packages.contains(package))
+                faults << QStringLiteral("%1 (from %2)").arg(file, package.isEmpty() ? QStringLiteral("no package") : package);
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
+        QVERIFY(QFontDatabase::families().contains(QStringLiteral("Quicksand")));
     }
 
 private:

@@ -3,19 +3,25 @@
 // refusals as the hosted backend answers them, the school boundary, the
 // caller's own memberships, deletes scoped like reads, the photos
 // function's signed addresses, and what hostile callers tried: climbing
-// roles, rewriting who wrote what, lending pictures, and costing the server
-// its time (sign-in attempts, deep embeds, channel floods, stale tokens).
+// roles, rewriting who wrote what, lending pictures, reaching another
+// school's people, codes in the audit log, and costing the server its time
+// or its memory (sign-in attempts, deep embeds, long counts, channel floods,
+// idle and stalled sockets, stale tokens).
 #include "raw_http.h"
 #include "realtime_socket.h"
 #include "standin_client.h"
 #include "test_waits.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFloat16>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace kestrin::standin;
 using namespace kestrin::standin::testing;
@@ -44,6 +50,11 @@ const QString kLog = "5c4f2a10-0000-4000-8000-0000000000e1";
 const QString kObrien = "5c4f2a10-0000-4000-8000-0000000000f2";  // a family of the demo school
 const QString kSiobhan = "5c4f2a10-0000-4000-8000-0000000000e3"; // its parent record
 const QString kGuardian = "5c4f2a10-0000-4000-8000-0000000000a7"; // the account linked to it
+// The other school's billing: a fee, its line for the other school's child, a payment.
+const QString kOtherFee = "5c4f2a10-0000-4000-8000-0000000007e1";
+const QString kOtherLine = "5c4f2a10-0000-4000-8000-0000000007e2";
+const QString kOtherPayment = "5c4f2a10-0000-4000-8000-0000000007e3";
+const QString kLine = "5c4f2a10-0000-4000-8000-000000000401"; // a line of the demo school
 
 // Who asks. "anon" sends the publishable key alone.
 const QStringList kCallers{"owner", "admin", "head", "teacher", "parent", "waiting", "outsider", "anon"};
@@ -212,7 +223,23 @@ private slots:
                {"parent", addUser("Pat Parent", kSchool, "parent")},
                {"waiting", StandinServer::kDemoWaitingUserId},
                {"outsider", addUser("Olga Outsider", kOther, "headmaster")},
+               {"otherGuardian", addUser("Gus Guardian", QString(), QString())},
                {"anon", QString()}};
+        // The other school's people beside its headmaster: a guardian of its
+        // child, filed under a parent record of its family; and its billing.
+        store.exec("INSERT INTO parent_records (school_id, family_id, full_name, user_id) VALUES (?, ?, 'Gus Guardian', ?)",
+                   {kOther, kOtherFamily, ids["otherGuardian"]});
+        store.exec("INSERT INTO child_guardian_links (child_id, user_id) VALUES (?, ?)", {kOtherChild, ids["otherGuardian"]});
+        store.exec("INSERT INTO fees (id, school_id, name, due_date) VALUES (?, ?, 'Other fees', '2025-02-07')", {kOtherFee, kOther});
+        store.exec("INSERT INTO fee_assignments (id, fee_id, child_id, base_amount, final_amount) VALUES (?, ?, ?, 900, 900)",
+                   {kOtherLine, kOtherFee, kOtherChild});
+        store.exec("INSERT INTO payments (id, fee_assignment_id, amount, method, reference, notes) "
+                   "VALUES (?, ?, 777.25, 'eft', 'OTHER-REF-99', 'paid by the other school')",
+                   {kOtherPayment, kOtherLine});
+        // A code that was redeemed.
+        store.exec("INSERT INTO staff_invite_codes (school_id, code, role, created_by, is_used, used_by, used_at) "
+                   "VALUES (?, 'REDM-0001', 'teacher', ?, 1, ?, '2025-01-02T08:00:00+00:00')",
+                   {kSchool, QString(StandinServer::kDemoHeadmasterId), QString(StandinServer::kDemoTeacherId)});
         for (auto it = ids.begin(); it != ids.end(); ++it)
             if (!it.value().isEmpty())
                 tokens.insert(it.key(), QByteArray::fromStdString(server->sessionFor(it.value())["access_token"].get<std::string>()));
@@ -458,6 +485,26 @@ private slots:
         row("outsider upserts this school's code", "outsider", "POST", "/rest/v1/staff_invite_codes?on_conflict=code",
             code.arg(school, "SUNB-2025", "teacher", "$ME"), 403,
             R"(new row violates row-level security policy for table \"staff_invite_codes\")", "resolution=merge-duplicates");
+        // Who redeemed a code, and when, is the redeeming procedure's record alone.
+        row("owner names who redeemed a code", "owner", "PATCH", "/rest/v1/staff_invite_codes?code=eq.SUNB-2025",
+            R"({"is_used":true,"used_by":"$WAITING"})", 403, refused);
+        row("headmaster renames who redeemed a code", "head", "PATCH", "/rest/v1/staff_invite_codes?code=eq.REDM-0001",
+            R"({"used_by":"$ME"})", 403, refused);
+        row("headmaster erases who redeemed a code", "head", "PATCH", "/rest/v1/staff_invite_codes?code=eq.REDM-0001",
+            R"({"used_by":null,"used_at":null,"is_used":false})", 403, refused);
+        row("headmaster redates a redemption", "head", "PATCH", "/rest/v1/staff_invite_codes?code=eq.REDM-0001",
+            R"({"used_at":"2025-01-01T08:00:00+00:00"})", 403, refused);
+        row("headmaster makes a code redeemed by someone", "head", "POST", "/rest/v1/staff_invite_codes",
+            QString(R"({"school_id":"%1","code":"REDM-0002","role":"teacher","created_by":"$ME","used_by":"$WAITING"})").arg(school),
+            403, refused);
+        row("headmaster erases who redeemed a code through an upsert", "head", "POST",
+            "/rest/v1/staff_invite_codes?on_conflict=code",
+            QString(R"({"school_id":"%1","code":"REDM-0001","role":"teacher","created_by":"$HEAD","used_by":null})").arg(school),
+            403, refused, "resolution=merge-duplicates");
+        row("headmaster extends a redeemed code", "head", "PATCH", "/rest/v1/staff_invite_codes?code=eq.REDM-0001",
+            R"({"expires_at":"2030-01-01T00:00:00+00:00"})", 204, "");
+        row("headmaster revokes a code", "head", "PATCH", "/rest/v1/staff_invite_codes?code=eq.SUNB-2025", R"({"is_used":true})",
+            204, "");
     }
     void probes() { runProbe(); }
 
@@ -613,6 +660,10 @@ private slots:
             "recorded_by");
         row("parent's code", "head", "child_invite_codes",
             QString(R"({"school_id":"%1","child_id":"%2","code":"NEW-0004"})").arg(school, kAmahle), "created_by");
+        row("message", "teacher", "messages", R"({"thread_id":"5c4f2a10-0000-4000-8000-000000004201","body":"Hello"})",
+            "sender_id");
+        row("staff invite code", "head", "staff_invite_codes",
+            QString(R"({"school_id":"%1","code":"NEW-0005","role":"teacher"})").arg(school), "created_by");
     }
     void authorsAreTheCaller() {
         QFETCH(QString, caller);
@@ -734,6 +785,23 @@ private slots:
               refused);
         probe("admin makes a stranger a child's guardian", "admin", "POST", "/rest/v1/child_guardian_links",
               QString(R"({"child_id":"%1","user_id":"$WAITING"})").arg(kAmahle), 403, refused);
+        // Nor does a person of another school become one of this school's.
+        probe("admin links a parent record to the other school's headmaster", "admin", "PATCH",
+              "/rest/v1/parent_records?id=eq." + kSiobhan, R"({"user_id":"$OUTSIDER"})", 403, refused);
+        probe("admin adds a parent record for the other school's headmaster", "admin", "POST", "/rest/v1/parent_records",
+              QString(R"({"school_id":"%1","family_id":"%2","full_name":"Olga","user_id":"$OUTSIDER"})").arg(kSchool, kObrien), 403,
+              refused);
+        probe("admin adds a parent record for the other school's guardian", "admin", "POST", "/rest/v1/parent_records",
+              QString(R"({"school_id":"%1","family_id":"%2","full_name":"Gus","user_id":"$OTHERGUARDIAN"})").arg(kSchool, kObrien),
+              403, refused);
+        probe("admin makes the other school's guardian a child's guardian", "admin", "POST", "/rest/v1/child_guardian_links",
+              QString(R"({"child_id":"%1","user_id":"$OTHERGUARDIAN"})").arg(kAmahle), 403, refused);
+        probe("admin makes the other school's headmaster a child's guardian", "admin", "POST", "/rest/v1/child_guardian_links",
+              QString(R"({"child_id":"%1","user_id":"$OUTSIDER"})").arg(kAmahle), 403, refused);
+        probe("teacher adds the other school's guardian to a thread", "teacher", "POST", "/rest/v1/message_thread_participants",
+              R"({"thread_id":"5c4f2a10-0000-4000-8000-000000004202","user_id":"$OTHERGUARDIAN"})", 403, refused);
+        probe("admin links a child's guardian to a parent record", "admin", "PATCH", "/rest/v1/parent_records?id=eq." + kSiobhan,
+              QString(R"({"user_id":"%1"})").arg(kGuardian), 204, "");
         probe("teacher adds a colleague to a thread", "teacher", "POST", "/rest/v1/message_thread_participants",
               R"({"thread_id":"5c4f2a10-0000-4000-8000-000000004201","user_id":"$HEAD"})", 201, "");
         probe("teacher adds a guardian to a thread", "teacher", "POST", "/rest/v1/message_thread_participants",
@@ -850,6 +918,187 @@ private slots:
         QCOMPARE(ownerRoles, QStringList{"super_admin"});
     }
 
+    // The audit log hands out no code: the copies of a changed code, family
+    // or parent record leave their codes out, whoever reads them, so an
+    // administrator reads no admin code there that the owner made or changed.
+    void auditCopiesHoldNoCodes() {
+        auto &store = server->store();
+        as("owner");
+        store.begin();
+        const Reply made = http->post("/rest/v1/staff_invite_codes",
+                                      {{"school_id", kSchool.toStdString()}, {"code", "ADMN-7777"}, {"role", "admin"},
+                                       {"created_by", StandinServer::kDemoOwnerId}});
+        const Reply extended =
+            http->patch("/rest/v1/staff_invite_codes?code=eq.ADMN-0001", {{"expires_at", "2031-01-01T00:00:00+00:00"}});
+        const Reply family = http->patch("/rest/v1/families?id=eq." + kObrien, {{"notes", "Moved house"}});
+        const Reply parent = http->patch("/rest/v1/parent_records?id=eq." + kSiobhan, {{"invite_code", "PRNT-4242"}});
+        const json familyCode = store.query("SELECT invite_code FROM families WHERE id = ?", {kObrien})[0]["invite_code"];
+        QMap<QString, QByteArray> logs;
+        for (const QString caller : {"head", "admin", "owner"}) {
+            as(caller);
+            logs.insert(caller, http->get("/rest/v1/audit_log?select=table_name,old_data,new_data&table_name=in.(staff_invite_codes,"
+                                          "families,parent_records)&order=created_at.desc")
+                                    .body);
+        }
+        store.rollback();
+        QCOMPARE(made.status, 201);
+        QCOMPARE(extended.status, 204);
+        QCOMPARE(family.status, 204);
+        QCOMPARE(parent.status, 204);
+        QVERIFY(familyCode.is_string());
+        const QHash<std::string, std::string> secretOf{
+            {"staff_invite_codes", "code"}, {"families", "invite_code"}, {"parent_records", "invite_code"}};
+        for (auto it = logs.cbegin(); it != logs.cend(); ++it) {
+            const json rows = json::parse(it.value().toStdString(), nullptr, false);
+            QVERIFY2(rows.is_array() && rows.size() >= 4, qPrintable(it.key() + ": " + it.value()));
+            for (const char *code : {"ADMN-7777", "ADMN-0001", "PRNT-4242"})
+                QVERIFY2(!it.value().contains(code), qPrintable(it.key() + " reads " + code));
+            QVERIFY2(!it.value().contains(QByteArray::fromStdString(familyCode.get<std::string>())), qPrintable(it.key()));
+            for (const json &row : rows)
+                for (const char *copy : {"old_data", "new_data"})
+                    if (row[copy].is_object())
+                        QVERIFY2(!row[copy].contains(secretOf.value(row["table_name"].get<std::string>())), qPrintable(it.key()));
+        }
+    }
+
+    // A procedure answers nothing the caller could not read: a payment id of
+    // another school, sent with a line of the caller's own, is as good as an
+    // unknown one, which then meets the key of the stored payment.
+    void recordPaymentAnswersOnlyWhatTheCallerReads() {
+        as("admin");
+        server->store().begin();
+        const Reply foreign = http->post("/rest/v1/rpc/record_payment",
+                                         {{"p_id", kOtherPayment.toStdString()}, {"p_fee_assignment_id", kLine.toStdString()},
+                                          {"p_amount", 100}, {"p_method", "cash"}});
+        const Reply mine = http->post("/rest/v1/rpc/record_payment",
+                                      {{"p_id", "5c4f2a10-0000-4000-8000-0000000007f1"}, {"p_fee_assignment_id", kLine.toStdString()},
+                                       {"p_amount", 100}, {"p_method", "cash"}});
+        const auto other = server->store().query("SELECT fee_assignment_id, amount FROM payments WHERE id = ?", {kOtherPayment});
+        server->store().rollback();
+        QCOMPARE(foreign.status, 409);
+        QCOMPARE(foreign.data()["code"], "23505");
+        for (const QString &secret : {QString("777.25"), QString("OTHER-REF-99"), QString("other school"), kOtherLine, kOtherFee,
+                                      QString("differs"), QString("outcome")})
+            QVERIFY2(!foreign.body.contains(secret.toUtf8()), foreign.body);
+        QCOMPARE(mine.status, 200);
+        QCOMPARE(mine.data()["outcome"], "recorded");
+        // The other school's payment is untouched.
+        QCOMPARE(other[0]["fee_assignment_id"].get<std::string>(), kOtherLine.toStdString());
+        QCOMPARE(other[0]["amount"].get<double>(), 777.25);
+    }
+
+    // Whatever an administrator tries, the school's teachers read no profile
+    // or avatar of the other school's people and add none of them to a thread.
+    void noPersonOfTheOtherSchool() {
+        const QString outsider = ids["outsider"];
+        const QString otherGuardian = ids["otherGuardian"];
+        auto &store = server->store();
+        store.begin();
+        store.exec("UPDATE user_profiles SET avatar_url = ? WHERE id = ?", {"avatars/user/" + outsider + ".jpg", outsider});
+        as("admin");
+        QList<int> attempts;
+        attempts << http->patch("/rest/v1/parent_records?id=eq." + kSiobhan, {{"user_id", outsider.toStdString()}}).status;
+        attempts << http->post("/rest/v1/parent_records", {{"school_id", kSchool.toStdString()}, {"family_id", kObrien.toStdString()},
+                                                          {"full_name", "Olga"}, {"user_id", outsider.toStdString()}})
+                        .status;
+        attempts << http->post("/rest/v1/child_guardian_links",
+                               {{"child_id", kAmahle.toStdString()}, {"user_id", otherGuardian.toStdString()}})
+                        .status;
+        attempts << http->post("/rest/v1/parent_records", {{"school_id", kSchool.toStdString()}, {"family_id", kObrien.toStdString()},
+                                                          {"full_name", "Gus"}, {"user_id", otherGuardian.toStdString()}})
+                        .status;
+        as("teacher");
+        const Reply profiles =
+            http->get(QString("/rest/v1/user_profiles?select=id,full_name,email,date_of_birth&id=in.(%1,%2)").arg(outsider, otherGuardian));
+        const Reply joined = http->post("/rest/v1/message_thread_participants",
+                                        {{"thread_id", "5c4f2a10-0000-4000-8000-000000004202"}, {"user_id", outsider.toStdString()}});
+        Client c(*server);
+        const Reply avatar = c.post("/functions/v1/photos", {{"action", "avatar_url"},
+                                                             {"key", ("avatars/user/" + outsider + ".jpg").toStdString()},
+                                                             {"user_token", tokens.value("teacher").toStdString()}});
+        store.rollback();
+        QCOMPARE(attempts, (QList<int>{403, 403, 403, 403}));
+        QCOMPARE(profiles.data(), json::array());
+        QCOMPARE(joined.status, 403);
+        QCOMPARE(avatar.status, 403);
+    }
+
+    // A bare column inside a policy's subquery binds to the subquery's own
+    // table wherever that table has such a column, so the comparison it was
+    // meant for quietly holds always: every column there is qualified.
+    void unqualifiedColumnsInSubqueriesAreFound_data() {
+        QTest::addColumn<QString>("expression");
+        QTest::addColumn<QStringList>("bare");
+        QTest::newRow("outer column left bare")
+            << "user_id IN (SELECT r.user_id FROM user_roles r WHERE r.school_id = school_id)" << QStringList{"school_id"};
+        QTest::newRow("nested, bare in the inner one")
+            << "is_staff((SELECT mt.school_id FROM message_threads mt WHERE mt.id = (SELECT m.thread_id FROM messages m "
+               "WHERE m.id = thread_id)))"
+            << QStringList{"thread_id"};
+        QTest::newRow("qualified throughout")
+            << "has_role(school_id, 'admin') AND (SELECT k.school_id FROM classes AS k WHERE k.id = t.class_id) = school_id"
+            << QStringList{};
+        QTest::newRow("words in quotes, functions and aliases")
+            << "NOT EXISTS (SELECT 1 FROM json_each(t.photo_keys) k WHERE k.value = 'school_id' AND lower(k.value) IS NOT NULL)"
+            << QStringList{};
+    }
+    void unqualifiedColumnsInSubqueriesAreFound() {
+        QFETCH(QString, expression);
+        QFETCH(QStringList, bare);
+        QCOMPARE(bareColumnsInSubqueries(expression), bare);
+    }
+    void policiesQualifyEveryColumnOfTheirSubqueries() {
+        const Store &store = server->store();
+        QStringList found;
+        int policies = 0;
+        for (const QString &table : store.tableNames()) {
+            const rights::TableRights *r = store.tableRights(table);
+            if (!r) continue;
+            for (const rights::Policy &p : r->policies) {
+                ++policies;
+                for (const QString &expr : {p.usingExpr, p.checkExpr})
+                    for (const QString &column : bareColumnsInSubqueries(expr)) found << p.name + ": " + column;
+            }
+        }
+        QVERIFY(policies > 50);
+        QVERIFY2(found.isEmpty(), qPrintable(found.join("\n")));
+    }
+
+private:
+    // The column names written bare inside a subquery of a policy expression
+    // (any column of the stand-in's tables, not preceded by an alias).
+    QStringList bareColumnsInSubqueries(const QString &expression) const {
+        QSet<QString> columns;
+        for (const QString &table : server->store().tableNames())
+            for (const Column &c : server->store().table(table)->columns) columns.insert(c.name);
+        static const QSet<QString> keywords{"select", "from", "where", "join", "on", "and", "or", "not", "in", "is", "null",
+                                            "exists", "as", "case", "when", "then", "else", "end", "like", "glob", "between",
+                                            "distinct", "inner", "left", "outer", "cross", "using", "limit", "true", "false"};
+        static const QRegularExpression token(R"('(?:[^']|'')*'|[A-Za-z_][A-Za-z0-9_]*|\S)");
+        QStringList tokens;
+        for (auto it = token.globalMatch(expression); it.hasNext();) tokens << it.next().captured(0);
+        QStringList bare;
+        QList<bool> subquery; // per open parenthesis: whether it opens a subquery
+        for (qsizetype i = 0; i < tokens.size(); ++i) {
+            const QString &t = tokens[i];
+            auto at = [&](qsizetype j) { return j >= 0 && j < tokens.size() ? tokens[j].toLower() : QString(); };
+            if (t == "(") {
+                subquery << (at(i + 1) == "select");
+                continue;
+            }
+            if (t == ")") {
+                if (!subquery.isEmpty()) subquery.removeLast();
+                continue;
+            }
+            if (!subquery.contains(true) || t.startsWith('\'') || keywords.contains(t.toLower())) continue;
+            if (at(i + 1) == "(" || at(i + 1) == "." || at(i - 1) == ".") continue;              // a function, an alias, a qualified name
+            if (at(i - 1) == "from" || at(i - 1) == "join" || at(i - 1) == "as") continue;      // a table or its alias
+            if (at(i - 2) == "from" || at(i - 2) == "join" || (at(i - 3) == "from" && at(i - 2) == ")")) continue;
+            if (columns.contains(t)) bare << t;
+        }
+        return bare;
+    }
+
 private:
     static void addProbeColumns() {
         QTest::addColumn<QString>("caller");
@@ -880,6 +1129,7 @@ private:
                                                       {"$HEAD", ids.value("head")},
                                                       {"$ADMIN", ids.value("admin")},
                                                       {"$OUTSIDER", ids.value("outsider")},
+                                                      {"$OTHERGUARDIAN", ids.value("otherGuardian")},
                                                       {"$WAITING", StandinServer::kDemoWaitingUserId}};
         for (const auto &[mark, id] : names) {
             body.replace(mark, id.toUtf8());
@@ -1154,6 +1404,10 @@ class TestStandinBudgets : public QObject {
         Client c(*server);
         return c.post("/auth/v1/token?grant_type=password", {{"email", email.toStdString()}, {"password", password.toStdString()}});
     }
+    qint64 count(const QString &sql) { return server->store().query(sql)[0]["n"].get<qint64>(); }
+    static json changesOf(const char *event, const char *table) {
+        return {{"event", event}, {"schema", "public"}, {"table", table}};
+    }
 
 private slots:
     void init() {
@@ -1227,6 +1481,137 @@ private slots:
         // Joining a channel again is no new channel.
         QCOMPARE(s.join("realtime:c0", bindings, token, "6")["payload"]["status"], "ok");
         QVERIFY(s.heartbeatAnswered("7"));
+    }
+
+    // A count is not a read of the rows: counted within the time limit past
+    // the read budget, the page held to it, with embeds and inner embeds too.
+    void countsPassTheReadBudget() {
+        server->store().exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                             "INSERT INTO children (school_id, class_id, first_name, last_name, date_of_birth) "
+                             "SELECT ?, ?, 'Child ' || i, 'Many', '2022-02-02' FROM n",
+                             {kSchool, kLions});
+        QCOMPARE(count("SELECT count(*) AS n FROM children WHERE last_name = 'Many'"), qint64(20000));
+        const QList<QPair<QByteArray, QByteArray>> exact{{"Prefer", "count=exact"}};
+        Reply r = http->get("/rest/v1/children?select=id&last_name=eq.Many&limit=1", exact);
+        QCOMPARE(r.status, 206);
+        QCOMPARE(r.header("content-range"), "0-0/20000");
+        QCOMPARE(r.data().size(), 1u);
+        r = http->send("HEAD", "/rest/v1/children?select=id&last_name=eq.Many&offset=19998&limit=5", {}, exact);
+        QCOMPARE(r.status, 206);
+        QCOMPARE(r.header("content-range"), "19998-19999/20000");
+        r = http->get("/rest/v1/children?select=id,classes(name)&last_name=eq.Many&limit=2", exact);
+        QCOMPARE(r.status, 206);
+        QCOMPARE(r.header("content-range"), "0-1/20000");
+        QCOMPARE(r.data()[0]["classes"]["name"], "Little Lions");
+        // The rows themselves stay held to the budget.
+        r = http->get("/rest/v1/children?select=id&last_name=eq.Many", exact);
+        QCOMPARE(r.status, 500);
+        QCOMPARE(r.data()["code"], "57014");
+        // Rows an inner embed may drop are counted through it.
+        server->store().exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 119) "
+                             "INSERT INTO children (school_id, class_id, first_name, last_name, date_of_birth) "
+                             "SELECT ?, ?, 'Child ' || i, 'Few', '2022-02-02' FROM n",
+                             {kSchool, kLions});
+        server->store().exec("UPDATE children SET class_id = NULL WHERE last_name = 'Few' AND first_name LIKE 'Child 1%'");
+        const qint64 inClass = count("SELECT count(*) AS n FROM children WHERE last_name = 'Few' AND class_id IS NOT NULL");
+        server->setRequestBudget({50, rest::kStatementTimeoutMs, rest::kMaxWriteRows});
+        r = http->get("/rest/v1/children?select=id,classes!inner(name)&last_name=eq.Few&limit=3", exact);
+        QCOMPARE(r.status, 206);
+        QCOMPARE(r.header("content-range"), QString("0-2/%1").arg(inClass).toUtf8());
+        QCOMPARE(r.data().size(), 3u);
+        QCOMPARE(http->get("/rest/v1/classes?select=id").status, 200);
+    }
+
+    // A socket that joins nothing, or from which nothing comes (not even a
+    // heartbeat), is closed; one that beats stays open.
+    void idleSocketsAreClosed() {
+        const QString teacher = QString::fromLatin1(tokenOf(StandinServer::kDemoTeacherId));
+        RealtimeLimits limits = server->realtimeLimits();
+        limits.joinTimeoutMs = 500;
+        limits.heartbeatTimeoutMs = 2000;
+        server->setRealtimeLimits(limits);
+        Socket idle(*server);
+        Socket silent(*server);
+        Socket beating(*server);
+        QVERIFY(idle.waitConnected() && silent.waitConnected() && beating.waitConnected());
+        QSignalSpy idleClosed(&idle.ws, &QWebSocket::disconnected);
+        QSignalSpy silentClosed(&silent.ws, &QWebSocket::disconnected);
+        QCOMPARE(silent.join("realtime:silent", json::array({changesOf("*", "children")}), teacher, "1")["payload"]["status"], "ok");
+        QCOMPARE(beating.join("realtime:beating", json::array({changesOf("*", "children")}), teacher, "1")["payload"]["status"], "ok");
+        // The beating socket beats until the silent one has been closed.
+        for (int beat = 0; silentClosed.isEmpty(); ++beat) {
+            QVERIFY2(beat < 1000, "the silent socket stayed open");
+            QVERIFY(beating.heartbeatAnswered(std::to_string(beat)));
+            QTest::qWait(50);
+        }
+        KESTRIN_TRY_VERIFY(!idleClosed.isEmpty());
+        QCOMPARE(beating.ws.state(), QAbstractSocket::ConnectedState);
+        KESTRIN_TRY_COMPARE(server->realtimeConnectionCount(), 1);
+        // It still gets its changes.
+        server->store().insertRow("children", {{"school_id", kSchool.toStdString()}, {"class_id", kLions.toStdString()},
+                                               {"first_name", "Nomsa"}, {"last_name", "Test"}, {"date_of_birth", "2022-02-02"}});
+        QVERIFY(!beating.next("postgres_changes").is_null());
+    }
+
+    // Open sockets never keep HTTP requests out: they have their own bound,
+    // past which a handshake is refused.
+    void requestsAreAnsweredBesideManySockets() {
+        RealtimeLimits limits = server->realtimeLimits();
+        limits.maxSockets = 300;
+        server->setRealtimeLimits(limits);
+        std::vector<std::unique_ptr<Socket>> sockets;
+        for (int i = 0; i < 300; ++i) sockets.push_back(std::make_unique<Socket>(*server));
+        KESTRIN_TRY_COMPARE(server->realtimeConnectionCount(), 300);
+        QVERIFY(server->realtimeConnectionCount() > server->connectionLimits().maxConnections);
+        for (int i = 0; i < 3; ++i) {
+            const Reply r = http->get("/rest/v1/classes?select=id,name");
+            QCOMPARE(r.status, 200);
+            QVERIFY(r.data().size() >= 2);
+        }
+        Socket extra(*server);
+        KESTRIN_TRY_COMPARE(extra.ws.state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(server->realtimeConnectionCount(), 300);
+        QCOMPARE(http->get("/rest/v1/schools?select=id").status, 200);
+    }
+
+    // A reader that stops reading holds no more than its bound: past it the
+    // socket is closed and what waited for it is freed, while a reading
+    // socket gets every change.
+    void aReaderThatStopsReadingIsClosed() {
+        const QString teacher = QString::fromLatin1(tokenOf(StandinServer::kDemoTeacherId));
+        constexpr qint64 bound = 4 * 1024 * 1024;
+        RealtimeLimits limits = server->realtimeLimits();
+        limits.maxQueuedBytes = bound;
+        server->setRealtimeLimits(limits);
+        Socket stalled(*server);
+        Socket reader(*server);
+        QVERIFY(stalled.waitConnected() && reader.waitConnected());
+        const json messages = json::array({changesOf("INSERT", "messages")});
+        QCOMPARE(stalled.join("realtime:stalled", messages, teacher, "1")["payload"]["status"], "ok");
+        QCOMPARE(reader.join("realtime:reader", messages, teacher, "1")["payload"]["status"], "ok");
+        QVERIFY(!stalled.next("system").is_null() && !reader.next("system").is_null());
+        stalled.ws.setReadBufferSize(1); // takes a byte and reads no further
+        QSignalSpy stalledClosed(&stalled.ws, &QWebSocket::disconnected);
+        const std::string body(200 * 1024, 'x');
+        int sent = 0;
+        qint64 mostQueued = 0;
+        for (; sent < 150 && server->realtimeConnectionCount() == 2; ++sent) {
+            server->store().insertRow("messages", {{"thread_id", "5c4f2a10-0000-4000-8000-000000004201"},
+                                                   {"sender_id", StandinServer::kDemoTeacherId},
+                                                   {"body", body}});
+            mostQueued = std::max(mostQueued, server->realtimeQueuedBytes());
+            QCoreApplication::processEvents();
+        }
+        QVERIFY2(sent < 150, "the stalled socket stayed open");
+        QVERIFY2(mostQueued <= 2 * bound + 2 * qint64(body.size()), QByteArray::number(mostQueued));
+        KESTRIN_TRY_COMPARE(server->realtimeConnectionCount(), 1);
+        KESTRIN_TRY_VERIFY(!stalledClosed.isEmpty());
+        // The reader takes every change; then nothing waits for anyone.
+        KESTRIN_TRY_COMPARE(int(std::count_if(reader.frames.cbegin(), reader.frames.cend(), [](const json &f) {
+                                return f.is_object() && f.value("event", "") == "postgres_changes";
+                            })),
+                            sent);
+        KESTRIN_TRY_COMPARE(server->realtimeQueuedBytes(), qint64(0));
     }
 
     // A channel whose token runs out is closed with the hosted server's

@@ -9,7 +9,9 @@
 #include "auth/jwt.h"
 
 #include <QMessageAuthenticationCode>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWebSocket>
 #include <QFloat16>
 #include <QTest>
@@ -292,6 +294,32 @@ private slots:
         idle.write(head("GET", "/rest/v1/schools?select=id"));
         QCOMPARE(idle.answer().status, 200);
         QVERIFY(idle.waitClosed());
+        QVERIFY(stillServes());
+    }
+
+    // Connections cut while they still had work scheduled (a request in
+    // hand, the next one to read) leave their closed sockets alone: no read
+    // of a closed socket, and the server serves again once reachable.
+    void cutConnectionsReadNothingMore() {
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("device not open")));
+        server->registerRpc("cut", [this](StandinContext &, const json &) -> json {
+            server->setUnreachable(true);
+            return json::object();
+        });
+        RawConnection c(server->port());
+        const QByteArray body = "{}";
+        // Two requests at once: the second is still to be read when the first cuts.
+        const QByteArray request = head("POST", "/rest/v1/rpc/cut",
+                                        {"Content-Type: application/json",
+                                         "Content-Length: " + QByteArray::number(body.size())}) +
+                                   body;
+        c.write(request + request);
+        QVERIFY(c.waitClosed());
+        // Everything the cut left scheduled has run once a later event has.
+        bool flushed = false;
+        QTimer::singleShot(0, this, [&flushed] { flushed = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(flushed, kestrin::test::kPatienceMs);
+        server->setUnreachable(false);
         QVERIFY(stillServes());
     }
 

@@ -33,7 +33,7 @@ void prepareToolkit(QQmlEngine *engine) {
     QFont font(QStringLiteral("Quicksand"));
     font.setPixelSize(14);
     font.setWeight(QFont::Medium);
-    QGuiApplication::setFont(withEmojiFallback(font));
+    QGuiApplication::setFont(withFallbackFonts(font));
     if (engine) {
         engine->addImportPath(QStringLiteral("qrc:/"));
         // Views load nothing from the network: pictures come through the

@@ -29,13 +29,14 @@ Page {
         Layout.leftMargin: 4
     }
 
-    // The whole form, its messages included, fits the standard window; a
+    // The whole form, its messages included, fits the standard window with
+    // room to spare (a machine's fonts may draw a line a point taller); a
     // shorter window scrolls it.
     Flickable {
         id: scroller
         objectName: "signUpScroller"
         anchors.fill: parent
-        contentHeight: form.y + form.implicitHeight + 24
+        contentHeight: form.y + form.implicitHeight + 12
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -81,7 +82,7 @@ Page {
             }
             Rectangle {
                 Layout.fillWidth: true
-                Layout.topMargin: 20
+                Layout.topMargin: 14
                 implicitHeight: codeColumn.implicitHeight + 32
                 radius: KestrinTheme.card.radius
                 color: KestrinTheme.adaptive.primaryTint
@@ -114,7 +115,7 @@ Page {
                         Layout.fillWidth: true
                         placeholderText: "XXXX-XXXX"
                         horizontalAlignment: TextInput.AlignHCenter
-                        fontFamily: "monospace"
+                        fontFamily: KestrinTheme.codeFontFamily
                         fontPixelSize: KestrinTheme.fontSize.code
                         letterSpacing: 4
                         inputMethodHints: Qt.ImhUppercaseOnly | Qt.ImhNoPredictiveText
@@ -177,7 +178,7 @@ Page {
             KestrinBusyButton {
                 objectName: "createAccountButton"
                 Layout.fillWidth: true
-                Layout.topMargin: 20
+                Layout.topMargin: 14
                 busy: vm.busy
                 text: qsTr("Create Account")
                 onClicked: vm.createAccount()

@@ -43,15 +43,15 @@ QString emojiFamily() {
     return family;
 }
 
-QFont withEmojiFallback(QFont font) {
-    const QString emoji = emojiFamily();
-    if (emoji.isEmpty())
-        return font;
+QFont withFallbackFonts(QFont font) {
     QStringList families = font.families();
     if (families.isEmpty())
         families << font.family();
-    if (!families.contains(emoji))
+    const QString emoji = emojiFamily();
+    if (!emoji.isEmpty() && !families.contains(emoji))
         families << emoji;
+    if (!families.contains(kTextFallbackFamily))
+        families << kTextFallbackFamily;
     font.setFamilies(families);
     return font;
 }

@@ -24,11 +24,18 @@ QString emojiFamilyAmong(const QStringList &families);
 // The same among the installed fonts (looked up once).
 QString emojiFamily();
 
-// `font` with the emoji font as its first fallback: a character the font
-// lacks is looked for there before the system's fallbacks, some of which
-// (DejaVu Sans) hold black-and-white copies of the common faces and would
-// otherwise draw 😊 or 😢 without colour. Unchanged without an emoji font.
-QFont withEmojiFallback(QFont font);
+// The font that draws the few characters the app's fonts lack (a password
+// field's dots, some arrows and marks). The setup installs it with the app's
+// own fonts, so that no text falls back to whatever font a machine happens to
+// have, with other widths on every machine.
+inline const QString kTextFallbackFamily = QStringLiteral("DejaVu Sans");
+
+// `font` with its fallbacks named: the emoji font first, so that a character
+// the font lacks is looked for there before the text fallback (DejaVu Sans
+// holds black-and-white copies of the common faces and would otherwise draw
+// 😊 or 😢 without colour), then the text fallback. Without an emoji font, the
+// text fallback alone.
+QFont withFallbackFonts(QFont font);
 
 // Makes emojiFontInstalled() answer `installed` instead of asking the font
 // database (std::nullopt: ask again), for checking both kinds of machine.

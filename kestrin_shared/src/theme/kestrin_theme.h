@@ -20,7 +20,7 @@ namespace kestrin {
 //
 // QML (singleton `KestrinTheme` of Kestrin.Shared), all read-only, typed (see
 // kestrin_theme_groups.h) and following the animation:
-//   isDark, page, fontFamily, iconFontFamily, animationDuration
+//   isDark, page, fontFamily, iconFontFamily, codeFontFamily, animationDuration
 //   scheme.<role>            primary, onPrimary, surface, outlineVariant, ...
 //   adaptive.<name>          the twelve KestrinAdaptiveColors
 //   text.<role>              displayLarge ... labelSmall, each with
@@ -77,6 +77,7 @@ class KestrinTheme : public QObject {
     Q_PROPERTY(kestrin::ThemeAccents *accents READ accents CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
     Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
+    Q_PROPERTY(QString codeFontFamily READ codeFontFamily CONSTANT)
     Q_PROPERTY(int animationDuration READ animationDuration CONSTANT)
 
 public:
@@ -131,6 +132,7 @@ public:
     ThemeAccents *accents() const { return m_accents; }
     QString fontFamily() const { return kKestrinFontFamily; }
     QString iconFontFamily() const { return kKestrinIconFontFamily; }
+    QString codeFontFamily() const { return kKestrinCodeFontFamily; }
     int animationDuration() const { return kAnimationMs; }
 
     // A colour with its opacity set to `opacity` (for QML: "c at 0.85").

@@ -56,7 +56,7 @@ QFont TextStyle::font() const {
     f.setWeight(static_cast<QFont::Weight>(nearestAvailableWeight(weight, availableFontWeights())));
     if (letterSpacing)
         f.setLetterSpacing(QFont::AbsoluteSpacing, *letterSpacing);
-    return withEmojiFallback(f);
+    return withFallbackFonts(f);
 }
 
 QVariantMap TextStyle::toVariantMap() const {

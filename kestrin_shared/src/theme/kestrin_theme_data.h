@@ -15,6 +15,10 @@ namespace kestrin {
 inline const QString kKestrinFontFamily = QStringLiteral("Quicksand");
 // The icons drawn as glyphs, by their ligature names ("person", "done_all").
 inline const QString kKestrinIconFontFamily = QStringLiteral("Material Icons");
+// Codes to read out or type (invite and family codes), one width a character.
+// A named family the setup installs, not the generic "monospace", which each
+// machine maps to a font of its own.
+inline const QString kKestrinCodeFontFamily = QStringLiteral("DejaVu Sans Mono");
 
 // A text style: Quicksand at a size and weight (100-900), in a colour.
 struct TextStyle {

@@ -49,7 +49,7 @@ Item {
             Layout.fillWidth: true
             text: root.text
             horizontalAlignment: root.horizontalAlignment
-            font.family: "monospace"
+            font.family: KestrinTheme.codeFontFamily
             font.pixelSize: root.size
             font.weight: root.weight
             font.letterSpacing: root.letterSpacing

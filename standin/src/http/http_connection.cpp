@@ -76,18 +76,18 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QOb
     m_headerTimer.setSingleShot(true);
     m_writeTimer.setSingleShot(true);
     connect(&m_writeTimer, &QTimer::timeout, this, [this] {
-        if (!m_socket || m_closing || !answerPending()) return;
+        if (!live() || m_closing || !answerPending()) return;
         qWarning("stand-in: a client did not take its answer in %d ms; its connection is dropped", m_limits.writeTimeoutMs);
         drop();
     });
     // While an answer waits to be taken, the write timeout alone decides.
     connect(&m_idleTimer, &QTimer::timeout, this, [this] {
-        if (!m_socket || m_busy || m_handedOver || m_closing || answerPending()) return;
+        if (!live() || m_busy || m_handedOver || m_closing || answerPending()) return;
         if (m_buffer.isEmpty() && m_socket->bytesAvailable() == 0) m_socket->disconnectFromHost();
         else refuse(408, "the request was not completed in time");
     });
     connect(&m_headerTimer, &QTimer::timeout, this, [this] {
-        if (!m_socket || m_busy || m_handedOver || m_closing || answerPending()) return;
+        if (!live() || m_busy || m_handedOver || m_closing || answerPending()) return;
         refuse(408, "the request head was not completed in time");
     });
     QTimer::singleShot(0, this, &HttpConnection::onReadyRead);
@@ -95,7 +95,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QOb
 }
 
 void HttpConnection::armTimers() {
-    if (!m_socket || m_handedOver || m_closing || m_busy) {
+    if (!live() || m_handedOver || m_closing || m_busy) {
         m_idleTimer.stop();
         m_headerTimer.stop();
         return;
@@ -107,7 +107,7 @@ void HttpConnection::armTimers() {
 }
 
 void HttpConnection::onReadyRead() {
-    if (!m_socket || m_handedOver) return;
+    if (!live() || m_handedOver) return;
     if (m_closing) {
         m_socket->readAll(); // thrown away: the answer is already on its way
         return;
@@ -256,7 +256,7 @@ bool HttpConnection::tryParse() {
 }
 
 void HttpConnection::send(const HttpResponse &response, bool headOnly, int dripIntervalMs) {
-    if (!m_socket || m_closing) return;
+    if (!live() || m_closing) return;
     QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     bool hasType = false;
     for (const auto &h : response.headers) {
@@ -280,7 +280,7 @@ void HttpConnection::drip(const QByteArray &out, int intervalMs) {
     auto *timer = new QTimer(this);
     auto sent = std::make_shared<qsizetype>(0);
     connect(timer, &QTimer::timeout, this, [this, timer, out, sent] {
-        if (!m_socket || m_closing || m_socket->state() != QAbstractSocket::ConnectedState) {
+        if (!live() || m_closing || m_socket->state() != QAbstractSocket::ConnectedState) {
             timer->deleteLater();
             return;
         }
@@ -308,7 +308,7 @@ void HttpConnection::finishAnswer() {
 }
 
 void HttpConnection::readNext() {
-    if (!m_socket || m_closing || m_busy || answerPending()) return; // again once the answer is taken
+    if (!live() || m_closing || m_busy || answerPending()) return; // again once the answer is taken
     parsePending();
     if (!m_busy) onReadyRead();
 }
@@ -322,7 +322,7 @@ void HttpConnection::sendRaw(int status, const QByteArray &contentType, const QB
 }
 
 void HttpConnection::refuse(int status, const QByteArray &message) {
-    if (!m_socket || m_closing) return;
+    if (!live() || m_closing) return;
     const QByteArray body = QByteArray::fromStdString(
         nlohmann::ordered_json{{"code", status}, {"message", message.toStdString()}}.dump());
     m_socket->write("HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
@@ -340,7 +340,7 @@ void HttpConnection::refuse(int status, const QByteArray &message) {
 }
 
 void HttpConnection::lingerClose() {
-    if (!m_socket || m_socket->bytesToWrite() > 0) return; // again after bytesWritten
+    if (!live() || m_socket->bytesToWrite() > 0) return; // again after bytesWritten
 #ifdef Q_OS_UNIX
     if (m_socket->socketDescriptor() >= 0) {
         ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);

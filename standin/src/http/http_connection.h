@@ -59,6 +59,10 @@ private:
     QTimer m_headerTimer;
     QTimer m_writeTimer;   // the answer written must be taken by then
     bool answerPending() const;
+    // The socket is there and open: a connection dropped or closed by its
+    // client may still have a read or an answer scheduled, which then does
+    // nothing.
+    bool live() const { return m_socket && m_socket->isOpen(); }
 };
 
 QByteArray reasonPhrase(int status);

@@ -58,9 +58,10 @@ struct HttpLimits {
     // answer is at most a few MB, which a reading client on loopback takes in
     // well under a second; 30 s leaves a loaded machine room.
     int writeTimeoutMs = 30000;
-    // Open connections (HTTP and realtime together); one more is answered 503
-    // and closed. The app opens at most 6 HTTP connections and one websocket,
-    // a test a few dozen; 256 bounds what a flood of connections may hold
+    // Open HTTP connections (realtime sockets have their own bound, so that
+    // open sockets never keep requests out); one more is answered 503 and
+    // closed. The app opens at most 6 HTTP connections and one websocket, a
+    // test a few dozen; 256 bounds what a flood of connections may hold
     // (each a read buffer of 256 KiB and a request of up to maxBodyBytes).
     int maxConnections = 256;
 };

@@ -17,7 +17,9 @@
 //   for the payment, so that sending it again stores nothing twice: the
 //   same payment (line, amount to the cent, method and reference) answers
 //   the stored one with the status brought up to date; a payment under that
-//   id with other values changes nothing. A cancelled line takes no payment.
+//   id with other values changes nothing; a payment the caller may not read
+//   is as good as none (the insert then meets its key: 23505). A cancelled
+//   line takes no payment.
 //   Answers {"outcome": "recorded" | "stored_before" | "differs" |
 //   "cancelled", "status": the line's status, "payment": the stored payment
 //   or null}. Only the school's super_admin and admin record payments
@@ -157,8 +159,12 @@ json recordPayment(StandinContext &ctx, const json &args) {
     answer["status"] = stored.toStdString();
     answer["payment"] = nullptr;
 
-    const auto before = ctx.store.select(QStringLiteral("SELECT * FROM payments WHERE id = ?"),
-                                         {json(id.toStdString())}, payments);
+    // The payment under that id, as the caller's rights see it (the hosted
+    // function runs with them): one the caller may not read counts as none,
+    // and its insert then meets the key like any other.
+    auto before = ctx.store.select(QStringLiteral("SELECT * FROM payments WHERE id = ?"), {json(id.toStdString())}, payments);
+    if (!before.isEmpty() && !rights::mayRead(ctx.store, QStringLiteral("payments"), before.front()))
+        before.clear();
     if (!before.isEmpty()) {
         const json &p = before.front();
         const bool same = rowText(p, "fee_assignment_id") == lineId && cents(rowNumber(p, "amount")) == amountCents &&

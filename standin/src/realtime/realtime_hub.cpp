@@ -9,6 +9,12 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using json = nlohmann::ordered_json;
 
 namespace kestrin::standin {
@@ -66,11 +72,14 @@ RealtimeHub::RealtimeHub(Store &store, TokenCheck tokenCheck, QObject *parent)
             Client client;
             client.socket = ws;
             client.arrayFrames = QUrlQuery(ws->requestUrl()).queryItemValue("vsn") == "2.0.0";
+            client.opened.start();
+            client.lastFrame.start();
             m_clients.insert(ws, client);
             connect(ws, &QWebSocket::textMessageReceived, this, [this, ws](const QString &text) { onMessage(ws, text); });
             connect(ws, &QWebSocket::disconnected, this, [this, ws] {
                 m_clients.remove(ws);
                 ws->deleteLater();
+                releaseFreedMemory();
             });
         }
     });
@@ -79,6 +88,70 @@ RealtimeHub::RealtimeHub(Store &store, TokenCheck tokenCheck, QObject *parent)
     m_expiryTimer->setInterval(1000);
     connect(m_expiryTimer, &QTimer::timeout, this, &RealtimeHub::closeExpiredChannels);
     m_expiryTimer->start();
+    m_trimTimer = new QTimer(this);
+    m_trimTimer->setSingleShot(true);
+    m_trimTimer->setInterval(50);
+    connect(m_trimTimer, &QTimer::timeout, this, [] {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+    });
+    m_idleTimer = new QTimer(this);
+    connect(m_idleTimer, &QTimer::timeout, this, &RealtimeHub::closeIdleSockets);
+    setLimits(m_limits);
+}
+
+void RealtimeHub::setLimits(const RealtimeLimits &limits) {
+    m_limits = limits;
+    // Looked at a few times within the shorter timeout (at most every second).
+    int shortest = 1000 * 4;
+    for (int t : {limits.joinTimeoutMs, limits.heartbeatTimeoutMs})
+        if (t > 0) shortest = std::min(shortest, t);
+    m_idleTimer->start(std::max(10, shortest / 4));
+}
+
+qint64 RealtimeHub::queuedBytes() const {
+    qint64 n = 0;
+    for (const Client &client : m_clients)
+        if (client.socket) n += client.socket->bytesToWrite();
+    return n;
+}
+
+void RealtimeHub::closeIdleSockets() {
+    for (Client &client : m_clients) {
+        if (client.dropping) continue;
+        if (m_limits.joinTimeoutMs > 0 && !client.joined && client.opened.hasExpired(m_limits.joinTimeoutMs))
+            drop(client, "joined no channel");
+        else if (m_limits.heartbeatTimeoutMs > 0 && client.lastFrame.hasExpired(m_limits.heartbeatTimeoutMs))
+            drop(client, "heartbeat timeout");
+    }
+}
+
+void RealtimeHub::drop(Client &client, const char *why) {
+    if (client.dropping || !client.socket) return;
+    client.dropping = true;
+    // Aborted after the work under way (which may be walking the sockets):
+    // the socket's queue goes with it, and the disconnected handler forgets it.
+    QPointer<QWebSocket> socket = client.socket;
+    QMetaObject::invokeMethod(
+        this,
+        [this, socket, why] {
+            if (!socket) return;
+            qInfo("realtime: closing a socket: %s", why);
+            m_clients.remove(socket.data());
+            socket->abort();
+            delete socket.data();
+            releaseFreedMemory();
+        },
+        Qt::QueuedConnection);
+}
+
+void RealtimeHub::releaseFreedMemory() {
+    // What a closed socket had queued (megabytes for a reader that stopped
+    // reading) goes back to the system, not only to the allocator: once, a
+    // moment after the sockets that close together are gone.
+    if (m_trimTimer->isActive()) return;
+    m_trimTimer->start();
 }
 
 void RealtimeHub::closeExpiredChannels() {
@@ -180,7 +253,7 @@ bool RealtimeHub::matches(const Filter &f, const json &record) {
 
 void RealtimeHub::send(Client &client, const QString &topic, const QString &event, const json &payload, const json &ref,
                        const json &joinRef) {
-    if (!client.socket) return;
+    if (!client.socket || client.dropping) return;
     QString text;
     if (client.arrayFrames) {
         text = QString::fromStdString(json::array({joinRef, ref, topic.toStdString(), event.toStdString(), payload}).dump());
@@ -191,6 +264,12 @@ void RealtimeHub::send(Client &client, const QString &topic, const QString &even
         msg["payload"] = payload;
         msg["ref"] = ref;
         text = QString::fromStdString(msg.dump());
+    }
+    // A reader that does not take what it is sent holds no more than its bound.
+    // (The frame's length in characters stands for its bytes: the frames are JSON, nearly all ASCII.)
+    if (m_limits.maxQueuedBytes > 0 && client.socket->bytesToWrite() + qint64(text.size()) > m_limits.maxQueuedBytes) {
+        drop(client, "too much queued for a reader that does not read");
+        return;
     }
     client.socket->sendTextMessage(text);
 }
@@ -218,6 +297,7 @@ void RealtimeHub::handleFrame(QWebSocket *socket, const QString &text) {
     auto it = m_clients.find(socket);
     if (it == m_clients.end()) return;
     Client &client = *it;
+    client.lastFrame.restart();
     const QByteArray utf8 = text.toUtf8();
     const json parsed = parseJsonLimited(utf8);
     QString topic, event, ref, joinRef;
@@ -315,6 +395,7 @@ void RealtimeHub::handleFrame(QWebSocket *socket, const QString &text) {
         }
         const bool any = !channel.bindings.isEmpty();
         client.channels.insert(topic, channel);
+        client.joined = true;
         reply(client, topic, ref, joinRef, "ok", json{{"postgres_changes", echoed}});
         if (any) {
             const QString name = topic.mid(9);

@@ -6,6 +6,7 @@
 
 #include "store.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -16,6 +17,19 @@
 #include <functional>
 
 namespace kestrin::standin {
+
+// What realtime sockets may hold of the server. A socket is closed when it
+// has joined no channel a while after it opened, when nothing (not even a
+// heartbeat) has come from it for a while, as the hosted realtime closes a
+// socket that misses its heartbeats, or when more waits to be sent to it
+// than it may have queued (a reader that stopped reading); what was queued
+// is freed with it. The app joins at once and beats every 25 s.
+struct RealtimeLimits {
+    int maxSockets = 500;                         // open at once; one more is refused at the handshake (503)
+    int joinTimeoutMs = 30000;                    // from the socket's opening to its first joined channel
+    int heartbeatTimeoutMs = 60000;               // without a frame from the socket
+    qint64 maxQueuedBytes = 16 * 1024 * 1024;     // waiting to be sent to one socket
+};
 
 class RealtimeHub : public QObject {
     Q_OBJECT
@@ -37,8 +51,14 @@ public:
     void accept(QTcpSocket *socket);
     void dropAll();
     int connectionCount() const { return int(m_clients.size()); }
+    // What waits to be sent to the open sockets, in bytes.
+    qint64 queuedBytes() const;
     // How many channels one socket may join (default 100); a join past it is refused.
     void setMaxChannelsPerSocket(int n) { m_maxChannels = n; }
+    void setLimits(const RealtimeLimits &limits);
+    RealtimeLimits limits() const { return m_limits; }
+    // Whether one more socket may open.
+    bool hasRoom() const { return m_limits.maxSockets <= 0 || connectionCount() < m_limits.maxSockets; }
     void setSessionCheck(SessionCheck check) { m_sessionCheck = std::move(check); }
     // Closes the channels joined with a token of a session that has been
     // signed out (or removed with its account), as it closes expired ones.
@@ -72,9 +92,18 @@ private:
         QPointer<QWebSocket> socket;
         bool arrayFrames = false;
         QHash<QString, Channel> channels;
+        QElapsedTimer opened;
+        QElapsedTimer lastFrame;     // since the socket's last frame
+        bool joined = false;         // has joined a channel
+        bool dropping = false;       // closed for a limit: nothing more is sent to it
     };
 
     void onMessage(QWebSocket *socket, const QString &text);
+    // Closes the sockets that joined nothing in time or went silent.
+    void closeIdleSockets();
+    // Ends a socket at once (its queue freed), after the current work.
+    void drop(Client &client, const char *why);
+    void releaseFreedMemory();
     void handleFrame(QWebSocket *socket, const QString &text);
     void onChange(const RowChange &change);
     // Closes the channels whose token has expired, with the hosted server's message.
@@ -92,6 +121,9 @@ private:
     QHash<QWebSocket *, Client> m_clients;
     int m_maxChannels = 100;
     QTimer *m_expiryTimer = nullptr;
+    QTimer *m_idleTimer = nullptr;
+    QTimer *m_trimTimer = nullptr;
+    RealtimeLimits m_limits;
     SessionCheck m_sessionCheck;
 };
 

@@ -414,8 +414,10 @@ QString Shaper::orderSql(const Table &table, const QList<OrderTerm> &order, QLis
             QStringList join;
             for (int i = 0; i < r.fk.columns.size(); ++i)
                 join << QString("r.%1 = %2.%3").arg(quoteIdent(r.fk.refColumns.value(i)), alias, quoteIdent(r.fk.columns[i]));
+            // The target's read policy speaks of its row as `t` (as everywhere a policy is evaluated).
             const QString visible = rights::usingFor(m_store, *r.target, Command::Select);
-            if (!visible.isEmpty()) join << visible;
+            if (!visible.isEmpty())
+                join << QString("r.rowid IN (SELECT t.rowid FROM %1 AS t WHERE %2)").arg(quoteIdent(r.target->name), visible);
             expr = QString("(SELECT %1 FROM %2 AS r WHERE %3)").arg(col, quoteIdent(r.target->name), join.join(" AND "));
         } else {
             expr = columnExpr(table, t.field, params, alias, nullptr);
@@ -679,17 +681,55 @@ HttpResponse RestHandler::read(const RecordedRequest &req, const Table &table, b
     const bool embeds = std::any_of(q.select.cbegin(), q.select.cend(), [](const SelectItem &item) {
         return item.kind != SelectItem::Field && item.kind != SelectItem::Star;
     });
-    const bool pagedInSql = !embeds && !counted && (top.limit || top.offset);
-    Shaper shaper(m_store, q, m_budget.maxRows);
-    QList<json> rows = shaper.shape(
-        table, shaper.fetch(table, "", {}, {}, true, pagedInSql ? Shaper::FetchMode::Paged : Shaper::FetchMode::All),
-        q.select, "");
+    // Shaping drops a row only for an inner embed or a filter on an embed's
+    // presence; otherwise the count of the rows is the count of the matching
+    // rows, which one statement answers: a count is not a read of the rows.
+    const bool shapingDrops =
+        std::any_of(q.select.cbegin(), q.select.cend(), [](const SelectItem &item) {
+            return item.kind == SelectItem::Embed && item.inner;
+        }) ||
+        std::any_of(top.filters.cbegin(), top.filters.cend(), [&table](const Condition &c) {
+            return c.kind == Condition::Leaf && !table.column(c.field.section("->", 0, 0)) && c.op == "is" && c.value == "null";
+        });
+    const bool countInSql = counted && !shapingDrops;
+    const bool pagedInSql = (top.limit || top.offset) && (countInSql || (!embeds && !counted));
+    // Counting rows that shaping may drop shapes all of them, a batch at a
+    // time, keeping only the page: the answer, not the count, is held to the
+    // row budget.
+    const bool countByShaping = counted && shapingDrops;
+    Shaper shaper(m_store, q, countByShaping ? 0 : m_budget.maxRows);
+    QList<json> rows;
+    qint64 total = 0;
+    if (countInSql) {
+        const QList<json> n = shaper.fetch(table, "", {}, {}, false, Shaper::FetchMode::Count);
+        total = n.isEmpty() ? 0 : n.first().value("count", qint64(0));
+    }
+    if (countByShaping) {
+        constexpr qsizetype kBatch = 500;
+        const QList<json> matching = shaper.fetch(table, "", {}, {}, true, Shaper::FetchMode::All);
+        for (qsizetype at = 0; at < matching.size(); at += kBatch) {
+            for (json &row : shaper.shape(table, matching.mid(at, kBatch), q.select, "")) {
+                if (total >= offset && (!top.limit || rows.size() < *top.limit)) rows.append(std::move(row));
+                ++total;
+            }
+        }
+        if (matching.isEmpty()) shaper.shape(table, {}, q.select, "");
+        if (m_budget.maxRows > 0 && rows.size() > m_budget.maxRows) {
+            StandinError e = Store::statementTimeout();
+            e.details = QString("The request produces more than %1 rows").arg(m_budget.maxRows).toStdString();
+            throw e;
+        }
+    } else {
+        rows = shaper.shape(
+            table, shaper.fetch(table, "", {}, {}, true, pagedInSql ? Shaper::FetchMode::Paged : Shaper::FetchMode::All),
+            q.select, "");
+        if (!countInSql) total = rows.size();
+    }
     checkLevels(q, shaper.visitedPaths());
-    const qint64 total = rows.size();
     if (counted && offset > 0 && offset >= total && total > 0)
         throw err(416, "PGRST103", "Requested range not satisfiable",
                   QString("An offset of %1 was requested, but there are only %2 rows.").arg(offset).arg(total).toStdString());
-    if (!pagedInSql) {
+    if (!pagedInSql && !countByShaping) {
         rows = rows.mid(offset);
         if (top.limit) rows = rows.mid(0, *top.limit);
     }
@@ -852,6 +892,9 @@ HttpResponse RestHandler::insert(const RecordedRequest &req, const Table &table)
                     (!rights::rowMeets(m_store, table, oldRowid, updateUsing) ||
                      !rights::rowMeets(m_store, table, oldRowid, readable)))
                     throw rights::violation(m_store, table, true);
+                // And the row it leaves must pass the update policy before it is written, as for an update.
+                if (!old.is_null() && !ignoreDuplicates && !rights::changedRowMeets(m_store, table, oldRowid, stored, updateCheck))
+                    throw rights::violation(m_store, table);
                 QStringList target;
                 for (const QString &c : conflict) target << quoteIdent(c);
                 QStringList sets;
@@ -940,27 +983,11 @@ HttpResponse RestHandler::update(const RecordedRequest &req, const Table &table)
         // As the hosted database does: the changed row must pass the update
         // policy before the statement runs, so a refused change answers 42501
         // and never a constraint's error that tells what exists elsewhere.
-        auto changedRowMeets = [&](qint64 rowid) {
-            QStringList columns;
-            QList<json> values;
-            for (const Column &c : table.columns) {
-                const qsizetype at = setNames.indexOf(c.name);
-                if (at >= 0) {
-                    columns << "? AS " + quoteIdent(c.name);
-                    values << setParams[at];
-                } else {
-                    columns << "src." + quoteIdent(c.name) + " AS " + quoteIdent(c.name);
-                }
-            }
-            values << json(rowid);
-            return !m_store
-                        .select(QString("WITH t AS (SELECT %1 FROM %2 AS src WHERE src.rowid = ?) SELECT 1 AS ok FROM t WHERE (%3)")
-                                    .arg(columns.join(", "), quoteIdent(table.name), updateCheck),
-                                values)
-                        .isEmpty();
-        };
+        QHash<QString, json> changes;
+        for (int i = 0; i < setNames.size(); ++i) changes.insert(setNames[i], setParams[i]);
         for (int i = 0; i < rowids.size(); ++i) {
-            if (!updateCheck.isEmpty() && !sets.isEmpty() && !changedRowMeets(rowids[i])) throw rights::violation(m_store, table);
+            if (!sets.isEmpty() && !rights::changedRowMeets(m_store, table, rowids[i], changes, updateCheck))
+                throw rights::violation(m_store, table);
             QList<json> p = setParams;
             p << json(rowids[i]);
             QList<json> rows;

@@ -183,6 +183,27 @@ bool proposedMeets(Store &store, const Table &table, const QHash<QString, json> 
     return !store.select(sql, params).isEmpty();
 }
 
+bool changedRowMeets(Store &store, const Table &table, qint64 rowid, const QHash<QString, json> &changes,
+                     const QString &condition) {
+    if (condition.isEmpty()) return true;
+    QStringList columns;
+    QList<json> values;
+    for (const Column &c : table.columns) {
+        if (const auto it = changes.constFind(c.name); it != changes.constEnd()) {
+            columns << "? AS " + quoted(c.name);
+            values << *it;
+        } else {
+            columns << "src." + quoted(c.name) + " AS " + quoted(c.name);
+        }
+    }
+    values << json(rowid);
+    return !store
+                .select(QString("WITH t AS (SELECT %1 FROM %2 AS src WHERE src.rowid = ?) SELECT 1 AS ok FROM t WHERE (%3)")
+                            .arg(columns.join(", "), quoted(table.name), condition),
+                        values)
+                .isEmpty();
+}
+
 bool mayRead(Store &store, const QString &tableName, const json &record) {
     const Table *table = store.table(tableName);
     if (!table) return false;

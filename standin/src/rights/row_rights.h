@@ -65,6 +65,12 @@ bool recordMeets(Store &store, const Table &table, const nlohmann::ordered_json 
 // (Store::proposedRow), meets `condition`.
 bool proposedMeets(Store &store, const Table &table, const QHash<QString, nlohmann::ordered_json> &stored,
                    const QString &condition);
+// Whether the stored row `rowid` of `table`, with the given columns changed
+// (storage values by column name), would meet `condition`: an update's new
+// row checked before it is written, as the hosted database checks it (the
+// condition's subqueries still see the row as stored).
+bool changedRowMeets(Store &store, const Table &table, qint64 rowid, const QHash<QString, nlohmann::ordered_json> &changes,
+                     const QString &condition);
 // Whether a storage key names a picture in a school's own folder: photos/<school id>/<name>.
 bool storageKeyOfSchool(const QString &key, const QString &schoolId);
 // Whether the current caller may read that row.

@@ -96,9 +96,11 @@ private slots:
         QFETCH(QString, emoji);
         QFont quicksand(QStringLiteral("Quicksand"));
         quicksand.setPixelSize(40);
-        const QFont font = withEmojiFallback(quicksand);
+        const QFont font = withFallbackFonts(quicksand);
         QVERIFY(font.families().contains(QStringLiteral("Noto Color Emoji")));
         QCOMPARE(font.families().first(), QStringLiteral("Quicksand"));
+        // The text fallback the setup installs comes after the emoji font.
+        QCOMPARE(font.families().last(), kTextFallbackFamily);
         QImage image(80, 80, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::white);
         {

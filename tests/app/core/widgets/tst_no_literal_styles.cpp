@@ -1,6 +1,6 @@
-// Views take their colours, corner radii and type sizes from KestrinTheme:
-// no QML file of the project writes a colour, a radius or a font size as a
-// number or a name of its own.
+// Views take their colours, corner radii, type sizes and font families from
+// KestrinTheme: no QML file of the project writes a colour, a radius, a font
+// size or a font family as a number or a name of its own.
 #include "qml_source_scan.h"
 
 #include <QColor>
@@ -29,11 +29,14 @@ bool hasLiteralNumber(const QString &expression, bool zeroAllowed) {
 }
 
 // What a line of QML (comments removed) writes as a literal style: "size",
-// "radius", "colour"; empty when it writes none.
+// "radius", "colour", "font"; empty when it writes none. A family written as a
+// name ("monospace", "Quicksand") is a font the machine may lack or map to
+// one of its own.
 QStringList literalStyles(const QString &line) {
     QStringList found;
     static const QRegularExpression size(QLatin1String(R"((?:\bpixelSize|\bpointSize|PixelSize|PointSize)\s*:(.*))"));
     static const QRegularExpression radius(QLatin1String(R"((?:\bradius|Radius)\s*:([^;]*))"));
+    static const QRegularExpression family(QLatin1String("(?:\\bfamily|Family)\\s*:\\s*[\"']"));
     static const QRegularExpression colourCall(QLatin1String(R"(\bQt\s*\.\s*(?:rgba|hsla|hsva|color)\s*\()"));
     // A string literal in double or single quotes: its content in group 2.
     static const QRegularExpression string(QStringLiteral("([\"'])((?:\\\\.|(?!\\1).)*)\\1"));
@@ -60,6 +63,8 @@ QStringList literalStyles(const QString &line) {
     }
     if (colour)
         found << QStringLiteral("colour");
+    if (family.match(line).hasMatch())
+        found << QStringLiteral("font");
     return found;
 }
 
@@ -98,6 +103,11 @@ private slots:
         QTest::newRow("text") << "text: qsTr(\"Sign in\")" << none;
         QTest::newRow("path") << "source: \"qrc:/Kestrin/App/assets/icons/white.svg\"" << none;
         QTest::newRow("two") << "radius: 12; color: \"black\"" << (radius + colour);
+        const QStringList font{QStringLiteral("font")};
+        QTest::newRow("generic family") << "font.family: \"monospace\"" << font;
+        QTest::newRow("family property") << "fontFamily: 'Quicksand'" << font;
+        QTest::newRow("family role") << "font.family: KestrinTheme.codeFontFamily" << none;
+        QTest::newRow("family text") << "text: qsTr(\"Family\")" << none;
     }
     void detects() {
         QFETCH(QString, line);

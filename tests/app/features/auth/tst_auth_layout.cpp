@@ -51,6 +51,9 @@ double contrast(const QColor &a, const QColor &b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
+// What a layout that must fit keeps to spare, in points.
+constexpr qreal kFitMargin = 24;
+
 } // namespace
 
 class TestAuthLayout : public QObject {
@@ -73,9 +76,13 @@ private slots:
         QVERIFY(findItem(screen, QStringLiteral("inviteCodeField"))->property("errorText").toString() != QString());
         QQuickItem *scroller = findItem(screen, QStringLiteral("signUpScroller"));
         QVERIFY(scroller);
-        QVERIFY2(scroller->property("contentHeight").toReal() <= scroller->height(),
-                 qPrintable(QStringLiteral("%1 of %2 points").arg(scroller->property("contentHeight").toReal())
-                                .arg(scroller->height())));
+        // With room to spare: a font a few points taller or a message that
+        // wraps one word later still fits.
+        QVERIFY2(scroller->property("contentHeight").toReal() <= scroller->height() - kFitMargin,
+                 qPrintable(QStringLiteral("%1 of %2 points, %3 to spare wanted")
+                                .arg(scroller->property("contentHeight").toReal())
+                                .arg(scroller->height())
+                                .arg(kFitMargin)));
         QVERIFY(wholeIn(findItem(screen, QStringLiteral("signInLink")), scroller, &env.window()));
     }
 

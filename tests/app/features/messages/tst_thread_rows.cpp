@@ -49,13 +49,17 @@ class TestThreadRows : public QObject {
 private slots:
     void rowsMakeOnlyWhatTheyShow() {
         auto &store = ScreenHarness::server().store();
-        // A day before, with one of the parent's and one of mine.
+        // A day before, with one of the parent's and one of mine, in the
+        // morning of that local day whatever the time of the run.
+        const QDate earlier = QDate::currentDate().addDays(-9);
+        const auto at = [&earlier](int hour) {
+            const QDateTime local(earlier, QTime(hour, 0));
+            return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+        };
         store.exec("INSERT INTO messages (id, thread_id, sender_id, body, read_at, created_at) VALUES "
-                   "('5c4f2a10-0000-4000-8000-000000007801', ?, '5c4f2a10-0000-4000-8000-000000004a01', 'Earlier from home', NULL, "
-                   " strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '-9 days')),"
-                   "('5c4f2a10-0000-4000-8000-000000007802', ?, '5c4f2a10-0000-4000-8000-0000000000a2', 'Earlier from school', "
-                   " strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '-9 days', '+2 hours'), strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '-9 days', '+1 hours'))",
-                   {kThread, kThread});
+                   "('5c4f2a10-0000-4000-8000-000000007801', ?, '5c4f2a10-0000-4000-8000-000000004a01', 'Earlier from home', NULL, ?),"
+                   "('5c4f2a10-0000-4000-8000-000000007802', ?, '5c4f2a10-0000-4000-8000-0000000000a2', 'Earlier from school', ?, ?)",
+                   {kThread, at(9), kThread, at(11), at(10)});
         ScreenHarness h({.size = QSize(1000, 800)});
         QVERIFY(h.signInQuickly(DemoUser::Teacher));
         QVERIFY(h.push(QStringLiteral("/messages/thread/") + kThread));
