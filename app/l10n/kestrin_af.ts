@@ -4711,6 +4711,18 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
         <source>Valid for 7 days · Role: %1</source>
         <translation>Geldig vir 7 dae · Rol: %1</translation>
     </message>
+    <message>
+        <source>The server could not be reached. Nothing was changed; try again.</source>
+        <translation>Die bediener kon nie bereik word nie. Niks is verander nie; probeer weer.</translation>
+    </message>
+    <message>
+        <source>You do not have permission to make this change.</source>
+        <translation>Jy het nie toestemming om hierdie verandering te maak nie.</translation>
+    </message>
+    <message>
+        <source>The change could not be saved. Nothing was changed.</source>
+        <translation>Die verandering kon nie gestoor word nie. Niks is verander nie.</translation>
+    </message>
 </context>
 <context>
     <name>SupplyRequestButton</name>
@@ -5238,6 +5250,13 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     </message>
 </context>
 <context>
+    <name>kestrin::SignUpViewModel</name>
+    <message>
+        <source>The server could not be reached. Nothing was lost: press &quot;Create Account&quot; again.</source>
+        <translation>Die bediener kon nie bereik word nie. Niks het verlore gegaan nie: druk weer &quot;Skep rekening&quot;.</translation>
+    </message>
+</context>
+<context>
     <name>kestrin::ThreadViewModel</name>
     <message>
         <source>Closed</source>
@@ -5254,6 +5273,10 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     <message>
         <source>Failed to send: %1</source>
         <translation>Kon nie stuur nie: %1</translation>
+    </message>
+    <message>
+        <source>You are signed out. Sign in again to send this message.</source>
+        <translation>Jy is afgemeld. Meld weer aan om hierdie boodskap te stuur.</translation>
     </message>
 </context>
 <context>

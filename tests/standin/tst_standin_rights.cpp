@@ -726,6 +726,12 @@ private slots:
               QString(R"({"school_id":"%1","child_id":"%2","item":"wipes"})").arg(s, kOtherChild), 403, refused);
         probe("teacher opens a thread about the other school's child", "teacher", "POST", "/rest/v1/message_threads",
               QString(R"({"school_id":"%1","child_id":"%2","subject":"Hi"})").arg(s, kOtherChild), 403, refused);
+        probe("teacher starts a conversation about the other school's child", "teacher", "POST",
+              "/rest/v1/rpc/create_message_thread",
+              QString(R"({"p_client_id":"7e1f3c2e-8a4d-4f0b-9c71-2d5e8f0a1b01","p_school_id":"%1","p_child_id":"%2",)"
+                      R"("p_subject":"Hi","p_body":"Hello"})")
+                  .arg(s, kOtherChild),
+              403, refused);
         probe("headmaster enrols a child in the other school's class", "head", "POST", "/rest/v1/children",
               QString(R"({"school_id":"%1","first_name":"K","last_name":"T","date_of_birth":"2022-02-02","class_id":"%2"})")
                   .arg(s, kOtherClass),
@@ -800,6 +806,17 @@ private slots:
               R"({"thread_id":"5c4f2a10-0000-4000-8000-000000004201","user_id":"$HEAD"})", 201, "");
         probe("teacher adds a guardian to a thread", "teacher", "POST", "/rest/v1/message_thread_participants",
               QString(R"({"thread_id":"5c4f2a10-0000-4000-8000-000000004203","user_id":"%1"})").arg(kGuardian), 201, "");
+        probe("user without a role starts a conversation in the school", "waiting", "POST", "/rest/v1/rpc/create_message_thread",
+              QString(R"({"p_client_id":"7e1f3c2e-8a4d-4f0b-9c71-2d5e8f0a1b02","p_school_id":"%1","p_subject":"Hi",)"
+                      R"("p_body":"Hello"})")
+                  .arg(kSchool),
+              403, refused);
+        probe("teacher starts a conversation with a child's guardians", "teacher", "POST",
+              "/rest/v1/rpc/create_message_thread",
+              QString(R"({"p_client_id":"7e1f3c2e-8a4d-4f0b-9c71-2d5e8f0a1b03","p_school_id":"%1","p_child_id":"%2",)"
+                      R"("p_subject":"Hi","p_body":"Hello"})")
+                  .arg(kSchool, kAmahle),
+              200, "");
         probe("admin changes a linked parent's phone", "admin", "PATCH", "/rest/v1/parent_records?id=eq." + kSiobhan,
               R"({"phone":"+27 82 000 0000"})", 204, "");
     }

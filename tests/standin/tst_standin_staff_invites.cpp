@@ -94,8 +94,20 @@ private slots:
         QCOMPARE(code.front()["is_used"], true);
         QCOMPARE(QString::fromStdString(code.front()["used_by"].get<std::string>()),
                  QString(StandinServer::kDemoWaitingUserId));
-        // The same code a second time, by anyone, is refused.
+        // The same code a second time, by anyone else, is refused.
         QCOMPARE(redeem(tokenOf(StandinServer::kDemoTeacherId), {{"p_code", "LION-4455"}})["success"], false);
+        // By the account that redeemed it (its answer lost), the success
+        // again with its role, and nothing more stored.
+        const json again = redeem(token, {{"p_code", "LION-4455"}});
+        QCOMPARE(again["success"], true);
+        QCOMPARE(again["role"], "temp_teacher");
+        QCOMPARE(again["school_id"], answer["school_id"]);
+        QCOMPARE(rolesOf(StandinServer::kDemoWaitingUserId).size(), 1u);
+        // Once its access is taken away, the used code gives nothing back.
+        server->store().exec("UPDATE user_roles SET is_active = 0 WHERE user_id = ?", {StandinServer::kDemoWaitingUserId});
+        const json withdrawn = redeem(token, {{"p_code", "LION-4455"}});
+        QCOMPARE(withdrawn["success"], false);
+        QCOMPARE(withdrawn["error"], "Invalid or expired invite code");
     }
 
     // Codes compare by their letters and digits in upper case: the form the

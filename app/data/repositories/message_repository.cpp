@@ -336,88 +336,37 @@ QCoro::Task<Message> MessageRepository::sendMessage(QString body, QString sender
 
 namespace {
 QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
-bool isDuplicateKey(const PostgrestException &e) { return e.code() == QLatin1String("23505"); }
 } // namespace
 
 QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::optional<QString> childId,
                                                            QString schoolId, QString senderId, QString subject,
                                                            NewThreadIds ids) {
-    const QString clientId = ids.clientId.isEmpty() ? newUuid() : ids.clientId;
-    const QString messageId = ids.messageId.isEmpty() ? newUuid() : ids.messageId;
-    Json threadRow = Json::object();
-    threadRow["school_id"] = schoolId.toStdString();
-    threadRow["subject"] = subject.toStdString();
-    threadRow["child_id"] = row::toJson(childId);
-    threadRow["client_id"] = clientId.toStdString();
-    Json thread;
-    bool alreadyStored = false;
-    try {
-        auto threadQuery = m_client.from(QStringLiteral("message_threads"));
-        threadQuery.insert(threadRow).select().single();
-        auto inserting = threadQuery.execute();
-        thread = co_await inserting;
-    } catch (const PostgrestException &e) {
-        if (!isDuplicateKey(e))
-            throw;
-        alreadyStored = true; // an earlier create of this conversation reached the backend
-    }
-    if (alreadyStored) {
-        auto threadQuery = m_client.from(QStringLiteral("message_threads"));
-        threadQuery.select().eq("school_id", schoolId).eq("client_id", clientId).single();
-        auto reading = threadQuery.execute();
-        thread = co_await reading;
-    }
-    const QString threadId = repo::idOf(thread);
-
-    // Participants already added by an earlier create stay as they are.
-    Json sender = Json::object();
-    sender["thread_id"] = threadId.toStdString();
-    sender["user_id"] = senderId.toStdString();
-    auto senderQuery = m_client.from(QStringLiteral("message_thread_participants"));
-    senderQuery.upsert(sender, QStringLiteral("thread_id,user_id"), /*ignoreDuplicates=*/true);
-    co_await senderQuery.execute();
-
-    if (childId) {
-        auto linksQuery = m_client.from(QStringLiteral("child_guardian_links"));
-        linksQuery.select(QStringLiteral("user_id")).eq("child_id", *childId);
-        const Json links = co_await linksQuery.execute();
-        QStringList guardians;
-        QSet<QString> seen{senderId};
-        for (const Json &l : repo::rowsOf(links))
-            if (auto u = row::optText(l, "user_id"))
-                addOnce(guardians, seen, *u);
-        if (!guardians.isEmpty()) {
-            Json participants = Json::array();
-            for (const QString &g : guardians)
-                participants.push_back(Json{{"thread_id", threadId.toStdString()}, {"user_id", g.toStdString()}});
-            auto participantsQuery = m_client.from(QStringLiteral("message_thread_participants"));
-            participantsQuery.upsert(participants, QStringLiteral("thread_id,user_id"), /*ignoreDuplicates=*/true);
-            co_await participantsQuery.execute();
-        }
-    }
-
-    Json first = Json::object();
-    first["id"] = messageId.toStdString();
-    first["thread_id"] = threadId.toStdString();
-    first["sender_id"] = senderId.toStdString();
-    first["body"] = body.toStdString();
-    try {
-        auto messageQuery = m_client.from(QStringLiteral("messages"));
-        messageQuery.insert(first);
-        auto sending = messageQuery.execute();
-        co_await sending;
-    } catch (const PostgrestException &e) {
-        if (!isDuplicateKey(e))
-            throw; // a duplicate: an earlier create stored the first message
-    }
+    // One call, one transaction at the backend: the thread, its people and
+    // its first message are stored together or not at all. The client id
+    // makes a repeated call (an answer lost, the app started again) answer
+    // the conversation made first. The sender is the signed-in caller.
+    Q_UNUSED(senderId);
+    Json args = Json::object();
+    args["p_client_id"] = (ids.clientId.isEmpty() ? newUuid() : ids.clientId).toStdString();
+    args["p_message_id"] = (ids.messageId.isEmpty() ? newUuid() : ids.messageId).toStdString();
+    args["p_school_id"] = schoolId.toStdString();
+    args["p_subject"] = subject.toStdString();
+    args["p_child_id"] = row::toJson(childId);
+    args["p_body"] = body.toStdString();
+    auto call = m_client.rpc(QStringLiteral("create_message_thread"), args);
+    auto run = call.execute();
+    const Json thread = co_await run;
+    if (!thread.is_object())
+        throw RecordFormatError("create_message_thread answered no thread");
 
     MessageThread t;
-    t.id = threadId;
-    t.subject = subject;
-    if (childId) {
-        const QStringList child{*childId};
-        const QHash<QString, QString> names = co_await resolveChildNames(child);
-        t.childName = nameIn(names, *childId);
+    t.id = repo::idOf(thread);
+    // The stored subject: the one sent, or that of the conversation made first.
+    t.subject = row::optText(thread, "subject").value_or(subject);
+    if (const std::optional<QString> child = row::optText(thread, "child_id")) {
+        const QStringList children{*child};
+        const QHash<QString, QString> names = co_await resolveChildNames(children);
+        t.childName = nameIn(names, *child);
     }
     co_return t;
 }

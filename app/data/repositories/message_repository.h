@@ -45,10 +45,13 @@ public:
     QCoro::Task<Message> sendMessage(QString body, QString senderId, QString threadId,
                                      std::optional<QString> messageId = std::nullopt);
     // Starts a conversation under `ids` (new version-4 UUIDs when empty): the
-    // thread carries ids.clientId and its first message ids.messageId, so a
-    // create repeated with the same ids (by the network layer after a lost
-    // answer, or by the user) stores one thread and one first message, and
-    // answers that thread.
+    // thread, its participants (the sender, who is the signed-in caller, and
+    // the child's guardians) and its first message are made in one backend
+    // transaction (create_message_thread), all or nothing. The thread carries
+    // ids.clientId and its first message ids.messageId, so a create repeated
+    // with the same ids (by the network layer after a lost answer, by the
+    // user, by the app started again) stores one thread with one first
+    // message, and answers that thread.
     struct NewThreadIds {
         QString clientId;
         QString messageId;

@@ -66,6 +66,7 @@ Item {
             required property string initials
             required property string avatarUrl
             required property bool editable
+            required property string userId
 
             objectName: "staffTile"
             x: (list.width - width) / 2
@@ -76,7 +77,7 @@ Item {
             onClicked: {
                 if (editable)
                     editSheet.openFor({ roleId: roleId, role: role, classId: classId, active: active,
-                                        name: name, initials: initials, avatarUrl: avatarUrl })
+                                        name: name, initials: initials, avatarUrl: avatarUrl, userId: userId })
             }
 
             background: Rectangle {

@@ -13,7 +13,7 @@ Item {
 
     property KestrinBottomSheet sheet
     property string schoolId
-    // The listed row: roleId, role, classId, active, name, initials, avatarUrl.
+    // The listed row: roleId, role, classId, active, name, initials, avatarUrl, userId.
     property var row: ({})
 
     implicitHeight: column.implicitHeight + KestrinTheme.spacing.xl * 2
@@ -23,6 +23,7 @@ Item {
         id: vm
         schoolId: root.schoolId
         roleId: root.row.roleId || ""
+        memberUserId: root.row.userId || ""
         initialRole: root.row.role || ""
         initialClassId: root.row.classId || ""
         active: root.row.active === undefined ? true : root.row.active

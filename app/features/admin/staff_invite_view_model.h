@@ -24,7 +24,8 @@ struct RoleChoice {
     QColor colour;
     bool operator==(const RoleChoice &) const = default;
 };
-QList<RoleChoice> roleChoices();
+// The chips of the roles a granter holding `granterRole` may give.
+QList<RoleChoice> roleChoices(const QString &granterRole);
 
 // The screen: the school of the signed-in user's first role.
 class StaffInviteViewModel : public kestrin::ViewModel {
@@ -121,7 +122,9 @@ protected:
 private:
     void setBusy(bool on);
     void showCodes(const QList<nlohmann::ordered_json> &rows);
+    void setGranter(const staff::Granter &granter);
 
+    std::optional<staff::Granter> m_granter; // none until the user is known
     QString m_schoolId;
     AsyncState m_state;
     RecordListModel<staff::InviteCodeRow> m_codes{{{"codeId", &staff::InviteCodeRow::id},
@@ -166,6 +169,7 @@ protected:
 private:
     void showRows();
     QString m_schoolId;
+    std::optional<staff::Granter> m_granter;
     AsyncState m_state;
     QList<nlohmann::ordered_json> m_rows;
     QHash<QString, QString> m_classNames;
@@ -179,6 +183,7 @@ private:
                                               {"name", &staff::StaffRow::name},
                                               {"initials", &staff::StaffRow::initials},
                                               {"avatarUrl", &staff::StaffRow::avatarUrl},
+                                              {"userId", &staff::StaffRow::userId},
                                               {"editable", &staff::StaffRow::editable}},
                                              &staff::StaffRow::id};
 };
@@ -190,6 +195,7 @@ class StaffEditViewModel : public kestrin::ViewModel {
     // Set by the sheet from the listed row before it completes.
     Q_PROPERTY(QString schoolId MEMBER m_schoolId NOTIFY rowChanged)
     Q_PROPERTY(QString roleId MEMBER m_roleId NOTIFY rowChanged)
+    Q_PROPERTY(QString memberUserId MEMBER m_memberUserId NOTIFY rowChanged)
     Q_PROPERTY(QString initialRole MEMBER m_initialRole NOTIFY rowChanged)
     Q_PROPERTY(QString initialClassId MEMBER m_initialClassId NOTIFY rowChanged)
     Q_PROPERTY(bool active MEMBER m_active NOTIFY rowChanged)
@@ -214,7 +220,7 @@ public:
     bool busy() const { return m_busy; }
     // For C++ callers: the row the sheet was opened for.
     void setRow(const QString &schoolId, const QString &roleId, const QString &role, const QString &classId,
-                bool active);
+                bool active, const QString &memberUserId = {});
 
     Q_INVOKABLE void chooseRole(const QString &role);
     Q_INVOKABLE void chooseClass(const QString &classId);
@@ -241,8 +247,13 @@ private:
     // What a change the backend applied to no membership says.
     static QString notChangedText();
     void setBusy(bool on);
+    void setGranter(const staff::Granter &granter);
+    // The refusal of a change the signed-in user may not make (none: they may).
+    std::optional<QString> refusalOf(const QString &newRole) const;
+    std::optional<staff::Granter> m_granter;
     QString m_schoolId;
     QString m_roleId;
+    QString m_memberUserId;
     QString m_initialRole;
     QString m_initialClassId;
     bool m_active = true;

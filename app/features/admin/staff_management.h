@@ -31,6 +31,26 @@ const QStringList &assignableRoles();
 // teacher and temp_teacher work within a class.
 bool isClassRole(const QString &role);
 
+// Who grants: the signed-in user and their role in the school (empty: none).
+struct Granter {
+    QString userId;
+    QString role;
+    bool operator==(const Granter &) const = default;
+};
+// The granter's role in a school: that of their active membership there.
+Granter granterIn(const AppUser *user, const QString &schoolId);
+// The roles a granter may give (an invitation or an edit), in the order of
+// assignableRoles(): all of them for the school's owner (super_admin); all
+// but admin for an admin or a headmaster; none for anyone else.
+QStringList grantableRoles(const QString &granterRole);
+// Whether a granter may change a membership (its role, class or access):
+// never their own nor the owner's; an administrator's only as the owner;
+// any other as an administrator of the school (super_admin, admin, headmaster).
+bool mayManageMembership(const Granter &granter, const QString &memberUserId, const QString &memberRole);
+// A refusal of a staff change in the user's words: the backend's refusal of
+// the right, or the reason the change did not go through.
+QString staffChangeFailure(const QString &code, int status);
+
 // One membership of the current staff list.
 struct StaffRow {
     QString id;
@@ -43,10 +63,13 @@ struct StaffRow {
     QString name;           // "Unknown" without a profile or a name
     QString initials;       // first character upper-cased; "?" for an empty name
     QString avatarUrl;
-    bool editable = true;   // super_admin rows cannot be opened
+    QString userId;
+    bool editable = true;   // whether the viewer may change it (never a super_admin row)
     bool operator==(const StaffRow &) const = default;
 };
-StaffRow staffRowOf(const Json &row, const QHash<QString, QString> &classNames);
+// Without a viewer, every row but a super_admin's is editable.
+StaffRow staffRowOf(const Json &row, const QHash<QString, QString> &classNames,
+                    const std::optional<Granter> &viewer = std::nullopt);
 
 // What a role change writes: the role, and the class only for a class role
 // (every other role keeps no class).

@@ -202,6 +202,20 @@ namespace {
 bool isAlreadyRegistered(const AuthException &e) {
     return e.code() == QLatin1String("user_already_exists") || e.code() == QLatin1String("email_exists");
 }
+
+// The profile of a signing-up account: its id, the full name and, for a new
+// account, the language it starts with.
+QCoro::Task<void> writeSignUpProfile(SupabaseClient *client, QString userId, QString fullName, bool withLanguage) {
+    Json profile = Json::object();
+    profile["id"] = userId.toStdString();
+    profile["full_name"] = fullName.toStdString();
+    if (withLanguage)
+        profile["preferred_language"] = "en";
+    auto query = client->from(QStringLiteral("user_profiles"));
+    query.upsert(profile);
+    auto run = query.execute();
+    co_await run;
+}
 } // namespace
 
 QCoro::Task<MaybeUser> AuthNotifier::runSignUp(std::shared_ptr<AuthRepository> repo, QString email, QString firstName,
@@ -245,6 +259,16 @@ QCoro::Task<MaybeUser> AuthNotifier::runSignUp(std::shared_ptr<AuthRepository> r
     // The account existed before this sign-up: its profile is its owner's.
     const bool existing = registered || !signedUp.session || !signedUp.user || signedUp.user->id() != newUserId;
 
+    // A new account's profile is written before the code is redeemed and
+    // stays when the code is refused: the person can sign in later and wait
+    // to be added. An existing account's profile is its owner's: it takes the
+    // name typed only once the code is redeemed, and keeps its language (an
+    // upsert changes only the columns it names).
+    if (!existing) {
+        auto writing = writeSignUpProfile(&client, newUserId, fullName, true);
+        co_await writing;
+    }
+
     Json args = Json::object();
     args["p_code"] = inviteCode.toUpper().trimmed().toStdString();
     const Json answer = co_await client.rpc(QStringLiteral("redeem_staff_invite_code"), args).execute();
@@ -252,16 +276,10 @@ QCoro::Task<MaybeUser> AuthNotifier::runSignUp(std::shared_ptr<AuthRepository> r
         throw SignUpError("The invite code could not be redeemed: unexpected answer");
     const auto success = answer.find("success");
     if (success != answer.end() && success->is_boolean() && success->get<bool>()) {
-        // The profile is written only once the code is redeemed: a refused
-        // code leaves an account's profile as it was. An existing account
-        // takes the name typed and keeps its language (an upsert changes only
-        // the columns it names).
-        Json profile = Json::object();
-        profile["id"] = newUserId.toStdString();
-        profile["full_name"] = fullName.toStdString();
-        if (!existing)
-            profile["preferred_language"] = "en";
-        co_await client.from(QStringLiteral("user_profiles")).upsert(profile).execute();
+        if (existing) {
+            auto writing = writeSignUpProfile(&client, newUserId, fullName, false);
+            co_await writing;
+        }
         co_return co_await repo->getCurrentUser();
     }
 

@@ -2,6 +2,7 @@
 
 #include "auth_forms.h"
 #include "auth_providers.h"
+#include "core/backend/backend_errors.h"
 #include "core/router/app_router.h"
 
 #include <QCoroTimer>
@@ -186,6 +187,20 @@ void SignUpViewModel::setErrorMessage(const QString &text) {
     emit errorMessageChanged();
 }
 
+QString SignUpViewModel::signUpFailureText(const std::exception_ptr &error, const QString &text) {
+    // No answer or a server failure on the way: what the backend kept stays
+    // kept, and the same sign-up sent again finishes it.
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const BackendException &e) {
+        if (e.isTransient())
+            return tr("The server could not be reached. Nothing was lost: press \"Create Account\" again.");
+    } catch (...) {
+    }
+    return auth_forms::failureText(text);
+}
+
 QCoro::Task<void> SignUpViewModel::submit() {
     // One sign-up at a time: a second Return (or click) while one runs is the same request.
     if (m_busy)
@@ -216,7 +231,7 @@ QCoro::Task<void> SignUpViewModel::submit() {
                                            m_surname.trimmed(), m_password);
         const AsyncValue<MaybeUser> state = c->read(authNotifierProvider);
         if (state.hasError())
-            failure = auth_forms::failureText(state.errorText());
+            failure = signUpFailureText(state.error(), state.errorText());
         else if (const MaybeUser *user = state.valueOrNull())
             signedIn = user->has_value();
     } catch (const std::exception &e) {

@@ -177,6 +177,9 @@ signals:
     void fieldErrorsChanged();
 
 private:
+    // The text of a failed sign-up: the reason given, or for a failure on the
+    // way a sentence in the user's words.
+    static QString signUpFailureText(const std::exception_ptr &error, const QString &text);
     void setBusy(bool on);
     void setErrorMessage(const QString &text);
     QString m_firstName, m_surname, m_email, m_password, m_inviteCode;

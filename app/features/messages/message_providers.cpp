@@ -80,6 +80,8 @@ void MessageThreadsNotifier::addThread(const MessageThread &thread) {
     if (!held.isData())
         return;
     QList<MessageThread> next = held.value();
+    // A conversation answered again (its first answer lost) is listed once.
+    next.removeIf([&thread](const MessageThread &t) { return t.id == thread.id; });
     next.prepend(thread);
     setState(AsyncValue<QList<MessageThread>>::data(std::move(next), held.isFromCache()));
 }
@@ -88,14 +90,15 @@ QCoro::Task<QList<Message>> ThreadMessagesNotifier::build() { return loadMessage
 
 QCoro::Task<std::optional<Message>> ThreadMessagesNotifier::sendMessage(QString body, std::optional<QString> messageId) {
     const Ref owner = ref();
-    auto userTask = owner.future(currentUserProvider);
-    const MaybeUser user = co_await userTask;
-    if (!user)
+    // The sender is the session's user: sending needs no profile read (one
+    // that failed, or is still under way, holds nothing up).
+    const std::optional<AuthUser> user = owner.read(supabaseClientProvider)->auth().currentUser();
+    if (!user || user->id().isEmpty())
         co_return std::nullopt;
     if (!isThreadId(m_threadId))
         throw InvalidThreadIdError("not a thread id");
     const std::shared_ptr<MessageRepository> repo = owner.read(messageRepositoryProvider);
-    auto sending = repo->sendMessage(body, user->authUser.id(), m_threadId, messageId);
+    auto sending = repo->sendMessage(body, user->id(), m_threadId, messageId);
     const Message sent = co_await sending;
     // A reload that started meanwhile (or a held error) is left alone: the
     // reload's answer replaces the list. A message already shown is not added twice.

@@ -5,6 +5,9 @@
 #include "message_rules.h"
 
 #include "core/backend/backend_client_provider.h"
+#include "core/db/entity_cache_service.h"
+#include "core/logging.h"
+#include "data/models/row_reader.h"
 #include "data/repositories/message_repository.h"
 #include "features/auth/signed_in_user.h"
 #include "features/classes/class_providers.h"
@@ -109,6 +112,117 @@ UnsentThread threadIdsForSend(const std::optional<UnsentThread> &unsent, const Q
     return next;
 }
 
+// --- UnsentThreads -----------------------------------------------------------
+
+namespace {
+const QString kUnsentRow = QStringLiteral("new_thread");
+
+EntityCacheService::Json unsentRow(const UnsentThread &t) {
+    EntityCacheService::Json row = EntityCacheService::Json::object();
+    row["id"] = kUnsentRow.toStdString();
+    row["client_id"] = t.ids.clientId.toStdString();
+    row["message_id"] = t.ids.messageId.toStdString();
+    row["subject"] = t.subject.toStdString();
+    row["body"] = t.body.toStdString();
+    row["child_id"] = row::toJson(t.childId);
+    return row;
+}
+
+std::optional<UnsentThread> unsentOf(const EntityCacheService::Json &row) {
+    UnsentThread t;
+    t.ids.clientId = row::optText(row, "client_id").value_or(QString());
+    t.ids.messageId = row::optText(row, "message_id").value_or(QString());
+    if (t.ids.clientId.isEmpty() || t.ids.messageId.isEmpty())
+        return std::nullopt;
+    t.subject = row::optText(row, "subject").value_or(QString());
+    t.body = row::optText(row, "body").value_or(QString());
+    t.childId = row::optText(row, "child_id");
+    return t;
+}
+} // namespace
+
+// An unconfirmed conversation is kept until it is known made, however long that takes.
+static const KeptCacheKind keptUnsentThreads(QString::fromLatin1(UnsentThreads::kKind));
+
+UnsentThreads::UnsentThreads(std::shared_ptr<EntityCacheService> cache) : m_cache(std::move(cache)) {}
+
+QString UnsentThreads::owner() const { return m_cache ? m_cache->owner().value_or(QString()) : QString(); }
+
+QCoro::Task<std::optional<UnsentThread>> UnsentThreads::read() {
+    const QString key = owner();
+    if (auto it = m_kept.constFind(key); it != m_kept.constEnd())
+        co_return *it;
+    auto cache = m_cache;
+    if (!cache)
+        co_return std::nullopt;
+    std::optional<UnsentThread> kept;
+    try {
+        auto reading = cache->get(QString::fromLatin1(kKind), kUnsentRow);
+        const std::optional<EntityCacheService::Json> row = co_await reading;
+        if (row)
+            kept = unsentOf(*row);
+    } catch (const std::exception &e) {
+        qCWarning(lcMessages).noquote() << "[Messages] unsent conversation not read:" << e.what();
+    }
+    if (auto it = m_kept.constFind(key); it != m_kept.constEnd())
+        co_return *it; // kept meanwhile
+    if (kept)
+        m_kept.insert(key, *kept);
+    co_return kept;
+}
+
+QCoro::Task<void> UnsentThreads::keep(UnsentThread thread) {
+    m_kept.insert(owner(), thread);
+    auto cache = m_cache;
+    if (!cache)
+        co_return;
+    try {
+        auto write = cache->put(QString::fromLatin1(kKind), kUnsentRow, unsentRow(thread));
+        co_await write;
+    } catch (const std::exception &e) {
+        qCWarning(lcMessages).noquote() << "[Messages] unsent conversation kept in memory only:" << e.what();
+    }
+}
+
+QCoro::Task<void> UnsentThreads::release(QString clientId) {
+    auto it = m_kept.find(owner());
+    if (it == m_kept.end() || it->ids.clientId != clientId)
+        co_return; // another conversation is kept now
+    m_kept.erase(it);
+    auto cache = m_cache;
+    if (!cache)
+        co_return;
+    try {
+        sql::Batch batch;
+        if (!cache->addRemove(batch, QString::fromLatin1(kKind), kUnsentRow))
+            co_return;
+        auto run = cache->database()->batch(std::move(batch));
+        co_await run;
+    } catch (const std::exception &e) {
+        qCWarning(lcMessages).noquote() << "[Messages] unsent conversation not released:" << e.what();
+    }
+}
+
+const Provider<std::shared_ptr<UnsentThreads>> unsentThreadsProvider(
+    "unsentThreadsProvider", [](Ref ref) { return std::make_shared<UnsentThreads>(ref.watch(entityCacheServiceProvider)); });
+
+QCoro::Task<std::optional<MessageThread>> sendUnsentThread(ProviderContainer *container, UnsentThread thread) {
+    const std::shared_ptr<UnsentThreads> unsent = container->read(unsentThreadsProvider);
+    // Kept in the local store before the request leaves: sent again (after a
+    // failure, or by the app started again), the conversation is made once.
+    auto keeping = unsent->keep(thread);
+    co_await keeping;
+    auto starting = startThread(container, thread.subject, thread.body, thread.childId, thread.ids);
+    const std::optional<MessageThread> made = co_await starting;
+    if (made) {
+        auto releasing = unsent->release(thread.ids.clientId);
+        co_await releasing;
+    }
+    co_return made;
+}
+
+// --- NewThreadViewModel (the sheet) -------------------------------------------
+
 void NewThreadViewModel::attached() {
     follow(visibleChildrenProvider, [this](const AsyncValue<QList<Child>> &state) {
         if (const auto *children = state.valueOrNull()) {
@@ -116,8 +230,42 @@ void NewThreadViewModel::attached() {
             m_children = *children;
             if (first)
                 emit childrenReadyChanged();
+            selectPendingChild();
         }
     });
+    run(
+        container()->read(unsentThreadsProvider)->read(),
+        [this](std::optional<UnsentThread> unsent) {
+            if (unsent)
+                offerUnsent(*unsent);
+        },
+        [](std::exception_ptr) {}); // read() logs its own failure
+
+}
+
+void NewThreadViewModel::offerUnsent(const UnsentThread &unsent) {
+    // Only a sheet the user has not started to fill takes it.
+    if (m_unsent || m_sending || !m_subject.isEmpty() || !m_message.isEmpty() || m_child)
+        return;
+    m_unsent = unsent;
+    m_subject = unsent.subject;
+    m_message = unsent.body;
+    emit subjectChanged();
+    emit messageChanged();
+    m_pendingChildId = unsent.childId;
+    selectPendingChild();
+}
+
+void NewThreadViewModel::selectPendingChild() {
+    if (!m_pendingChildId || !m_children)
+        return;
+    for (const Child &c : *m_children)
+        if (c.id == *m_pendingChildId) {
+            m_child = c;
+            emit childChanged();
+            break;
+        }
+    m_pendingChildId.reset();
 }
 
 bool NewThreadViewModel::openChildPicker() {
@@ -149,6 +297,7 @@ void NewThreadViewModel::refreshPicker() {
 QString NewThreadViewModel::pickerEmptyText() const { return childPickerNoMatchText(m_pickerQuery); }
 
 void NewThreadViewModel::childPicked(const QString &childId) {
+    m_pendingChildId.reset();
     for (const Child &c : m_pickerShown)
         if (c.id == childId) {
             m_child = c;
@@ -158,6 +307,7 @@ void NewThreadViewModel::childPicked(const QString &childId) {
 }
 
 void NewThreadViewModel::clearChild() {
+    m_pendingChildId.reset();
     if (!m_child)
         return;
     m_child.reset();
@@ -174,13 +324,12 @@ void NewThreadViewModel::send() {
     // Busy from the click; made, the sheet closes and stays busy on its way
     // out, so that a second click starts nothing more.
     // A retry of the same conversation keeps its ids: one is stored.
-    m_unsent = threadIdsForSend(m_unsent, m_subject.trimmed(), m_message.trimmed(), childId(),
+    // An offered conversation's child counts while the children still load.
+    const std::optional<QString> child = m_pendingChildId ? m_pendingChildId : childId();
+    m_unsent = threadIdsForSend(m_unsent, m_subject.trimmed(), m_message.trimmed(), child,
                                 [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); });
     runAction(
-        m_sending,
-        [c = container(), unsent = *m_unsent] {
-            return startThread(c, unsent.subject, unsent.body, unsent.childId, unsent.ids);
-        },
+        m_sending, [c = container(), unsent = *m_unsent] { return sendUnsentThread(c, unsent); },
         [this](std::optional<MessageThread> thread) {
             if (!thread) { // without a user or a school nothing is said
                 m_sending.set(false);

@@ -13,6 +13,7 @@
 #include "viewmodel/record_list_model.h"
 #include "viewmodel/view_model.h"
 
+#include <QHash>
 #include <QQmlEngine>
 
 #include <functional>
@@ -121,6 +122,38 @@ struct UnsentThread {
 UnsentThread threadIdsForSend(const std::optional<UnsentThread> &unsent, const QString &subject, const QString &body,
                               const std::optional<QString> &childId, const std::function<QString()> &newId);
 
+// The conversation being started, kept until it is known made: the sheet
+// opened again after a failure, or after the app was stopped mid-way (killed,
+// a crash, a power cut), offers it again and sends it under the same ids, so
+// the backend stores it once. Kept in the local store (the entity cache's
+// "unsent_threads", per signed-in user) before the request leaves, and in
+// memory when the store cannot keep it.
+class UnsentThreads {
+public:
+    static constexpr const char *kKind = "unsent_threads";
+
+    // Without a cache the conversation lives in memory only.
+    explicit UnsentThreads(std::shared_ptr<EntityCacheService> cache = {});
+
+    // The signed-in user's unconfirmed conversation, if any.
+    QCoro::Task<std::optional<UnsentThread>> read();
+    // Kept (in place of any other) before it is sent.
+    QCoro::Task<void> keep(UnsentThread thread);
+    // The conversation sent under `clientId` is known made.
+    QCoro::Task<void> release(QString clientId);
+
+private:
+    QString owner() const;
+
+    std::shared_ptr<EntityCacheService> m_cache;
+    QHash<QString, UnsentThread> m_kept; // by user
+};
+// For the life of the container, whatever screen is open.
+extern const Provider<std::shared_ptr<UnsentThreads>> unsentThreadsProvider;
+
+// Sends a conversation: kept first, released once made.
+QCoro::Task<std::optional<MessageThread>> sendUnsentThread(ProviderContainer *container, UnsentThread thread);
+
 class NewThreadViewModel : public ViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -173,11 +206,15 @@ protected:
 
 private:
     void refreshPicker();
+    // The conversation kept from an earlier send fills an untouched sheet.
+    void offerUnsent(const UnsentThread &unsent);
+    void selectPendingChild();
 
     QString m_subject;
     QString m_message;
     std::optional<Child> m_child;
     std::optional<UnsentThread> m_unsent; // the last start not confirmed
+    std::optional<QString> m_pendingChildId; // of an offered conversation, until the children load
     std::optional<QList<Child>> m_children;
     // From the click until the thread is made and the sheet closes.
     BusyFlag m_sending{this, &NewThreadViewModel::sendingChanged};

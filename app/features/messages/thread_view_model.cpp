@@ -184,7 +184,9 @@ void ThreadViewModel::send() {
                 m_unsent.reset();
                 emit sent();
             } else {
-                setDraft(restoredDraft(typed, m_draft)); // nobody signed in: nothing went out
+                // Nobody signed in: nothing went out, and the user is told.
+                setDraft(restoredDraft(typed, m_draft));
+                emit sendFailed(tr("You are signed out. Sign in again to send this message."));
             }
         },
         [this, typed](std::exception_ptr error) {

@@ -15,6 +15,7 @@ void registerDeleteAccountFunction(StandinServer &server);
 void registerFamilyProcedures(StandinServer &server);
 void registerChildInviteProcedures(StandinServer &server);
 void registerBillingProcedures(StandinServer &server);
+void registerMessageProcedures(StandinServer &server);
 
 static const Registration kRegistrations[] = {
     nullptr, // placeholder so the list is never empty
@@ -24,6 +25,7 @@ static const Registration kRegistrations[] = {
     registerFamilyProcedures,
     registerChildInviteProcedures,
     registerBillingProcedures,
+    registerMessageProcedures,
 };
 
 void registerProjectProcedures(StandinServer &server) {

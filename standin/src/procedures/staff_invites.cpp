@@ -7,8 +7,9 @@
 // membership (user_roles and staff_invite_codes refuse the caller otherwise).
 // A code grants only what its maker may grant (admin only from the school's
 // super_admin), and never replaces a membership the caller already holds in
-// the school. Answers {"success": true, "school_id", "role"} or
-// {"success": false, "error"}.
+// the school. A code the caller redeemed before, whose membership they still
+// hold, answers its success again (the first answer may have been lost).
+// Answers {"success": true, "school_id", "role"} or {"success": false, "error"}.
 
 #include "procedures/procedures.h"
 
@@ -43,8 +44,18 @@ static json redeemStaffInviteCode(StandinContext &ctx, const json &args) {
         "SELECT id, school_id, role, class_id, invited_email, created_by, expires_at FROM staff_invite_codes "
         "WHERE invite_code_key(code) = ? AND is_used = 0",
         {code});
-    if (rows.empty())
+    if (rows.empty()) {
+        // Redeemed before by this caller, who still holds the membership it
+        // gave (the first answer was lost): answered as it was then.
+        const auto mine = store.query(
+            "SELECT c.school_id, c.role FROM staff_invite_codes c JOIN user_roles r "
+            "ON r.user_id = c.used_by AND r.school_id = c.school_id AND r.is_active = 1 "
+            "WHERE invite_code_key(c.code) = ? AND c.is_used = 1 AND c.used_by = ?",
+            {code, *ctx.userId});
+        if (!mine.empty())
+            return json{{"success", true}, {"school_id", mine.front()["school_id"]}, {"role", mine.front()["role"]}};
         return refusal("Invalid or expired invite code");
+    }
     const json &invite = rows.front();
     if (!invite["role"].is_string() || !kGrantableRoles.contains(QString::fromStdString(invite["role"].get<std::string>())))
         return refusal("Invalid invite code");

@@ -237,13 +237,11 @@ private slots:
 
     void createThreadParticipants_data() {
         QTest::addColumn<bool>("withChild");
-        QTest::addColumn<int>("participantInserts");
-        QTest::newRow("no child: the sender alone") << false << 1;
-        QTest::newRow("a child: each guardian once, never the sender twice") << true << 2;
+        QTest::newRow("no child: the sender alone") << false;
+        QTest::newRow("a child: each guardian once, never the sender twice") << true;
     }
     void createThreadParticipants() {
         QFETCH(bool, withChild);
-        QFETCH(int, participantInserts);
         DataFixture f(DemoUser::Teacher); // the class teacher writes and reads the threads
         if (!f.server.store().table("child_guardian_links"))
             QSKIP("the stand-in has no child_guardian_links table yet (it comes with the families)");
@@ -265,7 +263,10 @@ private slots:
         QCOMPARE(t.unreadCount, 0);
         QVERIFY(!t.lastMessage);
         QCOMPARE(t.childName, withChild ? std::optional<QString>("Amahle Dlamini") : std::nullopt);
-        QCOMPARE(f.requestsTo("message_thread_participants", "POST").size(), participantInserts);
+        // One call makes the whole conversation.
+        QVERIFY(f.requestsTo("message_thread_participants", "POST").isEmpty());
+        QVERIFY(f.requestsTo("message_threads", "POST").isEmpty());
+        QVERIFY(f.requestsTo("messages", "POST").isEmpty());
         QStringList participants;
         for (const Json &r : f.rows("SELECT user_id FROM message_thread_participants WHERE thread_id = ?", {t.id}))
             participants << QString::fromStdString(r["user_id"].get<std::string>());
@@ -273,9 +274,13 @@ private slots:
         if (withChild)
             expected << linked;
         QCOMPARE(participants, expected);
-        QCOMPARE(QString::fromUtf8(f.requestsTo("message_threads", "POST").first().body),
-                 QStringLiteral(R"({"school_id":"%1","subject":"Lunch box","child_id":%2,"client_id":"%3"})")
-                     .arg(f.kSchool, withChild ? "\"" + kAmahle + "\"" : QStringLiteral("null"), ids.clientId));
+        const auto calls = f.requestsTo("rpc/create_message_thread", "POST");
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(QString::fromUtf8(calls.first().body),
+                 QStringLiteral(R"({"p_client_id":"%3","p_message_id":"%4","p_school_id":"%1","p_subject":"Lunch box",)"
+                                R"("p_child_id":%2,"p_body":"Hello"})")
+                     .arg(f.kSchool, withChild ? "\"" + kAmahle + "\"" : QStringLiteral("null"), ids.clientId,
+                          ids.messageId));
         const auto first = f.rows("SELECT id, sender_id, body FROM messages WHERE thread_id = ?", {t.id});
         QCOMPARE(first.size(), 1);
         QVERIFY(first[0]["id"] == Json(ids.messageId.toStdString()));

@@ -1,9 +1,9 @@
 // A new conversation carries a client id made here, and its first message an
-// id of its own. When the backend stores the thread (or its first message)
-// but the connection closes before the answer arrives, the network layer
-// sends the request again by itself, and the user may retry: one thread, one
-// first message and one participant row of the sender are stored, and the
-// retry answers that thread.
+// id of its own; the backend makes it whole in one call. When the backend
+// stores it but the connection closes before the answer arrives, the network
+// layer sends the request again by itself, and the user may retry: one
+// thread, one first message and one participant row of the sender are
+// stored, and the retry answers that thread.
 #include "data_fixture.h"
 
 #include "data/repositories/message_repository.h"
@@ -92,13 +92,15 @@ class TestThreadResend : public QObject {
 private slots:
     void aConversationSentAgainIsStoredOnce_data() {
         QTest::addColumn<QByteArray>("doomed");
-        QTest::newRow("the thread's answer lost") << QByteArray("POST /rest/v1/message_threads");
-        QTest::newRow("the first message's answer lost") << QByteArray("POST /rest/v1/messages");
+        QTest::addColumn<int>("drops");
+        QTest::newRow("the conversation's answer lost") << QByteArray("POST /rest/v1/rpc/create_message_thread") << 1;
+        QTest::newRow("its answer lost twice") << QByteArray("POST /rest/v1/rpc/create_message_thread") << 2;
     }
     void aConversationSentAgainIsStoredOnce() {
         QFETCH(QByteArray, doomed);
+        QFETCH(int, drops);
         DataFixture f(DemoUser::Headmaster);
-        DroppingProxy proxy(f.server.port(), doomed, 1);
+        DroppingProxy proxy(f.server.port(), doomed, drops);
         SupabaseClientOptions o;
         o.url = proxy.url();
         o.publishableKey = f.server.publishableKey();
@@ -121,12 +123,17 @@ private slots:
         // One click; when the lost answer still reaches the caller, the user
         // tries again (the sheet keeps the ids of a retry).
         std::optional<MessageThread> made;
-        try {
-            made = run(repo.createThread(body, std::nullopt, school, sender, subject, ids));
-        } catch (const BackendException &) {
-            made = run(repo.createThread(body, std::nullopt, school, sender, subject, ids));
+        for (int attempt = 0; !made && attempt <= drops; ++attempt) {
+            try {
+                made = run(repo.createThread(body, std::nullopt, school, sender, subject, ids));
+            } catch (const BackendException &) {
+            }
         }
-        QCOMPARE(proxy.dropped(), 1);
+        QVERIFY(made);
+        QCOMPARE(proxy.dropped(), drops);
+        // Never a thread, its people or its message on their own.
+        for (const auto &r : f.server.requests())
+            QVERIFY2(r.method != "POST" || r.path.startsWith(QStringLiteral("/rest/v1/rpc/")), qPrintable(r.path));
 
         const auto threads = f.server.store().query("SELECT id, client_id FROM message_threads WHERE subject = ?",
                                                     {subject});

@@ -1,6 +1,7 @@
-// Changes the backend does not make are never shown as saved: a headmaster's
-// own membership (the rights change no row) keeps the staff sheet open with
-// the refusal, and a debtor code another family of the school holds is
+// Changes the backend does not make are never shown as saved: a headmaster
+// is offered only the staff changes they may make, a refusal that still
+// comes keeps the staff sheet open and says why in the user's words, and a
+// debtor code another family of the school holds is
 // refused by the backend's unique key and said in the dialog.
 #include "screen_harness.h"
 
@@ -53,36 +54,57 @@ class TestRefusedChanges : public QObject {
 private slots:
     void init() { ScreenHarness::resetServer(); }
 
-    void ownRoleChangeIsRefusedInTheSheet_data() {
+    // A headmaster is offered only what they may grant: their own, the
+    // owner's and an administrator's memberships do not open, the sheet and
+    // the invitation offer no Administrator; a refusal that still comes (a
+    // right taken away meanwhile) is said in the user's language, never in
+    // the database's words, and the sheet stays open.
+    void aHeadmasterIsOfferedOnlyWhatTheyMayGrant_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("refusal");
         QTest::newRow("en") << QStringLiteral("en")
-                            << QStringLiteral("Error: You do not have permission to change this membership.");
+                            << QStringLiteral("Error: You do not have permission to make this change.");
         QTest::newRow("af") << QStringLiteral("af")
-                            << QStringLiteral("Fout: Jy het nie toestemming om hierdie lidmaatskap te verander nie.");
+                            << QStringLiteral("Fout: Jy het nie toestemming om hierdie verandering te maak nie.");
     }
-    void ownRoleChangeIsRefusedInTheSheet() {
+    void aHeadmasterIsOfferedOnlyWhatTheyMayGrant() {
         QFETCH(QString, language);
         QFETCH(QString, refusal);
         ScreenHarness h({.language = language});
         QVERIFY(h.signInQuickly(DemoUser::Headmaster));
         QVERIFY(h.push(QStringLiteral("/admin/staff")));
         QVERIFY(h.waitFor(QStringLiteral("staffInviteScreen")));
+        QVERIFY(h.waitFor(QStringLiteral("inviteRole_teacher")));
+        QVERIFY(h.waitFor(QStringLiteral("inviteRole_headmaster")));
+        QVERIFY(!h.find(QStringLiteral("inviteRole_admin")));
+
         QVERIFY(h.click(QStringLiteral("currentStaffTab")));
-        QQuickItem *own = nullptr;
-        KESTRIN_TRY_VERIFY((own = staffTileOf(h, QStringLiteral("Hanna Venter"))) != nullptr);
-        QVERIFY(h.click(own));
-        QVERIFY(h.waitFor(QStringLiteral("saveStaffButton")));
+        for (const QString &name : {QStringLiteral("Hanna Venter"), QStringLiteral("Annelie du Plessis")}) {
+            QQuickItem *tile = nullptr;
+            KESTRIN_TRY_VERIFY((tile = staffTileOf(h, name)) != nullptr);
+            QVERIFY(h.click(tile));
+            h.settle(300);
+            QVERIFY2(!shown(h, QStringLiteral("staffAccessButton")), qPrintable(name));
+        }
+        QQuickItem *teacher = nullptr;
+        KESTRIN_TRY_VERIFY((teacher = staffTileOf(h, QStringLiteral("Thandi Mokoena"))) != nullptr);
+        QVERIFY(h.click(teacher));
+        QVERIFY(h.waitFor(QStringLiteral("staffAccessButton")));
         h.settle(300); // the sheet's opening transition
-        QVERIFY(h.click(QStringLiteral("staffRole_teacher")));
-        h.clearRequests();
-        QVERIFY(h.click(QStringLiteral("saveStaffButton")));
+        QVERIFY(shown(h, QStringLiteral("staffRole_headmaster")));
+        QVERIFY(!h.find(QStringLiteral("staffRole_admin")));
+
+        standin::Fault refused;
+        refused.status = 403;
+        const std::string databaseWords = "new row violates row-level security policy for table \"user_roles\"";
+        refused.body = QByteArray::fromStdString(json{{"code", "42501"}, {"message", databaseWords}}.dump());
+        ScreenHarness::server().injectFault("PATCH", QStringLiteral("/rest/v1/user_roles"), refused);
+        QVERIFY(h.click(QStringLiteral("staffAccessButton")));
         KESTRIN_TRY_VERIFY(h.showsText(refusal));
-        QCOMPARE(h.requestsTo(QStringLiteral("user_roles")).size() >= 1, true);
-        // Nothing changed, and the sheet stays open with the choice made.
+        QVERIFY(!h.showsText(QString::fromStdString(databaseWords)));
+        QVERIFY(shown(h, QStringLiteral("staffAccessButton")));
+        ScreenHarness::server().clearFaults();
         QCOMPARE(stored("SELECT role FROM user_roles WHERE id = ?", {kHeadmasterRole}), QStringLiteral("headmaster"));
-        QVERIFY(shown(h, QStringLiteral("saveStaffButton")));
-        KESTRIN_TRY_VERIFY(h.find(QStringLiteral("saveStaffButton"))->isEnabled());
         NO_WARNINGS(h);
     }
 

@@ -206,7 +206,8 @@ private slots:
         await(vm->generateNow());
         QCOMPARE(generated.size(), 0);
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0][0].toString(), QStringLiteral("Error: Invalid role"));
+        // In the user's words, never the database's.
+        QCOMPARE(messages[0][0].toString(), QStringLiteral("Error: The change could not be saved. Nothing was changed."));
         QCOMPARE(vm->role(), QStringLiteral("temp_teacher"));
         QCOMPARE(vm->classId(), kLions);
         QCOMPARE(vm->email(), QStringLiteral("x@demo.kestrin.test"));
@@ -337,41 +338,108 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QVERIFY(messages[0][0].toString().startsWith(QStringLiteral("Error: ")));
         QVERIFY(!vm.busy());
-        // Access: a failed change is not reported and the sheet stays.
+        // Access: a failed change says why, and the sheet stays.
         await(vm.toggleAccessNow());
         QCOMPARE(done.size(), 0);
-        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages[1][0].toString(),
+                 QStringLiteral("Error: The server could not be reached. Nothing was changed; try again."));
     }
 
-    // The backend's own refusals of roles the headmaster may not grant show
-    // as the sheet's error and keep it open; the membership stays as it was.
+    // Roles the headmaster may not grant, and memberships that are not
+    // theirs to change, are never sent: the sheet says why in the user's
+    // words and stays open; the membership stays as it was. A refusal that
+    // still comes from the backend (the sheet not knowing the member) says
+    // the same.
     void aRefusedRoleShowsAsTheError_data() {
         QTest::addColumn<QString>("roleId");
+        QTest::addColumn<QString>("member");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::newRow("the teacher made an administrator") << kThandiRole << "teacher" << "admin";
-        QTest::newRow("an administrator made a teacher") << QStringLiteral("5c4f2a10-0000-4000-8000-0000000008b2") << "admin"
-                                                         << "teacher";
+        QTest::addColumn<int>("patches");
+        const QString admin = QStringLiteral("5c4f2a10-0000-4000-8000-0000000008b2");
+        QTest::newRow("the teacher made an administrator")
+            << kThandiRole << QString::fromLatin1(StandinServer::kDemoTeacherId) << "teacher" << "admin" << 0;
+        QTest::newRow("an administrator made a teacher")
+            << admin << QStringLiteral("5c4f2a10-0000-4000-8000-0000000008a2") << "admin" << "teacher" << 0;
+        QTest::newRow("an administrator made a teacher, the member unknown") << admin << QString() << "admin"
+                                                                              << "teacher" << 1;
     }
     void aRefusedRoleShowsAsTheError() {
         QFETCH(QString, roleId);
+        QFETCH(QString, member);
         QFETCH(QString, from);
         QFETCH(QString, to);
+        QFETCH(int, patches);
         Admin a; // the headmaster
         StaffEditViewModel vm;
-        vm.setRow(kSchool, roleId, from, QString(), true);
+        vm.setRow(kSchool, roleId, from, QString(), true, member);
         vm.attachTo(*a.f.container);
+        // The sheet offers only the roles the headmaster may give.
+        QVERIFY(waitUntil([&] { return vm.roles()->rowCount() > 0; }));
+        QCOMPARE(column(vm.roles(), "value"), QStringList({"teacher", "temp_teacher", "headmaster"}));
         vm.chooseRole(to);
         QSignalSpy done(&vm, &StaffEditViewModel::done);
         QSignalSpy messages(&vm, &ViewModel::message);
         await(vm.saveNow());
         QCOMPARE(done.size(), 0);
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0][0].toString().startsWith(QStringLiteral("Error: ")), qPrintable(messages[0][0].toString()));
+        QCOMPARE(messages[0][0].toString(), QStringLiteral("Error: You do not have permission to make this change."));
         QCOMPARE(vm.role(), to);
         QVERIFY(!vm.busy());
-        const auto stored = a.f.server.store().query("SELECT role FROM user_roles WHERE id = ?", {roleId});
+        QCOMPARE(a.calls("/rest/v1/user_roles", "PATCH").size(), patches);
+        const auto stored = a.f.server.store().query("SELECT role, is_active FROM user_roles WHERE id = ?", {roleId});
         QCOMPARE(QString::fromStdString(stored[0]["role"].get<std::string>()), from);
+        // Taking the access away is refused alike.
+        if (!member.isEmpty() && from == QLatin1String("admin")) {
+            await(vm.toggleAccessNow());
+            QCOMPARE(messages.size(), 2);
+            QCOMPARE(messages[1][0].toString(), messages[0][0].toString());
+            QCOMPARE(a.calls("/rest/v1/user_roles", "PATCH").size(), 0);
+            QCOMPARE(a.f.server.store().query("SELECT is_active FROM user_roles WHERE id = ?", {roleId})[0]["is_active"],
+                     json(true));
+        }
+    }
+
+    // Each user is offered only what they may grant: the invitation's roles,
+    // the sheet's roles and the memberships that open.
+    void offersOnlyWhatMayBeGranted_data() {
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QStringList>("roles");
+        QTest::addColumn<QStringList>("opening"); // the roles of the rows that open, but the granter's own
+        QTest::newRow("headmaster") << kHeadmaster << QStringList{"teacher", "temp_teacher", "headmaster"}
+                                    << QStringList{"teacher", "temp_teacher", "headmaster"};
+        QTest::newRow("owner") << QStringLiteral("owner@demo.kestrin.test")
+                               << QStringList{"teacher", "temp_teacher", "headmaster", "admin"}
+                               << QStringList{"teacher", "temp_teacher", "headmaster", "admin"};
+    }
+    void offersOnlyWhatMayBeGranted() {
+        QFETCH(QString, email);
+        QFETCH(QStringList, roles);
+        QFETCH(QStringList, opening);
+        Admin a(email);
+        auto invites = a.make<InviteCodesViewModel>();
+        QVERIFY(waitUntil([&] { return invites->roles()->rowCount() > 0; }));
+        QCOMPARE(column(invites->roles(), "value"), roles);
+
+        auto staffList = a.make<CurrentStaffViewModel>();
+        QVERIFY(a.loaded(*staffList));
+        QVERIFY(waitUntil([&] {
+            const AsyncValue<MaybeUser> user = a.f.container->read(currentUserProvider);
+            return user.hasValue() && user.value().has_value();
+        }));
+        const QString self = a.f.container->read(currentUserProvider).value()->authUser.id();
+        QVERIFY(waitUntil([&] {
+            for (int r = 0; r < staffList->staff()->rowCount(); ++r) {
+                const QString role = at(staffList->staff(), r, "role").toString();
+                const bool own = at(staffList->staff(), r, "userId").toString() == self;
+                if (at(staffList->staff(), r, "editable").toBool() != (!own && opening.contains(role)))
+                    return false;
+            }
+            return staffList->staff()->rowCount() > 0;
+        }));
+        // Their own row never opens.
+        QVERIFY(!at(staffList->staff(), rowOf(staffList->staff(), "userId", self), "editable").toBool());
     }
 
     // The headmaster's own membership: the rights change no row and answer
@@ -403,19 +471,23 @@ private slots:
         QCOMPARE(stored[0]["is_active"], json(true));
     }
 
-    // The invitation form offers Administrator to a headmaster too; the
-    // backend refuses the code and the form shows the refusal.
+    // The invitation form offers Administrator to the owner only; asked for
+    // one anyway, a headmaster's form sends nothing and says why.
     void aRefusedAdminCodeShowsAsTheError() {
         Admin a; // the headmaster
         auto vm = a.make<InviteCodesViewModel>();
         QVERIFY(a.loaded(*vm));
+        QVERIFY(waitUntil([&] { return vm->roles()->rowCount() > 0; }));
+        QVERIFY(!column(vm->roles(), "value").contains(QStringLiteral("admin")));
         vm->chooseRole(QStringLiteral("admin"));
         QSignalSpy generated(vm.get(), &InviteCodesViewModel::codeGenerated);
         QSignalSpy messages(vm.get(), &ViewModel::message);
+        a.f.server.clearRequests();
         await(vm->generateNow());
         QCOMPARE(generated.size(), 0);
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages[0][0].toString().startsWith(QStringLiteral("Error: ")), qPrintable(messages[0][0].toString()));
+        QCOMPARE(messages[0][0].toString(), QStringLiteral("Error: You do not have permission to make this change."));
+        QVERIFY(a.calls("/rest/v1/rpc/generate_staff_invite_code").isEmpty());
         QCOMPARE(vm->role(), QStringLiteral("admin"));
         QVERIFY(a.f.server.store().query("SELECT id FROM staff_invite_codes WHERE role = 'admin'").isEmpty());
     }

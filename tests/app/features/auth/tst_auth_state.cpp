@@ -461,8 +461,8 @@ private slots:
 
     // Signing up again with the address of an existing account: a refused
     // code leaves its profile as it was; a redeemed one gives it the name
-    // typed and keeps its language. A new account's profile is written only
-    // once its code is redeemed.
+    // typed and keeps its language. A new account's profile is written at
+    // once, and stays when its code is refused.
     void signingUpAgainKeepsTheProfile_data() {
         QTest::addColumn<QString>("setup"); // "": the service refuses the sign-up; "confirm": it answers a stand-in user
         QTest::addColumn<QString>("email");
@@ -509,7 +509,11 @@ private slots:
 
         const auto profile = profileOf();
         if (!existing) {
-            QCOMPARE(profile.size(), 0); // nothing written for a code refused
+            // A new account's profile is written before its code is sent,
+            // and kept when the code is refused.
+            QCOMPARE(profile.size(), 1);
+            QCOMPARE(QString::fromStdString(profile.front()["full_name"].get<std::string>()), QStringLiteral("Lindiwe Dube"));
+            QCOMPARE(QString::fromStdString(profile.front()["preferred_language"].get<std::string>()), QStringLiteral("en"));
             return;
         }
         QCOMPARE(profile.size(), 1);

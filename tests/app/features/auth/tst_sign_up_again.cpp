@@ -8,6 +8,9 @@
 #include "core/backend/supabase_client.h"
 #include "test_waits.h"
 
+#include "standin_server.h"
+
+#include <QQuickItem>
 #include <QRegularExpression>
 #include <QFloat16>
 #include <QTest>
@@ -20,7 +23,7 @@ const QString kEmail = QStringLiteral("thandi.mokoena@demo.kestrin.test");
 const QString kPassword = QStringLiteral("a long enough password");
 
 // Fills the sign-up form as a person types it and sends it.
-bool signUp(ScreenHarness &h, const QString &code) {
+bool signUp(ScreenHarness &h, const QString &code, const QString &email = kEmail) {
     h.settle(500);
     if (!h.click(QStringLiteral("signUpButton"))) {
         qWarning("no sign-up button");
@@ -34,7 +37,7 @@ bool signUp(ScreenHarness &h, const QString &code) {
     return h.typeInto(QStringLiteral("inviteCodeField"), code) &&
            h.typeInto(QStringLiteral("firstNameField"), QStringLiteral("Thandi")) &&
            h.typeInto(QStringLiteral("surnameField"), QStringLiteral("Mokoena")) &&
-           h.typeInto(QStringLiteral("emailField"), kEmail) && h.typeInto(QStringLiteral("passwordField"), kPassword) &&
+           h.typeInto(QStringLiteral("emailField"), email) && h.typeInto(QStringLiteral("passwordField"), kPassword) &&
            h.click(QStringLiteral("createAccountButton"));
 }
 } // namespace
@@ -102,6 +105,56 @@ private slots:
         QVERIFY(h.waitFor(QStringLiteral("currentStaffTab")));
         QVERIFY(h.click(QStringLiteral("currentStaffTab")));
         KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Thandi Mokoena")));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+    // A sign-up whose answer was lost after the backend kept its step is
+    // finished by pressing "Create Account" again: signed in, the role the
+    // code gave kept, the name written.
+    void aLostAnswerIsFinishedByTheSecondPress_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("email");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("the code's redemption") << "/rest/v1/rpc/redeem_staff_invite_code"
+                                               << "lost.redemption@demo.kestrin.test" << "LOST-0001";
+        QTest::newRow("the profile's write") << "/rest/v1/user_profiles" << "lost.profile@demo.kestrin.test"
+                                             << "LOST-0002";
+    }
+    void aLostAnswerIsFinishedByTheSecondPress() {
+        QFETCH(QString, path);
+        QFETCH(QString, email);
+        QFETCH(QString, code);
+        auto &server = ScreenHarness::server();
+        server.store().exec("INSERT INTO staff_invite_codes (school_id, code, role, created_by) VALUES (?, ?, 'teacher', ?)",
+                            {QString::fromLatin1(standin::StandinServer::kDemoSchoolId), code,
+                             QString::fromLatin1(standin::StandinServer::kDemoHeadmasterId)});
+        ScreenHarness h;
+        standin::Fault lost;
+        lost.loseAnswer = true;
+        server.injectFault("POST", path, lost);
+        h.clearRequests();
+        QVERIFY(signUp(h, code, email));
+        // The step was carried out, its answer lost: the form says so and can be sent again.
+        KESTRIN_TRY_VERIFY(!h.requestsUnder(path).isEmpty());
+        QQuickItem *button = nullptr;
+        KESTRIN_TRY_VERIFY((button = h.find(QStringLiteral("createAccountButton"))) && button->isEnabled());
+        QVERIFY(h.showsText(
+            QStringLiteral("The server could not be reached. Nothing was lost: press \"Create Account\" again.")));
+        server.clearFaults();
+        QVERIFY(!h.find(QStringLiteral("dashboardScreen")));
+        QVERIFY(h.click(button));
+        QVERIFY(h.waitFor(QStringLiteral("dashboardScreen")));
+        QCOMPARE(h.location(), QStringLiteral("/home"));
+        QVERIFY(!h.showsText(QStringLiteral("Invalid or expired invite code")));
+        const auto roles = server.store().query(
+            "SELECT r.role FROM user_roles r JOIN _auth_users u ON u.id = r.user_id WHERE u.email = ? AND r.is_active = 1",
+            {email});
+        QCOMPARE(roles.size(), 1);
+        QCOMPARE(roles.first().begin()->get<std::string>(), std::string("teacher"));
+        const auto names = server.store().query(
+            "SELECT p.full_name FROM user_profiles p JOIN _auth_users u ON u.id = p.id WHERE u.email = ?", {email});
+        QCOMPARE(names.size(), 1);
+        QCOMPARE(names.first().begin()->get<std::string>(), std::string("Thandi Mokoena"));
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 };

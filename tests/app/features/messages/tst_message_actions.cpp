@@ -1,12 +1,19 @@
 // A new conversation as the teacher starts one through the real window:
 // "New Message" opens the sheet, a child is chosen in the picker, subject
 // and message are typed and "Send" stores the thread (about that child) with
-// its first message, then opens the conversation.
+// its first message, then opens the conversation. A conversation whose
+// answer was lost, with the app closed before it went again, is offered by
+// the sheet of the app started anew and made once.
 #include "new_thread_children.h"
 #include "screen_harness.h"
 #include "test_waits.h"
 
+#include "core/backend/secret_store.h"
+#include "standin_server.h"
+
 #include <QFloat16>
+#include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -47,7 +54,7 @@ private slots:
         h.clearRequests();
         QVERIFY(h.click(QStringLiteral("sendThread")));
 
-        KESTRIN_TRY_VERIFY(!h.requestsTo(QStringLiteral("message_threads")).isEmpty());
+        KESTRIN_TRY_VERIFY(!h.requestsUnder(QStringLiteral("/rest/v1/rpc/create_message_thread")).isEmpty());
         QList<json> threads;
         KESTRIN_TRY_VERIFY(!(threads = ScreenHarness::server().store().query(
                                  "SELECT * FROM message_threads WHERE subject = ?",
@@ -68,6 +75,65 @@ private slots:
         KESTRIN_TRY_COMPARE(h.location(), QStringLiteral("/messages/thread/") + threadId);
         QVERIFY(h.waitFor(QStringLiteral("threadScreen")));
         KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Please pack a sun hat for Amahle.")));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+    void aLostConversationIsMadeOnceAfterARestart() {
+        QTemporaryDir machine;
+        ScreenOptions options;
+        options.machineDir = machine.path();
+        options.secrets = std::make_shared<MemorySecretStore>();
+        auto &server = ScreenHarness::server();
+        const QString subject = QStringLiteral("Lost on the way");
+        const QString body = QStringLiteral("Is the outing still on?");
+        const QString rpc = QStringLiteral("/rest/v1/rpc/create_message_thread");
+        {
+            ScreenHarness h(options);
+            QVERIFY(h.signInQuickly(DemoUser::Teacher));
+            QVERIFY(h.go(QStringLiteral("/messages")));
+            QVERIFY(h.click(h.waitFor(QStringLiteral("newThread"))));
+            QVERIFY(h.waitFor(QStringLiteral("subjectField")));
+            h.settle(400); // the sheet's opening transition
+            QVERIFY(h.typeInto(QStringLiteral("subjectField"), subject));
+            QVERIFY(h.typeInto(QStringLiteral("messageField"), body));
+            standin::Fault lost;
+            lost.loseAnswer = true;
+            server.injectFault("POST", rpc, lost);
+            h.clearRequests();
+            QVERIFY(h.click(QStringLiteral("sendThread")));
+            KESTRIN_TRY_VERIFY(!h.requestsUnder(rpc).isEmpty());
+            // The answer never came: the sheet stays, ready to send again; the app is closed.
+            KESTRIN_TRY_VERIFY(h.find(QStringLiteral("sendThread")) && h.find(QStringLiteral("sendThread"))->isEnabled());
+            QVERIFY(h.find(QStringLiteral("subjectField")));
+            server.clearFaults();
+        }
+        auto threads = server.store().query("SELECT id FROM message_threads WHERE subject = ?", {subject});
+        QCOMPARE(threads.size(), 1);
+        const QString threadId = text(threads.first()["id"]);
+        QCOMPARE(server.store().query("SELECT id FROM messages WHERE thread_id = ?", {threadId}).size(), 1);
+
+        // Started again on the same machine: the list shows the conversation,
+        // and the sheet offers it to send again.
+        options.waitForLogin = false;
+        ScreenHarness h(options);
+        QVERIFY(h.waitFor(QStringLiteral("dashboardScreen")));
+        QVERIFY(h.go(QStringLiteral("/messages")));
+        QVERIFY(h.waitFor(QStringLiteral("messagesScreen")));
+        KESTRIN_TRY_VERIFY(h.showsText(subject));
+        QVERIFY(h.click(h.waitFor(QStringLiteral("newThread"))));
+        QQuickItem *field = h.waitFor(QStringLiteral("subjectField"));
+        QVERIFY(field);
+        KESTRIN_TRY_COMPARE(field->property("text").toString(), subject);
+        QCOMPARE(h.find(QStringLiteral("messageField"))->property("text").toString(), body);
+        h.settle(400);
+        QVERIFY(h.click(QStringLiteral("sendThread")));
+        KESTRIN_TRY_COMPARE(h.location(), QStringLiteral("/messages/thread/") + threadId);
+        QVERIFY(h.waitFor(QStringLiteral("threadScreen")));
+        KESTRIN_TRY_VERIFY(h.showsText(body));
+        threads = server.store().query("SELECT id FROM message_threads WHERE subject = ?", {subject});
+        QCOMPARE(threads.size(), 1);
+        QCOMPARE(server.store().query("SELECT id FROM messages WHERE thread_id = ?", {threadId}).size(), 1);
+        QCOMPARE(server.store().query("SELECT id FROM message_thread_participants WHERE thread_id = ?", {threadId}).size(), 1);
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 };

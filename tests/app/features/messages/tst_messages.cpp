@@ -552,6 +552,92 @@ private slots:
         QVERIFY(!bodiesShown(*vm).contains(QStringLiteral("See you on Thursday")));
     }
 
+    // The backend went away before the signed-in user's profile was read and
+    // came back: a message is sent as the session's user all the same.
+    void sendNeedsNoProfileRead() {
+        MessagesFixture f;
+        f.server.setUnreachable(true);
+        Subscription user = f.container->listen(currentUserProvider, [](const auto *, const auto &) {});
+        KESTRIN_TRY_VERIFY(!f.container->read(currentUserProvider).isLoading());
+        f.server.setUnreachable(false);
+        auto vm = openThread(f, kFarm);
+        QSignalSpy sent(vm.get(), &ThreadViewModel::sent);
+        QSignalSpy failed(vm.get(), &ThreadViewModel::sendFailed);
+        vm->setDraft(QStringLiteral("Back online, hello"));
+        vm->send();
+        KESTRIN_TRY_VERIFY(!vm->sending());
+        QCOMPARE(failed.size(), 0);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM messages WHERE body = 'Back online, hello' AND sender_id = ?", {kHeadmaster}),
+                 1);
+        KESTRIN_TRY_COMPARE(bodiesShown(*vm).last(), QStringLiteral("Back online, hello"));
+
+        // Signed out meanwhile: nothing goes out, and the user is told.
+        await(f.client->auth().signOut());
+        vm->setDraft(QStringLiteral("Anyone there?"));
+        vm->send();
+        KESTRIN_TRY_VERIFY(!vm->sending());
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(failed[0][0].toString(), QStringLiteral("You are signed out. Sign in again to send this message."));
+        QCOMPARE(vm->draft(), QStringLiteral("Anyone there?"));
+    }
+
+    // A conversation whose answer was lost after the backend made it, with
+    // the app closed before it could be sent again: the sheet opened in the
+    // app started anew offers it, and sending it makes nothing twice; the
+    // list shows the conversation once.
+    void anUnsentConversationIsResentAfterARestart() {
+        MessagesFixture f;
+        const QString subject = QStringLiteral("Outing on Friday");
+        {
+            auto vm = makeViewModel<NewThreadViewModel>(*f.container);
+            QSignalSpy notices(vm.get(), &NewThreadViewModel::notice);
+            standin::Fault lost;
+            lost.loseAnswer = true;
+            f.server.injectFault("POST", "/rest/v1/rpc/create_message_thread", lost);
+            vm->setProperty("subject", subject);
+            vm->setProperty("message", QStringLiteral("Please bring a hat."));
+            vm->send();
+            KESTRIN_TRY_VERIFY(!vm->sending());
+            QCOMPARE(notices.size(), 1);
+            QVERIFY(notices[0][0].toString().startsWith(QStringLiteral("Error: ")));
+            f.server.clearFaults();
+        }
+        // Made at the backend, whole.
+        QCOMPARE(f.count("SELECT count(*) FROM message_threads WHERE subject = ?", {subject}), 1);
+
+        // The app starts again on the same machine.
+        f.container = std::make_unique<ProviderContainer>(std::vector<Override>{
+            appDatabaseProvider.overrideWithValue(f.db),
+            supabaseClientProvider.overrideWithValue(f.client.get()),
+            reachabilityMonitorProvider.overrideWithValue(std::shared_ptr<ReachabilityMonitor>(f.monitor)),
+            sharedPreferencesProvider.overrideWithValue(FilePreferencesStore::open(f.dir.filePath("preferences.json"))),
+        });
+        Subscription list = f.container->listen(messageThreadsProvider, [](const auto *, const auto &) {});
+        const QList<MessageThread> listed = await(f.container->future(messageThreadsProvider));
+        QCOMPARE(std::count_if(listed.begin(), listed.end(), [&](const MessageThread &t) { return t.subject == subject; }), 1);
+
+        auto vm = makeViewModel<NewThreadViewModel>(*f.container);
+        QSignalSpy created(vm.get(), &NewThreadViewModel::created);
+        KESTRIN_TRY_COMPARE(vm->property("subject").toString(), subject);
+        QCOMPARE(vm->property("message").toString(), QStringLiteral("Please bring a hat."));
+        vm->send();
+        KESTRIN_TRY_COMPARE(created.size(), 1);
+        const auto threads = f.server.store().query("SELECT id FROM message_threads WHERE subject = ?", {subject});
+        QCOMPARE(threads.size(), 1);
+        const QString id = QString::fromStdString(threads.first()["id"].get<std::string>());
+        QCOMPARE(created[0][0].toString(), QStringLiteral("/messages/thread/") + id);
+        QCOMPARE(f.count("SELECT count(*) FROM messages WHERE thread_id = ?", {id}), 1);
+        QCOMPARE(f.count("SELECT count(*) FROM message_thread_participants WHERE thread_id = ?", {id}), 1);
+        const QList<MessageThread> after = f.container->read(messageThreadsProvider).value();
+        QCOMPARE(std::count_if(after.begin(), after.end(), [&](const MessageThread &t) { return t.id == id; }), 1);
+
+        // Made, it is offered no more.
+        auto next = makeViewModel<NewThreadViewModel>(*f.container);
+        QTest::qWait(200);
+        QCOMPARE(next->property("subject").toString(), QString());
+    }
+
     // Closing and reopening: the flag follows the backend, the list reloads;
     // a failure changes nothing.
     void closeAndReopen() {
@@ -649,7 +735,7 @@ private slots:
         QCOMPARE(vm->pickerEmptyText(), QStringLiteral("No children match \"Nobody Here\""));
 
         // A failure keeps everything as it was.
-        f.server.injectFault("POST", "/rest/v1/message_threads", Fault{500, R"({"message":"down"})"});
+        f.server.injectFault("POST", "/rest/v1/rpc/create_message_thread", Fault{500, R"({"message":"down"})"});
         vm->setProperty("subject", QStringLiteral("  Sun hats  "));
         vm->setProperty("message", QStringLiteral("  Please send a sun hat.  "));
         vm->send();
@@ -692,6 +778,7 @@ private slots:
         QCOMPARE(notices.size(), 0);
         QCOMPARE(created.size(), 0);
         QCOMPARE(f.restCount("message_threads", "POST"), 0);
+        QCOMPARE(f.restCount("rpc/create_message_thread", "POST"), 0);
     }
 };
 
