@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <utility>
+
 #include <execinfo.h>
 
 namespace kestrin {
@@ -162,15 +164,31 @@ void SyncWorker::stop() {
         m_outbox->setDrainRequest({});
 }
 
+namespace {
+// The table whose rows the screens show for a replayed entity: a care log's
+// entries show with their log, an incident's children with the incident.
+QString shownTableOf(const QString &entity) {
+    if (entity == QLatin1String("incident") || entity == QLatin1String("incident_child"))
+        return QStringLiteral("incidents");
+    if (entity == QLatin1String("daily_log") || entity.endsWith(QLatin1String("_entry")))
+        return QStringLiteral("daily_logs");
+    return {};
+}
+} // namespace
+
 QCoro::Task<void> SyncWorker::drain() {
     if (m_draining)
         co_return;
     m_draining = true;
     // Keeps the worker alive until the drain has ended.
     std::shared_ptr<SyncWorker> self = weak_from_this().lock();
+    m_replayedTables.clear();
     auto run = runDrain();
     co_await run;
     m_draining = false;
+    const QStringList replayed = std::exchange(m_replayedTables, {});
+    if (!replayed.isEmpty())
+        emit tablesReplayed(replayed);
     emit drainFinished();
 }
 
@@ -183,6 +201,9 @@ QCoro::Task<void> SyncWorker::runDrain() {
             auto replaying = dispatch(*op);
             const Replay replay = co_await replaying;
             if (replay.status == Replay::Status::done) {
+                const QString table = shownTableOf(op->entity);
+                if (!table.isEmpty() && !m_replayedTables.contains(table))
+                    m_replayedTables << table;
                 // Each replay the backend took is removed (durably) before the
                 // next is sent: after a crash at most the one in flight is sent
                 // again, and an insert of it counts as done.

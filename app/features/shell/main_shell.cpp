@@ -7,6 +7,7 @@
 #include "core/sync/outbox_service.h"
 #include "core/sync/reconnect_refresh.h"
 #include "core/sync/sync_worker.h"
+#include "core/sync/write_refresh.h"
 #include "data/models/kestrin_role.h"
 #include "features/auth/auth_providers.h"
 #include "features/school/school_modules.h"
@@ -172,22 +173,31 @@ bool MainShellViewModel::eventFilter(QObject *watched, QEvent *event) {
 void MainShellViewModel::attached() {
     // Made with the first shell and kept: its first drain starts now.
     keepAlive(syncWorkerProvider);
+    // What the replays wrote is read again wherever it shows (an incident
+    // reported offline, a care log saved offline).
+    if (const std::shared_ptr<SyncWorker> worker = container()->read(syncWorkerProvider))
+        connect(worker.get(), &SyncWorker::tablesReplayed, this, [this](const QStringList &tables) {
+            if (ProviderContainer *c = container())
+                for (const QString &table : tables)
+                    refreshAfterWrite(*c, table);
+        });
     // Old cached history is pruned in the background while the shell lives.
     keepAlive(historyPrunerProvider);
-    // Only ticks from now on: one pass of reloads of every marked provider each.
+    // Only ticks from now on: one pass of reloads each, of every marked
+    // provider and of every read kept on the cache's copy or on an error.
     onChange(connectivityRefreshProvider, [this](const AsyncValue<int> &next) {
         if (next.isData()) {
             ++m_reconnectPasses;
-            invalidateOnReconnect(*container());
+            invalidateWhenBackendAnswers(*container());
         }
     });
-    // Reads the cache answered for while the backend was slow or silent have
-    // been answered since: the screens read again (the backend is answering),
-    // and every list still showing the cache's copy with them.
+    // The backend answers again after it was slow, silent or away: the
+    // screens read again, and every read still on the cache's copy or on the
+    // error of that time with them.
     connect(&ReadPatience::instance(), &ReadPatience::lateAnswers, this, [this] {
         if (ProviderContainer *c = container()) {
             ++m_reconnectPasses;
-            invalidateAfterLateAnswers(*c);
+            invalidateWhenBackendAnswers(*c);
         }
     });
     // The held user's role, also while the notifier reloads.
