@@ -28,11 +28,15 @@ void ReadPatience::unanswered() { m_silentSince.start(); }
 
 void ReadPatience::away() { m_away = true; }
 
-void ReadPatience::heard() {
-    m_silentSince.invalidate();
+void ReadPatience::answered() {
     // Back after being away: the reads of that time are read again.
     if (std::exchange(m_away, false))
         reportLate();
+}
+
+void ReadPatience::heard() {
+    m_silentSince.invalidate();
+    answered();
 }
 
 void ReadPatience::answeredLate() {

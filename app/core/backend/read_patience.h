@@ -40,8 +40,11 @@ public:
 
     // The backend did not answer a read within its patience.
     void unanswered();
-    // A read got no answer at all (no connection, a connection closed unanswered).
+    // A request got no answer at all (no connection, a connection closed unanswered).
     void away();
+    // A request was answered (rows, or an error status): after being away,
+    // the reads of that time are reported (lateAnswers).
+    void answered();
     // The backend answered something (rows or its own error).
     void heard();
     // A read the cache answered for has been answered by the backend since.

@@ -107,8 +107,6 @@ QCoro::Task<T> heardFrom(QCoro::Task<T> read, std::shared_ptr<bool> givenUp) {
     } catch (const BackendException &e) {
         if (e.status() != 0)
             ReadPatience::instance().heard();
-        else if (!*givenUp)
-            ReadPatience::instance().away();
         throw;
     }
 }

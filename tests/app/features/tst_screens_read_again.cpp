@@ -2,7 +2,7 @@
 // after a payment recorded elsewhere, a class or school renamed elsewhere on
 // every list, chip and header, the incidents list after an offline report
 // is synced, and the care-log editor's sections once the backend is back
-// after an outage.
+// after an outage; an editor left open past midnight names its day.
 #include "screen_harness.h"
 
 #include "features/billing/billing_decisions.h"
@@ -50,17 +50,6 @@ QDate schoolDayAtOrBefore(QDate day) {
     while (day.dayOfWeek() > 5)
         day = day.addDays(-1);
     return day;
-}
-
-// The backend away: no connection is answered and the machine reports no network.
-void goOffline(ScreenHarness &h) {
-    ScreenHarness::server().setUnreachable(true);
-    h.setOnline(false);
-}
-
-void comeBack(ScreenHarness &h) {
-    ScreenHarness::server().setUnreachable(false);
-    h.setOnline(true);
 }
 
 #define NO_WARNINGS(h) QVERIFY2((h).unexpectedWarnings().isEmpty(), qPrintable((h).unexpectedWarnings().join(u'\n')))
@@ -143,9 +132,17 @@ private slots:
     }
 
     // The care-log editor opened while the backend was away works without
-    // the class's sections; once the backend is back it shows them (Milk,
-    // Naps, Nappy Changes), without a restart.
+    // the class's sections; once the backend answers again it shows them
+    // (Milk, Naps, Nappy Changes), without a restart: at once when the
+    // machine reports its network back; when only the backend was away, once
+    // it has answered a read again.
+    void editorSectionsComeBackAfterAnOutage_data() {
+        QTest::addColumn<bool>("networkDown");
+        QTest::newRow("network down") << true;
+        QTest::newRow("backend away") << false;
+    }
     void editorSectionsComeBackAfterAnOutage() {
+        QFETCH(bool, networkDown);
         const QDate day = schoolDayAtOrBefore(QDate::currentDate());
         ScreenHarness h({.size = QSize(1100, 900),
                          .clock = std::make_shared<FixedClock>(QDateTime(day, QTime(10, 0)))});
@@ -153,7 +150,9 @@ private slots:
         QVERIFY(h.push(QStringLiteral("/daily-log/") + kButterflies));
         QVERIFY(h.waitFor(QStringLiteral("tile_") + kAmahle));
 
-        goOffline(h);
+        ScreenHarness::server().setUnreachable(true);
+        if (networkDown)
+            h.setOnline(false);
         QVERIFY(h.click(h.waitFor(QStringLiteral("tile_") + kAmahle)));
         const auto editor = [&h]() -> ChildLogEditorViewModel * {
             QQuickItem *e = visibleNamed(h, QStringLiteral("childLogEditor"));
@@ -164,7 +163,21 @@ private slots:
         h.settle(300);
         QVERIFY(!visibleNamed(h, QStringLiteral("milkSection")));
 
-        comeBack(h);
+        ScreenHarness::server().setUnreachable(false);
+        if (networkDown) {
+            h.setOnline(true);
+        } else {
+            // Closed, Home shown again (its figures read: the backend answers),
+            // and the log and the editor opened again.
+            h.key(Qt::Key_Escape);
+            KESTRIN_TRY_VERIFY(!editor());
+            QVERIFY(h.back());
+            KESTRIN_TRY_COMPARE(h.location(), QStringLiteral("/home"));
+            h.settle(500);
+            QVERIFY(h.push(QStringLiteral("/daily-log/") + kButterflies));
+            QVERIFY(h.click(h.waitFor(QStringLiteral("tile_") + kAmahle)));
+            KESTRIN_TRY_VERIFY(editor() && editor()->childId() == kAmahle);
+        }
         KESTRIN_TRY_VERIFY(visibleNamed(h, QStringLiteral("milkSection")));
         QVERIFY(visibleNamed(h, QStringLiteral("sleepSection")));
         QVERIFY(visibleNamed(h, QStringLiteral("nappySection")));
@@ -220,9 +233,12 @@ private slots:
         NO_WARNINGS(h);
     }
 
-    // A teacher reports an incident offline; once it is synced, the
-    // incidents list is the backend's: the seeded incident and the new one
-    // with its child's name, and no word of a cached copy.
+    // The backend away (the machine still on its network): a teacher
+    // reports an incident, which waits in the outbox, and opens the list,
+    // which shows the copy kept here. Once the backend is back and the
+    // report is synced (the banner tapped), the list opened again is the
+    // backend's: the seeded incident and the new one with its child's and
+    // reporter's names, and no word of a cached copy.
     void incidentsListAfterTheSyncIsTheBackends() {
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Teacher));
@@ -231,7 +247,7 @@ private slots:
         KESTRIN_TRY_VERIFY(h.container().read(visibleChildrenProvider).isData());
         h.settle();
 
-        goOffline(h);
+        ScreenHarness::server().setUnreachable(true);
         IncidentDraft draft;
         draft.childId = kAmahle;
         draft.severity = QStringLiteral("moderate");
@@ -249,17 +265,20 @@ private slots:
         const QString incidentId = **filed;
 
         QVERIFY(h.push(QStringLiteral("/admin/incidents")));
-        QVERIFY(h.waitFor(QStringLiteral("incidentsListScreen")));
-        h.settle(300);
+        QVERIFY(h.waitFor(QStringLiteral("incidentTile_") + incidentId));
+        KESTRIN_TRY_VERIFY(visibleNamed(h, QStringLiteral("cachedNotice")));
         QVERIFY(h.back());
+        KESTRIN_TRY_COMPARE(h.location(), QStringLiteral("/home"));
         h.settle();
 
-        comeBack(h);
+        ScreenHarness::server().setUnreachable(false);
+        QVERIFY(h.click(QStringLiteral("syncPendingBanner")));
         KESTRIN_TRY_COMPARE(store()
                                 .query(QStringLiteral("SELECT count(*) AS n FROM incidents WHERE id = ?"), {incidentId})
                                 .first()["n"]
                                 .get<qint64>(),
                             qint64(1));
+        h.settle();
 
         QVERIFY(h.push(QStringLiteral("/admin/incidents")));
         QVERIFY(h.waitFor(QStringLiteral("incidentTile_") + kSeededIncident));
