@@ -181,7 +181,12 @@ private slots:
         KESTRIN_TRY_VERIFY(visibleNamed(h, QStringLiteral("milkSection")));
         QVERIFY(visibleNamed(h, QStringLiteral("sleepSection")));
         QVERIFY(visibleNamed(h, QStringLiteral("nappySection")));
-        NO_WARNINGS(h);
+        // Qt's HTTP client may say so when it reads the status line of a
+        // connection the unreachable backend closed without an answer.
+        QStringList warnings = h.unexpectedWarnings();
+        warnings.removeIf([](const QString &w) { return w.startsWith(QLatin1String("QIODevice::peek (QTcpSocket): device not open")); });
+        QVERIFY2(warnings.isEmpty(), qPrintable(warnings.join(u'\n')));
+        h.clearWarnings();
     }
 
     // The editor opened before midnight and saved after it: once its day is
