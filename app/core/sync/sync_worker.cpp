@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "core/sync/queued_times.h"
+#include "core/sync/write_refresh.h"
 #include "support/network_json.h"
 
 #include <QPointer>
@@ -457,6 +458,14 @@ const Provider<std::shared_ptr<SyncWorker>> syncWorkerProvider("syncWorkerProvid
     auto worker = std::make_shared<SyncWorker>(ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
                                                ref.watch(supabaseClientProvider),
                                                ref.read(reachabilityMonitorProvider));
+    // What the replays wrote is read again wherever it shows (an incident
+    // reported offline, a care log saved offline).
+    ProviderContainer *container = &ref.container();
+    QObject::connect(worker.get(), &SyncWorker::tablesReplayed, container->context(),
+                     [container](const QStringList &tables) {
+                         for (const QString &table : tables)
+                             refreshAfterWrite(*container, table);
+                     });
     worker->start();
     std::weak_ptr<SyncWorker> weak = worker;
     ref.onDispose([weak] {

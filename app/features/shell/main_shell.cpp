@@ -7,7 +7,6 @@
 #include "core/sync/outbox_service.h"
 #include "core/sync/reconnect_refresh.h"
 #include "core/sync/sync_worker.h"
-#include "core/sync/write_refresh.h"
 #include "data/models/kestrin_role.h"
 #include "features/auth/auth_providers.h"
 #include "features/school/school_modules.h"
@@ -173,14 +172,6 @@ bool MainShellViewModel::eventFilter(QObject *watched, QEvent *event) {
 void MainShellViewModel::attached() {
     // Made with the first shell and kept: its first drain starts now.
     keepAlive(syncWorkerProvider);
-    // What the replays wrote is read again wherever it shows (an incident
-    // reported offline, a care log saved offline).
-    if (const std::shared_ptr<SyncWorker> worker = container()->read(syncWorkerProvider))
-        connect(worker.get(), &SyncWorker::tablesReplayed, this, [this](const QStringList &tables) {
-            if (ProviderContainer *c = container())
-                for (const QString &table : tables)
-                    refreshAfterWrite(*c, table);
-        });
     // Old cached history is pruned in the background while the shell lives.
     keepAlive(historyPrunerProvider);
     // Only ticks from now on: one pass of reloads each, of every marked
