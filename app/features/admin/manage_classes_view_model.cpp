@@ -263,6 +263,8 @@ QCoro::Task<void> ClassFormViewModel::saveNow() {
             changes.capacity.emplace(capacity);
             auto update = repository->updateClass(classId, changes);
             co_await update;
+            // The class's own page shows its name too.
+            c->invalidate(classDetailProvider(classId));
         }
         if (sections) {
             ClassLogConfig config = *sections;

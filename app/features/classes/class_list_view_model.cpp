@@ -75,6 +75,9 @@ void ClassListViewModel::shown() {
     if (!c || !std::exchange(m_shownBefore, true))
         return;
     readAgainIfHeld(*c, schoolClassesProvider);
+    // A teacher's page is the own class's.
+    if (m_view == View::OwnClass && !m_ownClassId.isEmpty())
+        readAgainIfHeld(*c, classDetailProvider(m_ownClassId));
     // The school's name comes with the account.
     if (m_showsSchool)
         c->notifier(authNotifierProvider).readAgain();

@@ -131,6 +131,23 @@ private slots:
         NO_WARNINGS(h);
     }
 
+    // A teacher's Classes page is the own class's: renamed elsewhere, it
+    // shows the new name when shown again.
+    void renamedClassOnATeachersPage() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Teacher));
+        QVERIFY(h.go(QStringLiteral("/classes")));
+        KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Butterflies")));
+        QVERIFY(h.go(QStringLiteral("/home")));
+        h.settle();
+
+        store().exec(QStringLiteral("UPDATE classes SET name = 'Busy Bees' WHERE id = ?"), {kButterflies});
+        QVERIFY(h.go(QStringLiteral("/classes")));
+        KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Busy Bees")));
+        QVERIFY(!h.showsText(QStringLiteral("Butterflies")));
+        NO_WARNINGS(h);
+    }
+
     // The care-log editor opened while the backend was away works without
     // the class's sections; once the backend answers again it shows them
     // (Milk, Naps, Nappy Changes), without a restart: at once when the
