@@ -159,11 +159,10 @@ public:
     QCoro::Task<ParentRecord> createParentRecord(ParentRecordInput input) const;
 
     // --- Invoice lines and payments
-    // The school's lines a page at a time: the newest fees first and, within
-    // a fee, its newest lines first; the lines after the first `offset` that
-    // match the query, at most `limit`. The status and the search are asked
-    // of the backend, and every request stays within what it serves at once
-    // (a school's whole history with its details is more than that). When
+    // The school's lines a page at a time, newest first (by creation,
+    // whatever their fee); the lines after the first `offset` that match the
+    // query, at most `limit`. The status and the search are asked of the
+    // backend, which orders and limits the read and pays for the page. When
     // the backend cannot be reached, the first page is the cached lines of
     // the school that match, and no page follows; a refusal is the error.
     QCoro::Task<InvoicePage> getFeeAssignmentPage(QString schoolId, InvoiceQuery query, int offset = 0,
