@@ -433,18 +433,17 @@ QCoro::Task<QList<BillingRepository::FeeRef>> BillingRepository::feesForSchool(Q
 }
 
 QCoro::Task<BillingRepository::LineIds>
-BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool newestFirst,
-                                std::function<bool(const Json &)> keep, int offset, int limit) const {
+BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, int offset, int limit) const {
     // One more than the page tells whether more follow.
     const qsizetype wanted = qsizetype(offset) + limit + 1;
     QList<QString> kept;
-    auto idQuery = [this, &statuses, newestFirst](const QList<FilterValue> &feeIds) {
+    auto idQuery = [this, &statuses](const QList<FilterValue> &feeIds) {
         auto query = m_client.from(kFeeAssignments).select("id,fee_id,child_id").inFilter("fee_id", feeIds);
         if (statuses.size() == 1)
             query.eq("status", statuses.first());
         else if (!statuses.isEmpty())
             query.inFilter("status", statuses);
-        query.order("created_at", !newestFirst).order("id", !newestFirst);
+        query.order("created_at", /*ascending=*/true).order("id", /*ascending=*/true);
         return query;
     };
     FeeGroups groups(fees.size());
@@ -479,11 +478,9 @@ BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool n
                 }
                 const bool last = qsizetype(page->size()) < pageSize;
                 from += qsizetype(page->size());
-                for (Json &row : *page) {
-                    if (!keep || keep(row))
-                        --stillWanted;
+                stillWanted -= qsizetype(page->size());
+                for (Json &row : *page)
                     rows.push_back(std::move(row));
-                }
                 if (last)
                     break;
             }
@@ -493,8 +490,7 @@ BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool n
             return rank.value(requireText(a, "fee_id")) < rank.value(requireText(b, "fee_id"));
         });
         for (const Json &row : rows)
-            if (!keep || keep(row))
-                kept.append(requireText(row, "id"));
+            kept.append(requireText(row, "id"));
         groups.advance(qsizetype(rows.size()));
     }
     LineIds out;
@@ -679,7 +675,7 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::readOverdueLines
     const QList<FeeRef> fees = co_await feesTask;
     if (fees.isEmpty())
         co_return QList<FeeAssignmentWithDetails>{};
-    auto idsTask = lineIdsByFee(fees, QStringList{"pending", "partial", "overdue"}, /*newestFirst=*/false, {}, 0, 500);
+    auto idsTask = lineIdsByFee(fees, QStringList{"pending", "partial", "overdue"}, 0, 500);
     const LineIds ids = co_await idsTask;
     auto rowsTask = linesByIds(ids.ids);
     const std::vector<Json> rows = co_await rowsTask;

@@ -251,11 +251,10 @@ private:
     QCoro::Task<std::vector<Json>> openLinesOfLargeFee(QString fee) const;
     QCoro::Task<QList<FeeRef>> feesForSchool(QString schoolId, FeeOrder order) const;
     // The ids of the lines of `fees`, in the fees' order and within a fee by
-    // creation (newest or oldest first), of the given stored statuses (none:
-    // all), kept by `keep` (none: all): those after the first `offset`, at
-    // most `limit`. Read a few fees at a time, without details.
-    QCoro::Task<LineIds> lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool newestFirst,
-                                      std::function<bool(const Json &)> keep, int offset, int limit) const;
+    // creation (oldest first), of the given stored statuses (none: all):
+    // those after the first `offset`, at most `limit`. Read a few fees at a
+    // time, without details.
+    QCoro::Task<LineIds> lineIdsByFee(QList<FeeRef> fees, QStringList statuses, int offset, int limit) const;
     // The lines with their details, in the order of `ids`, read by id in small batches.
     QCoro::Task<std::vector<Json>> linesByIds(QList<QString> ids) const;
     // The school's children (active or not) whose full name, or whose
