@@ -165,6 +165,8 @@ CREATE TABLE fee_assignments (
     -- A child is charged a fee once.
     CONSTRAINT fee_assignments_fee_id_child_id_key UNIQUE (fee_id, child_id)
 );
+-- Invoice lines are listed newest first, a page at a time.
+CREATE INDEX fee_assignments_created_at_idx ON fee_assignments (created_at DESC);
 
 ALTER TABLE fee_assignments ENABLE ROW LEVEL SECURITY;
 CREATE POLICY fee_assignments_read ON fee_assignments FOR SELECT USING (is_staff((SELECT f.school_id FROM fees f WHERE f.id = t.fee_id)));

@@ -73,6 +73,50 @@ private slots:
         server.reset();
     }
 
+    // An ordered page of a long table with its embeds costs what the
+    // database pays for it: the page and its embeds. With a budget of 1,000
+    // rows, the newest 20 of 10,000 invoice lines come back newest first,
+    // each with its fee and child; a read whose shaping may drop lines (an
+    // inner embed) still reads them all and is cancelled.
+    void orderedPageWithEmbedsCostsThePage() {
+        auto &store = server->store();
+        store.begin();
+        store.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                   "INSERT INTO fees (school_id, name, due_date) SELECT ?, 'Fee ' || i, '2026-01-07' FROM n",
+                   {kSchool});
+        store.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                   "INSERT INTO children (school_id, class_id, first_name, last_name, date_of_birth) "
+                   "SELECT ?, ?, 'Child ' || i, 'Paged', '2022-02-02' FROM n",
+                   {kSchool, kLions});
+        store.exec("INSERT INTO fee_assignments (fee_id, child_id, base_amount, final_amount, created_at) "
+                   "SELECT f.id, c.id, 100, 100, strftime('%Y-%m-%dT%H:%M:%S+00:00', '2026-01-01', "
+                   "'+' || (f.rowid * 1000 + c.rowid) || ' seconds') "
+                   "FROM fees f CROSS JOIN children c WHERE f.name LIKE 'Fee %' AND c.last_name = 'Paged'");
+        store.commit();
+        QCOMPARE(count("SELECT count(*) AS n FROM fee_assignments WHERE child_id IN "
+                       "(SELECT id FROM children WHERE last_name = 'Paged')"),
+                 qint64(10000));
+        rest::RequestBudget budget;
+        budget.maxRows = 1000;
+        server->setRequestBudget(budget);
+
+        const QString select = "select=id,created_at,fees(name,due_date),children(first_name,last_name)";
+        const Reply page = http->get("/rest/v1/fee_assignments?" + select + "&order=created_at.desc,id.desc&offset=20&limit=20");
+        QVERIFY2(page.status == 200, page.body.constData());
+        const json rows = page.data();
+        QCOMPARE(rows.size(), size_t(20));
+        const QList<json> expected = store.query(
+            "SELECT id FROM fee_assignments ORDER BY created_at DESC, id DESC LIMIT 20 OFFSET 20");
+        for (size_t i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows[i]["id"], expected[int(i)]["id"]);
+            QVERIFY(rows[i]["fees"]["name"].is_string());
+            QCOMPARE(rows[i]["children"]["last_name"], "Paged");
+        }
+
+        verifyCancelled(http->get("/rest/v1/fee_assignments?select=id,fees!inner(name)&order=created_at.desc&limit=20"));
+        verifyStillServes();
+    }
+
     // An insert far past anything the app sends is refused before it is
     // parsed or written, and the next request is answered.
     void hugeInsertIsRefused() {

@@ -1,6 +1,7 @@
 #include "read_patience.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrin {
 
@@ -25,10 +26,25 @@ std::chrono::milliseconds ReadPatience::current() const {
 
 void ReadPatience::unanswered() { m_silentSince.start(); }
 
-void ReadPatience::heard() { m_silentSince.invalidate(); }
+void ReadPatience::away() { m_away = true; }
+
+void ReadPatience::answered() {
+    // Back after being away: the reads of that time are read again.
+    if (std::exchange(m_away, false))
+        reportLate();
+}
+
+void ReadPatience::heard() {
+    m_silentSince.invalidate();
+    answered();
+}
 
 void ReadPatience::answeredLate() {
     heard();
+    reportLate();
+}
+
+void ReadPatience::reportLate() {
     if (m_late.isActive())
         return;
     // Several late answers come together: one report for all, and not more
@@ -50,6 +66,7 @@ void ReadPatience::reset(std::chrono::milliseconds patience, int lateQuietMs) {
     m_silentSince.invalidate();
     m_lastLate.invalidate();
     m_late.stop();
+    m_away = false;
 }
 
 } // namespace kestrin

@@ -12,7 +12,9 @@
 //
 // Reads the cache answered for that the backend answers later are reported
 // together (lateAnswers), at most once per `lateQuietMs`, so the screens can
-// read them again.
+// read them again. So is the backend's first answer after a read that found
+// no backend at all (it was away): what was read meanwhile came from the
+// cache or failed.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -38,6 +40,11 @@ public:
 
     // The backend did not answer a read within its patience.
     void unanswered();
+    // A request got no answer at all (no connection, a connection closed unanswered).
+    void away();
+    // A request was answered (rows, or an error status): after being away,
+    // the reads of that time are reported (lateAnswers).
+    void answered();
     // The backend answered something (rows or its own error).
     void heard();
     // A read the cache answered for has been answered by the backend since.
@@ -52,12 +59,14 @@ signals:
 private:
     ReadPatience();
     void emitLate();
+    void reportLate();
 
     std::chrono::milliseconds m_patience = kPatience;
     int m_lateQuietMs = kLateQuietMs;
     QElapsedTimer m_silentSince; // invalid: not silent
     QElapsedTimer m_lastLate;    // invalid: none reported yet
     QTimer m_late;
+    bool m_away = false;
 };
 
 } // namespace kestrin

@@ -1,4 +1,6 @@
 #include "supabase_client.h"
+
+#include "read_patience.h"
 #include "support/network_json.h"
 
 #include "core/logging.h"
@@ -144,7 +146,20 @@ bool rejectsAccessToken(const HttpResponse &response) {
 
 QCoro::Task<json> SupabaseClient::executeRest(HttpRequest request, PostgrestBuilder::ResultShape shape) {
     const bool ownBearer = hasHeader(request.headers, "Authorization");
-    HttpResponse response = co_await sendAuthorized(request);
+    // Whether the backend answers at all: its first answer after a request
+    // that found no backend reads again what was read meanwhile.
+    HttpResponse response;
+    try {
+        response = co_await sendAuthorized(request);
+    } catch (const BackendException &e) {
+        if (e.status() == 0)
+            ReadPatience::instance().away();
+        throw;
+    }
+    if (response.status == 0)
+        ReadPatience::instance().away();
+    else
+        ReadPatience::instance().answered();
     if (!ownBearer && rejectsAccessToken(response) && m_auth->currentSession()) {
         // The backend no longer takes the session's token (expired early,
         // revoked, a clock that runs behind): refresh and try once more. A

@@ -57,13 +57,13 @@ int invalidateOnReconnect(ProviderContainer &container) {
     return failed;
 }
 
-int invalidateAfterLateAnswers(ProviderContainer &container) {
+int invalidateWhenBackendAnswers(ProviderContainer &container) {
     int failed = invalidateOnReconnect(container);
     try {
-        container.invalidateAnsweredFromCache();
+        container.invalidateCachedOrFailed();
     } catch (...) {
         ++failed;
-        qCWarning(lcSync).noquote() << "[Sync] reload of cached lists failed →"
+        qCWarning(lcSync).noquote() << "[Sync] reload of cached or failed reads failed →"
                                     << errorMessage(std::current_exception());
     }
     return failed;

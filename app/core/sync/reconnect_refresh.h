@@ -40,10 +40,12 @@ QList<ReconnectRefreshMark> reconnectRefreshMarks();
 // many failed.
 int invalidateOnReconnect(ProviderContainer &container);
 
-// The backend has answered reads the local cache answered for (it was slow or
-// silent): every marked provider reloads, and so does every other one whose
-// value is the cache's copy, so that no list goes on showing the copy kept
-// once the backend's rows can be had. Answers how many failed.
-int invalidateAfterLateAnswers(ProviderContainer &container);
+// The backend answers again (the machine is back online, or the backend has
+// answered reads the local cache answered for while it was slow, silent or
+// away): every marked provider reloads, and so does every other one whose
+// value is the cache's copy or whose read failed, so that nothing kept alive
+// goes on showing the copy or the error of the time it could not answer.
+// Answers how many failed.
+int invalidateWhenBackendAnswers(ProviderContainer &container);
 
 } // namespace kestrin

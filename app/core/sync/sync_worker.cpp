@@ -2,10 +2,13 @@
 
 #include "core/logging.h"
 #include "core/sync/queued_times.h"
+#include "core/sync/write_refresh.h"
 #include "support/network_json.h"
 
 #include <QPointer>
 #include <QTimer>
+
+#include <utility>
 
 #include <execinfo.h>
 
@@ -162,6 +165,18 @@ void SyncWorker::stop() {
         m_outbox->setDrainRequest({});
 }
 
+namespace {
+// The table whose rows the screens show for a replayed entity: a care log's
+// entries show with their log, an incident's children with the incident.
+QString shownTableOf(const QString &entity) {
+    if (entity == QLatin1String("incident") || entity == QLatin1String("incident_child"))
+        return QStringLiteral("incidents");
+    if (entity == QLatin1String("daily_log") || entity.endsWith(QLatin1String("_entry")))
+        return QStringLiteral("daily_logs");
+    return {};
+}
+} // namespace
+
 QCoro::Task<void> SyncWorker::drain() {
     if (m_draining) {
         m_drainAgain = true;
@@ -170,12 +185,16 @@ QCoro::Task<void> SyncWorker::drain() {
     m_draining = true;
     // Keeps the worker alive until the drain has ended.
     std::shared_ptr<SyncWorker> self = weak_from_this().lock();
+    m_replayedTables.clear();
     do {
         m_drainAgain = false;
         auto run = runDrain();
         co_await run;
     } while (m_drainAgain);
     m_draining = false;
+    const QStringList replayed = std::exchange(m_replayedTables, {});
+    if (!replayed.isEmpty())
+        emit tablesReplayed(replayed);
     emit drainFinished();
 }
 
@@ -188,6 +207,9 @@ QCoro::Task<void> SyncWorker::runDrain() {
             auto replaying = dispatch(*op);
             const Replay replay = co_await replaying;
             if (replay.status == Replay::Status::done) {
+                const QString table = shownTableOf(op->entity);
+                if (!table.isEmpty() && !m_replayedTables.contains(table))
+                    m_replayedTables << table;
                 // Each replay the backend took is removed (durably) before the
                 // next is sent: after a crash at most the one in flight is sent
                 // again, and an insert of it counts as done.
@@ -441,6 +463,14 @@ const Provider<std::shared_ptr<SyncWorker>> syncWorkerProvider("syncWorkerProvid
     auto worker = std::make_shared<SyncWorker>(ref.watch(appDatabaseProvider), ref.watch(outboxServiceProvider),
                                                ref.watch(supabaseClientProvider),
                                                ref.read(reachabilityMonitorProvider));
+    // What the replays wrote is read again wherever it shows (an incident
+    // reported offline, a care log saved offline).
+    ProviderContainer *container = &ref.container();
+    QObject::connect(worker.get(), &SyncWorker::tablesReplayed, container->context(),
+                     [container](const QStringList &tables) {
+                         for (const QString &table : tables)
+                             refreshAfterWrite(*container, table);
+                     });
     worker->start();
     std::weak_ptr<SyncWorker> weak = worker;
     ref.onDispose([weak] {

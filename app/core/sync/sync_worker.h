@@ -39,6 +39,7 @@
 #include <QCoroTask>
 #include <QMetaObject>
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -100,6 +101,9 @@ public:
 
 signals:
     void drainFinished();
+    // The backend tables a drain's replays wrote to (once per drain, when any
+    // replay was taken), so that what shows their rows is read again.
+    void tablesReplayed(const QStringList &tables);
 
 private:
     struct Replay {
@@ -129,6 +133,7 @@ private:
 
     std::shared_ptr<AppDatabase> m_db;
     std::shared_ptr<OutboxService> m_outbox;
+    QStringList m_replayedTables; // of the drain under way
     SupabaseClient *m_client;
     std::shared_ptr<ReachabilityMonitor> m_monitor;
     QMetaObject::Connection m_subscription;

@@ -397,17 +397,20 @@ BillingRepository::cachedLines(QString scope, std::optional<FeeAssignmentStatus>
         const QString wanted = storedText(*status);
         std::erase_if(rows, [&wanted](const Json &row) { return optText(row, "status") != wanted; });
     }
+    // Newest first, as the backend orders them.
+    std::stable_sort(rows.begin(), rows.end(), [](const Json &a, const Json &b) {
+        const QString ca = optText(a, "created_at").value_or(QString()), cb = optText(b, "created_at").value_or(QString());
+        return ca != cb ? ca > cb : optText(a, "id").value_or(QString()) > optText(b, "id").value_or(QString());
+    });
     co_return std::optional<QList<FeeAssignmentWithDetails>>(buildLines(rows, m_now()));
 }
 
 // --- Invoice lines a page at a time --------------------------------------------------------
 //
-// A read of lines with their child, family, class and fee costs the backend
-// a row for every line it matches and for each of their embeds, whatever
-// its limit: a school's whole history is more than one request may
-// produce. So the lines of a page are read in two bounded steps: the ids of
-// the lines of a few fees at a time (no embeds), then the page's lines with
-// their details by id.
+// The invoices list reads an ordered page of lines with their details (the
+// backend pays for the page). The overdue list reads in two bounded steps:
+// the ids of the open lines of a few fees at a time (no embeds), in the
+// fees' order of due dates, then the lines with their details by id.
 
 QCoro::Task<QList<BillingRepository::FeeRef>> BillingRepository::feesForSchool(QString schoolId,
                                                                               FeeOrder order) const {
@@ -430,18 +433,17 @@ QCoro::Task<QList<BillingRepository::FeeRef>> BillingRepository::feesForSchool(Q
 }
 
 QCoro::Task<BillingRepository::LineIds>
-BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool newestFirst,
-                                std::function<bool(const Json &)> keep, int offset, int limit) const {
+BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, int offset, int limit) const {
     // One more than the page tells whether more follow.
     const qsizetype wanted = qsizetype(offset) + limit + 1;
     QList<QString> kept;
-    auto idQuery = [this, &statuses, newestFirst](const QList<FilterValue> &feeIds) {
+    auto idQuery = [this, &statuses](const QList<FilterValue> &feeIds) {
         auto query = m_client.from(kFeeAssignments).select("id,fee_id,child_id").inFilter("fee_id", feeIds);
         if (statuses.size() == 1)
             query.eq("status", statuses.first());
         else if (!statuses.isEmpty())
             query.inFilter("status", statuses);
-        query.order("created_at", !newestFirst).order("id", !newestFirst);
+        query.order("created_at", /*ascending=*/true).order("id", /*ascending=*/true);
         return query;
     };
     FeeGroups groups(fees.size());
@@ -476,11 +478,9 @@ BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool n
                 }
                 const bool last = qsizetype(page->size()) < pageSize;
                 from += qsizetype(page->size());
-                for (Json &row : *page) {
-                    if (!keep || keep(row))
-                        --stillWanted;
+                stillWanted -= qsizetype(page->size());
+                for (Json &row : *page)
                     rows.push_back(std::move(row));
-                }
                 if (last)
                     break;
             }
@@ -490,8 +490,7 @@ BillingRepository::lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool n
             return rank.value(requireText(a, "fee_id")) < rank.value(requireText(b, "fee_id"));
         });
         for (const Json &row : rows)
-            if (!keep || keep(row))
-                kept.append(requireText(row, "id"));
+            kept.append(requireText(row, "id"));
         groups.advance(qsizetype(rows.size()));
     }
     LineIds out;
@@ -569,38 +568,51 @@ QCoro::Task<InvoicePage> BillingRepository::readSchoolPage(QString schoolId, Inv
     const QList<FeeRef> fees = co_await feesTask;
     if (fees.isEmpty())
         co_return InvoicePage{};
-    std::function<bool(const Json &)> keep;
+    QList<QString> feeIds;
+    for (const FeeRef &fee : fees)
+        feeIds.append(fee.id);
+    // The school's lines, newest first, a page at a time (one more than the
+    // page tells whether more follow): an ordered, limited read costs the
+    // backend the page's lines and their details.
+    auto lines = m_client.from(kFeeAssignments).select(kLineSelect).inFilter("fee_id", filterValues(feeIds));
+    if (query.status)
+        lines.eq("status", storedText(*query.status));
     if (!query.search.isEmpty()) {
-        QSet<QString> feeHits;
+        QList<QString> feeHits;
         for (const FeeRef &fee : fees)
             if (fee.name.toLower().contains(query.search))
-                feeHits.insert(fee.id);
+                feeHits.append(fee.id);
         auto childrenTask = childrenMatching(schoolId, query.search);
         const QSet<QString> childHits = co_await childrenTask;
         if (feeHits.isEmpty() && childHits.isEmpty())
             co_return InvoicePage{};
-        keep = [feeHits, childHits](const Json &row) {
-            return feeHits.contains(requireText(row, "fee_id")) || childHits.contains(requireText(row, "child_id"));
-        };
+        QList<FilterCondition> any;
+        if (!feeHits.isEmpty())
+            any.append(FilterCondition::in("fee_id", filterValues(feeHits)));
+        if (!childHits.isEmpty())
+            any.append(FilterCondition::in("child_id", filterValues(QList<QString>(childHits.begin(), childHits.end()))));
+        lines.orFilter(any);
     }
-    QStringList statuses;
-    if (query.status)
-        statuses << storedText(*query.status);
-    auto idsTask = lineIdsByFee(fees, statuses, /*newestFirst=*/true, keep, offset, limit);
-    const LineIds ids = co_await idsTask;
-    auto rowsTask = linesByIds(ids.ids);
-    std::vector<Json> rows = co_await rowsTask;
+    lines.order("created_at").order("id");
+    // A page the backend refuses as too large comes in a shorter one.
+    int asked = limit;
+    std::optional<std::vector<Json>> answered;
+    for (int size = limit; !answered; size = std::max(asked / 2, int(kSmallestIdPage))) {
+        asked = size;
+        auto pageRead = lines;
+        pageRead.range(offset, offset + asked);
+        auto read = rowsUnlessTooLarge(std::move(pageRead), asked > kSmallestIdPage);
+        answered = co_await read;
+    }
+    std::vector<Json> rows = std::move(*answered);
     InvoicePage page;
-    page.more = ids.more;
+    page.more = qsizetype(rows.size()) > asked;
+    if (page.more)
+        rows.resize(size_t(asked));
     page.lines.reserve(qsizetype(rows.size()));
     const QDateTime now = m_now();
-    for (const Json &row : rows) {
-        FeeAssignmentWithDetails line = FeeAssignmentWithDetails::fromMap(row, now);
-        // A line whose status changed between the two reads is left to its new list.
-        if (query.status && line.status != *query.status)
-            continue;
-        page.lines.append(std::move(line));
-    }
+    for (const Json &row : rows)
+        page.lines.append(FeeAssignmentWithDetails::fromMap(row, now));
     // Rows read for one user are never kept for the next one.
     if (m_cache->owner() == reader) {
         auto keepRows = repo::writeThrough(m_cache, kFeeAssignments, std::move(rows), repo::schoolScope(schoolId), lcBilling);
@@ -663,7 +675,7 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> BillingRepository::readOverdueLines
     const QList<FeeRef> fees = co_await feesTask;
     if (fees.isEmpty())
         co_return QList<FeeAssignmentWithDetails>{};
-    auto idsTask = lineIdsByFee(fees, QStringList{"pending", "partial", "overdue"}, /*newestFirst=*/false, {}, 0, 500);
+    auto idsTask = lineIdsByFee(fees, QStringList{"pending", "partial", "overdue"}, 0, 500);
     const LineIds ids = co_await idsTask;
     auto rowsTask = linesByIds(ids.ids);
     const std::vector<Json> rows = co_await rowsTask;

@@ -159,11 +159,10 @@ public:
     QCoro::Task<ParentRecord> createParentRecord(ParentRecordInput input) const;
 
     // --- Invoice lines and payments
-    // The school's lines a page at a time: the newest fees first and, within
-    // a fee, its newest lines first; the lines after the first `offset` that
-    // match the query, at most `limit`. The status and the search are asked
-    // of the backend, and every request stays within what it serves at once
-    // (a school's whole history with its details is more than that). When
+    // The school's lines a page at a time, newest first (by creation,
+    // whatever their fee); the lines after the first `offset` that match the
+    // query, at most `limit`. The status and the search are asked of the
+    // backend, which orders and limits the read and pays for the page. When
     // the backend cannot be reached, the first page is the cached lines of
     // the school that match, and no page follows; a refusal is the error.
     QCoro::Task<InvoicePage> getFeeAssignmentPage(QString schoolId, InvoiceQuery query, int offset = 0,
@@ -252,11 +251,10 @@ private:
     QCoro::Task<std::vector<Json>> openLinesOfLargeFee(QString fee) const;
     QCoro::Task<QList<FeeRef>> feesForSchool(QString schoolId, FeeOrder order) const;
     // The ids of the lines of `fees`, in the fees' order and within a fee by
-    // creation (newest or oldest first), of the given stored statuses (none:
-    // all), kept by `keep` (none: all): those after the first `offset`, at
-    // most `limit`. Read a few fees at a time, without details.
-    QCoro::Task<LineIds> lineIdsByFee(QList<FeeRef> fees, QStringList statuses, bool newestFirst,
-                                      std::function<bool(const Json &)> keep, int offset, int limit) const;
+    // creation (oldest first), of the given stored statuses (none: all):
+    // those after the first `offset`, at most `limit`. Read a few fees at a
+    // time, without details.
+    QCoro::Task<LineIds> lineIdsByFee(QList<FeeRef> fees, QStringList statuses, int offset, int limit) const;
     // The lines with their details, in the order of `ids`, read by id in small batches.
     QCoro::Task<std::vector<Json>> linesByIds(QList<QString> ids) const;
     // The school's children (active or not) whose full name, or whose

@@ -1,5 +1,6 @@
 #include "admin_providers.h"
 #include "core/sync/reconnect_refresh.h"
+#include "core/sync/write_refresh.h"
 
 #include "data/repositories/incidents_repository.h"
 #include "features/auth/signed_in_user.h"
@@ -28,6 +29,7 @@ QCoro::Task<QList<Json>> loadSchoolIncidents(Ref ref, QString schoolId) {
 const Family<FutureProvider<QList<Json>>, QString> adminIncidentsListProvider =
     futureFamily<QList<Json>, QString>("adminIncidentsListProvider", &loadSchoolIncidents);
 static const RefreshOnReconnect adminIncidentsListOnReconnect(adminIncidentsListProvider);
+static const RefreshAfterWrite adminIncidentsListAfterWrite(adminIncidentsListProvider, {"incidents"});
 
 AdminUserView adminUserViewOf(const AsyncValue<MaybeUser> &user) {
     AdminUserView view;

@@ -1,5 +1,7 @@
 #include "incidents_register_view_model.h"
 
+#include "viewmodel/read_again.h"
+
 #include "admin_providers.h"
 
 #include "features/auth/auth_providers.h"
@@ -91,6 +93,9 @@ void IncidentsRegisterViewModel::rekey(const QString &schoolId) {
             rebuild();
         },
         true);
+    // Opened again: the list kept is shown at once and read again (reports
+    // filed or synced elsewhere since).
+    readAgainIfHeld(*container(), adminIncidentsListProvider(schoolId));
 }
 
 void IncidentsRegisterViewModel::rebuild() {

@@ -1,5 +1,7 @@
 #include "manage_classes_view_model.h"
 
+#include "viewmodel/read_again.h"
+
 #include "admin_providers.h"
 #include "core/backend/backend_client_provider.h"
 #include "core/backend/backend_errors.h"
@@ -122,6 +124,8 @@ void ManageClassesViewModel::attached() {
             rows << classTileRowOf(c);
         m_classes.setRecords(rows);
     });
+    // Opened again: classes renamed, added or removed elsewhere since.
+    readAgainIfHeld(*container(), schoolClassesProvider);
 }
 
 QString ManageClassesViewModel::deleteTitle(const QString &name) const { return classesText(QT_TRANSLATE_NOOP("ManageClasses", "Delete %1?")).arg(name); }
@@ -259,6 +263,8 @@ QCoro::Task<void> ClassFormViewModel::saveNow() {
             changes.capacity.emplace(capacity);
             auto update = repository->updateClass(classId, changes);
             co_await update;
+            // The class's own page shows its name too.
+            c->invalidate(classDetailProvider(classId));
         }
         if (sections) {
             ClassLogConfig config = *sections;

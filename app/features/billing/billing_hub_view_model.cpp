@@ -18,6 +18,9 @@ void BillingHubViewModel::attached() {
         m_isSuperAdmin = rights.isSuperAdmin;
         emit roleChanged();
     });
+    // Opened again: the figures held (Home keeps the summary) are read again,
+    // as the lists are; they stay on show until the new ones arrive.
+    invalidateAll(*container(), billingHubRefreshSet());
     bindAsync(billingSummaryProvider, &m_summaryState, [this](const BillingSummary &s) {
         m_outstanding = formatCurrency(s.totalOutstanding);
         m_overdueAmount = formatCurrency(s.overdueAmount);

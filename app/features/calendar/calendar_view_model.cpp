@@ -7,6 +7,7 @@
 #include "features/auth/auth_providers.h"
 #include "features/classes/class_providers.h"
 #include "state/async_value.h"
+#include "viewmodel/read_again.h"
 #include "widgets/calendar_logic.h"
 
 #include <QPointer>
@@ -311,8 +312,12 @@ void CalendarViewModel::reload() {
 
 void CalendarViewModel::shown() {
     // The first showing has just read everything.
-    if (std::exchange(m_shownBefore, true))
-        reload();
+    if (!std::exchange(m_shownBefore, true))
+        return;
+    reload();
+    // The class chips' names too (a class renamed elsewhere).
+    if (ProviderContainer *c = container())
+        readAgainIfHeld(*c, schoolClassesProvider);
 }
 
 QCoro::Task<void> CalendarViewModel::deleteEventNow(QString eventId) {

@@ -18,6 +18,9 @@ Page {
     background: Rectangle { color: KestrinTheme.page }
 
     ClassListViewModel { id: vm }
+    // Whenever the page is shown anew, what others renamed meanwhile is read again.
+    StackView.onActivated: vm.shown()
+    onVisibleChanged: if (visible) vm.shown()
     KestrinCachedNotice { floating: true; shown: vm.classesState.fromCache }
 
     function open(location, extra) {

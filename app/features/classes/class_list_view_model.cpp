@@ -1,6 +1,10 @@
 #include "class_list_view_model.h"
 
 #include "class_providers.h"
+#include "features/auth/auth_providers.h"
+#include "viewmodel/read_again.h"
+
+#include <utility>
 
 namespace kestrin {
 
@@ -19,6 +23,13 @@ QList<ClassCardRow> classCardRows(const QList<SchoolClass> &classes) {
 }
 
 void ClassListViewModel::attached() {
+    follow(authNotifierProvider, [this](const AsyncValue<MaybeUser> &state) {
+        const MaybeUser *held = state.valueOrNull();
+        const UserSchoolRole *first = held && *held ? (*held)->primaryRole() : nullptr;
+        m_accountSchool = first ? first->schoolName : QString();
+        if (m_view != View::Loading && m_view != View::Error && !m_accountSchool.isEmpty())
+            setView(m_view, m_ownClassId, m_userError, m_accountSchool, m_showsSchool);
+    });
     follow(currentUserProvider, [this](const AsyncValue<MaybeUser> &state) {
         if (state.isLoading() && !state.hasValue()) {
             setView(View::Loading, {}, {}, {}, false);
@@ -31,7 +42,9 @@ void ClassListViewModel::attached() {
         const MaybeUser user = state.valueOr(MaybeUser{});
         const ClassListChoice choice = classListChoice(user);
         const UserSchoolRole *first = user ? user->primaryRole() : nullptr;
-        const QString school = first ? first->schoolName : QString();
+        // The school's name as the account holds it now (Home's header reads
+        // the same; a rename elsewhere reaches both).
+        const QString school = !m_accountSchool.isEmpty() ? m_accountSchool : first ? first->schoolName : QString();
         switch (choice.view) {
         case ClassListView::Overview:
             setView(View::Overview, {}, {}, school, first != nullptr);
@@ -54,6 +67,20 @@ void ClassListViewModel::attached() {
             return;
         }
     });
+}
+
+void ClassListViewModel::shown() {
+    ProviderContainer *c = container();
+    // The first showing has just read everything.
+    if (!c || !std::exchange(m_shownBefore, true))
+        return;
+    readAgainIfHeld(*c, schoolClassesProvider);
+    // A teacher's page is the own class's.
+    if (m_view == View::OwnClass && !m_ownClassId.isEmpty())
+        readAgainIfHeld(*c, classDetailProvider(m_ownClassId));
+    // The school's name comes with the account.
+    if (m_showsSchool)
+        c->notifier(authNotifierProvider).readAgain();
 }
 
 void ClassListViewModel::setView(View view, const QString &ownClassId, const QString &error, const QString &school,

@@ -71,6 +71,10 @@ public:
         return locationWithId(QStringLiteral("/weekly-content/"), classId);
     }
 
+    // The page is shown again (its tab chosen again): the classes and the
+    // school's name are read again, as others may have renamed them.
+    Q_INVOKABLE void shown();
+
 signals:
     void viewChanged();
     void classCountChanged();
@@ -86,6 +90,8 @@ private:
     QString m_userError;
     QString m_schoolName;
     bool m_showsSchool = false;
+    bool m_shownBefore = false;
+    QString m_accountSchool; // the first role's school name, as the signed-in account holds it now
     bool m_classesBound = false;
     int m_classCount = 0;
     AsyncState m_classesState;

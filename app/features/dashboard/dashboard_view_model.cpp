@@ -213,8 +213,9 @@ void DashboardViewModel::shown() {
     if (!c || !std::exchange(m_shownBefore, true))
         return;
     // Shown again: what others changed meanwhile is read again (the figures
-    // and notices held stay on show until the new ones arrive).
-    for (const ProviderBase *provider : refreshOrder(false))
+    // and notices held stay on show until the new ones arrive), the money
+    // cards with them (a payment recorded elsewhere).
+    for (const ProviderBase *provider : refreshOrder(m_showBilling))
         c->invalidate(*provider);
     // The header's school name comes with the account: it is read again too
     // (a school renamed elsewhere).

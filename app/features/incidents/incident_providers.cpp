@@ -120,5 +120,6 @@ QCoro::Task<std::optional<QString>> fileIncidentReport(ProviderContainer *c, Inc
 const Family<FutureProvider<QList<Json>>, QString> childIncidentsListProvider =
     futureFamily<QList<Json>, QString>("childIncidentsListProvider", &loadChildIncidents, /*autoDispose=*/true);
 static const RefreshOnReconnect childIncidentsListOnReconnect(childIncidentsListProvider);
+static const RefreshAfterWrite childIncidentsListAfterWrite(childIncidentsListProvider, {"incidents"});
 
 } // namespace kestrin

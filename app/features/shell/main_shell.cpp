@@ -174,20 +174,21 @@ void MainShellViewModel::attached() {
     keepAlive(syncWorkerProvider);
     // Old cached history is pruned in the background while the shell lives.
     keepAlive(historyPrunerProvider);
-    // Only ticks from now on: one pass of reloads of every marked provider each.
+    // Only ticks from now on: one pass of reloads each, of every marked
+    // provider and of every read kept on the cache's copy or on an error.
     onChange(connectivityRefreshProvider, [this](const AsyncValue<int> &next) {
         if (next.isData()) {
             ++m_reconnectPasses;
-            invalidateOnReconnect(*container());
+            invalidateWhenBackendAnswers(*container());
         }
     });
-    // Reads the cache answered for while the backend was slow or silent have
-    // been answered since: the screens read again (the backend is answering),
-    // and every list still showing the cache's copy with them.
+    // The backend answers again after it was slow, silent or away: the
+    // screens read again, and every read still on the cache's copy or on the
+    // error of that time with them.
     connect(&ReadPatience::instance(), &ReadPatience::lateAnswers, this, [this] {
         if (ProviderContainer *c = container()) {
             ++m_reconnectPasses;
-            invalidateAfterLateAnswers(*c);
+            invalidateWhenBackendAnswers(*c);
         }
     });
     // The held user's role, also while the notifier reloads.

@@ -339,6 +339,17 @@ void ProviderContainer::invalidateAnsweredFromCache() {
     invalidateEach(handles, [](ElementBase &el) { return el.answeredFromCache(); });
 }
 
+void ProviderContainer::invalidateCachedOrFailed() {
+    const auto stale = [](ElementBase &el) { return el.answeredFromCache() || el.settledWithError(); };
+    std::vector<std::shared_ptr<ElementBase *>> handles;
+    for (const ProviderBase *p : m_creationOrder) {
+        ElementBase *el = m_elements.at(p).get();
+        if (stale(*el))
+            handles.push_back(el->handle());
+    }
+    invalidateEach(handles, stale);
+}
+
 void ProviderContainer::removeListener(const ProviderBase *provider, int id) {
     if (auto *el = find(*provider))
         el->removeListenerId(id);

@@ -131,6 +131,8 @@ public:
     void invalidate();
     bool isWatched() const { return !m_dependents.empty() || !m_listenerIds.empty() || m_pins > 0; }
     virtual bool isSettled() const { return true; }
+    // Whether the last build of a read (a future provider) ended in its error.
+    virtual bool settledWithError() const { return false; }
 
     // Used by Ref.
     void addDisposeHook(std::function<void()> hook) { m_disposeHooks.push_back(std::move(hook)); }
@@ -413,6 +415,10 @@ public:
     // build marked it so): they read again, now that the backend answers.
     // Every one of them, also when one fails; the first error is rethrown.
     void invalidateAnsweredFromCache();
+    // The same, and every read (future provider) whose last build failed: a
+    // value kept alive is never left on the copy or the error of a time the
+    // backend could not answer.
+    void invalidateCachedOrFailed();
 
     bool exists(const ProviderBase &provider) const { return m_elements.count(&provider) > 0; }
     // True until the container ends (for work that may outlive it).
@@ -552,6 +558,10 @@ public:
     public:
         Element(ProviderContainer &c, const ProviderBase &p, Body body)
             : AsyncElement<T>(c, p), m_body(std::move(body)) {}
+        bool settledWithError() const override {
+            const auto &cur = this->current();
+            return cur && cur->hasError() && !cur->isLoading();
+        }
 
     protected:
         void performBuild(Ref ref) override {

@@ -669,30 +669,45 @@ void checkLevels(const ParsedQuery &q, const QStringList &visited) {
 }
 } // namespace
 
+namespace {
+// Whether a condition of the top level names an embed (rel=is.null, a filter
+// on an embed's presence) instead of a column.
+bool namesEmbed(const Condition &c, const Table &table) {
+    if (c.kind != Condition::Leaf)
+        return std::any_of(c.children.cbegin(), c.children.cend(),
+                           [&table](const Condition &child) { return namesEmbed(child, table); });
+    return !table.column(c.field.section("->", 0, 0));
+}
+
+// Whether shaping may drop a top-level row the statement matched: an inner
+// embed, or a filter on an embed's presence. Otherwise the rows answered are
+// the statement's own, and its order, limit and offset can be the database's.
+bool shapingDropsRows(const ParsedQuery &q, const Table &table) {
+    const bool inner = std::any_of(q.select.cbegin(), q.select.cend(), [](const SelectItem &item) {
+        return item.kind != SelectItem::Field && item.kind != SelectItem::Star && item.inner;
+    });
+    const QList<Condition> filters = q.levels.value("").filters;
+    return inner || std::any_of(filters.cbegin(), filters.cend(),
+                                [&table](const Condition &c) { return namesEmbed(c, table); });
+}
+} // namespace
+
 HttpResponse RestHandler::read(const RecordedRequest &req, const Table &table, bool head) {
     const ParsedQuery q = parseQuery(req.query);
     const Prefer prefer = parsePrefer(req);
     const LevelParams top = q.levels.value("");
     const qint64 offset = top.offset.value_or(0);
     const bool counted = !prefer.count.isEmpty();
-    // A read that embeds nothing loses no row to shaping: its limit and
-    // offset go into the SQL, as the database applies them, and a limited
-    // read of a long table produces only the rows it answers.
-    const bool embeds = std::any_of(q.select.cbegin(), q.select.cend(), [](const SelectItem &item) {
-        return item.kind != SelectItem::Field && item.kind != SelectItem::Star;
-    });
-    // Shaping drops a row only for an inner embed or a filter on an embed's
-    // presence; otherwise the count of the rows is the count of the matching
-    // rows, which one statement answers: a count is not a read of the rows.
-    const bool shapingDrops =
-        std::any_of(q.select.cbegin(), q.select.cend(), [](const SelectItem &item) {
-            return item.kind == SelectItem::Embed && item.inner;
-        }) ||
-        std::any_of(top.filters.cbegin(), top.filters.cend(), [&table](const Condition &c) {
-            return c.kind == Condition::Leaf && !table.column(c.field.section("->", 0, 0)) && c.op == "is" && c.value == "null";
-        });
+    // A read that loses no row to shaping (it embeds nothing, or nothing that
+    // can drop a row: no inner embed, no filter on an embed's presence) has
+    // its limit and offset go into the SQL, as the database applies them: a
+    // limited read of a long table, ordered by an indexed column, produces
+    // only the rows it answers and their embeds; its count is the count of
+    // the matching rows, which one statement answers (a count is not a read
+    // of the rows).
+    const bool shapingDrops = shapingDropsRows(q, table);
     const bool countInSql = counted && !shapingDrops;
-    const bool pagedInSql = (top.limit || top.offset) && (countInSql || (!embeds && !counted));
+    const bool pagedInSql = (top.limit || top.offset) && !shapingDrops;
     // Counting rows that shaping may drop shapes all of them, a batch at a
     // time, keeping only the page: the answer, not the count, is held to the
     // row budget.

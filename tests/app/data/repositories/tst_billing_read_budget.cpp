@@ -139,12 +139,15 @@ private slots:
 
         BillingRepository repo(*f.client, f.cache);
         QStringList got;
+        int listed = 0; // lines of every fee, the next page's offset
         bool more = true;
+        // Pages as large as the budget lets a read of lines with their details be.
         for (int pages = 0; more; ++pages) {
-            QVERIFY(pages < 10);
-            const InvoicePage page = run(repo.getFeeAssignmentPage(kSchool, InvoiceQuery{}, int(got.size())));
+            QVERIFY(pages < 20);
+            const InvoicePage page = run(repo.getFeeAssignmentPage(kSchool, InvoiceQuery{}, listed));
             QVERIFY(!page.fromCache);
             QVERIFY(!page.lines.isEmpty());
+            listed += int(page.lines.size());
             for (const auto &line : page.lines)
                 if (line.feeName == QLatin1String("Tuition past"))
                     got << line.id;

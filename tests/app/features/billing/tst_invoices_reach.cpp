@@ -170,9 +170,41 @@ class TestInvoicesReach : public QObject {
 private slots:
     void init() { ScreenHarness::resetServer(); }
 
-    // 5,000 lines (1,000 children, five fees): the newest fee's lines come
-    // first, 500 at a time, each further page when the list is scrolled to
-    // its end; every read of lines with their details names at most 100.
+    // A line made an hour after all others, in the oldest fee, is the first
+    // row of the invoices list: the lines are listed by creation, newest
+    // first, whatever their fee; the rest follow in the backend's order.
+    void theNewestLineComesFirstWhateverItsFee() {
+        addHistory(86, 3);
+        const QString late = lineOf(1, kAmahle);
+        store().exec(QStringLiteral("UPDATE fee_assignments SET created_at = ? WHERE id = ?"),
+                     {QDateTime::currentDateTimeUtc().addSecs(3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss+00:00")),
+                      late});
+        QStringList expected;
+        for (const Json &r : store().query(QStringLiteral("SELECT a.id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id "
+                                                          "WHERE f.school_id = ? ORDER BY a.created_at DESC, a.id DESC"),
+                                           {kSchool}))
+            expected << QString::fromStdString(r["id"].get<std::string>());
+        QCOMPARE(expected.first(), late);
+
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.push(QStringLiteral("/billing/invoices")));
+        QVERIFY(h.waitFor(QStringLiteral("invoiceList")));
+        KESTRIN_TRY_COMPARE(rowsShown(h), int(expected.size()));
+        QQuickItem *list = h.find(QStringLiteral("invoiceList"));
+        auto *model = qvariant_cast<QAbstractItemModel *>(list->property("model"));
+        QVERIFY(model);
+        const int role = model->roleNames().key("invoiceId", -1);
+        QStringList shown;
+        for (int r = 0; r < model->rowCount(); ++r)
+            shown << model->index(r, 0).data(role).toString();
+        QCOMPARE(shown, expected);
+        checkNoWarnings(h);
+    }
+
+    // 5,000 lines (1,000 children, five fees): the newest lines come first
+    // (the newest fee's), 500 at a time, each further page when the list is
+    // scrolled to its end, each page one ordered read.
     void aLongHistoryComesPageByPage() {
         addHistory(986, 5);
         QCOMPARE(countOf(QStringLiteral("SELECT count(*) AS n FROM fee_assignments a JOIN fees f ON f.id = a.fee_id "
@@ -196,13 +228,17 @@ private slots:
         QCOMPARE(fees.mid(1000), QStringList(500, QStringLiteral("Fee 4")));
         QCOMPARE(QSet<QString>(fees.begin(), fees.end()).size(), 2);
 
+        // Each page is one read of its lines with their details, newest
+        // first, ordered and limited at the backend.
         const auto reads = detailReads(h);
-        QCOMPARE(reads.size(), 15);
-        for (const auto &r : reads) {
-            const QString ids = QUrlQuery(r.query).queryItemValue(QStringLiteral("id"), QUrl::FullyDecoded);
-            QVERIFY2(ids.startsWith(QStringLiteral("in.(")), qPrintable(r.query));
-            QVERIFY(ids.count(QLatin1Char(',')) < 100);
-            QVERIFY2(!r.query.contains(QStringLiteral("fee_id")), qPrintable(r.query));
+        QCOMPARE(reads.size(), 3);
+        for (qsizetype i = 0; i < reads.size(); ++i) {
+            const QUrlQuery query(reads[i].query);
+            QVERIFY2(query.queryItemValue(QStringLiteral("order"), QUrl::FullyDecoded)
+                         .startsWith(QStringLiteral("created_at.desc")),
+                     qPrintable(reads[i].query));
+            QCOMPARE(query.queryItemValue(QStringLiteral("offset")).toInt(), int(i) * 500);
+            QCOMPARE(query.queryItemValue(QStringLiteral("limit")).toInt(), 501);
         }
         checkNoWarnings(h);
     }
