@@ -8,6 +8,10 @@
 //
 //   build/bin/bench_local_store [samples=15]
 //
+// A part that fails (an error, or an answer that is not the one the part
+// measures) is named with its error on stderr, the other parts still run, and
+// the run ends with exit status 1.
+//
 // Baselines: the same backend GET through the same client, and the same rows
 // written and read with the SQLite C API on a file of the same shape and
 // durability (write-ahead log, full sync), JSON encoded and decoded there too.
@@ -36,6 +40,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 
 using namespace kestrin;
 using namespace kestrin::bench;
@@ -83,6 +88,22 @@ std::unique_ptr<SupabaseClient> clientFor(standin::StandinServer &server, const 
     auto client = std::make_unique<SupabaseClient>(o);
     await(client->start());
     return client;
+}
+
+// Runs one part of the benchmark; false, with the part and its error on
+// stderr, when it fails.
+bool runPart(const char *part, const std::function<void()> &work) {
+    try {
+        work();
+        return true;
+    } catch (const std::exception &e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "FAILED: %s: %s\n", part, e.what());
+    } catch (...) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "FAILED: %s: an unknown error\n", part);
+    }
+    return false;
 }
 
 std::string uuid(int kind, int n) {
@@ -437,6 +458,8 @@ void benchThreadList(const QString &dir) {
                         start.addSecs(60 * i).toString("yyyy-MM-ddTHH:mm:ss+00:00")});
         store.commit();
         s.client = clientFor(s.server, dir);
+        // The school's threads are read by its staff: the class teacher.
+        await(s.client->auth().signInWithPassword(QStringLiteral("teacher@demo.kestrin.test"), s.server.demoPassword()));
         s.db = openDb(dir + QStringLiteral("/threads_") + name + QStringLiteral(".sqlite"));
         s.repo = std::make_unique<MessageRepository>(*s.client, std::make_shared<EntityCacheService>(s.db));
     };
@@ -445,10 +468,32 @@ void benchThreadList(const QString &dir) {
     make(many, 10000, QStringLiteral("10000"));
     const QString school = QString::fromLatin1(standin::StandinServer::kDemoSchoolId);
     const QString teacher = QString::fromLatin1(standin::StandinServer::kDemoTeacherId);
+    // What is timed is the list with the long thread in it: its newest
+    // message, and the two of the headmaster's last four that are unread.
+    for (auto [s, messages] : {std::pair{&few, 10}, std::pair{&many, 10000}}) {
+        const QList<MessageThread> threads = await(s->repo->fetchThreads(school, teacher));
+        const auto it = std::find_if(threads.cbegin(), threads.cend(), [](const MessageThread &t) {
+            return t.id == QString::fromStdString(uuid(5, 1));
+        });
+        const QString newest = QStringLiteral("Message %1 about the outing on Friday").arg(messages - 1);
+        if (it == threads.cend() || !it->lastMessage || it->lastMessage->body != newest || it->unreadCount != 2)
+            throw std::runtime_error(QStringLiteral("the list of %1 threads lacks the long thread (%2 messages) with its "
+                                                    "newest message and 2 unread")
+                                         .arg(threads.size())
+                                         .arg(messages)
+                                         .toStdString());
+    }
     compare(
         "fetchThreads: 10,000 messages in a thread vs 10", [&] { await(many.repo->fetchThreads(school, teacher)); },
         [&] { await(few.repo->fetchThreads(school, teacher)); }, "10 msgs");
-    // For reference: the read of every message of every thread.
+    // For reference: the read of every message of every thread. One request
+    // of 10,000 rows is past the stand-in's row budget for a request, which
+    // is lifted for the reference alone (the list above is read within it).
+    for (School *s : {&few, &many}) {
+        standin::rest::RequestBudget budget = s->server.requestBudget();
+        budget.maxRows = 0;
+        s->server.setRequestBudget(budget);
+    }
     auto everyMessage = [&](School &s) {
         auto call = s.client->from(QStringLiteral("message_threads"))
                         .select(QStringLiteral("*, messages(id, thread_id, sender_id, body, read_at, created_at)"))
@@ -472,8 +517,14 @@ int main(int argc, char **argv) {
         g_samples = std::max(3, std::atoi(argv[1]));
     QTemporaryDir dir;
     std::printf("Local store benchmarks, %d samples per side (times per operation)\n", g_samples);
-    benchClassDay(dir.path());
-    benchEntityCache(dir.path());
-    benchThreadList(dir.path());
+    int failed = 0;
+    failed += !runPart("a class's day", [&] { benchClassDay(dir.path()); });
+    failed += !runPart("entity cache", [&] { benchEntityCache(dir.path()); });
+    failed += !runPart("thread list", [&] { benchThreadList(dir.path()); });
+    if (failed) {
+        std::fprintf(stderr, "FAILED: %d part(s) of the local store benchmarks\n", failed);
+        return 1;
+    }
+    std::printf("\nAll parts done\n");
     return 0;
 }

@@ -202,6 +202,67 @@ private slots:
         QCOMPARE(r.status, 400);
     }
 
+    // An embed's own parameters (filters, order, limit) and the presence
+    // filters are checked against the select list, never against the rows a
+    // read happens to meet: a valid request is answered whatever rows exist.
+    void embedParametersAreCheckedAgainstTheSelect_data() {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("anonymous");
+        QTest::addColumn<bool>("counted");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("rows"); // -1: any number
+        const QString threads = "message_threads?select=*,last:messages(id,thread_id,sender_id,body,read_at,created_at),"
+                                "unread:messages(count)&school_id=eq." + kSchool +
+                                "&order=created_at.asc&limit=50&last.order=created_at.desc.nullslast&last.limit=1"
+                                "&unread.sender_id=neq." + QString(StandinServer::kDemoTeacherId) + "&unread.read_at=is.null";
+        QTest::newRow("thread list, caller sees threads") << threads << false << false << 200 << -1;
+        QTest::newRow("thread list, caller sees no thread") << threads << true << false << 200 << 0;
+        QTest::newRow("no parent row") << "classes?select=name,kids:children(first_name)&kids.order=first_name.asc"
+                                          "&kids.limit=1&name=eq.Nobody"
+                                       << false << false << 200 << 0;
+        QTest::newRow("nested level under empty embeds")
+            << "classes?select=name,kids:children(first_name,child_allergies(allergen))&kids.first_name=eq.Nobody"
+               "&kids.child_allergies.order=allergen.asc"
+            << false << false << 200 << 2;
+        QTest::newRow("nested level under a missing to-one")
+            << "children?select=first_name,classes(name,children(first_name))&first_name=eq.Sipho"
+               "&classes.children.order=first_name.asc"
+            << false << false << 200 << 1;
+        QTest::newRow("counted read that shaping may drop, nothing matches")
+            << "classes?select=name,kids:children!inner(first_name)&kids.order=first_name.asc&name=eq.Nobody"
+            << false << true << 200 << 0;
+        QTest::newRow("inner embed drops a row before a later presence filter")
+            << "classes?select=name,a:children!inner(first_name),b:children(first_name)&a.first_name=eq.Liam"
+               "&b=not.is.null&order=name.asc"
+            << false << false << 200 << 1;
+        QTest::newRow("level of an embed not selected, no row")
+            << "classes?select=name&children.order=first_name.asc&name=eq.Nobody" << false << false << 400 << -1;
+        QTest::newRow("presence filter on no embed, no row")
+            << "classes?select=name&children=is.null&name=eq.Nobody" << false << false << 400 << -1;
+        QTest::newRow("nested level of an embed not selected")
+            << "classes?select=name,kids:children(first_name)&kids.child_allergies.limit=1" << false << false << 400 << -1;
+    }
+    void embedParametersAreCheckedAgainstTheSelect() {
+        QFETCH(QString, query);
+        QFETCH(bool, anonymous);
+        QFETCH(bool, counted);
+        QFETCH(int, status);
+        QFETCH(int, rows);
+        if (anonymous) http->bearer.clear();
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (counted) headers.append(qMakePair(QByteArray("Prefer"), QByteArray("count=exact")));
+        const Reply r = http->get("/rest/v1/" + query, headers);
+        if (r.status != status) qWarning() << r.status << r.body;
+        QCOMPARE(r.status, status);
+        if (status >= 400) {
+            QCOMPARE(r.data()["code"], "PGRST108");
+            return;
+        }
+        QVERIFY(r.data().is_array());
+        if (rows >= 0) QCOMPARE(int(r.data().size()), rows);
+        else QVERIFY(!r.data().empty());
+    }
+
     void ambiguousAndManyToManyEmbeds() {
         server->store().addSchema(R"(
             CREATE TABLE people (id uuid PRIMARY KEY NOT NULL DEFAULT (gen_random_uuid()), name text);

@@ -158,11 +158,17 @@ std::optional<ExpiryLine> expiryLine(const std::optional<QString> &expiresAt, co
     const QDateTime at = row::parseDateTime(*expiresAt);
     if (!at.isValid())
         return std::nullopt;
-    // Whole days, truncated towards zero.
-    const qint64 days = now.secsTo(at) / 86400;
-    if (days < 1)
+    // Under a whole day left (or none) it expires today. Otherwise the days
+    // left are counted up, as the code's validity is stated: a code valid for
+    // 7 days says 7 days until the first minute of that time has passed, and
+    // never less time than is left. It is urgent under two whole days.
+    const qint64 secs = now.secsTo(at);
+    constexpr qint64 kDay = 86400;
+    if (secs < kDay)
         return ExpiryLine{staffText(QT_TRANSLATE_NOOP("StaffManagement", "Expires today")), true};
-    return ExpiryLine{staffText(QT_TRANSLATE_N_NOOP("StaffManagement", "Expires in %n day(s)"), int(days)), days <= 1};
+    const qint64 days = (secs + kDay - 1) / kDay;
+    return ExpiryLine{staffText(QT_TRANSLATE_N_NOOP("StaffManagement", "Expires in %n day(s)"), int(days)),
+                      secs < 2 * kDay};
 }
 
 InviteCodeRow inviteCodeRowOf(const Json &row, const QDateTime &now) {

@@ -86,7 +86,8 @@ Json inviteParameters(const QString &schoolId, const QString &role, const std::o
 Json inviteEmailBody(const QString &email, const QString &code, const QString &role, const AppUser *user);
 
 // The expiry line of a code: "Expires today" under a whole day, otherwise
-// "Expires in %n day(s)"; urgent (red) at one day or less.
+// "Expires in %n day(s)" with the days left rounded up (6 days and 23 hours
+// say 7 days); urgent (red) under two whole days.
 struct ExpiryLine {
     QString text;
     bool urgent = false;

@@ -109,8 +109,13 @@ QList<DropdownEntry> dropdownEntries(const QList<DropdownItem> &items, const QVa
 }
 
 int dropdownIndex(const QList<DropdownEntry> &entries, const QVariant &value) {
-    if (isEmptyChoice(value))
+    if (isEmptyChoice(value)) {
+        // An entry that stands for no choice ("No specific class") shows it.
+        for (qsizetype i = 0; i < entries.size(); ++i)
+            if (isEmptyChoice(entries.at(i).value))
+                return int(i);
         return -1;
+    }
     for (qsizetype i = 0; i < entries.size(); ++i)
         if (sameChoice(entries.at(i).value, value))
             return int(i);

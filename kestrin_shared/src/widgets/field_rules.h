@@ -84,7 +84,9 @@ bool sameChoice(const QVariant &a, const QVariant &b);
 QList<DropdownEntry> dropdownEntries(const QList<DropdownItem> &items, const QVariant &value,
                                      const QString &unknownLabel = {});
 
-// The entry of `entries` that shows `value`, or -1 when it chooses nothing.
+// The entry of `entries` that shows `value`. A value that chooses nothing
+// shows the entry standing for no choice (one whose value is empty too), or
+// none (-1) when there is no such entry.
 int dropdownIndex(const QList<DropdownEntry> &entries, const QVariant &value);
 
 // The items of a list model of choices (a ChoiceListModel, or any model with

@@ -484,7 +484,6 @@ Shaper::FetchMode Shaper::fetchModeOf(const SelectItem &item, const Relationship
 
 QList<json> Shaper::shape(const Table &table, const QList<json> &rows, const QList<SelectItem> &itemsIn,
                           const QString &path) {
-    if (!m_visited.contains(path)) m_visited << path;
     QList<SelectItem> items = itemsIn;
     if (items.isEmpty()) {
         SelectItem star;
@@ -508,12 +507,18 @@ QList<json> Shaper::shape(const Table &table, const QList<json> &rows, const QLi
             if (!table.column(items[i].name)) throw unknownColumn(table, items[i].name);
         }
 
-    // Embed-presence filters of this level.
+    // Embed-presence filters of this level, each on an embed of its select
+    // list, whatever rows the level holds.
     QList<Condition> presence;
     {
         QList<json> scratch;
         whereSql(table, m_q.levels.value(path).filters, scratch, "t", &presence);
     }
+    for (const Condition &c : presence)
+        if (std::none_of(items.cbegin(), items.cend(), [&c](const SelectItem &item) {
+                return item.kind == SelectItem::Embed && item.outputKey() == c.field;
+            }))
+            throw err(400, "PGRST108", QString("'%1' is not an embedded resource in this request").arg(c.field));
 
     QList<json> out;
     for (const json &row : rows) {
@@ -567,7 +572,6 @@ QList<json> Shaper::shape(const Table &table, const QList<json> &rows, const QLi
             const QString key = item.outputKey();
             if (mode == FetchMode::Count) {
                 // rel(count): one object with the number of matching rows.
-                m_visited << cpath;
                 const qint64 n = children.isEmpty() ? 0 : children.first().value("count", qint64(0));
                 embedPresent.insert(key, n > 0);
                 if (item.inner && n == 0) keep = false;
@@ -602,10 +606,10 @@ QList<json> Shaper::shape(const Table &table, const QList<json> &rows, const QLi
                 if (!item.children.isEmpty()) o[key.toStdString()] = std::move(arr);
             }
         }
+        // A row already dropped (an empty inner embed) has not met every embed.
         for (const Condition &c : presence) {
+            if (!keep) break;
             const bool present = embedPresent.value(c.field, false);
-            if (!embedPresent.contains(c.field))
-                throw err(400, "PGRST108", QString("'%1' is not an embedded resource in this request").arg(c.field));
             if (present != c.negated) keep = false; // is.null keeps absent; not.is.null keeps present
         }
         if (keep) out.append(std::move(o));
@@ -659,9 +663,24 @@ HttpResponse RestHandler::handle(const RecordedRequest &req, const QString &path
 }
 
 namespace {
-void checkLevels(const ParsedQuery &q, const QStringList &visited) {
+void addEmbedPaths(const QList<SelectItem> &items, const QString &path, QSet<QString> &paths) {
+    for (const SelectItem &item : items)
+        if (item.kind == SelectItem::Embed) {
+            const QString cpath = childPath(path, item);
+            paths.insert(cpath);
+            addEmbedPaths(item.children, cpath, paths);
+        }
+}
+
+// Every embed's parameters (filters, order, limit, offset) name an embed of
+// the select list. Checked against the list itself, as the database does,
+// never against the rows a read met: a request that is valid is valid
+// whatever rows there are (none, or none under some parent).
+void checkLevels(const ParsedQuery &q) {
+    QSet<QString> embeds;
+    addEmbedPaths(q.select, QString(), embeds);
     for (auto it = q.levels.begin(); it != q.levels.end(); ++it)
-        if (!it.key().isEmpty() && !visited.contains(it.key()))
+        if (!it.key().isEmpty() && !embeds.contains(it.key()))
             throw err(400, "PGRST108",
                       QString("'%1' is not an embedded resource in this request").arg(it.key().section('.', -1)), nullptr,
                       QString("Verify that '%1' is included in the 'select' query parameter.").arg(it.key().section('.', -1))
@@ -740,7 +759,7 @@ HttpResponse RestHandler::read(const RecordedRequest &req, const Table &table, b
             q.select, "");
         if (!countInSql) total = rows.size();
     }
-    checkLevels(q, shaper.visitedPaths());
+    checkLevels(q);
     if (counted && offset > 0 && offset >= total && total > 0)
         throw err(416, "PGRST103", "Requested range not satisfiable",
                   QString("An offset of %1 was requested, but there are only %2 rows.").arg(offset).arg(total).toStdString());
@@ -777,7 +796,7 @@ HttpResponse RestHandler::writeAnswer(const RecordedRequest &req, const Table &t
         // Re-read written rows through the select list, keeping their order.
         Shaper shaper(m_store, q, m_budget.maxRows);
         QList<json> shaped = shaper.shape(table, written, q.select, "");
-        checkLevels(q, shaper.visitedPaths());
+        checkLevels(q);
         if (single) {
             if (shaped.size() != 1) throw singularError(shaped.size());
             resp = HttpResponse::json(statusWithBody, shaped.first(), "application/vnd.pgrst.object+json; charset=utf-8");

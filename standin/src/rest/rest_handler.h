@@ -103,7 +103,6 @@ public:
                      const QString &alias, QList<Condition> *embedConds = nullptr);
     QString orderSql(const Table &table, const QList<OrderTerm> &order, QList<nlohmann::ordered_json> &params,
                      const QString &alias);
-    QStringList visitedPaths() const { return m_visited; }
 
 private:
     static FetchMode fetchModeOf(const SelectItem &item, const Relationship &r, const Table &target);
@@ -115,7 +114,6 @@ private:
 
     Store &m_store;
     const ParsedQuery &m_q;
-    QStringList m_visited;
     qint64 m_maxRows = 0;   // rows this request may produce across its embeds (0: any number)
     qint64 m_rows = 0;
 };

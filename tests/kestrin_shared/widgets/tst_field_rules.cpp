@@ -139,6 +139,15 @@ private slots:
         QTest::newRow("a double from script finds its int") << grace << QVariant(7.0) << QString() << graceLabels << 2 << true;
         QTest::newRow("nothing chosen") << grace << QVariant() << QString() << graceLabels << -1 << true;
         QTest::newRow("empty text chooses nothing") << grace << QVariant(QString()) << QString() << graceLabels << -1 << true;
+        const QList<DropdownItem> classes{{QString(), QStringLiteral("No specific class")},
+                                          {QStringLiteral("c1"), QStringLiteral("Ducks")}};
+        const QStringList classLabels{QStringLiteral("No specific class"), QStringLiteral("Ducks")};
+        QTest::newRow("no value shows the entry that stands for none")
+            << classes << QVariant(QString()) << QString() << classLabels << 0 << true;
+        QTest::newRow("nor does an unset value hide that entry")
+            << classes << QVariant() << QString() << classLabels << 0 << true;
+        QTest::newRow("a value among items with a none entry") << classes << QVariant(QStringLiteral("c1")) << QString()
+                                                             << classLabels << 1 << true;
         QTest::newRow("a stored value outside the items is kept, first, by its text")
             << grace << QVariant(4) << QString() << (QStringList{QStringLiteral("4")} + graceLabels) << 0 << false;
         QTest::newRow("with the label the screen gives it")
