@@ -50,32 +50,9 @@ namespace {
 
 int g_samples = 15;
 
-double timed(const std::function<void()> &work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-// Runs both sides `g_samples` times in turns (after one warm-up each) and prints the figures.
 void compare(const char *what, const std::function<void()> &ours, const std::function<void()> &base,
              const char *baseName = "baseline") {
-    ours();
-    base();
-    std::vector<double> a, b;
-    for (int i = 0; i < g_samples; ++i) {
-        if (i % 2 == 0) {
-            a.push_back(timed(ours));
-            b.push_back(timed(base));
-        } else {
-            b.push_back(timed(base));
-            a.push_back(timed(ours));
-        }
-    }
-    const Stats sa = stats(a), sb = stats(b);
-    std::printf("%-52s ours min %8.2f med %8.2f ms | %s min %8.2f med %8.2f ms | ratio min %5.2f med %5.2f\n", what,
-                sa.min, sa.median, baseName, sb.min, sb.median, sa.min / sb.min, sa.median / sb.median);
-    std::fflush(stdout);
+    compareInTurns(g_samples, what, ours, base, baseName);
 }
 
 std::unique_ptr<SupabaseClient> clientFor(standin::StandinServer &server, const QString &dir) {

@@ -7,6 +7,7 @@
 
 #include "state/async.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QString>
 
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,6 +63,36 @@ struct Stats {
 inline Stats stats(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return {v.front(), v[v.size() / 2]};
+}
+
+// How long `work` takes, in milliseconds.
+inline double timedMs(const std::function<void()> &work) {
+    QElapsedTimer t;
+    t.start();
+    work();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// Runs both sides `samples` times in turns (after one warm-up each) and
+// prints min and median of each and their ratios, ours over the baseline's.
+inline void compareInTurns(int samples, const char *what, const std::function<void()> &ours,
+                           const std::function<void()> &base, const char *baseName = "baseline") {
+    ours();
+    base();
+    std::vector<double> a, b;
+    for (int i = 0; i < samples; ++i) {
+        if (i % 2 == 0) {
+            a.push_back(timedMs(ours));
+            b.push_back(timedMs(base));
+        } else {
+            b.push_back(timedMs(base));
+            a.push_back(timedMs(ours));
+        }
+    }
+    const Stats sa = stats(a), sb = stats(b);
+    std::printf("%-52s ours min %8.2f med %8.2f ms | %s min %8.2f med %8.2f ms | ratio min %5.2f med %5.2f\n", what,
+                sa.min, sa.median, baseName, sb.min, sb.median, sa.min / sb.min, sa.median / sb.median);
+    std::fflush(stdout);
 }
 
 inline void check(int rc, sqlite3 *db) {

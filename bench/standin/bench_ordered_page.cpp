@@ -59,30 +59,8 @@ private:
     QByteArray m_token;
 };
 
-double timed(const std::function<void()> &work) {
-    QElapsedTimer t;
-    t.start();
-    work();
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
 void compare(const char *what, const std::function<void()> &ours, const std::function<void()> &base) {
-    ours();
-    base();
-    std::vector<double> a, b;
-    for (int i = 0; i < g_samples; ++i) {
-        if (i % 2 == 0) {
-            a.push_back(timed(ours));
-            b.push_back(timed(base));
-        } else {
-            b.push_back(timed(base));
-            a.push_back(timed(ours));
-        }
-    }
-    const Stats sa = stats(a), sb = stats(b);
-    std::printf("%-44s ours min %8.2f med %8.2f ms | baseline min %8.2f med %8.2f ms | ratio min %5.2f med %5.2f\n",
-                what, sa.min, sa.median, sb.min, sb.median, sa.min / sb.min, sa.median / sb.median);
-    std::fflush(stdout);
+    compareInTurns(g_samples, what, ours, base);
 }
 
 // 100 fees and 100 more children of the demo school: 10,000 more lines, each a second apart.
