@@ -136,10 +136,10 @@ private slots:
         QVERIFY(signUp(h, code, email));
         // The step was carried out, its answer lost: the form says so and can be sent again.
         KESTRIN_TRY_VERIFY(!h.requestsUnder(path).isEmpty());
+        KESTRIN_TRY_VERIFY(h.showsText(
+            QStringLiteral("The server could not be reached. Nothing was lost: press \"Create Account\" again.")));
         QQuickItem *button = nullptr;
         KESTRIN_TRY_VERIFY((button = h.find(QStringLiteral("createAccountButton"))) && button->isEnabled());
-        QVERIFY(h.showsText(
-            QStringLiteral("The server could not be reached. Nothing was lost: press \"Create Account\" again.")));
         server.clearFaults();
         QVERIFY(!h.find(QStringLiteral("dashboardScreen")));
         QVERIFY(h.click(button));
