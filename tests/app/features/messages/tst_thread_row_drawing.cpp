@@ -61,11 +61,15 @@ private slots:
         auto *pageBackground = page->property("background").value<QQuickItem *>();
         QVERIFY(pageBackground);
         auto *content = list->property("contentItem").value<QQuickItem *>();
+        // The rows are made a frame after the list learns its count.
+        const auto findShape = [content]() -> QQuickItem * {
+            for (QQuickItem *item : itemTree(content))
+                if (item->inherits("kestrin::BubbleShape"))
+                    return item;
+            return nullptr;
+        };
         QQuickItem *firstShape = nullptr;
-        for (QQuickItem *item : itemTree(content))
-            if (!firstShape && item->inherits("kestrin::BubbleShape"))
-                firstShape = item;
-        QVERIFY(firstShape);
+        KESTRIN_TRY_VERIFY((firstShape = findShape()) != nullptr);
         // Once any change of the theme has come to its end.
         KESTRIN_TRY_COMPARE(firstShape->property("backdrop").value<QColor>(),
                             pageBackground->property("color").value<QColor>());
