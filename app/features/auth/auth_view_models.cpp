@@ -196,7 +196,8 @@ QString SignUpViewModel::signUpFailureText(const std::exception_ptr &error, cons
     } catch (const BackendException &e) {
         if (e.isTransient())
             return tr("The server could not be reached. Nothing was lost: press \"Create Account\" again.");
-    } catch (...) {
+    } catch (const std::exception &) {
+        // Any other failure is not a lost answer: its own text is shown below.
     }
     return auth_forms::failureText(text);
 }
