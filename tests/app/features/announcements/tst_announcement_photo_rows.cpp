@@ -9,6 +9,7 @@
 #include "test_waits.h"
 
 #include <QImage>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -127,7 +128,9 @@ private slots:
         QVERIFY(h.go(QStringLiteral("/announcements")));
         QVERIFY(h.waitFor("active_" + kSports));
         QVERIFY(h.click("active_" + kSports));
-        QQuickItem *strip = h.waitFor(QStringLiteral("detailPhotoStrip"));
+        // The sheet's content goes with the sheet once it has closed: the
+        // strip is watched through a guarded pointer.
+        QPointer<QQuickItem> strip = h.waitFor(QStringLiteral("detailPhotoStrip"));
         QVERIFY(strip);
         QQuickItem *row = nullptr;
         KESTRIN_TRY_VERIFY((row = findItem(strip, QStringLiteral("photoStripList"))) && row->isVisible());
@@ -149,7 +152,7 @@ private slots:
         QVERIFY(strip->isVisible());
 
         h.key(Qt::Key_Escape);
-        KESTRIN_TRY_VERIFY(!strip->isVisible());
+        KESTRIN_TRY_VERIFY(!strip || !strip->isVisible());
         h.settle(300);
         for (const QString &id : underneath) {
             QQuickItem *tile = h.find("active_" + id);
