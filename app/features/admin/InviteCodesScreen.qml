@@ -191,7 +191,7 @@ KestrinScaffold {
                 title: qsTr("No active invite codes")
                 subtitle: qsTr("Generate a code above to invite parents")
             }
-            ListView {
+            KestrinListView {
                 id: codeList
                 objectName: "inviteCodeList"
                 anchors.fill: parent
@@ -201,7 +201,6 @@ KestrinScaffold {
                 bottomMargin: KestrinTheme.spacing.l
                 spacing: KestrinTheme.spacing.s
                 model: vm.codes
-                ScrollBar.vertical: ScrollBar {}
                 header: Label {
                     textFormat: Text.PlainText
                     x: (codeList.width - width) / 2
