@@ -127,7 +127,7 @@ void KestrinScrollController::setFlickable(QQuickItem *flickable) {
     if (m_flickable)
         m_flickable->removeEventFilter(this);
     m_flickable = flickable;
-    m_owed = 0;
+    m_owedTo.reset();
     m_near = false;
     setFollowEnd(false);
     if (m_flickable) {
@@ -172,7 +172,7 @@ void KestrinScrollController::setHasMore(bool more) {
         return;
     m_hasMore = more;
     if (!more)
-        m_owed = 0;
+        m_owedTo.reset();
     emit hasMoreChanged();
 }
 
@@ -206,10 +206,10 @@ void KestrinScrollController::positionAtEnd() {
     if (hasMethod(m_flickable, "cancelFlick()"))
         QMetaObject::invokeMethod(m_flickable, "cancelFlick");
     m_moving = true;
-    if (hasMethod(m_flickable, "positionViewAtEnd()")) // a list of rows of their own heights lays out the last ones
+    // A list of rows of their own heights lays out its last ones; the bottom margin shows too.
+    if (hasMethod(m_flickable, "positionViewAtEnd()"))
         QMetaObject::invokeMethod(m_flickable, "positionViewAtEnd");
-    else
-        m_flickable->setProperty(horizontal() ? kHorizontal.position : kVertical.position, scrollEnd(span()));
+    m_flickable->setProperty(horizontal() ? kHorizontal.position : kVertical.position, scrollEnd(span()));
     m_moving = false;
 }
 
@@ -217,7 +217,7 @@ bool KestrinScrollController::scrollByKey(int key, int modifiers) {
     const ScrollKey which = scrollKeyFor(key, Qt::KeyboardModifiers(modifiers));
     if (which == ScrollKey::None || !m_enabled || !m_flickable || !m_flickable->isVisible())
         return false;
-    m_owed = 0;
+    m_owedTo.reset();
     switch (which) {
     case ScrollKey::End:
         positionAtEnd();
@@ -227,13 +227,13 @@ bool KestrinScrollController::scrollByKey(int key, int modifiers) {
         return true;
     case ScrollKey::Home:
         setFollowEnd(false);
+        // A list of rows of their own heights lays out its first ones; the top margin shows too.
         if (hasMethod(m_flickable, "positionViewAtBeginning()")) {
             if (hasMethod(m_flickable, "cancelFlick()"))
                 QMetaObject::invokeMethod(m_flickable, "cancelFlick");
             QMetaObject::invokeMethod(m_flickable, "positionViewAtBeginning");
-        } else {
-            moveTo(scrollStart(span()));
         }
+        moveTo(scrollStart(span()));
         return true;
     default:
         setFollowEnd(false);
@@ -250,14 +250,34 @@ bool KestrinScrollController::wheelTurned(QPoint angleDelta) {
     if (delta == 0)
         return false;
     const ScrollSpan now = span();
-    const WheelMove move = wheelMove(now, m_owed, wheelScrollDistance(delta), m_hasMore);
+    const qreal owed = m_owedTo ? *m_owedTo - now.position : 0;
+    const WheelMove move = wheelMove(now, owed, wheelScrollDistance(delta), m_hasMore);
     setFollowEnd(false);
-    m_owed = move.owed;
+    keepOwed(move);
     if (std::abs(move.position - now.position) < 0.01)
         return move.owed > 0; // at an end: the turn goes on to what holds the list, unless lines are coming
     moveTo(move.position);
     checkNearEnd(false);
     return true;
+}
+
+void KestrinScrollController::keepOwed(const WheelMove &move) {
+    // Kept as the position the turns aimed at: the list may be pulled back
+    // in between (a footer that goes), and the aim stays.
+    if (move.owed > 0)
+        m_owedTo = move.position + move.owed;
+    else
+        m_owedTo.reset();
+}
+
+void KestrinScrollController::payOwed() {
+    if (!m_owedTo || !m_flickable)
+        return;
+    const ScrollSpan now = span();
+    const WheelMove move = wheelMove(now, *m_owedTo - now.position, 0, m_hasMore);
+    keepOwed(move);
+    if (std::abs(move.position - now.position) >= 0.01)
+        moveTo(move.position);
 }
 
 void KestrinScrollController::readScrolled() {
@@ -272,7 +292,10 @@ void KestrinScrollController::readScrolled() {
     checkNearEnd(false);
 }
 
-void KestrinScrollController::readPosition() { checkNearEnd(false); }
+void KestrinScrollController::readPosition() {
+    payOwed();
+    checkNearEnd(false);
+}
 
 void KestrinScrollController::rowsChanged() {
     // Rows came or went: once the list has laid them out, what was owed
@@ -287,12 +310,8 @@ void KestrinScrollController::rowsChanged() {
             self->positionAtEnd();
             if (!self->m_hasMore)
                 self->setFollowEnd(false);
-        } else if (self->m_owed > 0) {
-            const qreal owed = self->m_owed;
-            self->m_owed = 0;
-            const WheelMove move = wheelMove(self->span(), owed, 0, self->m_hasMore);
-            self->m_owed = move.owed;
-            self->moveTo(move.position);
+        } else {
+            self->payOwed();
         }
         self->checkNearEnd(true);
     });
@@ -301,14 +320,14 @@ void KestrinScrollController::rowsChanged() {
 void KestrinScrollController::readDragging() {
     if (m_flickable && m_flickable->property("dragging").toBool()) {
         // Dragged by hand: whatever the list was sent to is forgotten.
-        m_owed = 0;
+        m_owedTo.reset();
         setFollowEnd(false);
     }
 }
 
 void KestrinScrollController::readScrollBar() {
     if (m_scrollBar && m_scrollBar->property("pressed").toBool()) {
-        m_owed = 0;
+        m_owedTo.reset();
         setFollowEnd(false);
     }
 }

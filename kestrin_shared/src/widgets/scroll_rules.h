@@ -13,6 +13,8 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 
+#include <optional>
+
 namespace kestrin {
 
 // Where a list stands along the axis it scrolls on (the vertical one:
@@ -134,6 +136,8 @@ private:
     void positionAtEnd();
     void setFollowEnd(bool on);
     void checkNearEnd(bool again);
+    void keepOwed(const WheelMove &move);
+    void payOwed();
 
     QPointer<QQuickItem> m_flickable;
     QPointer<QQuickItem> m_scrollBar;
@@ -142,7 +146,8 @@ private:
     bool m_followEnd = false;
     bool m_near = false;
     bool m_moving = false; // a move of ours is under way
-    qreal m_owed = 0;
+    // Where the wheel's turns aimed past the rows loaded, while a page loads.
+    std::optional<qreal> m_owedTo;
     QList<QMetaObject::Connection> m_connections;
     QList<QMetaObject::Connection> m_barConnections;
 };

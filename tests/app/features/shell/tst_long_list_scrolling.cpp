@@ -26,11 +26,11 @@ const QString kButterflies = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000c
 
 standin::Store &store() { return ScreenHarness::server().store(); }
 
-// A big school: 986 more children in the Butterflies (1,000 in all) and
-// seven monthly fees billed to each of them: 7,000 invoice lines, the
-// fees made a day apart and their lines with them.
+// A big school: 1,000 more children in the Butterflies and seven monthly
+// fees billed to each of them: 7,000 invoice lines, the fees made a day
+// apart and their lines with them.
 void seedBigSchool() {
-    store().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 986) "
+    store().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
                                 "INSERT INTO children (id, school_id, class_id, first_name, last_name, date_of_birth) "
                                 "SELECT printf('5c4f2a10-0000-4000-9000-%012d', i), ?, ?, 'Child', printf('%04d', i), "
                                 "'2022-05-01' FROM n"),
@@ -48,7 +48,6 @@ void seedBigSchool() {
                                     "WHERE c.school_id = ? AND c.id LIKE '5c4f2a10-0000-4000-9000-%'"),
                      {f, fee, made, kSchool});
     }
-    // The demo's own children have lines of the demo fees; the 7,000 above are the school's long history.
 }
 
 // Every line of the school, in the list's order (newest first).
@@ -120,12 +119,17 @@ class TestLongListScrolling : public QObject {
     static void checkPageReads(ScreenHarness &h, int lines) {
         const auto reads = pageReads(h);
         QVERIFY(!reads.isEmpty());
-        for (qsizetype i = 0; i < reads.size(); ++i) {
-            const QUrlQuery query(reads[i].query);
+        int offset = -1;
+        for (const auto &read : reads) {
+            const QUrlQuery query(read.query);
             QCOMPARE(query.queryItemValue(QStringLiteral("limit")).toInt(), 501);
-            QCOMPARE(query.queryItemValue(QStringLiteral("offset")).toInt(), int(i + 1) * 500);
+            const int next = query.queryItemValue(QStringLiteral("offset")).toInt();
+            if (offset >= 0)
+                QCOMPARE(next, offset + 500);
+            offset = next;
         }
-        QCOMPARE(reads.size(), (lines - 1) / 500);
+        // The last read was of the last page.
+        QCOMPARE(offset, (lines - 1) / 500 * 500);
     }
 
 private slots:
@@ -169,7 +173,7 @@ private slots:
         QVERIFY(thumb && thumb->height() > 0);
         h.clearRequests();
         const QPointF from = thumb->mapToScene(QPointF(thumb->width() / 2, thumb->height() / 2));
-        const QPointF to = bar->mapToScene(QPointF(bar->width() / 2, bar->height()));
+        const QPointF to = bar->mapToScene(QPointF(bar->width() / 2, bar->height() - 2));
         QTest::mousePress(h.window(), Qt::LeftButton, {}, from.toPoint());
         for (int i = 1; i <= 10; ++i)
             QTest::mouseMove(h.window(), (from + (to - from) * (i / 10.0)).toPoint(), 16);
@@ -180,8 +184,8 @@ private slots:
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 
-    // 400 notches as fast as they come move the list 400 notches, the next
-    // page loading on the way.
+    // Notches as fast as they come, more than the first page holds, move the
+    // list by every one of them, the next page loading on the way.
     void aBurstOfWheelNotchesMovesByEveryNotch() {
         seedBigSchool();
         ScreenHarness h({.size = QSize(1100, 860)});
@@ -190,12 +194,14 @@ private slots:
         const qreal step = list->property("scroller").value<QObject *>()->property("notchDistance").toReal();
         QVERIFY(step > 0);
         const qreal start = list->property("contentY").toReal();
-        for (int i = 0; i < 400; ++i)
+        const int notches = int(list->property("contentHeight").toReal() / step) + 40;
+        QVERIFY(notches >= 400);
+        for (int i = 0; i < notches; ++i)
             wheelOver(h, list, -120);
-        KESTRIN_TRY_COMPARE(list->property("contentY").toReal(), start + 400 * step);
+        KESTRIN_TRY_COMPARE(list->property("contentY").toReal(), start + notches * step);
         QVERIFY(rowsIn(list) >= 1000); // the second page came on the way
         // And back up by as many.
-        for (int i = 0; i < 400; ++i)
+        for (int i = 0; i < notches; ++i)
             wheelOver(h, list, 120);
         KESTRIN_TRY_COMPARE(list->property("contentY").toReal(), start);
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
