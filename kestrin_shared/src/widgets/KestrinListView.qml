@@ -26,8 +26,8 @@ ListView {
     property bool hasMore: false
     // Whether the scrolling keys move this list.
     property bool keysEnabled: orientation === ListView.Vertical
-    readonly property alias followingEnd: scroller.followingEnd
-    readonly property KestrinScrollController scroller: scroller
+    readonly property bool followingEnd: scrolling.followingEnd
+    readonly property KestrinScrollController scroller: scrolling.controller
 
     // The end is near: the next page, when there is one.
     signal nearEnd()
@@ -42,32 +42,13 @@ ListView {
         minimumSize: Math.min(1, KestrinTheme.icon.size * 2 / Math.max(1, list.height))
     }
 
-    KestrinScrollController {
-        id: scroller
+    // Beside the rows, not among them.
+    readonly property KestrinScrolling scrolling: KestrinScrolling {
+        parent: list
         flickable: list
         scrollBar: list.ScrollBar.vertical
         hasMore: list.hasMore
+        keysEnabled: list.keysEnabled
         onNearEnd: list.nearEnd()
-    }
-
-    Shortcut {
-        sequences: ["Home", "Ctrl+Home"]
-        enabled: list.keysEnabled && list.visible
-        onActivated: scroller.scrollByKey(Qt.Key_Home)
-    }
-    Shortcut {
-        sequences: ["End", "Ctrl+End"]
-        enabled: list.keysEnabled && list.visible
-        onActivated: scroller.scrollByKey(Qt.Key_End)
-    }
-    Shortcut {
-        sequence: "PgUp"
-        enabled: list.keysEnabled && list.visible
-        onActivated: scroller.scrollByKey(Qt.Key_PageUp)
-    }
-    Shortcut {
-        sequence: "PgDown"
-        enabled: list.keysEnabled && list.visible
-        onActivated: scroller.scrollByKey(Qt.Key_PageDown)
     }
 }

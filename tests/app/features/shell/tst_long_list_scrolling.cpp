@@ -26,6 +26,10 @@ const QString kButterflies = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000c
 
 standin::Store &store() { return ScreenHarness::server().store(); }
 
+// Controls follow the pointer's hover as on a desktop (a machine without a
+// display reports none by default); read once, when the first control is made.
+const bool kHoverOn = qputenv("QT_QUICK_CONTROLS_HOVER_ENABLED", "1");
+
 // A big school: 1,000 more children in the Butterflies and seven monthly
 // fees billed to each of them: 7,000 invoice lines, the fees made a day
 // apart and their lines with them.
@@ -220,22 +224,30 @@ private slots:
         QTest::newRow("incidents") << QStringLiteral("/admin/incidents") << QStringLiteral("incidentsList");
         QTest::newRow("families") << QStringLiteral("/families") << QStringLiteral("familyList");
         QTest::newRow("messages") << QStringLiteral("/messages") << QStringLiteral("threadList");
+        QTest::newRow("announcements") << QStringLiteral("/announcements") << QStringLiteral("announcementList");
+        QTest::newRow("photos") << QStringLiteral("/photos/gallery") << QStringLiteral("galleryList");
     }
     void everyLongListHasTheSharedScrolling() {
         QFETCH(QString, location);
         QFETCH(QString, listName);
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Owner));
-        QVERIFY(location.startsWith(QLatin1String("/messages")) || location == QLatin1String("/families")
-                    ? h.go(location)
-                    : h.push(location));
-        QQuickItem *list = h.waitFor(listName);
-        QVERIFY(list);
-        QVERIFY2(list->property("scroller").value<QObject *>(), qPrintable(listName));
-        bool hasBar = false;
-        for (QQuickItem *item : list->childItems())
-            hasBar = hasBar || item->objectName() == QLatin1String("listScrollBar");
-        QVERIFY(hasBar);
+        QVERIFY(h.push(location) || h.go(location));
+        QQuickItem *list = nullptr;
+        KESTRIN_TRY_VERIFY((list = h.find(listName)) != nullptr);
+        // The shared list, or the shared scrolling put beside a flickable of tiles.
+        QObject *scrolling = list->property("scrolling").value<QObject *>();
+        for (QQuickItem *up = list->parentItem(); !scrolling && up; up = up->parentItem())
+            for (QQuickItem *item : up->childItems())
+                if (item->property("flickable").value<QQuickItem *>() == list && item->property("controller").isValid())
+                    scrolling = item;
+        QVERIFY2(scrolling, qPrintable(listName));
+        // A scroll bar of its own, told to the scrolling.
+        auto *controller = scrolling->property("controller").value<QObject *>();
+        QVERIFY(controller);
+        auto *bar = controller->property("scrollBar").value<QQuickItem *>();
+        QVERIFY(bar);
+        QCOMPARE(bar->parentItem(), list);
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 
@@ -260,6 +272,57 @@ private slots:
         const qreal moved = chips->property("contentX").toReal();
         wheelOver(h, chips, 120);
         KESTRIN_TRY_VERIFY(chips->property("contentX").toReal() < moved);
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+    // A tooltip shown while the pointer rests on a button goes when the
+    // pointer leaves: to elsewhere in the window, out of the window, or onto
+    // the sheet the button opened.
+    void aTooltipGoesWhenThePointerLeaves_data() {
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("how");
+        const QString invoices = QStringLiteral("/billing/invoices");
+        const QString back = QStringLiteral("scaffoldBack");
+        QTest::newRow("moved away") << invoices << back << QStringLiteral("Back") << QStringLiteral("away");
+        QTest::newRow("out of the window") << invoices << back << QStringLiteral("Back") << QStringLiteral("out");
+        QTest::newRow("moved away in steps") << invoices << back << QStringLiteral("Back") << QStringLiteral("steps");
+        QTest::newRow("onto the sheet it opened") << QStringLiteral("/billing/templates") << QStringLiteral("addTemplate")
+                                                  << QStringLiteral("Add Template") << QStringLiteral("click");
+    }
+    void aTooltipGoesWhenThePointerLeaves() {
+        QFETCH(QString, location);
+        QFETCH(QString, button);
+        QFETCH(QString, tip);
+        QFETCH(QString, how);
+        ScreenHarness h({.size = QSize(900, 700)});
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.push(location));
+        QQuickItem *target = h.waitFor(button);
+        QVERIFY(target);
+        h.settle(300);
+        const QPoint on = target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+        QTest::mouseMove(h.window(), on - QPoint(0, 4));
+        QTest::mouseMove(h.window(), on);
+        KESTRIN_TRY_VERIFY(h.showsText(tip));
+        const QPoint away(h.window()->width() / 2, h.window()->height() / 2);
+        if (how == QLatin1String("away")) {
+            QTest::mouseMove(h.window(), away);
+        } else if (how == QLatin1String("steps")) {
+            for (int i = 1; i <= 10; ++i)
+                QTest::mouseMove(h.window(), on + (away - on) * i / 10, 10);
+        } else if (how == QLatin1String("click")) {
+            QTest::mouseClick(h.window(), Qt::LeftButton, {}, on);
+            h.settle(400); // the sheet has risen
+            for (int i = 1; i <= 10; ++i)
+                QTest::mouseMove(h.window(), on + (away - on) * i / 10, 10);
+        } else {
+            // Straight out over the edge the button sits at: no move inside the window first.
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(h.window(), &leave);
+        }
+        KESTRIN_TRY_VERIFY(!h.showsText(tip));
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 };
