@@ -314,7 +314,7 @@ KestrinScaffold {
                         placeholderText: qsTr("Search by name…")
                         onSearched: text => vm.pickerQuery = text
                     }
-                    ListView {
+                    KestrinListView {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 34
                         visible: vm.pickerShowsChips
@@ -350,12 +350,10 @@ KestrinScaffold {
                             font: KestrinTheme.text.bodyMedium.font
                             color: KestrinTheme.adaptive.textSecondary
                         }
-                        ListView {
+                        KestrinListView {
                             id: pickerList
                             anchors.fill: parent
-                            clip: true
                             model: vm.pickerChildren
-                            ScrollBar.vertical: ScrollBar {}
                             delegate: ItemDelegate {
                                 id: pickRow
                                 required property string childId
