@@ -317,6 +317,52 @@ private slots:
         QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
+    // A sheet open over a page: the keys move the sheet's list, not the page's.
+    void theKeysMoveTheListOfTheSheetOnTop() {
+        PieceFixture f;
+        QObject *root = f.make(QStringLiteral(R"(
+Item {
+  width: 400; height: 400
+  KestrinListView {
+    objectName: 'page'
+    anchors.fill: parent
+    model: 100
+    delegate: Item { width: 400; height: 40 }
+  }
+  Popup {
+    objectName: 'sheet'
+    modal: true
+    x: 50; y: 50; width: 300; height: 300
+    KestrinListView {
+      objectName: 'sheetList'
+      anchors.fill: parent
+      model: 100
+      delegate: Item { width: 300; height: 40 }
+    }
+  }
+}
+)"));
+        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
+        auto *page = child(root, "page");
+        QVERIFY(page);
+        QTest::keyClick(&f.window(), Qt::Key_End);
+        KESTRIN_TRY_VERIFY(page->property("atYEnd").toBool());
+        QTest::keyClick(&f.window(), Qt::Key_Home);
+        KESTRIN_TRY_VERIFY(page->property("atYBeginning").toBool());
+
+        QObject *sheet = root->findChild<QObject *>(QStringLiteral("sheet"));
+        QVERIFY(sheet);
+        QMetaObject::invokeMethod(sheet, "open");
+        KESTRIN_TRY_VERIFY(sheet->property("opened").toBool());
+        auto *sheetList = child(root, "sheetList");
+        QVERIFY(sheetList);
+        QTest::keyClick(&f.window(), Qt::Key_End);
+        KESTRIN_TRY_VERIFY(sheetList->property("atYEnd").toBool());
+        f.env().settle(50);
+        QVERIFY(page->property("atYBeginning").toBool());
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
+    }
+
     // A row of chips laid out across scrolls across with the wheel.
     void aRowAcrossScrollsWithTheWheel() {
         PieceFixture f;
