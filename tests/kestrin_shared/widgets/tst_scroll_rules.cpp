@@ -17,6 +17,10 @@
 using namespace kestrin;
 using namespace kestrin::test;
 
+// Controls follow the pointer's hover as on a desktop (a machine without a
+// display reports none by default); read once, when the first control is made.
+static const bool kHoverOn = qputenv("QT_QUICK_CONTROLS_HOVER_ENABLED", "1");
+
 Q_DECLARE_METATYPE(kestrin::ScrollKey)
 Q_DECLARE_METATYPE(kestrin::ScrollSpan)
 
@@ -33,6 +37,18 @@ void turnWheel(QQuickWindow &window, QPointF at, int angle = -120, bool across =
 }
 
 qreal contentY(QQuickItem *list) { return list->property("contentY").toReal(); }
+
+// The item of that name under `item` (rows included, which are not its QObject children).
+QQuickItem *itemNamed(QQuickItem *item, const QString &name) {
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    return nullptr;
+}
 
 // The row at the bottom of the list's view.
 int lastRowShown(QQuickItem *list) {
@@ -360,6 +376,41 @@ Item {
         KESTRIN_TRY_VERIFY(sheetList->property("atYEnd").toBool());
         f.env().settle(50);
         QVERIFY(page->property("atYBeginning").toBool());
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
+    }
+
+    // The wheel turned with the pointer on a row's button: the button moves
+    // away under the still pointer, and its tooltip goes with it.
+    void aTooltipGoesWhenTheWheelMovesItsButtonAway() {
+        PieceFixture f;
+        QObject *root = f.make(QStringLiteral(R"(
+KestrinListView {
+  objectName: 'list'
+  width: 400; height: 400
+  model: 100
+  delegate: Item {
+    width: 400; height: 40
+    required property int index
+    ToolButton {
+      objectName: 'tipButton' + index
+      width: 40; height: 40
+      ToolTip.visible: hovered
+      ToolTip.text: 'Tip ' + index
+    }
+  }
+}
+)"));
+        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
+        auto *list = qobject_cast<QQuickItem *>(root);
+        QQuickItem *button = nullptr;
+        KESTRIN_TRY_VERIFY((button = itemNamed(list, QStringLiteral("tipButton2"))) != nullptr);
+        const QPoint on = centreOf(button).toPoint();
+        QTest::mouseMove(&f.window(), on - QPoint(0, 3));
+        QTest::mouseMove(&f.window(), on);
+        KESTRIN_TRY_VERIFY(button->property("hovered").toBool());
+        turnWheel(f.window(), on);
+        QCOMPARE(contentY(list), 96.0);
+        KESTRIN_TRY_VERIFY(!button->property("hovered").toBool());
         QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
