@@ -14,7 +14,7 @@ KestrinScaffold {
 
     AdminHubViewModel { id: vm }
 
-    ListView {
+    KestrinListView {
         id: list
         objectName: "adminTiles"
         anchors.fill: parent
@@ -23,7 +23,6 @@ KestrinScaffold {
         clip: true
         spacing: KestrinTheme.spacing.s
         model: vm.tiles
-        ScrollBar.vertical: ScrollBar {}
 
         delegate: ColumnLayout {
             id: entry

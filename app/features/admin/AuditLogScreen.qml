@@ -69,7 +69,7 @@ KestrinScaffold {
         // starts below it.
         KestrinCachedNotice { id: cachedNotice; floating: true; shown: vm.fromCache }
 
-        ListView {
+        KestrinListView {
             id: list
             objectName: "auditList"
             anchors.top: cachedNotice.visible ? cachedNotice.bottom : parent.top
@@ -81,7 +81,6 @@ KestrinScaffold {
             clip: true
             spacing: KestrinTheme.spacing.s
             model: vm.entries
-            ScrollBar.vertical: ScrollBar {}
 
             // A list of up to thousands of rows: a tile is drawn flat, plain
             // texts and rectangles placed by hand (no layouts, no controls).

@@ -42,7 +42,7 @@ Item {
         color: KestrinTheme.adaptive.textSecondary
     }
 
-    ListView {
+    KestrinListView {
         id: list
         objectName: "staffList"
         anchors.fill: parent
@@ -51,7 +51,6 @@ Item {
         bottomMargin: KestrinTheme.spacing.xl
         spacing: KestrinTheme.spacing.s
         model: vm.staff
-        ScrollBar.vertical: ScrollBar {}
 
         delegate: ItemDelegate {
             id: tile

@@ -91,7 +91,7 @@ KestrinScaffold {
             onSearched: text => vm.search = text
         }
 
-        ListView {
+        KestrinListView {
             objectName: "severityChips"
             Layout.fillWidth: true
             Layout.preferredHeight: 40
@@ -158,7 +158,7 @@ KestrinScaffold {
                 visible: !vm.loading && vm.error === "" && !vm.empty
                 onRefresh: vm.refresh()
 
-                ListView {
+                KestrinListView {
                     id: list
                     objectName: "incidentsList"
                     anchors.fill: parent
@@ -166,7 +166,6 @@ KestrinScaffold {
                     spacing: KestrinTheme.spacing.s
                     bottomMargin: KestrinTheme.spacing.xl * 3
                     model: vm.items
-                    ScrollBar.vertical: ScrollBar {}
 
                     delegate: Item {
                         id: line

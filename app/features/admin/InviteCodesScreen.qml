@@ -191,7 +191,7 @@ KestrinScaffold {
                 title: qsTr("No active invite codes")
                 subtitle: qsTr("Generate a code above to invite parents")
             }
-            ListView {
+            KestrinListView {
                 id: codeList
                 objectName: "inviteCodeList"
                 anchors.fill: parent
@@ -201,7 +201,6 @@ KestrinScaffold {
                 bottomMargin: KestrinTheme.spacing.l
                 spacing: KestrinTheme.spacing.s
                 model: vm.codes
-                ScrollBar.vertical: ScrollBar {}
                 header: Label {
                     textFormat: Text.PlainText
                     x: (codeList.width - width) / 2
@@ -315,7 +314,7 @@ KestrinScaffold {
                         placeholderText: qsTr("Search by name…")
                         onSearched: text => vm.pickerQuery = text
                     }
-                    ListView {
+                    KestrinListView {
                         Layout.fillWidth: true
                         Layout.preferredHeight: 34
                         visible: vm.pickerShowsChips
@@ -351,12 +350,10 @@ KestrinScaffold {
                             font: KestrinTheme.text.bodyMedium.font
                             color: KestrinTheme.adaptive.textSecondary
                         }
-                        ListView {
+                        KestrinListView {
                             id: pickerList
                             anchors.fill: parent
-                            clip: true
                             model: vm.pickerChildren
-                            ScrollBar.vertical: ScrollBar {}
                             delegate: ItemDelegate {
                                 id: pickRow
                                 required property string childId

@@ -21,7 +21,7 @@ Item {
     }
     KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
 
-    ListView {
+    KestrinListView {
         id: list
         objectName: "inviteCodeList"
         anchors.fill: parent
@@ -29,7 +29,6 @@ Item {
         bottomMargin: KestrinTheme.spacing.xl
         spacing: KestrinTheme.spacing.s
         model: vm.codes
-        ScrollBar.vertical: ScrollBar {}
 
         header: ColumnLayout {
             x: (list.width - width) / 2

@@ -53,7 +53,7 @@ KestrinScaffold {
             placeholderText: qsTr("Search by name…")
             onSearched: text => vm.search = text
         }
-        ListView {
+        KestrinListView {
             objectName: "classFilterChips"
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: Math.min(screen.width - KestrinTheme.spacing.l * 2, 720)
@@ -93,7 +93,7 @@ KestrinScaffold {
                 title: vm.filtered ? qsTr("No children found") : qsTr("No children enrolled")
                 subtitle: vm.filtered ? qsTr("Try a different name or class") : ""
             }
-            ListView {
+            KestrinListView {
                 id: list
                 objectName: "childList"
                 anchors.fill: parent
@@ -101,7 +101,6 @@ KestrinScaffold {
                 bottomMargin: 100
                 spacing: KestrinTheme.spacing.s
                 model: vm.children
-                ScrollBar.vertical: ScrollBar {}
 
                 // A school's children, a thousand or more: a row is drawn
                 // flat, plain texts and rectangles placed by hand (no layouts,

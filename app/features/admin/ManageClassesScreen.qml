@@ -56,7 +56,7 @@ KestrinScaffold {
         action: () => formSheet.openFor("")
     }
 
-    ListView {
+    KestrinListView {
         id: list
         objectName: "classList"
         anchors.fill: parent
@@ -66,7 +66,6 @@ KestrinScaffold {
         bottomMargin: 100
         spacing: KestrinTheme.spacing.s
         model: vm.classes
-        ScrollBar.vertical: ScrollBar {}
 
         delegate: ItemDelegate {
             id: tile

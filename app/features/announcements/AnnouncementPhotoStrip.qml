@@ -76,7 +76,7 @@ Item {
         width: 24
         height: 24
     }
-    ListView {
+    KestrinListView {
         id: photoList
         objectName: "photoStripList"
         anchors.fill: parent

@@ -129,6 +129,7 @@ KestrinScaffold {
         Flickable {
             id: flick
             objectName: "announcementList"
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: flick.contentHeight > flick.height }
             anchors.fill: parent
             contentWidth: width
             contentHeight: column.implicitHeight + 100
@@ -260,5 +261,6 @@ KestrinScaffold {
                 }
             }
         }
+        KestrinScrolling { flickable: flick; scrollBar: flick.ScrollBar.vertical }
     }
 }

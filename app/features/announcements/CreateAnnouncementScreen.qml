@@ -109,7 +109,7 @@ KestrinScaffold {
                 }
             }
             // The picked photos in a row that scrolls sideways, the "+" tile last.
-            ListView {
+            KestrinListView {
                 id: thumbList
                 objectName: "photoThumbs"
                 visible: vm.photos.length > 0

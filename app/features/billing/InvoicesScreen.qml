@@ -18,7 +18,7 @@ KestrinScaffold {
         anchors.fill: parent
         spacing: KestrinTheme.spacing.s
 
-        ListView {
+        KestrinListView {
             id: pillRow
             objectName: "filterPills"
             Layout.fillWidth: true
@@ -99,17 +99,17 @@ KestrinScaffold {
                 refreshing: vm.state.refreshing
                 onRefresh: vm.refresh()
 
-                ListView {
+                KestrinListView {
                     id: list
                     objectName: "invoiceList"
                     anchors.fill: parent
                     topMargin: KestrinTheme.spacing.s
                     bottomMargin: KestrinTheme.spacing.xxl
                     spacing: KestrinTheme.spacing.s
-                    clip: true
                     model: vm.invoices
-                    // The end of the list reached: the page that follows.
-                    onAtYEndChanged: if (atYEnd && count > 0) Qt.callLater(vm.loadMore)
+                    // The end of the list near: the page that follows.
+                    hasMore: vm.hasMore
+                    onNearEnd: Qt.callLater(vm.loadMore)
                     footer: Item {
                         width: list.width
                         height: vm.loadingMore || vm.moreError !== "" ? KestrinTheme.icon.size * 2 + 2 * KestrinTheme.spacing.l : 0

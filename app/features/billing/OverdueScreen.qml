@@ -73,7 +73,7 @@ KestrinScaffold {
         refreshing: vm.state.refreshing
         onRefresh: vm.refresh()
 
-        ListView {
+        KestrinListView {
             id: list
             objectName: "overdueList"
             anchors.fill: parent

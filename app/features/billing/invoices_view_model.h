@@ -58,6 +58,8 @@ class InvoicesViewModel : public ViewModel {
     // A further page is being read; what the last one failed with (empty: nothing).
     Q_PROPERTY(bool loadingMore READ loadingMore NOTIFY pagingChanged)
     Q_PROPERTY(QString moreError READ moreError NOTIFY pagingChanged)
+    // Lines follow the ones shown.
+    Q_PROPERTY(bool hasMore READ hasMore NOTIFY pagingChanged)
 
 public:
     explicit InvoicesViewModel(QObject *parent = nullptr);

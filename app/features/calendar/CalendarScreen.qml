@@ -129,7 +129,7 @@ KestrinScaffold {
         // (the backend was slow or could not be reached), until its own arrive.
         KestrinCachedNotice { Layout.fillWidth: true; shown: vm.fromCache }
 
-        ListView {
+        KestrinListView {
             id: chips
             objectName: "classChips"
             Layout.fillWidth: true
@@ -200,7 +200,7 @@ KestrinScaffold {
                 }
             }
 
-            ListView {
+            KestrinListView {
                 id: panel
                 objectName: "dayPanel"
                 Layout.fillWidth: true
@@ -210,7 +210,6 @@ KestrinScaffold {
                 spacing: KestrinTheme.spacing.s
                 bottomMargin: KestrinTheme.spacing.xl * 3
                 model: vm.panelRows
-                ScrollBar.vertical: ScrollBar {}
 
                 header: Item {
                     width: panel.width

@@ -298,7 +298,7 @@ KestrinScaffold {
                 subtitle: qsTr("Add children to get started")
             }
 
-            ListView {
+            KestrinListView {
                 id: list
                 objectName: "logList"
                 anchors.fill: parent
@@ -308,7 +308,6 @@ KestrinScaffold {
                 spacing: KestrinTheme.spacing.s
                 topMargin: KestrinTheme.spacing.l
                 bottomMargin: KestrinTheme.spacing.l
-                ScrollBar.vertical: ScrollBar {}
 
                 header: Item {
                     width: list.width

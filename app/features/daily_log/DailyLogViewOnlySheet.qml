@@ -66,7 +66,7 @@ Item {
             color: KestrinTheme.divider.color
         }
 
-        ListView {
+        KestrinListView {
             id: rows
             objectName: "sheetRows"
             Layout.fillWidth: true
@@ -74,7 +74,6 @@ Item {
             clip: true
             model: content.vm ? content.vm.sheetRows : null
             topMargin: KestrinTheme.spacing.s
-            ScrollBar.vertical: ScrollBar {}
             // The labels' column: as wide as the widest label on one line
             // (a word is never broken), at most under half the row.
             property real widestLabel: 0

@@ -86,7 +86,7 @@ KestrinScaffold {
                 refreshing: vm.state.refreshing
                 onRefresh: vm.refresh()
 
-                ListView {
+                KestrinListView {
                     id: list
                     objectName: "familyList"
                     anchors.fill: parent

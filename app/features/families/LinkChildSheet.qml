@@ -72,7 +72,7 @@ Item {
             placeholderText: qsTr("Search by name…")
             onSearched: (text) => vm.query = text
         }
-        ListView {
+        KestrinListView {
             id: list
             objectName: "unlinkedChildren"
             Layout.fillWidth: true
@@ -80,7 +80,6 @@ Item {
             visible: vm.loaded && vm.totalCount > 0
             clip: true
             model: vm.children
-            ScrollBar.vertical: ScrollBar {}
             delegate: ItemDelegate {
                 id: row
                 required property string childId

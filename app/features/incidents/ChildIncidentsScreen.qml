@@ -78,7 +78,7 @@ KestrinScaffold {
         refreshing: vm.state.refreshing
         onRefresh: vm.refresh()
 
-        ListView {
+        KestrinListView {
             id: list
             objectName: "incidentList"
             anchors.fill: parent

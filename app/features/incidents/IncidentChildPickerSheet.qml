@@ -67,7 +67,7 @@ KestrinBottomSheet {
                 font: KestrinTheme.text.bodyMedium.font
                 color: KestrinTheme.adaptive.textSecondary
             }
-            ListView {
+            KestrinListView {
                 objectName: "childPickerList"
                 Layout.fillWidth: true
                 Layout.fillHeight: true

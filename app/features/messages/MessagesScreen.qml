@@ -69,7 +69,7 @@ KestrinScaffold {
         refreshing: vm.refreshing
         onRefresh: vm.refresh()
 
-        ListView {
+        KestrinListView {
             id: list
             objectName: "threadList"
             anchors.fill: parent

@@ -93,7 +93,7 @@ KestrinScaffold {
                 color: KestrinTheme.adaptive.textSecondary
             }
 
-            ListView {
+            KestrinListView {
                 id: list
                 objectName: "messageList"
                 anchors.fill: parent

@@ -217,7 +217,7 @@ Popup {
                 anchors.fill: parent
                 anchors.margins: KestrinTheme.spacing.m
                 spacing: KestrinTheme.spacing.m
-                ListView {
+                KestrinListView {
                     objectName: "editorChips"
                     Layout.fillWidth: true
                     Layout.preferredHeight: 40

@@ -103,7 +103,7 @@ KestrinScaffold {
                 contentWidth: width
                 contentHeight: flow.implicitHeight + KestrinTheme.spacing.l + 100
                 clip: true
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: flick.contentHeight > flick.height }
 
                 Flow {
                     id: flow
@@ -158,6 +158,7 @@ KestrinScaffold {
                     }
                 }
             }
+            KestrinScrolling { flickable: flick; scrollBar: flick.ScrollBar.vertical }
         }
     }
 }

@@ -123,7 +123,7 @@ KestrinScaffold {
                 }
             }
 
-            ListView {
+            KestrinListView {
                 id: strip
                 objectName: "photoStrip"
                 visible: vm.photoCount > 0

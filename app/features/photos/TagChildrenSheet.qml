@@ -63,7 +63,7 @@ KestrinBottomSheet {
                     onClicked: if (sheet.vm) sheet.vm.clearAllTags()
                 }
             }
-            ListView {
+            KestrinListView {
                 objectName: "tagSheetList"
                 Layout.fillWidth: true
                 Layout.fillHeight: true

@@ -377,7 +377,7 @@ KestrinScaffold {
                     font: KestrinTheme.text.bodyMedium.font
                     color: KestrinTheme.adaptive.textSecondary
                 }
-                ListView {
+                KestrinListView {
                     objectName: "weeklyPickerList"
                     Layout.fillWidth: true
                     Layout.fillHeight: true
