@@ -3,6 +3,7 @@
 
 #include "data/models/rights.h"
 #include "support/class_colour.h"
+#include "theme/contrast.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -30,6 +31,28 @@ QColor classCardColour(const std::optional<QString> &stored, int index) {
 
 QColor classHeaderColour(const std::optional<SchoolClass> &schoolClass) {
     return classColourOr(schoolClass ? schoolClass->color : std::nullopt);
+}
+
+QList<QColor> classHeaderGrounds(const QColor &header) {
+    const auto whiteAt = [&header](qreal opacity) {
+        QColor white(Qt::white);
+        white.setAlphaF(opacity);
+        return composedOver(white, header);
+    };
+    return {header, whiteAt(kClassHeaderPillOpacity), whiteAt(kClassHeaderPillHoverOpacity)};
+}
+
+QColor classHeaderInk(const QColor &header) {
+    const QList<QColor> grounds = classHeaderGrounds(header);
+    if (leastContrast(Qt::white, grounds) >= kReadableContrast)
+        return Qt::white;
+    return readableInk(header, grounds);
+}
+
+QColor classBadgeInk(const QColor &header) {
+    QColor white(Qt::white);
+    white.setAlphaF(kClassBadgeOpacity);
+    return readableInk(header, {composedOver(white, header)});
 }
 
 QString classBadgeLetter(const QString &name) {

@@ -37,6 +37,22 @@ QColor classCardColour(const std::optional<QString> &stored, int index);
 // The class detail header's colour: the stored colour of a loaded class when
 // it reads, else the app's green.
 QColor classHeaderColour(const std::optional<SchoolClass> &schoolClass);
+// The class detail header's texts and icons stand on the class colour and
+// on its pale pills and buttons: white over the colour at these opacities.
+// Its letter badge is white at `kClassBadgeOpacity` over the colour.
+inline constexpr qreal kClassHeaderPillOpacity = 0.22;
+inline constexpr qreal kClassHeaderPillHoverOpacity = 0.32;
+inline constexpr qreal kClassBadgeOpacity = 0.9;
+// The header's texts and icons: white where white reads on the header and on
+// its pills, else the nearest shade of the header colour that does.
+QColor classHeaderInk(const QColor &header);
+// The letter on the header's badge: the class colour, or the nearest shade
+// of it that reads on the badge.
+QColor classBadgeInk(const QColor &header);
+// What the header's texts stand on: the colour itself and its pills, plain
+// and hovered.
+QList<QColor> classHeaderGrounds(const QColor &header);
+
 // The first letter of a class's name, upper-cased; "?" for an empty name.
 QString classBadgeLetter(const QString &name);
 

@@ -138,6 +138,19 @@ public:
     // A colour with its opacity set to `opacity` (for QML: "c at 0.85").
     Q_INVOKABLE QColor withOpacity(const QColor &color, qreal opacity) const;
 
+    // Text that reads (see contrast.h). `readable`: `ink` on `fill`, a
+    // translucent fill taken over each ground text stands on in the theme
+    // shown (the page, cards, raised panels). `readableOver`: on `fill`
+    // drawn over `under` (a tint on a coloured header). `onFill`: the text
+    // colour on a solid or tinted fill, `preferred` when it reads, else a
+    // shade of the fill.
+    Q_INVOKABLE QColor readable(const QColor &ink, const QColor &fill) const;
+    Q_INVOKABLE QColor readableOver(const QColor &ink, const QColor &fill, const QColor &under) const;
+    Q_INVOKABLE QColor onFill(const QColor &preferred, const QColor &fill) const;
+    // The text colour on several opaque grounds at once (a gradient, its
+    // pills): `preferred` when it reads on all, else a shade of the first.
+    Q_INVOKABLE QColor onGrounds(const QColor &preferred, const QVariantList &grounds) const;
+
 signals:
     // Anything shown changed (every frame of a switch).
     void changed();
