@@ -69,7 +69,7 @@ Page {
         implicitWidth: pillRow.implicitWidth + 2 * KestrinTheme.spacing.m
         implicitHeight: pillRow.implicitHeight + KestrinTheme.spacing.xs * 2
         radius: height / 2
-        color: KestrinTheme.withOpacity(KestrinTheme.avatar.onTint, vm.pillOpacity)
+        color: vm.pillColour
         RowLayout {
             id: pillRow
             anchors.centerIn: parent
@@ -182,11 +182,11 @@ Page {
                             text: qsTr("Weekly Plan")
                             iconName: "menu_book"
                             tint: vm.ink
-                            // A pale pill on the class's coloured header.
+                            // A pill on the class's coloured header: lighter under dark
+                            // texts, dimmer under white ones.
                             background: Rectangle {
                                 radius: height / 2
-                                color: KestrinTheme.withOpacity(KestrinTheme.avatar.onTint,
-                                                                weekly.hovered ? vm.pillHoverOpacity : vm.pillOpacity)
+                                color: weekly.hovered ? vm.pillHoverColour : vm.pillColour
                             }
                             onClicked: screen.open(vm.weeklyPlanLocation(), undefined)
                         }

@@ -44,8 +44,8 @@ class ClassDetailViewModel : public ViewModel {
     // on the class colour whatever it is).
     Q_PROPERTY(QColor ink READ ink NOTIFY classChanged)
     Q_PROPERTY(QColor badgeInk READ badgeInk NOTIFY classChanged)
-    Q_PROPERTY(qreal pillOpacity READ pillOpacity CONSTANT)
-    Q_PROPERTY(qreal pillHoverOpacity READ pillHoverOpacity CONSTANT)
+    Q_PROPERTY(QColor pillColour READ pillColour NOTIFY classChanged)
+    Q_PROPERTY(QColor pillHoverColour READ pillHoverColour NOTIFY classChanged)
     Q_PROPERTY(qreal badgeOpacity READ badgeOpacity CONSTANT)
     Q_PROPERTY(QString ageGroup READ ageGroup NOTIFY classChanged)
     Q_PROPERTY(QString capacityText READ capacityText NOTIFY classChanged)
@@ -66,8 +66,8 @@ public:
     QColor colour() const { return classHeaderColour(m_class); }
     QColor ink() const { return classHeaderInk(colour()); }
     QColor badgeInk() const { return classBadgeInk(colour()); }
-    qreal pillOpacity() const { return kClassHeaderPillOpacity; }
-    qreal pillHoverOpacity() const { return kClassHeaderPillHoverOpacity; }
+    QColor pillColour() const { return classHeaderPill(colour(), false); }
+    QColor pillHoverColour() const { return classHeaderPill(colour(), true); }
     qreal badgeOpacity() const { return kClassBadgeOpacity; }
     QString ageGroup() const { return m_class ? m_class->ageGroup.value_or(QString()) : QString(); }
     QString capacityText() const { return classCapacityText(m_class ? m_class->capacity : std::nullopt); }

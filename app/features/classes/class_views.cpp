@@ -33,20 +33,28 @@ QColor classHeaderColour(const std::optional<SchoolClass> &schoolClass) {
     return classColourOr(schoolClass ? schoolClass->color : std::nullopt);
 }
 
+namespace {
+
+bool whiteReadsOn(const QColor &header) { return contrastRatio(Qt::white, header) >= kReadableContrast; }
+
+} // namespace
+
+QColor classHeaderPill(const QColor &header, bool hovered) {
+    const bool whiteInk = whiteReadsOn(header);
+    QColor pill(whiteInk ? Qt::black : Qt::white);
+    pill.setAlphaF(whiteInk ? (hovered ? 0.2 : 0.12) : (hovered ? 0.32 : 0.22));
+    return pill;
+}
+
 QList<QColor> classHeaderGrounds(const QColor &header) {
-    const auto whiteAt = [&header](qreal opacity) {
-        QColor white(Qt::white);
-        white.setAlphaF(opacity);
-        return composedOver(white, header);
-    };
-    return {header, whiteAt(kClassHeaderPillOpacity), whiteAt(kClassHeaderPillHoverOpacity)};
+    return {header, composedOver(classHeaderPill(header, false), header),
+            composedOver(classHeaderPill(header, true), header)};
 }
 
 QColor classHeaderInk(const QColor &header) {
-    const QList<QColor> grounds = classHeaderGrounds(header);
-    if (leastContrast(Qt::white, grounds) >= kReadableContrast)
+    if (whiteReadsOn(header))
         return Qt::white;
-    return readableInk(header, grounds);
+    return readableInk(header, classHeaderGrounds(header));
 }
 
 QColor classBadgeInk(const QColor &header) {

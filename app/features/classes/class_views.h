@@ -38,14 +38,17 @@ QColor classCardColour(const std::optional<QString> &stored, int index);
 // it reads, else the app's green.
 QColor classHeaderColour(const std::optional<SchoolClass> &schoolClass);
 // The class detail header's texts and icons stand on the class colour and
-// on its pale pills and buttons: white over the colour at these opacities.
-// Its letter badge is white at `kClassBadgeOpacity` over the colour.
-inline constexpr qreal kClassHeaderPillOpacity = 0.22;
-inline constexpr qreal kClassHeaderPillHoverOpacity = 0.32;
+// on its pills and the weekly plan button. Its letter badge is white at
+// `kClassBadgeOpacity` over the colour.
 inline constexpr qreal kClassBadgeOpacity = 0.9;
-// The header's texts and icons: white where white reads on the header and on
-// its pills, else the nearest shade of the header colour that does.
+// The header's texts and icons: white where white reads on the class colour,
+// else the nearest shade of the colour that does.
 QColor classHeaderInk(const QColor &header);
+// The header's pills (and the weekly plan button, `hovered` or not): white
+// light on the colour (at 0.22, 0.32 hovered) under dark texts, a dimming
+// of it (black at 0.12, 0.2 hovered) under white ones, so that the texts
+// read on them as on the colour.
+QColor classHeaderPill(const QColor &header, bool hovered);
 // The letter on the header's badge: the class colour, or the nearest shade
 // of it that reads on the badge.
 QColor classBadgeInk(const QColor &header);

@@ -127,7 +127,8 @@ private slots:
         QTest::newRow("white") << QColor::fromRgba(0xFFFFFFFF) << false;
         QTest::newRow("deep navy") << QColor::fromRgba(0xFF1A237E) << true;
         QTest::newRow("black") << QColor::fromRgba(0xFF000000) << true;
-        QTest::newRow("purple, white too faint on its pills") << QColor::fromRgba(0xFF7B68B5) << false;
+        QTest::newRow("purple: white, on dimmed pills") << QColor::fromRgba(0xFF7B68B5) << true;
+        QTest::newRow("mid grey") << QColor::fromRgba(0xFF808080) << false;
     }
     void headerInk() {
         QFETCH(QColor, header);
