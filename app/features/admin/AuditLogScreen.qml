@@ -164,7 +164,7 @@ KestrinScaffold {
                         font.family: KestrinTheme.chip.label.font.family
                         font.pixelSize: KestrinTheme.chip.label.size
                         font.weight: Font.Bold
-                        color: KestrinTheme.readable(tile.colour, actionPill.color)
+                        color: KestrinTheme.readable(tile.colour, actionPill.color, KestrinTheme.textGrounds)
                     }
                 }
                 Text {

@@ -27,6 +27,6 @@ Item {
         font.family: KestrinTheme.text.bodyMedium.font.family
         font.pixelSize: KestrinTheme.text.bodyMedium.font.pixelSize
         font.strikeout: root.struck
-        color: KestrinTheme.readable(root.accent, root.tint)
+        color: KestrinTheme.readable(root.accent, root.tint, KestrinTheme.textGrounds)
     }
 }

@@ -272,7 +272,7 @@ KestrinScaffold {
                                     anchors.centerIn: parent
                                     text: tile.badgeText
                                     font: KestrinTheme.text.labelSmall.font
-                                    color: KestrinTheme.readable(tile.badgeColour, tile.badgeFill)
+                                    color: KestrinTheme.readable(tile.badgeColour, tile.badgeFill, KestrinTheme.textGrounds)
                                 }
                             }
                         }

@@ -104,7 +104,7 @@ KestrinScaffold {
                         anchors.centerIn: parent
                         text: tile.initial
                         font: KestrinTheme.text.titleLarge.font
-                        color: KestrinTheme.readable(tile.colour, initialBox.color)
+                        color: KestrinTheme.readable(tile.colour, initialBox.color, KestrinTheme.textGrounds)
                     }
                 }
                 ColumnLayout {

@@ -21,6 +21,6 @@ Rectangle {
         anchors.centerIn: parent
         text: chip.text
         font: KestrinTheme.pieces.badge.font
-        color: KestrinTheme.readable(chip.tone, chip.color)
+        color: KestrinTheme.readable(chip.tone, chip.color, KestrinTheme.textGrounds)
     }
 }

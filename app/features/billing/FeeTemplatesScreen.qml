@@ -140,7 +140,7 @@ KestrinScaffold {
             textFormat: Text.PlainText
             anchors.centerIn: parent
             font: KestrinTheme.text.labelSmall.font
-            color: KestrinTheme.readable(parent.tint, parent.color)
+            color: KestrinTheme.readable(parent.tint, parent.color, KestrinTheme.textGrounds)
         }
     }
 

@@ -122,7 +122,8 @@ Item {
             font.weight: Font.Bold
             // In light, the status's colour on its own pale ground, as drawn;
             // on the dark tint, the nearest shade of it that reads.
-            color: KestrinTheme.isDark ? KestrinTheme.readable(root.statusAccent, statusPill.color) : root.statusAccent
+            color: KestrinTheme.isDark ? KestrinTheme.readable(root.statusAccent, statusPill.color, KestrinTheme.textGrounds)
+                                       : root.statusAccent
         }
     }
 

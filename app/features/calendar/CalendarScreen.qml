@@ -398,7 +398,8 @@ KestrinScaffold {
                                             text: stat.modelData.label
                                             font: KestrinTheme.text.labelLarge.font
                                             color: KestrinTheme.readable(stat.modelData.colour,
-                                                                         KestrinTheme.withOpacity(stat.modelData.colour, 0.10))
+                                                                         KestrinTheme.withOpacity(stat.modelData.colour, 0.10),
+                                                                         KestrinTheme.textGrounds)
                                         }
                                     }
                                 }

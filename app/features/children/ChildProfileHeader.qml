@@ -38,7 +38,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 text: chip.text
                 font: KestrinTheme.text.labelMedium.font
-                color: KestrinTheme.readable(chip.tone, chip.color)
+                color: KestrinTheme.readable(chip.tone, chip.color, KestrinTheme.textGrounds)
             }
         }
     }

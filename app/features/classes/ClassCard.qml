@@ -95,7 +95,7 @@ Rectangle {
                     anchors.centerIn: parent
                     text: card.cardBadge
                     font: KestrinTheme.text.headlineSmall.font
-                    color: KestrinTheme.readable(card.cardColour, letterBox.color)
+                    color: KestrinTheme.readable(card.cardColour, letterBox.color, KestrinTheme.textGrounds)
                 }
             }
             ColumnLayout {

@@ -283,7 +283,8 @@ Page {
                                 RowLayout {
                                     id: alertRow
                                     readonly property color ink: KestrinTheme.onFill(KestrinTheme.pieces.onAccent,
-                                                                                     KestrinTheme.pieces.destructive)
+                                                                                     KestrinTheme.pieces.destructive,
+                                                                                     KestrinTheme.textGrounds)
                                     anchors.centerIn: parent
                                     spacing: KestrinTheme.spacing.xs
                                     KestrinIcon { name: "warning"; size: KestrinTheme.icon.size * 0.6; color: alertRow.ink }

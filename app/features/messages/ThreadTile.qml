@@ -109,7 +109,7 @@ ItemDelegate {
                 font.family: KestrinTheme.fontFamily
                 font.pixelSize: KestrinTheme.fontSize.small
                 font.weight: tile.unread ? Font.Bold : Font.Normal
-                color: tile.unread ? KestrinTheme.readable(KestrinTheme.scheme.primary, tile.ground)
+                color: tile.unread ? KestrinTheme.readable(KestrinTheme.scheme.primary, tile.ground, KestrinTheme.textGrounds)
                                    : KestrinTheme.adaptive.textMuted
             }
             // The theme's green with what stands on it: white on the app's

@@ -446,8 +446,37 @@ QColor KestrinTheme::withOpacity(const QColor &color, qreal opacity) const {
     return c;
 }
 
+namespace {
+
+QList<QColor> coloursIn(const QVariantList &list) {
+    QList<QColor> colours;
+    for (const QVariant &v : list)
+        if (const QColor c = v.value<QColor>(); c.isValid())
+            colours.append(c);
+    return colours;
+}
+
+} // namespace
+
+QVariantList KestrinTheme::textGrounds() const {
+    QVariantList list;
+    for (const QColor &c : textGroundsOf(m_values))
+        list.append(c);
+    return list;
+}
+
 QColor KestrinTheme::readable(const QColor &ink, const QColor &fill) const {
     return readableInk(ink, fillOver(fill, textGroundsOf(m_values)));
+}
+
+QColor KestrinTheme::readable(const QColor &ink, const QColor &fill, const QVariantList &grounds) const {
+    const QList<QColor> given = coloursIn(grounds);
+    return readableInk(ink, fillOver(fill, given.isEmpty() ? textGroundsOf(m_values) : given));
+}
+
+QColor KestrinTheme::onFill(const QColor &preferred, const QColor &fill, const QVariantList &grounds) const {
+    const QList<QColor> given = coloursIn(grounds);
+    return inkOnFill(preferred, fill, given.isEmpty() ? textGroundsOf(m_values) : given);
 }
 
 QColor KestrinTheme::readableOver(const QColor &ink, const QColor &fill, const QColor &under) const {
@@ -459,10 +488,7 @@ QColor KestrinTheme::onFill(const QColor &preferred, const QColor &fill) const {
 }
 
 QColor KestrinTheme::onGrounds(const QColor &preferred, const QVariantList &grounds) const {
-    QList<QColor> shown;
-    for (const QVariant &g : grounds)
-        if (const QColor c = g.value<QColor>(); c.isValid())
-            shown.append(c);
+    const QList<QColor> shown = coloursIn(grounds);
     if (shown.isEmpty() || leastContrast(preferred, shown) >= kReadableContrast)
         return preferred;
     return readableInk(shown.first(), shown);

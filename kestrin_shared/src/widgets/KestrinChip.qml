@@ -52,15 +52,15 @@ AbstractButton {
                                                                                        : KestrinTheme.chip.label.color
     readonly property color labelColor: keepInk ? designLabelColor
                                                 : look.label === KestrinChips.OnAccentLabel
-                                                  ? KestrinTheme.onFill(accentText, fillColor)
-                                                  : KestrinTheme.readable(designLabelColor, fillColor)
+                                                  ? KestrinTheme.onFill(accentText, fillColor, KestrinTheme.textGrounds)
+                                                  : KestrinTheme.readable(designLabelColor, fillColor, KestrinTheme.textGrounds)
     // The second text: the theme's own secondary label on a chip at rest in
     // the default accent, else the accent (made readable like the label).
     readonly property color secondaryColor: look.label === KestrinChips.OnAccentLabel
                                             ? labelColor
                                             : look.fill === KestrinChips.NeutralFill && Qt.colorEqual(accent, KestrinTheme.chip.accent)
                                               ? KestrinTheme.chip.secondaryLabel.color
-                                              : keepInk ? accent : KestrinTheme.readable(accent, fillColor)
+                                              : keepInk ? accent : KestrinTheme.readable(accent, fillColor, KestrinTheme.textGrounds)
     readonly property real iconSize: KestrinTheme.chip.label.size + 6
 
     implicitWidth: implicitContentWidth + leftPadding + rightPadding

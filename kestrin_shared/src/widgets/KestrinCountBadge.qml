@@ -32,7 +32,7 @@ Rectangle {
         anchors.centerIn: parent
         text: root.text
         font: KestrinTheme.pieces.badge.font
-        color: root.tinted ? (root.keepInk ? root.accent : KestrinTheme.readable(root.accent, root.color))
-                           : (root.keepInk ? root.ink : KestrinTheme.onFill(root.ink, root.color))
+        color: root.tinted ? (root.keepInk ? root.accent : KestrinTheme.readable(root.accent, root.color, KestrinTheme.textGrounds))
+                           : (root.keepInk ? root.ink : KestrinTheme.onFill(root.ink, root.color, KestrinTheme.textGrounds))
     }
 }

@@ -220,6 +220,27 @@ private slots:
         QVERIFY2(leastContrast(onIt, shown) >= kReadableContrast, qPrintable(describe(onIt, shown)));
     }
 
+    // QML hands the grounds it read (so that its bindings follow a switch):
+    // the same grounds, the same answers.
+    void groundsHandedFromQml() {
+        KestrinTheme *theme = KestrinTheme::instance();
+        for (const bool dark : {false, true}) {
+            theme->setDark(dark, false);
+            const KestrinThemeData t = dark ? KestrinTheme::dark() : KestrinTheme::light();
+            QVariantList expected;
+            for (const QColor &c : t.textGrounds())
+                expected.append(c);
+            QCOMPARE(theme->textGrounds(), expected);
+            const QColor accent = argb(0xFFE8B89A);
+            const QColor tint = withAlpha(accent, 0.12);
+            QCOMPARE(theme->readable(accent, tint, theme->textGrounds()), theme->readable(accent, tint));
+            QCOMPARE(theme->onFill(argb(0xFFFFFFFF), accent, theme->textGrounds()),
+                     theme->onFill(argb(0xFFFFFFFF), accent));
+            QCOMPARE(theme->readable(accent, tint, {}), theme->readable(accent, tint));
+        }
+        theme->setDark(false, false);
+    }
+
     // The banners' texts on a gradient and chips given as a list.
     void onGroundsReadsOnAll() {
         KestrinTheme *theme = KestrinTheme::instance();
