@@ -163,7 +163,7 @@ KestrinScaffold {
                         font.family: KestrinTheme.chip.label.font.family
                         font.pixelSize: KestrinTheme.chip.label.size
                         font.weight: Font.Bold
-                        color: tile.colour
+                        color: KestrinTheme.readable(tile.colour, actionPill.color, KestrinTheme.textGrounds)
                     }
                 }
                 Text {

@@ -271,7 +271,7 @@ KestrinScaffold {
                                     anchors.centerIn: parent
                                     text: tile.badgeText
                                     font: KestrinTheme.text.labelSmall.font
-                                    color: tile.badgeColour
+                                    color: KestrinTheme.readable(tile.badgeColour, tile.badgeFill, KestrinTheme.textGrounds)
                                 }
                             }
                         }

@@ -93,6 +93,7 @@ KestrinScaffold {
             contentItem: RowLayout {
                 spacing: KestrinTheme.spacing.m
                 Rectangle {
+                    id: initialBox
                     implicitWidth: 50
                     implicitHeight: 50
                     radius: KestrinTheme.radius.field
@@ -102,7 +103,7 @@ KestrinScaffold {
                         anchors.centerIn: parent
                         text: tile.initial
                         font: KestrinTheme.text.titleLarge.font
-                        color: tile.colour
+                        color: KestrinTheme.readable(tile.colour, initialBox.color, KestrinTheme.textGrounds)
                     }
                 }
                 ColumnLayout {

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Kestrin.Shared
 import Kestrin.App
 
-// "Sent" in green, or "Scheduled" in yellow, on a tint of its colour.
+// "Sent" in green, or "Scheduled" in yellow, on a tint of its colour (the
+// text in the nearest shade of that colour that reads).
 Rectangle {
     id: chip
     property bool sent: false
@@ -20,6 +21,6 @@ Rectangle {
         anchors.centerIn: parent
         text: chip.text
         font: KestrinTheme.pieces.badge.font
-        color: chip.tone
+        color: KestrinTheme.readable(chip.tone, chip.color, KestrinTheme.textGrounds)
     }
 }

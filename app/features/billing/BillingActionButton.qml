@@ -44,6 +44,8 @@ ItemDelegate {
                 anchors { right: iconBox.right; top: iconBox.top; rightMargin: -KestrinTheme.spacing.xs; topMargin: -KestrinTheme.spacing.xs }
                 count: root.count
                 accent: root.accent
+                // White digits on the action's own colour, as drawn.
+                keepInk: true
             }
         }
         Label {

@@ -140,7 +140,7 @@ KestrinScaffold {
             textFormat: Text.PlainText
             anchors.centerIn: parent
             font: KestrinTheme.text.labelSmall.font
-            color: parent.tint
+            color: KestrinTheme.readable(parent.tint, parent.color, KestrinTheme.textGrounds)
         }
     }
 

@@ -34,7 +34,7 @@ KestrinScaffold {
                 anchors.centerIn: parent
                 text: parent.parent.number
                 font: KestrinTheme.text.labelLarge.font
-                color: KestrinTheme.pieces.onAccent
+                color: KestrinTheme.onFill(KestrinTheme.pieces.onAccent, vm.accent, KestrinTheme.textGrounds)
             }
         }
         Label {

@@ -108,6 +108,8 @@ KestrinScaffold {
                         text: vm.statusLabel
                         accent: vm.statusAccent
                         pillColor: KestrinTheme.isDark ? null : vm.statusBackground
+                        // In light, the status's colour on its own pale ground, as drawn.
+                        keepInk: !KestrinTheme.isDark
                     }
                     Label {
                         textFormat: Text.PlainText

@@ -120,7 +120,10 @@ Item {
             font.family: KestrinTheme.chip.label.font.family
             font.pixelSize: KestrinTheme.chip.label.size
             font.weight: Font.Bold
-            color: root.statusAccent
+            // In light, the status's colour on its own pale ground, as drawn;
+            // on the dark tint, the nearest shade of it that reads.
+            color: KestrinTheme.isDark ? KestrinTheme.readable(root.statusAccent, statusPill.color, KestrinTheme.textGrounds)
+                                       : root.statusAccent
         }
     }
 

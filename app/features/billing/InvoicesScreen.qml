@@ -38,6 +38,8 @@ KestrinScaffold {
                 objectName: "pill_" + pillKey
                 kind: KestrinChips.Choice
                 selectedStyle: KestrinChips.Filled
+                // White on the status's own colour, as the invoices are drawn.
+                keepInk: true
                 text: pillLabel
                 accent: pillAccent
                 selected: pillSelected

@@ -396,7 +396,9 @@ KestrinScaffold {
                                             objectName: "statLabel"
                                             text: stat.modelData.label
                                             font: KestrinTheme.text.labelLarge.font
-                                            color: stat.modelData.colour
+                                            color: KestrinTheme.readable(stat.modelData.colour,
+                                                                         KestrinTheme.withOpacity(stat.modelData.colour, 0.10),
+                                                                         KestrinTheme.textGrounds)
                                         }
                                     }
                                 }

@@ -238,7 +238,7 @@ Item {
                                 anchors.centerIn: parent
                                 text: allergy.severityLabel
                                 font: KestrinTheme.pieces.badge.font
-                                color: KestrinTheme.pieces.onAccent
+                                color: KestrinTheme.onFill(KestrinTheme.pieces.onAccent, allergy.severityColour, KestrinTheme.textGrounds)
                             }
                         }
                     }

@@ -38,7 +38,7 @@ Rectangle {
                 textFormat: Text.PlainText
                 text: chip.text
                 font: KestrinTheme.text.labelMedium.font
-                color: chip.tone
+                color: KestrinTheme.readable(chip.tone, chip.color, KestrinTheme.textGrounds)
             }
         }
     }

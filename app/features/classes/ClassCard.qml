@@ -88,13 +88,14 @@ Rectangle {
                 implicitWidth: 52
                 implicitHeight: 52
                 radius: KestrinTheme.radius.card
+                id: letterBox
                 color: KestrinTheme.withOpacity(card.cardColour, 0.2)
                 Label {
                     textFormat: Text.PlainText
                     anchors.centerIn: parent
                     text: card.cardBadge
                     font: KestrinTheme.text.headlineSmall.font
-                    color: card.cardColour
+                    color: KestrinTheme.readable(card.cardColour, letterBox.color, KestrinTheme.textGrounds)
                 }
             }
             ColumnLayout {

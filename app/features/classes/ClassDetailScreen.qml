@@ -69,17 +69,17 @@ Page {
         implicitWidth: pillRow.implicitWidth + 2 * KestrinTheme.spacing.m
         implicitHeight: pillRow.implicitHeight + KestrinTheme.spacing.xs * 2
         radius: height / 2
-        color: KestrinTheme.withOpacity(KestrinTheme.avatar.onTint, 0.22)
+        color: vm.pillColour
         RowLayout {
             id: pillRow
             anchors.centerIn: parent
             spacing: KestrinTheme.spacing.xs
-            KestrinIcon { name: pill.iconName; size: KestrinTheme.icon.size * 0.7; color: KestrinTheme.avatar.onTint }
+            KestrinIcon { name: pill.iconName; size: KestrinTheme.icon.size * 0.7; color: vm.ink }
             Label {
                 textFormat: Text.PlainText
                 text: pill.text
                 font: KestrinTheme.text.labelMedium.font
-                color: KestrinTheme.avatar.onTint
+                color: vm.ink
             }
         }
     }
@@ -116,21 +116,21 @@ Page {
                             objectName: "classBack"
                             visible: screen.showBack
                             Accessible.name: qsTr("Back")
-                            contentItem: KestrinIcon { name: "arrow_back"; color: KestrinTheme.avatar.onTint }
+                            contentItem: KestrinIcon { name: "arrow_back"; color: vm.ink }
                             onClicked: if (screen.router) screen.router.pop()
                         }
                         Rectangle {
                             implicitWidth: 56
                             implicitHeight: 56
                             radius: KestrinTheme.radius.card
-                            color: KestrinTheme.withOpacity(KestrinTheme.avatar.onTint, 0.9)
+                            color: KestrinTheme.withOpacity(KestrinTheme.avatar.onTint, vm.badgeOpacity)
                             Label {
                                 textFormat: Text.PlainText
                                 objectName: "classBadge"
                                 anchors.centerIn: parent
                                 text: vm.badge
                                 font: KestrinTheme.text.headlineMedium.font
-                                color: vm.colour
+                                color: vm.badgeInk
                             }
                         }
                         ColumnLayout {
@@ -143,14 +143,14 @@ Page {
                                 text: vm.className
                                 elide: Text.ElideRight
                                 font: KestrinTheme.text.headlineSmall.font
-                                color: KestrinTheme.avatar.onTint
+                                color: vm.ink
                             }
                             Label {
                                 textFormat: Text.PlainText
                                 visible: vm.ageGroup !== ""
                                 text: vm.ageGroup
                                 font: KestrinTheme.text.bodyMedium.font
-                                color: KestrinTheme.avatar.onTint
+                                color: vm.ink
                             }
                         }
                     }
@@ -181,11 +181,12 @@ Page {
                             Layout.fillWidth: true
                             text: qsTr("Weekly Plan")
                             iconName: "menu_book"
-                            tint: KestrinTheme.avatar.onTint
-                            // A pale pill on the class's coloured header.
+                            tint: vm.ink
+                            // A pill on the class's coloured header: lighter under dark
+                            // texts, dimmer under white ones.
                             background: Rectangle {
                                 radius: height / 2
-                                color: KestrinTheme.withOpacity(KestrinTheme.avatar.onTint, weekly.hovered ? 0.32 : 0.22)
+                                color: weekly.hovered ? vm.pillHoverColour : vm.pillColour
                             }
                             onClicked: screen.open(vm.weeklyPlanLocation(), undefined)
                         }
@@ -281,13 +282,16 @@ Page {
                                 color: KestrinTheme.pieces.destructive
                                 RowLayout {
                                     id: alertRow
+                                    readonly property color ink: KestrinTheme.onFill(KestrinTheme.pieces.onAccent,
+                                                                                     KestrinTheme.pieces.destructive,
+                                                                                     KestrinTheme.textGrounds)
                                     anchors.centerIn: parent
                                     spacing: KestrinTheme.spacing.xs
-                                    KestrinIcon { name: "warning"; size: KestrinTheme.icon.size * 0.6; color: KestrinTheme.pieces.onAccent }
+                                    KestrinIcon { name: "warning"; size: KestrinTheme.icon.size * 0.6; color: alertRow.ink }
                                     Label {
                                         text: qsTr("ALLERGY")
                                         font: KestrinTheme.pieces.badge.font
-                                        color: KestrinTheme.pieces.onAccent
+                                        color: alertRow.ink
                                     }
                                 }
                             }

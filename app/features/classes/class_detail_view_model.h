@@ -40,6 +40,13 @@ class ClassDetailViewModel : public ViewModel {
     Q_PROPERTY(QString className READ className NOTIFY classChanged)
     Q_PROPERTY(QString badge READ badge NOTIFY classChanged)
     Q_PROPERTY(QColor colour READ colour NOTIFY classChanged)
+    // The header's texts and icons, and the letter on its badge (both read
+    // on the class colour whatever it is).
+    Q_PROPERTY(QColor ink READ ink NOTIFY classChanged)
+    Q_PROPERTY(QColor badgeInk READ badgeInk NOTIFY classChanged)
+    Q_PROPERTY(QColor pillColour READ pillColour NOTIFY classChanged)
+    Q_PROPERTY(QColor pillHoverColour READ pillHoverColour NOTIFY classChanged)
+    Q_PROPERTY(qreal badgeOpacity READ badgeOpacity CONSTANT)
     Q_PROPERTY(QString ageGroup READ ageGroup NOTIFY classChanged)
     Q_PROPERTY(QString capacityText READ capacityText NOTIFY classChanged)
 
@@ -57,6 +64,11 @@ public:
     QString className() const;
     QString badge() const { return classBadgeLetter(m_class ? m_class->name : QString()); }
     QColor colour() const { return classHeaderColour(m_class); }
+    QColor ink() const { return classHeaderInk(colour()); }
+    QColor badgeInk() const { return classBadgeInk(colour()); }
+    QColor pillColour() const { return classHeaderPill(colour(), false); }
+    QColor pillHoverColour() const { return classHeaderPill(colour(), true); }
+    qreal badgeOpacity() const { return kClassBadgeOpacity; }
     QString ageGroup() const { return m_class ? m_class->ageGroup.value_or(QString()) : QString(); }
     QString capacityText() const { return classCapacityText(m_class ? m_class->capacity : std::nullopt); }
 

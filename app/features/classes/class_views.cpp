@@ -3,6 +3,7 @@
 
 #include "data/models/rights.h"
 #include "support/class_colour.h"
+#include "theme/contrast.h"
 
 #include <QCoreApplication>
 #include <QUrl>
@@ -30,6 +31,36 @@ QColor classCardColour(const std::optional<QString> &stored, int index) {
 
 QColor classHeaderColour(const std::optional<SchoolClass> &schoolClass) {
     return classColourOr(schoolClass ? schoolClass->color : std::nullopt);
+}
+
+namespace {
+
+bool whiteReadsOn(const QColor &header) { return contrastRatio(Qt::white, header) >= kReadableContrast; }
+
+} // namespace
+
+QColor classHeaderPill(const QColor &header, bool hovered) {
+    const bool whiteInk = whiteReadsOn(header);
+    QColor pill(whiteInk ? Qt::black : Qt::white);
+    pill.setAlphaF(whiteInk ? (hovered ? 0.2 : 0.12) : (hovered ? 0.32 : 0.22));
+    return pill;
+}
+
+QList<QColor> classHeaderGrounds(const QColor &header) {
+    return {header, composedOver(classHeaderPill(header, false), header),
+            composedOver(classHeaderPill(header, true), header)};
+}
+
+QColor classHeaderInk(const QColor &header) {
+    if (whiteReadsOn(header))
+        return Qt::white;
+    return readableInk(header, classHeaderGrounds(header));
+}
+
+QColor classBadgeInk(const QColor &header) {
+    QColor white(Qt::white);
+    white.setAlphaF(kClassBadgeOpacity);
+    return readableInk(header, {composedOver(white, header)});
 }
 
 QString classBadgeLetter(const QString &name) {

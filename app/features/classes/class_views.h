@@ -37,6 +37,25 @@ QColor classCardColour(const std::optional<QString> &stored, int index);
 // The class detail header's colour: the stored colour of a loaded class when
 // it reads, else the app's green.
 QColor classHeaderColour(const std::optional<SchoolClass> &schoolClass);
+// The class detail header's texts and icons stand on the class colour and
+// on its pills and the weekly plan button. Its letter badge is white at
+// `kClassBadgeOpacity` over the colour.
+inline constexpr qreal kClassBadgeOpacity = 0.9;
+// The header's texts and icons: white where white reads on the class colour,
+// else the nearest shade of the colour that does.
+QColor classHeaderInk(const QColor &header);
+// The header's pills (and the weekly plan button, `hovered` or not): white
+// light on the colour (at 0.22, 0.32 hovered) under dark texts, a dimming
+// of it (black at 0.12, 0.2 hovered) under white ones, so that the texts
+// read on them as on the colour.
+QColor classHeaderPill(const QColor &header, bool hovered);
+// The letter on the header's badge: the class colour, or the nearest shade
+// of it that reads on the badge.
+QColor classBadgeInk(const QColor &header);
+// What the header's texts stand on: the colour itself and its pills, plain
+// and hovered.
+QList<QColor> classHeaderGrounds(const QColor &header);
+
 // The first letter of a class's name, upper-cased; "?" for an empty name.
 QString classBadgeLetter(const QString &name);
 

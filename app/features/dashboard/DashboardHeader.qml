@@ -23,8 +23,8 @@ Item {
         height: parent.height + corner
         radius: corner
         gradient: Gradient {
-            GradientStop { position: 0; color: KestrinTheme.chip.accent }
-            GradientStop { position: 1; color: Qt.darker(KestrinTheme.chip.accent, 1.25) }
+            GradientStop { position: 0; color: KestrinTheme.pieces.bannerTop }
+            GradientStop { position: 1; color: KestrinTheme.pieces.bannerBottom }
         }
     }
 
@@ -37,25 +37,24 @@ Item {
         radius: height / 2
         color: "transparent"
         border.width: KestrinTheme.divider.thickness
-        border.color: KestrinTheme.avatar.onTint
+        border.color: KestrinTheme.pieces.onBanner
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
-            color: KestrinTheme.avatar.onTint
-            opacity: KestrinTheme.chip.tintOpacity * 1.5
+            color: KestrinTheme.pieces.bannerChip
         }
         RowLayout {
             id: chipRow
             anchors.centerIn: parent
             spacing: KestrinTheme.spacing.xs
-            KestrinIcon { name: chip.iconName; size: 14; color: KestrinTheme.avatar.onTint }
+            KestrinIcon { name: chip.iconName; size: 14; color: KestrinTheme.pieces.onBanner }
             Label {
                 textFormat: Text.PlainText
                 Layout.maximumWidth: header.width - KestrinTheme.spacing.xl * 4
                 text: chip.text
                 elide: Text.ElideRight
                 font: KestrinTheme.text.labelMedium.font
-                color: KestrinTheme.avatar.onTint
+                color: KestrinTheme.pieces.onBanner
             }
         }
     }
@@ -90,7 +89,7 @@ Item {
             text: (header.vm?.greeting ?? "")
             elide: Text.ElideRight
             font: KestrinTheme.text.titleMedium.font
-            color: KestrinTheme.avatar.onTint
+            color: KestrinTheme.pieces.onBanner
         }
         Label {
             textFormat: Text.PlainText
@@ -99,7 +98,7 @@ Item {
             text: (header.vm?.firstName ?? "")
             elide: Text.ElideRight
             font: KestrinTheme.text.headlineLarge.font
-            color: KestrinTheme.avatar.onTint
+            color: KestrinTheme.pieces.onBanner
         }
     }
 }

@@ -348,7 +348,7 @@ Item {
                                     anchors.centerIn: parent
                                     text: choice.initial
                                     font: KestrinTheme.text.titleMedium.font
-                                    color: view.accent
+                                    color: KestrinTheme.readable(view.accent, parent.color, KestrinTheme.textGrounds)
                                 }
                             }
                             ColumnLayout {

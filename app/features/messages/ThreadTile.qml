@@ -20,13 +20,14 @@ ItemDelegate {
     property bool closed: false
 
     readonly property bool emphasised: unread && !closed
+    readonly property color ground: hovered ? KestrinTheme.adaptive.surfaceVariant : KestrinTheme.adaptive.surface
 
     padding: KestrinTheme.spacing.m
     Accessible.name: subject
 
     background: Rectangle {
         radius: KestrinTheme.radius.banner
-        color: tile.hovered ? KestrinTheme.adaptive.surfaceVariant : KestrinTheme.adaptive.surface
+        color: tile.ground
         border.width: tile.emphasised ? 1.5 : 1
         border.color: tile.closed ? KestrinTheme.adaptive.outline
                                   : tile.emphasised ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.outlineVariant
@@ -108,12 +109,18 @@ ItemDelegate {
                 font.family: KestrinTheme.fontFamily
                 font.pixelSize: KestrinTheme.fontSize.small
                 font.weight: tile.unread ? Font.Bold : Font.Normal
-                color: tile.unread ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.textMuted
+                color: tile.unread ? KestrinTheme.readable(KestrinTheme.scheme.primary, tile.ground, KestrinTheme.textGrounds)
+                                   : KestrinTheme.adaptive.textMuted
             }
+            // The theme's green with what stands on it: white on the app's
+            // green in light, the dark scheme's own primary pair in dark.
             KestrinCountBadge {
                 objectName: "unreadBadge"
                 Layout.alignment: Qt.AlignRight
                 text: tile.unreadText
+                accent: KestrinTheme.pieces.accentFill
+                ink: KestrinTheme.pieces.onAccentFill
+                keepInk: true
             }
         }
     }

@@ -18,14 +18,14 @@ Rectangle {
     implicitHeight: column.implicitHeight + KestrinTheme.spacing.xl * 2
     radius: KestrinTheme.radius.banner * 1.5
     gradient: Gradient {
-        GradientStop { position: 0; color: KestrinTheme.chip.accent }
-        GradientStop { position: 1; color: Qt.darker(KestrinTheme.chip.accent, 1.25) }
+        GradientStop { position: 0; color: KestrinTheme.pieces.bannerTop }
+        GradientStop { position: 1; color: KestrinTheme.pieces.bannerBottom }
     }
     // Square upper corners: only the lower ones are rounded.
     Rectangle {
         anchors { left: parent.left; right: parent.right; top: parent.top }
         height: parent.radius
-        color: KestrinTheme.chip.accent
+        color: KestrinTheme.pieces.bannerTop
     }
 
     component HeaderChip: Rectangle {
@@ -37,23 +37,22 @@ Rectangle {
         radius: height / 2
         color: "transparent"
         border.width: KestrinTheme.divider.thickness
-        border.color: KestrinTheme.avatar.onTint
+        border.color: KestrinTheme.pieces.onBanner
         Rectangle {
             anchors.fill: parent
             radius: parent.radius
-            color: KestrinTheme.avatar.onTint
-            opacity: KestrinTheme.chip.tintOpacity * 1.5
+            color: KestrinTheme.pieces.bannerChip
         }
         RowLayout {
             id: chipRow
             anchors.centerIn: parent
             spacing: KestrinTheme.spacing.xs
-            KestrinIcon { name: chip.iconName; size: 14; color: KestrinTheme.avatar.onTint }
+            KestrinIcon { name: chip.iconName; size: 14; color: KestrinTheme.pieces.onBanner }
             Label {
                 textFormat: Text.PlainText
                 text: chip.text
                 font: KestrinTheme.text.labelMedium.font
-                color: KestrinTheme.avatar.onTint
+                color: KestrinTheme.pieces.onBanner
             }
         }
     }
@@ -62,7 +61,7 @@ Rectangle {
         objectName: "profileBack"
         visible: header.showBack
         anchors { left: parent.left; top: parent.top; margins: KestrinTheme.spacing.s }
-        contentItem: KestrinIcon { name: "arrow_back"; color: KestrinTheme.avatar.onTint }
+        contentItem: KestrinIcon { name: "arrow_back"; color: KestrinTheme.pieces.onBanner }
         Accessible.name: qsTr("Back")
         onClicked: header.backClicked()
     }
@@ -108,14 +107,14 @@ Rectangle {
                 Layout.maximumWidth: column.width - editName.width
                 text: (header.vm?.fullName ?? "")
                 font: KestrinTheme.text.headlineSmall.font
-                color: KestrinTheme.avatar.onTint
+                color: KestrinTheme.pieces.onBanner
                 elide: Text.ElideRight
                 MouseArea { anchors.fill: parent; cursorShape: Qt.PointingHandCursor; onClicked: header.vm?.startEditingName() }
             }
             ToolButton {
                 id: editName
                 objectName: "profileEditName"
-                contentItem: KestrinIcon { name: "edit"; size: 18; color: KestrinTheme.avatar.onTint }
+                contentItem: KestrinIcon { name: "edit"; size: 18; color: KestrinTheme.pieces.onBanner }
                 Accessible.name: qsTr("Edit name")
                 onClicked: header.vm?.startEditingName()
             }
@@ -145,14 +144,14 @@ Rectangle {
             ToolButton {
                 objectName: "profileSaveName"
                 visible: !(header.vm?.savingName ?? false)
-                contentItem: KestrinIcon { name: "check"; color: KestrinTheme.avatar.onTint }
+                contentItem: KestrinIcon { name: "check"; color: KestrinTheme.pieces.onBanner }
                 Accessible.name: qsTr("Save")
                 onClicked: header.vm?.saveName()
             }
             ToolButton {
                 objectName: "profileCancelName"
                 visible: !(header.vm?.savingName ?? false)
-                contentItem: KestrinIcon { name: "close"; color: KestrinTheme.avatar.onTint }
+                contentItem: KestrinIcon { name: "close"; color: KestrinTheme.pieces.onBanner }
                 Accessible.name: qsTr("Cancel")
                 onClicked: header.vm?.cancelEditingName()
             }

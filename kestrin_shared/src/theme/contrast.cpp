@@ -5,6 +5,36 @@
 
 namespace kestrin {
 
+namespace {
+
+QColor opaque(const QColor &colour) {
+    return colour.alphaF() < 1 ? composedOver(colour, Qt::black) : colour;
+}
+
+// The colour `t` (0 … 1) of the way from `from` to `to`, in whole 8-bit channels.
+QColor stepTowards(const QColor &from, const QColor &to, qreal t) {
+    const auto mix = [t](int a, int b) { return int(std::lround(a + (b - a) * t)); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+}
+
+// The first step from `from` towards `to` that reads at `minimum`, and how far it went.
+struct Step {
+    QColor colour;
+    int distance = -1; // -1: none reads
+};
+
+Step firstReadable(const QColor &from, const QColor &to, const QList<QColor> &grounds, qreal minimum) {
+    constexpr int kSteps = 255;
+    for (int i = 0; i <= kSteps; ++i) {
+        const QColor c = stepTowards(from, to, qreal(i) / kSteps);
+        if (leastContrast(c, grounds) >= minimum)
+            return {c, i};
+    }
+    return {};
+}
+
+} // namespace
+
 QColor composedOver(const QColor &colour, const QColor &under) {
     const qreal a = colour.alphaF();
     const auto mix = [a](qreal top, qreal bottom) { return top * a + bottom * (1 - a); };
@@ -18,10 +48,52 @@ qreal relativeLuminance(const QColor &colour) {
 }
 
 qreal contrastRatio(const QColor &foreground, const QColor &background) {
-    const QColor base = background.alphaF() < 1 ? composedOver(background, Qt::black) : background;
+    const QColor base = opaque(background);
     const qreal fg = relativeLuminance(composedOver(foreground, base));
     const qreal bg = relativeLuminance(base);
     return (std::max(fg, bg) + 0.05) / (std::min(fg, bg) + 0.05);
+}
+
+qreal contrastRatio(const QColor &foreground, const QColor &background, const QColor &under) {
+    return contrastRatio(foreground, composedOver(background, opaque(under)));
+}
+
+qreal leastContrast(const QColor &foreground, const QList<QColor> &grounds) {
+    qreal least = 21;
+    for (const QColor &ground : grounds)
+        least = std::min(least, contrastRatio(foreground, ground));
+    return least;
+}
+
+QColor readableInk(const QColor &ink, const QList<QColor> &grounds, qreal minimum) {
+    if (!ink.isValid() || grounds.isEmpty() || leastContrast(ink, grounds) >= minimum)
+        return ink;
+    const QColor start = composedOver(ink, opaque(grounds.first())).toRgb();
+    const Step darker = firstReadable(start, Qt::black, grounds, minimum);
+    const Step lighter = firstReadable(start, Qt::white, grounds, minimum);
+    if (darker.distance >= 0 && (lighter.distance < 0 || darker.distance <= lighter.distance))
+        return darker.colour;
+    if (lighter.distance >= 0)
+        return lighter.colour;
+    return leastContrast(Qt::black, grounds) >= leastContrast(Qt::white, grounds) ? QColor(Qt::black)
+                                                                                 : QColor(Qt::white);
+}
+
+QList<QColor> fillOver(const QColor &fill, const QList<QColor> &grounds) {
+    if (fill.alphaF() >= 1 || grounds.isEmpty())
+        return {fill};
+    QList<QColor> shown;
+    shown.reserve(grounds.size());
+    for (const QColor &ground : grounds)
+        shown.append(composedOver(fill, opaque(ground)));
+    return shown;
+}
+
+QColor inkOnFill(const QColor &preferred, const QColor &fill, const QList<QColor> &grounds, qreal minimum) {
+    const QList<QColor> shown = fillOver(fill, grounds);
+    if (leastContrast(preferred, shown) >= minimum)
+        return preferred;
+    return readableInk(shown.first(), shown, minimum);
 }
 
 } // namespace kestrin

@@ -1,5 +1,7 @@
 #include "kestrin_theme.h"
 
+#include "contrast.h"
+
 #include <QPointer>
 
 namespace kestrin {
@@ -108,6 +110,16 @@ static KestrinThemeData::Pieces piecesTheme(const KestrinAdaptiveColors &adaptiv
     p.statValue = TextStyle{24, 800, adaptive.textPrimary, std::nullopt};
     p.statLabel = TextStyle{12, 600, adaptive.textSecondary, std::nullopt};
     p.codeLetterSpacing = 2;
+    // The banners' green runs a quarter darker to the bottom; white reads on
+    // neither end, so their texts take the shade of the green that reads on
+    // both ends and on the chips.
+    p.bannerTop = argb(0xFF9DC49C);
+    p.bannerBottom = p.bannerTop.darker(125);
+    p.bannerChip = withAlpha(0xFFFFFFFF, 0.18);
+    const QList<QColor> banner{p.bannerTop, p.bannerBottom, composedOver(p.bannerChip, p.bannerTop),
+                               composedOver(p.bannerChip, p.bannerBottom)};
+    p.onBanner = leastContrast(argb(0xFFFFFFFF), banner) >= kReadableContrast ? argb(0xFFFFFFFF)
+                                                                             : readableInk(p.bannerTop, banner);
     return p;
 }
 
@@ -150,7 +162,9 @@ static void setSharedComponents(KestrinThemeData &t) {
 static KestrinThemeData::Pickers pickersTheme(const QColor &primary, const QColor &secondary) {
     KestrinThemeData::Pickers p;
     p.accent = argb(0xFF9DC49C);
-    p.onAccent = argb(0xFFFFFFFF);
+    // White does not read on the green: the selected day takes the shade of
+    // the green that does.
+    p.onAccent = inkOnFill(argb(0xFFFFFFFF), p.accent);
     p.title = TextStyle{15, 700, primary, std::nullopt};
     p.weekday = TextStyle{11, 600, secondary, std::nullopt};
     p.day = TextStyle{14, 500, primary, std::nullopt};
@@ -430,6 +444,54 @@ QColor KestrinTheme::withOpacity(const QColor &color, qreal opacity) const {
     QColor c = color;
     c.setAlphaF(std::clamp(opacity, 0.0, 1.0));
     return c;
+}
+
+namespace {
+
+QList<QColor> coloursIn(const QVariantList &list) {
+    QList<QColor> colours;
+    for (const QVariant &v : list)
+        if (const QColor c = v.value<QColor>(); c.isValid())
+            colours.append(c);
+    return colours;
+}
+
+} // namespace
+
+QVariantList KestrinTheme::textGrounds() const {
+    QVariantList list;
+    for (const QColor &c : textGroundsOf(m_values))
+        list.append(c);
+    return list;
+}
+
+QColor KestrinTheme::readable(const QColor &ink, const QColor &fill) const {
+    return readableInk(ink, fillOver(fill, textGroundsOf(m_values)));
+}
+
+QColor KestrinTheme::readable(const QColor &ink, const QColor &fill, const QVariantList &grounds) const {
+    const QList<QColor> given = coloursIn(grounds);
+    return readableInk(ink, fillOver(fill, given.isEmpty() ? textGroundsOf(m_values) : given));
+}
+
+QColor KestrinTheme::onFill(const QColor &preferred, const QColor &fill, const QVariantList &grounds) const {
+    const QList<QColor> given = coloursIn(grounds);
+    return inkOnFill(preferred, fill, given.isEmpty() ? textGroundsOf(m_values) : given);
+}
+
+QColor KestrinTheme::readableOver(const QColor &ink, const QColor &fill, const QColor &under) const {
+    return readableInk(ink, fillOver(fill, {under}));
+}
+
+QColor KestrinTheme::onFill(const QColor &preferred, const QColor &fill) const {
+    return inkOnFill(preferred, fill, textGroundsOf(m_values));
+}
+
+QColor KestrinTheme::onGrounds(const QColor &preferred, const QVariantList &grounds) const {
+    const QList<QColor> shown = coloursIn(grounds);
+    if (shown.isEmpty() || leastContrast(preferred, shown) >= kReadableContrast)
+        return preferred;
+    return readableInk(shown.first(), shown);
 }
 
 } // namespace kestrin

@@ -79,6 +79,8 @@ class KestrinTheme : public QObject {
     Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
     Q_PROPERTY(QString codeFontFamily READ codeFontFamily CONSTANT)
     Q_PROPERTY(int animationDuration READ animationDuration CONSTANT)
+    // What text stands on in the theme shown (see `readable`).
+    Q_PROPERTY(QVariantList textGrounds READ textGrounds NOTIFY changed)
 
 public:
     static constexpr int kAnimationMs = 200;
@@ -137,6 +139,25 @@ public:
 
     // A colour with its opacity set to `opacity` (for QML: "c at 0.85").
     Q_INVOKABLE QColor withOpacity(const QColor &color, qreal opacity) const;
+
+    // Text that reads (see contrast.h). `readable`: `ink` on `fill`, a
+    // translucent fill taken over each ground text stands on in the theme
+    // shown (the page, cards, raised panels). `readableOver`: on `fill`
+    // drawn over `under` (a tint on a coloured header). `onFill`: the text
+    // colour on a solid or tinted fill, `preferred` when it reads, else a
+    // shade of the fill.
+    //
+    // QML passes `KestrinTheme.textGrounds` as the last argument, so that
+    // its binding follows a switch of the theme (a call alone does not).
+    QVariantList textGrounds() const;
+    Q_INVOKABLE QColor readable(const QColor &ink, const QColor &fill) const;
+    Q_INVOKABLE QColor readable(const QColor &ink, const QColor &fill, const QVariantList &grounds) const;
+    Q_INVOKABLE QColor readableOver(const QColor &ink, const QColor &fill, const QColor &under) const;
+    Q_INVOKABLE QColor onFill(const QColor &preferred, const QColor &fill) const;
+    Q_INVOKABLE QColor onFill(const QColor &preferred, const QColor &fill, const QVariantList &grounds) const;
+    // The text colour on several opaque grounds at once (a gradient, its
+    // pills): `preferred` when it reads on all, else a shade of the first.
+    Q_INVOKABLE QColor onGrounds(const QColor &preferred, const QVariantList &grounds) const;
 
 signals:
     // Anything shown changed (every frame of a switch).

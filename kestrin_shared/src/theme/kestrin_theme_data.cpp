@@ -290,6 +290,10 @@ QVariantMap KestrinThemeData::toVariantMap() const {
              {QStringLiteral("onAccent"), pieces.onAccent},
              {QStringLiteral("accentFill"), pieces.accentFill},
              {QStringLiteral("onAccentFill"), pieces.onAccentFill},
+             {QStringLiteral("bannerTop"), pieces.bannerTop},
+             {QStringLiteral("bannerBottom"), pieces.bannerBottom},
+             {QStringLiteral("bannerChip"), pieces.bannerChip},
+             {QStringLiteral("onBanner"), pieces.onBanner},
              {QStringLiteral("sectionLabel"), pieces.sectionLabel.toVariantMap()},
              {QStringLiteral("badge"), pieces.badge.toVariantMap()},
              {QStringLiteral("statValue"), pieces.statValue.toVariantMap()},
@@ -340,6 +344,20 @@ static QVariant lerpValue(const QVariant &a, const QVariant &b, double t) {
 
 static KestrinAdaptiveColors adaptiveFromMap(const QVariantMap &m) {
     return KestrinAdaptiveColors{}.copyWith(m);
+}
+
+QList<QColor> KestrinThemeData::textGrounds() const { return {scaffoldBackground, card.color, adaptive.surface}; }
+
+QList<QColor> textGroundsOf(const QVariantMap &theme) {
+    QList<QColor> grounds;
+    const auto add = [&grounds](const QVariant &v) {
+        if (const QColor c = v.value<QColor>(); c.isValid())
+            grounds.append(c);
+    };
+    add(theme.value(QStringLiteral("page")));
+    add(theme.value(QStringLiteral("card")).toMap().value(QStringLiteral("color")));
+    add(theme.value(QStringLiteral("adaptive")).toMap().value(QStringLiteral("surface")));
+    return grounds;
 }
 
 QVariantMap lerpThemeMaps(const QVariantMap &a, const QVariantMap &b, double t) {

@@ -173,6 +173,10 @@ struct KestrinThemeData {
     struct Pieces {
         QColor destructive, onAccent;
         QColor accentFill, onAccentFill;
+        // The green banners of the home and profile screens: a gradient from
+        // `bannerTop` to `bannerBottom`, pale chips (`bannerChip` over it)
+        // and the texts and icons on both.
+        QColor bannerTop, bannerBottom, bannerChip, onBanner;
         TextStyle sectionLabel, badge, statValue, statLabel;
         qreal codeLetterSpacing = 2;
     } pieces;
@@ -196,7 +200,14 @@ struct KestrinThemeData {
     // Everything above as nested maps (colours as colours, fonts as fonts),
     // the shape in which views read the theme.
     QVariantMap toVariantMap() const;
+
+    // What text and its pills stand on: the page, cards (sheets and dialogs
+    // too) and raised panels.
+    QList<QColor> textGrounds() const;
 };
+
+// The same grounds read from a theme map (`toVariantMap`, mid-switch included).
+QList<QColor> textGroundsOf(const QVariantMap &theme);
 
 // Interpolates two theme maps of the same shape: colours and numbers move
 // linearly, the adaptive colours by KestrinAdaptiveColors::lerp, every other

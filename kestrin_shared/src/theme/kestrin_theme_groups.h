@@ -698,6 +698,10 @@ class ThemePieces : public kestrin::ThemeGroup {
     Q_PROPERTY(QColor onAccent READ onAccent NOTIFY changed)
     Q_PROPERTY(QColor accentFill READ accentFill NOTIFY changed)
     Q_PROPERTY(QColor onAccentFill READ onAccentFill NOTIFY changed)
+    Q_PROPERTY(QColor bannerTop READ bannerTop NOTIFY changed)
+    Q_PROPERTY(QColor bannerBottom READ bannerBottom NOTIFY changed)
+    Q_PROPERTY(QColor bannerChip READ bannerChip NOTIFY changed)
+    Q_PROPERTY(QColor onBanner READ onBanner NOTIFY changed)
     Q_PROPERTY(kestrin::ThemeTextStyle *sectionLabel READ sectionLabel CONSTANT)
     Q_PROPERTY(kestrin::ThemeTextStyle *badge READ badge CONSTANT)
     Q_PROPERTY(kestrin::ThemeTextStyle *statValue READ statValue CONSTANT)
@@ -710,6 +714,10 @@ public:
     QColor onAccent() const { return colorAt("onAccent"); }
     QColor accentFill() const { return colorAt("accentFill"); }
     QColor onAccentFill() const { return colorAt("onAccentFill"); }
+    QColor bannerTop() const { return colorAt("bannerTop"); }
+    QColor bannerBottom() const { return colorAt("bannerBottom"); }
+    QColor bannerChip() const { return colorAt("bannerChip"); }
+    QColor onBanner() const { return colorAt("onBanner"); }
     ThemeTextStyle *sectionLabel() const { return m_sectionLabel; }
     ThemeTextStyle *badge() const { return m_badge; }
     ThemeTextStyle *statValue() const { return m_statValue; }

@@ -18,6 +18,10 @@ import Kestrin.Shared
 //                  KestrinChips.Filled (solid accent, on-accent label)
 //   tintedAtRest   an unselected chip in its accent's tint too
 //   iconName       a leading Material icon; secondaryText a second, accented text
+//   keepInk        the label keeps its design colour as it is (a pair whose
+//                  both colours the screen's design gives); otherwise the
+//                  label is the nearest shade of that colour that reads on
+//                  the chip's fill (KestrinTheme.readable / onFill)
 AbstractButton {
     id: chip
 
@@ -33,11 +37,30 @@ AbstractButton {
     property string secondaryText
     signal deleteClicked()
 
+    property bool keepInk: false
+
     readonly property var look: KestrinChips.look(kind, selected, selectedStyle, tintedAtRest)
-    readonly property color labelColor: look.label === KestrinChips.OnAccentLabel
-                                        ? accentText
-                                        : look.label === KestrinChips.AccentLabel ? accent
-                                                                                 : KestrinTheme.chip.label.color
+    readonly property color fillColor: look.fill === KestrinChips.AccentFill
+                                       ? accent
+                                       : look.fill === KestrinChips.TintFill
+                                         ? (kind === KestrinChips.Status && pillColor !== null ? pillColor
+                                                                                              : KestrinTheme.withOpacity(accent, tint))
+                                         : KestrinTheme.chip.background
+    readonly property color designLabelColor: look.label === KestrinChips.OnAccentLabel
+                                              ? accentText
+                                              : look.label === KestrinChips.AccentLabel ? accent
+                                                                                       : KestrinTheme.chip.label.color
+    readonly property color labelColor: keepInk ? designLabelColor
+                                                : look.label === KestrinChips.OnAccentLabel
+                                                  ? KestrinTheme.onFill(accentText, fillColor, KestrinTheme.textGrounds)
+                                                  : KestrinTheme.readable(designLabelColor, fillColor, KestrinTheme.textGrounds)
+    // The second text: the theme's own secondary label on a chip at rest in
+    // the default accent, else the accent (made readable like the label).
+    readonly property color secondaryColor: look.label === KestrinChips.OnAccentLabel
+                                            ? labelColor
+                                            : look.fill === KestrinChips.NeutralFill && Qt.colorEqual(accent, KestrinTheme.chip.accent)
+                                              ? KestrinTheme.chip.secondaryLabel.color
+                                              : keepInk ? accent : KestrinTheme.readable(accent, fillColor, KestrinTheme.textGrounds)
     readonly property real iconSize: KestrinTheme.chip.label.size + 6
 
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
@@ -101,7 +124,7 @@ AbstractButton {
             visible: chip.secondaryText !== ""
             text: chip.secondaryText
             font: KestrinTheme.chip.secondaryLabel.font
-            color: chip.look.label === KestrinChips.OnAccentLabel ? chip.accentText : chip.accent
+            color: chip.secondaryColor
         }
         AbstractButton {
             id: cross
@@ -128,12 +151,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: Math.min(KestrinTheme.chip.radius, height / 2)
-        color: chip.look.fill === KestrinChips.AccentFill
-               ? chip.accent
-               : chip.look.fill === KestrinChips.TintFill
-                 ? (chip.kind === KestrinChips.Status && chip.pillColor !== null ? chip.pillColor
-                                                                                : KestrinTheme.withOpacity(chip.accent, chip.tint))
-                 : KestrinTheme.chip.background
+        color: chip.fillColor
         border.width: chip.look.border === KestrinChips.NoBorder
                       ? 0
                       : chip.look.border === KestrinChips.AccentBorder ? KestrinTheme.chip.selectedBorderWidth

@@ -4,7 +4,9 @@ import Kestrin.Shared
 
 // A small round count: white digits on the accent colour (or, `tinted`,
 // accent digits on a pale accent); "99+" from 100; nothing at all for 0.
-// `text` can name something else than a count ("3 new").
+// `text` can name something else than a count ("3 new"). The digits take
+// the nearest shade that reads on the badge (KestrinTheme.onFill /
+// readable), unless `keepInk` keeps `ink` as the screen's design gives it.
 Rectangle {
     id: root
 
@@ -12,6 +14,8 @@ Rectangle {
     property string text: KestrinListRules.countBadgeText(count)
     property color accent: KestrinTheme.scheme.primary
     property bool tinted: false
+    property color ink: KestrinTheme.pieces.onAccent
+    property bool keepInk: false
 
     visible: text !== ""
     implicitHeight: Math.max(20, label.implicitHeight + KestrinTheme.spacing.xs)
@@ -28,6 +32,7 @@ Rectangle {
         anchors.centerIn: parent
         text: root.text
         font: KestrinTheme.pieces.badge.font
-        color: root.tinted ? root.accent : KestrinTheme.pieces.onAccent
+        color: root.tinted ? (root.keepInk ? root.accent : KestrinTheme.readable(root.accent, root.color, KestrinTheme.textGrounds))
+                           : (root.keepInk ? root.ink : KestrinTheme.onFill(root.ink, root.color, KestrinTheme.textGrounds))
     }
 }

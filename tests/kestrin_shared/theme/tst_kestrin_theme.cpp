@@ -75,11 +75,16 @@ private slots:
         row("chip.accent", 0xFF9DC49C, 0xFF9DC49C);
         row("chip.onAccent", 0xFFFFFFFF, 0xFFFFFFFF);
         row("pickers.accent", 0xFF9DC49C, 0xFF9DC49C);
-        row("pickers.onAccent", 0xFFFFFFFF, 0xFFFFFFFF);
+        // White does not read on the green: the shade of it that does.
+        row("pickers.onAccent", 0xFF3F4F3F, 0xFF3F4F3F);
         row("pickers.weekday.color", 0xFF6B7C6D, 0xFFB5B5B5);
         row("pickers.title.color", 0xFF2D3A2E, 0xFFEDEDED);
         row("pieces.destructive", 0xFFE79A9A, 0xFFE79A9A);
         row("pieces.onAccent", 0xFFFFFFFF, 0xFFFFFFFF);
+        row("pieces.bannerTop", 0xFF9DC49C, 0xFF9DC49C);
+        row("pieces.bannerBottom", 0xFF7E9D7D, 0xFF7E9D7D);
+        row("pieces.bannerChip", 0x2EFFFFFF, 0x2EFFFFFF);
+        row("pieces.onBanner", 0xFF273027, 0xFF273027);
         row("pieces.sectionLabel.color", 0xFF6B7C6D, 0xFFB5B5B5);
         row("pieces.badge.color", 0xFFFFFFFF, 0xFFFFFFFF);
         row("pieces.statValue.color", 0xFF2D3A2E, 0xFFEDEDED);

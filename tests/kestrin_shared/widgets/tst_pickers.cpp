@@ -2,10 +2,13 @@
 // a window: a cancelled picker changes nothing, "OK" answers the picked day
 // or time, an initial date outside the range opens clamped, days that cannot
 // be picked take no tap, the calendar draws at most three markers a day, and
-// an input chip's cross removes without selecting.
+// an input chip's cross removes without selecting, and chip and badge texts
+// read in both themes.
 #include "item_reach.h"
 #include "qml_test_environment.h"
 #include "test_waits.h"
+#include "theme/contrast.h"
+#include "theme/kestrin_theme.h"
 
 #include <QQuickItem>
 #include <QTemporaryDir>
@@ -336,6 +339,60 @@ private slots:
 
         QCOMPARE(item("statusChip")->property("focusPolicy").toInt(), int(Qt::NoFocus));
         QVERIFY(!findItem(item("statusChip"), QStringLiteral("chipDelete"))->isVisible());
+    }
+
+    // A pale accent's pill, a solid pill and a count badge: their texts read
+    // on what they stand on, in light and after a switch to dark; a chip that
+    // keeps its design's colours keeps them.
+    void chipAndBadgeTextsRead() {
+        KestrinTheme *theme = KestrinTheme::instance();
+        theme->setDark(false, false);
+        QObject *root = load(
+            "import QtQuick\nimport QtQuick.Layouts\nimport Kestrin.Shared\n"
+            "Rectangle {\n  width: 900; height: 760\n  color: KestrinTheme.card.color\n"
+            "  ColumnLayout {\n"
+            "    KestrinChip {\n      objectName: 'paleChip'\n      kind: KestrinChips.Status\n      text: 'Pending'\n"
+            "      accent: KestrinTheme.accents.sky\n    }\n"
+            "    KestrinChip {\n      objectName: 'solidChip'\n      kind: KestrinChips.Choice\n      text: 'Paid'\n"
+            "      selectedStyle: KestrinChips.Filled\n      selected: true\n      accent: KestrinTheme.accents.sky\n    }\n"
+            "    KestrinChip {\n      objectName: 'keptChip'\n      kind: KestrinChips.Choice\n      text: 'Pending'\n"
+            "      selectedStyle: KestrinChips.Filled\n      selected: true\n      keepInk: true\n"
+            "      accent: KestrinTheme.accents.sky\n    }\n"
+            "    KestrinCountBadge {\n      objectName: 'badge'\n      count: 3\n    }\n"
+            "  }\n}\n");
+        QVERIFY(root);
+        const auto shownOn = [](QQuickItem *chip) {
+            return fillOver(chip->property("fillColor").value<QColor>(), {KestrinTheme::instance()->values()
+                                                                               .value(QStringLiteral("card"))
+                                                                               .toMap()
+                                                                               .value(QStringLiteral("color"))
+                                                                               .value<QColor>()});
+        };
+        const auto labelOf = [](QQuickItem *holder, const char *name) {
+            QQuickItem *label = findItem(holder, QString::fromLatin1(name));
+            return label ? label->property("color").value<QColor>() : QColor();
+        };
+        for (const bool dark : {false, true}) {
+            theme->setDark(dark, false);
+            m_env->settle(200);
+            for (const char *name : {"paleChip", "solidChip"}) {
+                QQuickItem *chip = item(QString::fromLatin1(name));
+                QVERIFY(chip);
+                const QColor ink = labelOf(chip, "chipLabel");
+                QVERIFY2(leastContrast(ink, shownOn(chip)) >= kReadableContrast,
+                         qPrintable(QStringLiteral("%1 %2: %3").arg(dark).arg(QLatin1String(name), ink.name())));
+            }
+            QCOMPARE(labelOf(item("keptChip"), "chipLabel"), QColor(Qt::white));
+            QQuickItem *badge = item("badge");
+            const QColor digits = labelOf(badge, "badgeText");
+            QVERIFY2(contrastRatio(digits, badge->property("color").value<QColor>()) >= kReadableContrast,
+                     qPrintable(digits.name()));
+        }
+        // Light again: the pale pill's text is a deeper shade of the sky, not the dark theme's.
+        theme->setDark(false, false);
+        m_env->settle(200);
+        const QColor light = labelOf(item("paleChip"), "chipLabel");
+        QVERIFY(relativeLuminance(light) < relativeLuminance(QColor::fromRgba(0xFFA5D4DC)));
     }
 };
 

@@ -7,6 +7,7 @@
 #include "features/classes/class_list_view_model.h"
 #include "features/classes/class_providers.h"
 #include "support/clock.h"
+#include "theme/contrast.h"
 #include "test_waits.h"
 #include "viewmodel/view_model.h"
 
@@ -109,6 +110,39 @@ private slots:
         c.color = text;
         QCOMPARE(classHeaderColour(c).rgba(), header);
         QCOMPARE(classHeaderColour(std::nullopt).rgba(), QRgb(0xFF9DC49C));
+    }
+
+    // The header's texts read on any class colour: white where it reads on
+    // the colour and its pale pills, else a shade of the colour; the badge's
+    // letter reads on its white square.
+    void headerInk_data() {
+        QTest::addColumn<QColor>("header");
+        QTest::addColumn<bool>("white");
+        QTest::newRow("the app's green") << QColor::fromRgba(0xFF9DC49C) << false;
+        QTest::newRow("sky") << QColor::fromRgba(0xFFA5D4DC) << false;
+        QTest::newRow("peach") << QColor::fromRgba(0xFFE8B89A) << false;
+        QTest::newRow("mint") << QColor::fromRgba(0xFFB8E0C8) << false;
+        QTest::newRow("light orange") << QColor::fromRgba(0xFFF4A259) << false;
+        QTest::newRow("pale yellow") << QColor::fromRgba(0xFFFFF3C4) << false;
+        QTest::newRow("white") << QColor::fromRgba(0xFFFFFFFF) << false;
+        QTest::newRow("deep navy") << QColor::fromRgba(0xFF1A237E) << true;
+        QTest::newRow("black") << QColor::fromRgba(0xFF000000) << true;
+        QTest::newRow("purple: white, on dimmed pills") << QColor::fromRgba(0xFF7B68B5) << true;
+        QTest::newRow("mid grey") << QColor::fromRgba(0xFF808080) << false;
+    }
+    void headerInk() {
+        QFETCH(QColor, header);
+        QFETCH(bool, white);
+        const QColor ink = classHeaderInk(header);
+        const QList<QColor> grounds = classHeaderGrounds(header);
+        QCOMPARE(grounds.size(), 3);
+        QVERIFY2(leastContrast(ink, grounds) >= kReadableContrast,
+                 qPrintable(QStringLiteral("%1 on %2: %3").arg(ink.name(), header.name()).arg(leastContrast(ink, grounds))));
+        QCOMPARE(ink == QColor(Qt::white), white);
+        QColor badge(Qt::white);
+        badge.setAlphaF(kClassBadgeOpacity);
+        const QColor letter = classBadgeInk(header);
+        QVERIFY2(contrastRatio(letter, badge, header) >= kReadableContrast, qPrintable(letter.name()));
     }
 
     void badgesAndTexts() {
@@ -239,6 +273,9 @@ private slots:
             QCOMPARE(vm->capacityText(), QStringLiteral("12 capacity"));
             QCOMPARE(vm->colour().rgba(), QRgb(0xFFF4A259));
         }
+        // White would not read on either colour: the header's texts take a shade of it.
+        QVERIFY(vm->ink() != QColor(Qt::white));
+        QVERIFY(leastContrast(vm->ink(), classHeaderGrounds(vm->colour())) >= kReadableContrast);
         QCOMPARE(vm->dailyLogLocation(), "/daily-log/" + kButterflies);
         QCOMPARE(vm->addChildLocation(), "/add-child?classId=" + kButterflies);
     }
