@@ -38,8 +38,9 @@ KestrinScaffold {
                 objectName: "pill_" + pillKey
                 kind: KestrinChips.Choice
                 selectedStyle: KestrinChips.Filled
-                // White on the status's own colour, as the invoices are drawn.
-                keepInk: true
+                // The selected pill is filled with its status's colour; its
+                // label is white where white reads on it, else a deep shade
+                // of that colour (white does not read on the pale ones).
                 text: pillLabel
                 accent: pillAccent
                 selected: pillSelected

@@ -8,6 +8,7 @@
 #include "screen_harness.h"
 
 #include "test_waits.h"
+#include "theme/contrast.h"
 #include "widgets/snack_bar.h"
 
 #include <QAbstractItemModel>
@@ -386,6 +387,29 @@ private slots:
         QVERIFY(saveLabel);
         QCOMPARE(saveLabel->property("font").value<QFont>().capitalization(), QFont::MixedCase);
         QCOMPARE(saveLabel->property("color").value<QColor>(), save->property("accent").value<QColor>());
+        checkNoWarnings(h);
+    }
+
+    // Each status pill, once selected, is filled with its status's colour,
+    // and its label reads on that fill (white does not on the pale blue of
+    // "Pending" or the yellow of "Partial").
+    void aSelectedPillsLabelReads() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.push(QStringLiteral("/billing/invoices")));
+        for (const QString &key : {QStringLiteral("all"), QStringLiteral("pending"), QStringLiteral("overdue"),
+                                  QStringLiteral("partial"), QStringLiteral("paid")}) {
+            QPointer<QQuickItem> pill = h.waitFor(QStringLiteral("pill_") + key);
+            QVERIFY(pill);
+            QVERIFY(h.click(pill));
+            KESTRIN_TRY_VERIFY(pill && pill->property("selected").toBool());
+            const QColor fill = pill->property("fillColor").value<QColor>();
+            QCOMPARE(fill, pill->property("accent").value<QColor>());
+            const QColor label = pill->property("labelColor").value<QColor>();
+            QVERIFY2(contrastRatio(label, fill) >= kReadableContrast,
+                     qPrintable(QStringLiteral("%1: %2 on %3 is %4:1").arg(key, label.name(), fill.name())
+                                    .arg(contrastRatio(label, fill), 0, 'f', 2)));
+        }
         checkNoWarnings(h);
     }
 };
