@@ -553,6 +553,7 @@ shots_billing() {
   for theme in light dark; do
     shot "billing_hub_narrow_$theme" "$theme" en 420 820 "$hub"
     shot "billing_invoices_narrow_$theme" "$theme" af 420 820 "$invoices"
+    shot "billing_invoices_pending_$theme" "$theme" en 1280 820 "$invoices;click:pill_pending;wait:900"
     shot "billing_overdue_narrow_$theme" "$theme" en 420 820 "$overdue"
   done
 }
