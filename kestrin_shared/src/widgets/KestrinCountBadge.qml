@@ -26,6 +26,10 @@ Rectangle {
         textFormat: Text.PlainText
         objectName: "badgeText"
         anchors.centerIn: parent
+        // A badge given less than its width cuts its text short.
+        width: implicitWidth > root.width - KestrinTheme.spacing.m ? Math.max(0, root.width - KestrinTheme.spacing.m)
+                                                                   : undefined
+        elide: Text.ElideRight
         text: root.text
         font: KestrinTheme.pieces.badge.font
         color: root.tinted ? root.accent : KestrinTheme.pieces.onAccent
