@@ -651,14 +651,22 @@ bool buttonOnPicture(const DrawnItem &a, const DrawnItem &b) {
 
 // A badge laid on a picture: the count of children tagged on a photo's
 // tile, the camera on an avatar that takes a new photo. The badge is an
-// item named "…Badge" whose parent also holds the picture.
+// item named "…Badge" of the component (within three levels up) that also
+// holds the picture.
 bool badgeOnPicture(const DrawnItem &a, const DrawnItem &b) {
     const auto laidOn = [](const DrawnItem &mark, const DrawnItem &picture) {
         if (picture.kind != DrawnItem::Picture || (mark.kind != DrawnItem::Icon && mark.kind != DrawnItem::Text))
             return false;
-        for (const QQuickItem *up = mark.item; up; up = up->parentItem())
-            if (up->objectName().endsWith(QLatin1String("Badge")))
-                return up->parentItem() && isInside(picture.item, up->parentItem());
+        for (const QQuickItem *up = mark.item; up; up = up->parentItem()) {
+            if (!up->objectName().endsWith(QLatin1String("Badge")))
+                continue;
+            // The component the badge belongs to (its loader's, its tile's) holds the picture.
+            const QQuickItem *holder = up->parentItem();
+            for (int level = 0; holder && level < 3; ++level, holder = holder->parentItem())
+                if (isInside(picture.item, holder))
+                    return true;
+            return false;
+        }
         return false;
     };
     return laidOn(a, b) || laidOn(b, a);

@@ -27,8 +27,7 @@ Rectangle {
         objectName: "badgeText"
         anchors.centerIn: parent
         // A badge given less than its width cuts its text short.
-        width: implicitWidth > root.width - KestrinTheme.spacing.m ? Math.max(0, root.width - KestrinTheme.spacing.m)
-                                                                   : undefined
+        width: Math.min(implicitWidth, Math.max(0, root.width - KestrinTheme.spacing.m))
         elide: Text.ElideRight
         text: root.text
         font: KestrinTheme.pieces.badge.font

@@ -257,12 +257,17 @@ private slots:
         auto *pill = child<QQuickItem>(root, "statBadge");
         auto *text = child<QQuickItem>(pill, "badgeText");
         QCOMPARE(text->property("text").toString(), badge);
-        // Cut short only where the card is narrower than the badge itself.
-        const bool whole = pill->implicitWidth() <= card->width() - 2 * card->property("padding").toReal();
+        // Inside the card's padding, its text inside the pill; cut short
+        // only where the card is narrower than the badge itself.
+        const qreal padding = card->property("padding").toReal();
+        const QRectF content = sceneRect(card).adjusted(padding - 0.5, padding - 0.5, 0.5 - padding, 0.5 - padding);
+        QVERIFY2(content.contains(sceneRect(pill)), qPrintable(rectText(sceneRect(pill))));
+        const QRectF drawn = text->mapRectToScene(text->boundingRect());
+        QVERIFY2(sceneRect(pill).adjusted(-0.5, -0.5, 0.5, 0.5).contains(drawn), qPrintable(rectText(drawn)));
+        const bool whole = pill->implicitWidth() <= card->width() - 2 * padding;
         QCOMPARE(!text->property("truncated").toBool(), whole);
-        qDebug() << "card" << sceneRect(card) << "pill" << sceneRect(pill) << pill->implicitWidth() << "text" << sceneRect(text) << text->implicitWidth() << card->property("padding");
         // Beside the icon (36 high under the card's padding), or below it.
-        const qreal iconBottom = sceneRect(card).top() + card->property("padding").toReal() + 36;
+        const qreal iconBottom = sceneRect(card).top() + padding + 36;
         QCOMPARE(sceneRect(pill).top() < iconBottom, beside);
         QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }

@@ -157,7 +157,12 @@ private slots:
                     return item;
             return nullptr;
         };
-        KESTRIN_TRY_VERIFY(overdueBadge());
+        KESTRIN_TRY_VERIFY2(overdueBadge(), qPrintable([&h] {
+                                QStringList shown;
+                                for (QQuickItem *item : h.findAll(QStringLiteral("statBadge")))
+                                    shown << item->property("text").toString();
+                                return "badges: " + shown.join(u", ");
+                            }()));
         expectClean(h, [&] { return overdueBadge() ? QString() : QStringLiteral("no badge of 2946 accounts"); });
         removeLines();
     }
