@@ -2,13 +2,15 @@
 // smallest window and a wide one, light and dark, English and Afrikaans:
 // an incident's detail sheet, a notice's detail sheet with a row of photos,
 // the form of a new notice with photos picked, and Home with a large count
-// of overdue accounts. Nothing is drawn over anything else and nothing
-// reaches out of its card.
+// of overdue accounts; and a list's refresh indicator on its way. Nothing is
+// drawn over anything else and nothing reaches out of its card.
 #include "layout_walk.h"
 
 #include "item_reach.h"
 
+#include <QElapsedTimer>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 using namespace layout_walk;
@@ -150,10 +152,12 @@ private slots:
         ScreenHarness h({.size = m_size});
         QVERIFY(h.signInQuickly(DemoUser::Owner));
         QVERIFY(h.go(QStringLiteral("/home")));
-        // The overdue card's badge (the incidents card may show one too).
+        // The overdue card's badge (the incidents card may show one too):
+        // the demo's own overdue lines and these, thousands ("2957 accts").
         const auto overdueBadge = [&h]() -> QQuickItem * {
+            static const QRegularExpression thousands(QStringLiteral("^\\d{4} \\S"));
             for (QQuickItem *item : h.findAll(QStringLiteral("statBadge")))
-                if (item->isVisible() && item->property("text").toString().startsWith(QLatin1String("2946")))
+                if (item->isVisible() && thousands.match(item->property("text").toString()).hasMatch())
                     return item;
             return nullptr;
         };
@@ -163,8 +167,36 @@ private slots:
                                     shown << item->property("text").toString();
                                 return "badges: " + shown.join(u", ");
                             }()));
-        expectClean(h, [&] { return overdueBadge() ? QString() : QStringLiteral("no badge of 2946 accounts"); });
+        expectClean(h, [&] { return overdueBadge() ? QString() : QStringLiteral("no badge of thousands of accounts"); });
         removeLines();
+    }
+
+    // A list read again: the refresh indicator comes down into the list and
+    // goes back up out of it, drawn over nothing above the list (the search
+    // field over the invoices) on its way, frame after frame.
+    void refreshIndicatorStaysInItsList_data() { sizes(); }
+    void refreshIndicatorStaysInItsList() {
+        ScreenHarness h({.size = m_size});
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.go(QStringLiteral("/billing/invoices")));
+        QQuickItem *screen = h.waitFor(QStringLiteral("invoicesScreen"));
+        QVERIFY(screen);
+        QVERIFY(firstNamed(h, QStringLiteral("invoice_")));
+        QVERIFY(h.waitForStillLayout());
+        QObject *vm = viewModelOf(screen, "InvoicesViewModel");
+        QVERIFY(vm);
+        QStringList found;
+        for (int round = 0; round < 3 && found.isEmpty(); ++round) {
+            QVERIFY(QMetaObject::invokeMethod(vm, "refresh"));
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 1200 && found.isEmpty()) {
+                found = h.overlaps();
+                QTest::qWait(5);
+            }
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 
 private:
