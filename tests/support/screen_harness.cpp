@@ -25,7 +25,6 @@
 #include "test_waits.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMutex>
@@ -35,6 +34,8 @@
 #include <QTest>
 #include <QTranslator>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace kestrin::test {
 
@@ -703,13 +704,16 @@ QStringList ScreenHarness::overlaps() const {
             if (common.width() <= kLayoutTolerance || common.height() <= kLayoutTolerance)
                 continue;
             // Frames and bars may touch each other; what is drawn on them must not.
-            const auto box = [](const DrawnItem &d) { return d.kind == DrawnItem::Field || d.kind == DrawnItem::ScrollBar; };
+            const auto box = [](const DrawnItem &d) {
+                return d.kind == DrawnItem::Field || d.kind == DrawnItem::ScrollBar;
+            };
             if (box(a) && box(b))
                 continue;
             const bool exempt = std::any_of(stackedOnPurpose().begin(), stackedOnPurpose().end(),
                                             [&](const StackedOnPurpose &rule) { return rule.applies(a, b); });
             if (!exempt)
-                out << QStringLiteral("%1\n    overlaps %2 (by %3)").arg(describeDrawn(a), describeDrawn(b), rectText(common));
+                out << QStringLiteral("%1\n    overlaps %2 (by %3)")
+                           .arg(describeDrawn(a), describeDrawn(b), rectText(common));
         }
     }
     return out;

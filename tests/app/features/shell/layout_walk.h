@@ -52,8 +52,9 @@ public:
     }
 
     // Goes through the four looks, starting from the one the app shows; in
-    // each, `ready` waits for what the screen shows (an empty answer) or
-    // says why it is not there. The layout's problems, each with its look.
+    // each, waits until `ready` finds what the screen shows (an empty
+    // answer; else why it is not there). The layout's problems, each with
+    // its look.
     QStringList walk(ScreenHarness &h, const std::function<QString()> &ready) {
         QStringList found;
         const QString there = m_language;
@@ -63,8 +64,8 @@ public:
             const QString failed = set(h, look);
             if (!failed.isEmpty())
                 return {lookName(look) + ": " + failed};
-            const QString why = ready();
-            if (!why.isEmpty())
+            QString why;
+            if (!QTest::qWaitFor([&] { return (why = ready()).isEmpty(); }, kestrin::test::kPatienceMs))
                 return found << lookName(look) + ": " + why;
             if (!h.waitForStillLayout())
                 return found << lookName(look) + ": the layout does not come to rest";

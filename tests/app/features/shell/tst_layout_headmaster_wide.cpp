@@ -1,6 +1,6 @@
-// Every screen the demo headmaster reaches in
-// a wide window (1400 × 950), light and dark, English and Afrikaans: nothing drawn over
-// anything else, nothing out of its card (the walk is layout_walk.h).
+// Every screen the demo headmaster reaches in a wide window (1400 × 950),
+// light and dark, English and Afrikaans: nothing drawn over anything else,
+// nothing out of its card (the walk is layout_walk.h).
 #include "layout_walk.h"
 
 using namespace layout_walk;

@@ -1,6 +1,6 @@
-// Every screen the demo owner reaches in
-// the app's smallest window (720 × 560), light and dark, English and Afrikaans: nothing drawn over
-// anything else, nothing out of its card (the walk is layout_walk.h).
+// Every screen the demo owner reaches in the app's smallest window (720 ×
+// 560), light and dark, English and Afrikaans: nothing drawn over anything
+// else, nothing out of its card (the walk is layout_walk.h).
 #include "layout_walk.h"
 
 using namespace layout_walk;

@@ -1,6 +1,7 @@
-// Every screen the demo teacher reaches, and those met signed out and waiting for access, in
-// the app's smallest window (720 × 560), light and dark, English and Afrikaans: nothing drawn over
-// anything else, nothing out of its card (the walk is layout_walk.h).
+// Every screen the demo teacher reaches, and those met signed out and waiting
+// for access, in the app's smallest window (720 × 560), light and dark,
+// English and Afrikaans: nothing drawn over anything else, nothing out of its
+// card (the walk is layout_walk.h).
 #include "layout_walk.h"
 
 using namespace layout_walk;
