@@ -1,4 +1,5 @@
 #include "screen_harness.h"
+#include "item_reach.h"
 
 #include <optional>
 
@@ -33,6 +34,8 @@
 #include <QTest>
 #include <QTranslator>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 namespace kestrin::test {
 
@@ -600,6 +603,152 @@ bool ScreenHarness::showsText(QQuickItem *under, const QString &text) const {
             return true;
     }
     return false;
+}
+
+// --- Layout --------------------------------------------------------------
+
+namespace {
+
+// Drawn over each other on purpose: each rule names a design that stacks one
+// drawn thing over another. Keep the list short and specific.
+struct StackedOnPurpose {
+    const char *name;
+    bool (*applies)(const DrawnItem &a, const DrawnItem &b);
+};
+
+bool isInside(const QQuickItem *item, const QQuickItem *around) {
+    for (const QQuickItem *up = item; up; up = up->parentItem())
+        if (up == around)
+            return true;
+    return false;
+}
+
+// The layer an item is drawn in: the popup (sheet, dialog, menu, tool tip)
+// it belongs to, or the window's root view.
+const QQuickItem *layerOf(const QQuickItem *item) {
+    for (const QQuickItem *up = item; up; up = up->parentItem()) {
+        const QQuickItem *parent = up->parentItem();
+        if (parent && parent->inherits("QQuickOverlay"))
+            return up;
+        if (!parent)
+            return up;
+    }
+    return nullptr;
+}
+
+// A small button laid on a picture it acts on (the remove button in the
+// corner of a picked photo): the button's icon is drawn over the picture.
+bool buttonOnPicture(const DrawnItem &a, const DrawnItem &b) {
+    const auto laidOn = [](const DrawnItem &icon, const DrawnItem &picture) {
+        if (icon.kind != DrawnItem::Icon || picture.kind != DrawnItem::Picture)
+            return false;
+        for (const QQuickItem *up = icon.item->parentItem(); up; up = up->parentItem())
+            if (up->inherits("QQuickAbstractButton"))
+                return up->parentItem() && up->parentItem() == picture.item->parentItem();
+        return false;
+    };
+    return laidOn(a, b) || laidOn(b, a);
+}
+
+// A badge laid on a picture: the count of children tagged on a photo's
+// tile, the camera on an avatar that takes a new photo. The badge is an
+// item named "…Badge" of the component (within three levels up) that also
+// holds the picture.
+bool badgeOnPicture(const DrawnItem &a, const DrawnItem &b) {
+    const auto laidOn = [](const DrawnItem &mark, const DrawnItem &picture) {
+        if (picture.kind != DrawnItem::Picture || (mark.kind != DrawnItem::Icon && mark.kind != DrawnItem::Text))
+            return false;
+        for (const QQuickItem *up = mark.item; up; up = up->parentItem()) {
+            if (!up->objectName().endsWith(QLatin1String("Badge")))
+                continue;
+            // The component the badge belongs to (its loader's, its tile's) holds the picture.
+            const QQuickItem *holder = up->parentItem();
+            for (int level = 0; holder && level < 3; ++level, holder = holder->parentItem())
+                if (isInside(picture.item, holder))
+                    return true;
+            return false;
+        }
+        return false;
+    };
+    return laidOn(a, b) || laidOn(b, a);
+}
+
+const QList<StackedOnPurpose> &stackedOnPurpose() {
+    static const QList<StackedOnPurpose> rules{
+        // A field's own hint, icons, typed text and floating label are drawn
+        // on its frame; an icon drawn from a file is the picture inside it.
+        {"a part of the item it is drawn in",
+         [](const DrawnItem &a, const DrawnItem &b) { return isInside(a.item, b.item) || isInside(b.item, a.item); }},
+        // A popup (a sheet, dialog, menu or tool tip) covers the page under
+        // it, and one popup another opened over it.
+        {"in different layers",
+         [](const DrawnItem &a, const DrawnItem &b) { return layerOf(a.item) != layerOf(b.item); }},
+        {"a button laid on the picture it acts on", &buttonOnPicture},
+        {"a badge laid on a picture", &badgeOnPicture},
+    };
+    return rules;
+}
+
+} // namespace
+
+QStringList ScreenHarness::overlaps() const {
+    QStringList out;
+    if (!m_window)
+        return out;
+    const QList<DrawnItem> drawn = drawnItems(m_window->contentItem(), m_window.get());
+    for (qsizetype i = 0; i < drawn.size(); ++i) {
+        for (qsizetype j = i + 1; j < drawn.size(); ++j) {
+            const DrawnItem &a = drawn.at(i);
+            const DrawnItem &b = drawn.at(j);
+            const QRectF common = a.shown.intersected(b.shown);
+            if (common.width() <= kLayoutTolerance || common.height() <= kLayoutTolerance)
+                continue;
+            // Frames and bars may touch each other; what is drawn on them must not.
+            const auto box = [](const DrawnItem &d) {
+                return d.kind == DrawnItem::Field || d.kind == DrawnItem::ScrollBar;
+            };
+            if (box(a) && box(b))
+                continue;
+            const bool exempt = std::any_of(stackedOnPurpose().begin(), stackedOnPurpose().end(),
+                                            [&](const StackedOnPurpose &rule) { return rule.applies(a, b); });
+            if (!exempt)
+                out << QStringLiteral("%1\n    overlaps %2 (by %3)")
+                           .arg(describeDrawn(a), describeDrawn(b), rectText(common));
+        }
+    }
+    return out;
+}
+
+QStringList ScreenHarness::outsideCards() const {
+    QStringList out;
+    if (!m_window)
+        return out;
+    for (QQuickItem *card : itemTree(m_window->contentItem()))
+        if (isCard(card))
+            out << outsideCard(card, m_window.get());
+    return out;
+}
+
+bool ScreenHarness::waitForStillLayout(int timeoutMs) {
+    if (!m_window)
+        return false;
+    const auto snapshot = [this] {
+        QStringList parts;
+        for (const DrawnItem &d : drawnItems(m_window->contentItem(), m_window.get()))
+            parts << describeDrawn(d);
+        return parts;
+    };
+    QStringList last = snapshot();
+    int still = 0;
+    return waitUntil(
+        [&] {
+            settle(60);
+            const QStringList now = snapshot();
+            still = now == last ? still + 1 : 0;
+            last = now;
+            return still >= 2;
+        },
+        timeoutMs);
 }
 
 // --- Warnings ------------------------------------------------------------

@@ -143,6 +143,18 @@ public:
     bool showsText(const QString &text) const;
     bool showsText(QQuickItem *under, const QString &text) const;
 
+    // The layout as a user sees it (see item_reach.h for what counts as
+    // drawn): every pair of texts, icons, pictures and input fields of the
+    // window whose shown parts overlap, and every one of them that reaches
+    // out of the shared card it sits in; each described for a reader of a
+    // failure, empty when the layout is clean. The pairs drawn over each
+    // other on purpose are named in screen_harness.cpp.
+    QStringList overlaps() const;
+    QStringList outsideCards() const;
+    // Waits until nothing drawn moves or changes its text any more (the
+    // layout after a resize, a language or look changed has been redone).
+    bool waitForStillLayout(int timeoutMs = kPatienceMs);
+
     // Every warning written since the harness started (or the last clear)
     // that is not on the allow-list.
     QStringList unexpectedWarnings() const;

@@ -81,6 +81,9 @@ KestrinScaffold {
             clip: true
             spacing: KestrinTheme.spacing.s
             model: vm.entries
+            // The rows' right column stays clear of the scroll bar while it shows.
+            readonly property real barLane: list.ScrollBar.vertical && list.ScrollBar.vertical.visible
+                                            && list.ScrollBar.vertical.size < 1 ? list.ScrollBar.vertical.width : 0
 
             // A list of up to thousands of rows: a tile is drawn flat, plain
             // texts and rectangles placed by hand (no layouts, no controls).
@@ -103,7 +106,8 @@ KestrinScaffold {
                 // The middle column, between the action's square and the time.
                 readonly property real middleX: pad + boxSize + KestrinTheme.spacing.m
                 readonly property real rightWidth: Math.max(timeText.width, chevron.width)
-                readonly property real rightX: width - KestrinTheme.spacing.s - rightWidth
+                readonly property real rightInset: Math.max(KestrinTheme.spacing.s, list.barLane)
+                readonly property real rightX: width - rightInset - rightWidth
                 readonly property real middleWidth: Math.max(0, rightX - KestrinTheme.spacing.m - middleX)
                 readonly property real firstLineHeight: Math.max(actionPill.height, tableText.height)
                 readonly property real middleHeight: firstLineHeight + (summary !== "" ? gap + summaryText.height : 0)
@@ -206,7 +210,7 @@ KestrinScaffold {
                 // At the right: the time (empty: none), the chevron.
                 Text {
                     id: timeText
-                    x: tile.width - KestrinTheme.spacing.s - width
+                    x: tile.width - tile.rightInset - width
                     y: tile.rightY
                     width: tile.time !== "" ? implicitWidth : 0
                     textFormat: Text.PlainText
@@ -216,7 +220,7 @@ KestrinScaffold {
                 }
                 Text {
                     id: chevron
-                    x: tile.width - KestrinTheme.spacing.s - width
+                    x: tile.width - tile.rightInset - width
                     y: tile.rightY + tile.rightHeight - height
                     text: "chevron_right"
                     font.family: KestrinTheme.iconFontFamily

@@ -19,8 +19,6 @@ KestrinScaffold {
         id: vm
         onDetailRequested: detailSheet.show(function() {})
     }
-    KestrinCachedNotice { floating: true; shown: vm.fromCache }
-
     // Back from the report form (whatever happened there): read again.
     property bool _reportOpen: false
     StackView.onActivated: {
@@ -124,6 +122,11 @@ KestrinScaffold {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
+            // The rows shown are the copy kept on this machine, until the
+            // backend's arrive: under the search and the chips, the list
+            // starting below it.
+            KestrinCachedNotice { id: cachedNotice; floating: true; shown: vm.fromCache }
+
             ShimmerList {
                 spacing: KestrinTheme.spacing.s
                 anchors.fill: parent
@@ -154,7 +157,11 @@ KestrinScaffold {
 
             KestrinPullToRefresh {
                 objectName: "incidentsPull"
-                anchors.fill: parent
+                anchors.top: cachedNotice.visible ? cachedNotice.bottom : parent.top
+                anchors.topMargin: cachedNotice.visible ? KestrinTheme.spacing.s : 0
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
                 visible: !vm.loading && vm.error === "" && !vm.empty
                 onRefresh: vm.refresh()
 

@@ -17,31 +17,48 @@ Item {
     implicitWidth: 560
     implicitHeight: column.implicitHeight + KestrinTheme.spacing.xl * 2
 
-    component MetaRow: RowLayout {
+    // A line of who and where: the icon, the label and the value (wrapping
+    // onto further lines when long). Placed by hand: Qt 6.4's RowLayout
+    // gave such rows in this column too little height, and their icons ran
+    // into the rows below. The label and the value's first line share one
+    // baseline; the icon is centred on that line.
+    component MetaRow: Item {
         id: meta
         property string iconName
         property string label
         property string value
+        readonly property real spacing: KestrinTheme.spacing.s
+        readonly property real firstBaseline: Math.max(metaLabel.baselineOffset, metaValue.baselineOffset)
         Layout.fillWidth: true
-        spacing: KestrinTheme.spacing.s
+        implicitWidth: metaLabel.x + metaLabel.implicitWidth + spacing + metaValue.implicitWidth
+        implicitHeight: Math.max(metaIcon.y + metaIcon.height, metaLabel.y + metaLabel.height,
+                                 metaValue.y + metaValue.height)
         KestrinIcon {
-            Layout.preferredWidth: 24
+            id: metaIcon
+            x: 0
+            y: Math.max(0, metaLabel.y + (metaLabel.height - height) / 2)
+            width: 24
+            height: 18
             name: meta.iconName
             size: 18
             color: KestrinTheme.adaptive.textMuted
         }
         Label {
+            id: metaLabel
             textFormat: Text.PlainText
-            Layout.alignment: Qt.AlignTop
+            x: metaIcon.width + meta.spacing
+            y: meta.firstBaseline - baselineOffset
             text: qsTr("%1: ").arg(meta.label)
             font: KestrinTheme.text.bodyMedium.font
             color: KestrinTheme.adaptive.textSecondary
         }
         // A long value (a reporter's or witness's full name, a place) wraps.
         Label {
+            id: metaValue
             textFormat: Text.PlainText
-            Layout.fillWidth: true
-            Layout.alignment: Qt.AlignTop
+            x: metaLabel.x + metaLabel.width + meta.spacing
+            y: meta.firstBaseline - baselineOffset
+            width: Math.max(0, meta.width - x)
             text: meta.value
             wrapMode: Text.Wrap
             font: KestrinTheme.text.titleSmall.font

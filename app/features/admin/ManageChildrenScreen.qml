@@ -13,7 +13,6 @@ KestrinScaffold {
     title: qsTr("Manage Children")
 
     ManageChildrenViewModel { id: vm }
-    KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
 
     fab: KestrinExtendedFab {
         objectName: "addChildButton"
@@ -86,6 +85,11 @@ KestrinScaffold {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
+            // The children shown are the copy kept on this machine, until the
+            // backend's arrive: under the search and the classes, the list
+            // starting below it.
+            KestrinCachedNotice { id: cachedNotice; floating: true; shown: vm.state.fromCache }
+
             KestrinEmptyState {
                 anchors.fill: parent
                 visible: list.count === 0
@@ -96,7 +100,11 @@ KestrinScaffold {
             KestrinListView {
                 id: list
                 objectName: "childList"
-                anchors.fill: parent
+                anchors.top: cachedNotice.visible ? cachedNotice.bottom : parent.top
+                anchors.topMargin: cachedNotice.visible ? KestrinTheme.spacing.s : 0
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
                 clip: true
                 bottomMargin: 100
                 spacing: KestrinTheme.spacing.s

@@ -26,8 +26,10 @@ Item {
     readonly property bool empty: urls.empty
     readonly property bool waiting: !urls.loaded && urls.urls.length === 0
 
-    // Loaded without a single photo: nothing at all, "+N" included.
-    implicitHeight: urls.empty ? 0 : (scrolls && waiting ? loadingHeight : thumbSize)
+    // Loaded without a single photo: nothing at all, "+N" included. A row
+    // wider than the strip keeps a lane under its photos for its scroll bar.
+    implicitHeight: urls.empty ? 0 : (scrolls && waiting ? loadingHeight : thumbSize + barLane)
+    readonly property real barLane: scrolls && photoBar.policy !== ScrollBar.AlwaysOff ? photoBar.implicitHeight : 0
 
     AnnouncementPhotoUrls {
         id: urls
@@ -86,7 +88,10 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         model: strip.scrolls ? urls.urls : []
-        ScrollBar.horizontal: ScrollBar { policy: photoList.contentWidth > photoList.width ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+        ScrollBar.horizontal: ScrollBar {
+            id: photoBar
+            policy: photoList.contentWidth > photoList.width ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+        }
         delegate: KestrinNetworkImage {
             id: photo
             required property string modelData

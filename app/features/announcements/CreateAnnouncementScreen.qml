@@ -114,13 +114,17 @@ KestrinScaffold {
                 objectName: "photoThumbs"
                 visible: vm.photos.length > 0
                 Layout.fillWidth: true
-                Layout.preferredHeight: 80
+                // A row wider than the form keeps a lane under the photos for its scroll bar.
+                Layout.preferredHeight: 80 + (thumbBar.policy !== ScrollBar.AlwaysOff ? thumbBar.implicitHeight : 0)
                 orientation: ListView.Horizontal
                 spacing: KestrinTheme.spacing.s
                 clip: true
                 boundsBehavior: Flickable.StopAtBounds
                 model: vm.photos
-                ScrollBar.horizontal: ScrollBar { policy: thumbList.contentWidth > thumbList.width ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+                ScrollBar.horizontal: ScrollBar {
+                    id: thumbBar
+                    policy: thumbList.contentWidth > thumbList.width ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
+                }
                 delegate: Item {
                     id: thumb
                     required property string modelData

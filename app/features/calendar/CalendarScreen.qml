@@ -161,256 +161,271 @@ KestrinScaffold {
             }
         }
 
-        GridLayout {
+        // The month and the day's panel; a window too short for both
+        // scrolls them as one (the panel keeps a height of its own).
+        Flickable {
+            id: bodyScroll
+            objectName: "calendarScroll"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.margins: KestrinTheme.spacing.l
-            columns: screen.wide ? 2 : 1
-            columnSpacing: KestrinTheme.spacing.l
-            rowSpacing: KestrinTheme.spacing.m
+            clip: true
+            contentWidth: width
+            contentHeight: Math.max(height, grid.implicitHeight + KestrinTheme.spacing.l * 2)
+            interactive: contentHeight > height
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
 
-            Rectangle {
-                objectName: "monthCard"
-                Layout.alignment: Qt.AlignTop | Qt.AlignHCenter
-                Layout.fillWidth: !screen.wide
-                Layout.preferredWidth: screen.wide ? 440 : -1
-                Layout.maximumWidth: 560
-                // Six weeks of cells under the title and the weekday names; a
-                // fixed height, so that the layout never waits on the grid.
-                implicitHeight: (KestrinTheme.pickers.dayCellSize + KestrinTheme.spacing.m) * 6 + 96
-                                + KestrinTheme.spacing.s * 2
-                radius: KestrinTheme.radius.card
-                color: KestrinTheme.card.color
+            GridLayout {
+                id: grid
+                x: KestrinTheme.spacing.l
+                y: KestrinTheme.spacing.l
+                width: bodyScroll.width - KestrinTheme.spacing.l * 2
+                height: bodyScroll.contentHeight - KestrinTheme.spacing.l * 2
+                columns: screen.wide ? 2 : 1
+                columnSpacing: KestrinTheme.spacing.l
+                rowSpacing: KestrinTheme.spacing.m
 
-                KestrinMonthCalendar {
-                    id: month
-                    objectName: "calendarMonth"
-                    anchors.fill: parent
-                    anchors.margins: KestrinTheme.spacing.s
-                    // Weeks from Sunday, English names.
-                    locale: Qt.locale("en_US")
-                    firstDate: vm.firstDay
-                    lastDate: vm.lastDay
-                    focusedDate: vm.focusedDay
-                    markers: vm.markers
-                    accent: vm.accent
-                    Component.onCompleted: screen.showSelection()
-                    onDayClicked: date => vm.selectDay(date)
-                    onMonthShown: (year, shown) => vm.showMonth(year, shown)
-                }
-            }
-
-            KestrinListView {
-                id: panel
-                objectName: "dayPanel"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.minimumHeight: 160
-                clip: true
-                spacing: KestrinTheme.spacing.s
-                bottomMargin: KestrinTheme.spacing.xl * 3
-                model: vm.panelRows
-
-                header: Item {
-                    width: panel.width
-                    height: headerLabel.implicitHeight + KestrinTheme.spacing.m
-                    Label {
-                        id: headerLabel
-                        textFormat: Text.PlainText
-                        objectName: "panelHeader"
-                        width: parent.width
-                        text: vm.panelHeader
-                        elide: Text.ElideRight
-                        font: KestrinTheme.text.titleMedium.font
-                        color: KestrinTheme.adaptive.textPrimary
-                    }
-                }
-
-                delegate: Rectangle {
-                    id: row
-                    required property string key
-                    required property string kind
-                    required property string title
-                    required property string subtitle
-                    required property color colour
-                    required property string iconName
-                    required property string eventId
-                    required property bool yearly
-                    objectName: "panelRow_" + key
-                    width: panel.width
-                    implicitHeight: rowLayout.implicitHeight + KestrinTheme.spacing.m * 2
+                Rectangle {
+                    objectName: "monthCard"
+                    Layout.alignment: Qt.AlignTop | Qt.AlignHCenter
+                    Layout.fillWidth: !screen.wide
+                    Layout.preferredWidth: screen.wide ? 440 : -1
+                    Layout.maximumWidth: 560
+                    // Six weeks of cells under the title and the weekday names; a
+                    // fixed height, so that the layout never waits on the grid.
+                    implicitHeight: (KestrinTheme.pickers.dayCellSize + KestrinTheme.spacing.m) * 6 + 96
+                                    + KestrinTheme.spacing.s * 2
                     radius: KestrinTheme.radius.card
                     color: KestrinTheme.card.color
-                    clip: true
 
-                    Rectangle {
-                        anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
-                        width: 4
-                        color: row.colour
-                    }
-                    RowLayout {
-                        id: rowLayout
+                    KestrinMonthCalendar {
+                        id: month
+                        objectName: "calendarMonth"
                         anchors.fill: parent
-                        anchors.leftMargin: KestrinTheme.spacing.m + 4
-                        anchors.rightMargin: KestrinTheme.spacing.s
-                        spacing: KestrinTheme.spacing.m
-                        Rectangle {
-                            implicitWidth: 40
-                            implicitHeight: 40
-                            radius: KestrinTheme.radius.chip
-                            color: KestrinTheme.withOpacity(row.colour, row.kind === "staffBirthday" ? 0.20
-                                                                       : row.kind === "childBirthday" ? 0.14 : 0.12)
-                            Label {
-                                anchors.centerIn: parent
-                                visible: row.iconName === ""
-                                text: "🎂"
-                                font: KestrinTheme.text.titleLarge.font
-                            }
-                            KestrinIcon {
-                                anchors.centerIn: parent
-                                visible: row.iconName !== ""
-                                name: row.iconName
-                                color: row.colour
-                            }
-                        }
-                        ColumnLayout {
-                            Layout.fillWidth: true
-                            spacing: 0
-                            Label {
-                                textFormat: Text.PlainText
-                                Layout.fillWidth: true
-                                text: row.title
-                                wrapMode: Text.Wrap
-                                font: row.kind === "event" ? KestrinTheme.text.titleSmall.font
-                                                           : KestrinTheme.text.bodyMedium.font
-                                color: KestrinTheme.adaptive.textPrimary
-                            }
-                            Label {
-                                textFormat: Text.PlainText
-                                Layout.fillWidth: true
-                                visible: row.subtitle !== ""
-                                text: row.subtitle
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
-                                font: KestrinTheme.text.bodySmall.font
-                                color: KestrinTheme.adaptive.textSecondary
-                            }
-                        }
-                        KestrinIcon {
-                            objectName: "yearlyIcon"
-                            visible: row.kind === "event" && row.yearly && !vm.mayManageEvents
-                            name: "repeat"
-                            size: 18
-                            color: KestrinTheme.adaptive.textMuted
-                        }
-                        KestrinOverflowMenu {
-                            objectName: "eventMenu_" + row.eventId
-                            visible: row.kind === "event" && vm.mayManageEvents
-                            KestrinMenuEntry {
-                                objectName: "editEvent"
-                                text: qsTr("Edit")
-                                iconName: "edit"
-                                onTriggered: screen.openEditEvent(row.eventId)
-                            }
-                            KestrinMenuEntry {
-                                objectName: "deleteEvent"
-                                text: qsTr("Delete")
-                                iconName: "delete"
-                                destructive: true
-                                onTriggered: screen.askDelete(row.eventId, row.title)
-                            }
-                        }
+                        anchors.margins: KestrinTheme.spacing.s
+                        // Weeks from Sunday, English names.
+                        locale: Qt.locale("en_US")
+                        firstDate: vm.firstDay
+                        lastDate: vm.lastDay
+                        focusedDate: vm.focusedDay
+                        markers: vm.markers
+                        accent: vm.accent
+                        Component.onCompleted: screen.showSelection()
+                        onDayClicked: date => vm.selectDay(date)
+                        onMonthShown: (year, shown) => vm.showMonth(year, shown)
                     }
                 }
 
-                footer: Item {
-                    width: panel.width
-                    implicitHeight: footerColumn.implicitHeight + KestrinTheme.spacing.s
-                    height: implicitHeight
+                KestrinListView {
+                    id: panel
+                    objectName: "dayPanel"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.minimumHeight: 160
+                    clip: true
+                    spacing: KestrinTheme.spacing.s
+                    bottomMargin: KestrinTheme.spacing.xl * 3
+                    model: vm.panelRows
 
-                    ColumnLayout {
-                        id: footerColumn
-                        anchors { left: parent.left; right: parent.right; top: parent.top }
-                        anchors.topMargin: KestrinTheme.spacing.s
-                        spacing: KestrinTheme.spacing.s
-
-                        ShimmerList {
-                            objectName: "panelPlaceholder"
-                            Layout.fillWidth: true
-                            Layout.preferredHeight: 3 * 68 + 2 * 10
-                            visible: vm.panelFooter === 0
-                            count: 3
-                            itemHeight: 68
-                        }
-
-                        // An empty day: why there is nothing, and the way to start the log.
+                    header: Item {
+                        width: panel.width
+                        height: headerLabel.implicitHeight + KestrinTheme.spacing.m
                         Label {
+                            id: headerLabel
                             textFormat: Text.PlainText
-                            objectName: "emptyDayText"
-                            Layout.fillWidth: true
-                            Layout.topMargin: KestrinTheme.spacing.l
-                            visible: vm.panelFooter === 1
-                            horizontalAlignment: Text.AlignHCenter
-                            wrapMode: Text.Wrap
-                            text: vm.emptyDayText
-                            font: KestrinTheme.text.bodyMedium.font
-                            color: KestrinTheme.adaptive.textSecondary
+                            objectName: "panelHeader"
+                            width: parent.width
+                            text: vm.panelHeader
+                            elide: Text.ElideRight
+                            font: KestrinTheme.text.titleMedium.font
+                            color: KestrinTheme.adaptive.textPrimary
                         }
-                        KestrinFilledButton {
-                            objectName: "startLog"
-                            Layout.fillWidth: true
-                            visible: vm.panelFooter === 1 && vm.offersStartLog
-                            iconName: "add"
-                            text: vm.startLogText
-                            onClicked: vm.openDailyLog()
-                        }
+                    }
 
-                        // The class's attendance of the day.
+                    delegate: Rectangle {
+                        id: row
+                        required property string key
+                        required property string kind
+                        required property string title
+                        required property string subtitle
+                        required property color colour
+                        required property string iconName
+                        required property string eventId
+                        required property bool yearly
+                        objectName: "panelRow_" + key
+                        width: panel.width
+                        implicitHeight: rowLayout.implicitHeight + KestrinTheme.spacing.m * 2
+                        radius: KestrinTheme.radius.card
+                        color: KestrinTheme.card.color
+                        clip: true
+
+                        Rectangle {
+                            anchors { left: parent.left; top: parent.top; bottom: parent.bottom }
+                            width: 4
+                            color: row.colour
+                        }
                         RowLayout {
-                            objectName: "attendance"
-                            Layout.fillWidth: true
-                            visible: vm.panelFooter === 2
-                            spacing: KestrinTheme.spacing.s
-                            Repeater {
-                                model: [
-                                    { key: "present", icon: "check_circle", label: vm.presentText, colour: vm.accent },
-                                    { key: "absent", icon: "cancel", label: vm.absentText, colour: vm.absentColour }
-                                ]
-                                delegate: Rectangle {
-                                    id: stat
-                                    required property var modelData
-                                    objectName: "stat_" + modelData.key
+                            id: rowLayout
+                            anchors.fill: parent
+                            anchors.leftMargin: KestrinTheme.spacing.m + 4
+                            anchors.rightMargin: KestrinTheme.spacing.s
+                            spacing: KestrinTheme.spacing.m
+                            Rectangle {
+                                implicitWidth: 40
+                                implicitHeight: 40
+                                radius: KestrinTheme.radius.chip
+                                color: KestrinTheme.withOpacity(row.colour, row.kind === "staffBirthday" ? 0.20
+                                                                           : row.kind === "childBirthday" ? 0.14 : 0.12)
+                                Label {
+                                    anchors.centerIn: parent
+                                    visible: row.iconName === ""
+                                    text: "🎂"
+                                    font: KestrinTheme.text.titleLarge.font
+                                }
+                                KestrinIcon {
+                                    anchors.centerIn: parent
+                                    visible: row.iconName !== ""
+                                    name: row.iconName
+                                    color: row.colour
+                                }
+                            }
+                            ColumnLayout {
+                                Layout.fillWidth: true
+                                spacing: 0
+                                Label {
+                                    textFormat: Text.PlainText
                                     Layout.fillWidth: true
-                                    implicitHeight: statRow.implicitHeight + KestrinTheme.spacing.s * 2
-                                    radius: KestrinTheme.radius.chip
-                                    color: KestrinTheme.withOpacity(modelData.colour, 0.10)
-                                    border.width: KestrinTheme.divider.thickness
-                                    border.color: KestrinTheme.withOpacity(modelData.colour, 0.20)
-                                    RowLayout {
-                                        id: statRow
-                                        anchors.centerIn: parent
-                                        spacing: KestrinTheme.spacing.xs
-                                        KestrinIcon { name: stat.modelData.icon; size: 18; color: stat.modelData.colour }
-                                        Label {
-                                            textFormat: Text.PlainText
-                                            objectName: "statLabel"
-                                            text: stat.modelData.label
-                                            font: KestrinTheme.text.labelLarge.font
-                                            color: KestrinTheme.readable(stat.modelData.colour,
-                                                                         KestrinTheme.withOpacity(stat.modelData.colour, 0.10),
-                                                                         KestrinTheme.textGrounds)
+                                    text: row.title
+                                    wrapMode: Text.Wrap
+                                    font: row.kind === "event" ? KestrinTheme.text.titleSmall.font
+                                                               : KestrinTheme.text.bodyMedium.font
+                                    color: KestrinTheme.adaptive.textPrimary
+                                }
+                                Label {
+                                    textFormat: Text.PlainText
+                                    Layout.fillWidth: true
+                                    visible: row.subtitle !== ""
+                                    text: row.subtitle
+                                    elide: Text.ElideRight
+                                    maximumLineCount: 1
+                                    font: KestrinTheme.text.bodySmall.font
+                                    color: KestrinTheme.adaptive.textSecondary
+                                }
+                            }
+                            KestrinIcon {
+                                objectName: "yearlyIcon"
+                                visible: row.kind === "event" && row.yearly && !vm.mayManageEvents
+                                name: "repeat"
+                                size: 18
+                                color: KestrinTheme.adaptive.textMuted
+                            }
+                            KestrinOverflowMenu {
+                                objectName: "eventMenu_" + row.eventId
+                                visible: row.kind === "event" && vm.mayManageEvents
+                                KestrinMenuEntry {
+                                    objectName: "editEvent"
+                                    text: qsTr("Edit")
+                                    iconName: "edit"
+                                    onTriggered: screen.openEditEvent(row.eventId)
+                                }
+                                KestrinMenuEntry {
+                                    objectName: "deleteEvent"
+                                    text: qsTr("Delete")
+                                    iconName: "delete"
+                                    destructive: true
+                                    onTriggered: screen.askDelete(row.eventId, row.title)
+                                }
+                            }
+                        }
+                    }
+
+                    footer: Item {
+                        width: panel.width
+                        implicitHeight: footerColumn.implicitHeight + KestrinTheme.spacing.s
+                        height: implicitHeight
+
+                        ColumnLayout {
+                            id: footerColumn
+                            anchors { left: parent.left; right: parent.right; top: parent.top }
+                            anchors.topMargin: KestrinTheme.spacing.s
+                            spacing: KestrinTheme.spacing.s
+
+                            ShimmerList {
+                                objectName: "panelPlaceholder"
+                                Layout.fillWidth: true
+                                Layout.preferredHeight: 3 * 68 + 2 * 10
+                                visible: vm.panelFooter === 0
+                                count: 3
+                                itemHeight: 68
+                            }
+
+                            // An empty day: why there is nothing, and the way to start the log.
+                            Label {
+                                textFormat: Text.PlainText
+                                objectName: "emptyDayText"
+                                Layout.fillWidth: true
+                                Layout.topMargin: KestrinTheme.spacing.l
+                                visible: vm.panelFooter === 1
+                                horizontalAlignment: Text.AlignHCenter
+                                wrapMode: Text.Wrap
+                                text: vm.emptyDayText
+                                font: KestrinTheme.text.bodyMedium.font
+                                color: KestrinTheme.adaptive.textSecondary
+                            }
+                            KestrinFilledButton {
+                                objectName: "startLog"
+                                Layout.fillWidth: true
+                                visible: vm.panelFooter === 1 && vm.offersStartLog
+                                iconName: "add"
+                                text: vm.startLogText
+                                onClicked: vm.openDailyLog()
+                            }
+
+                            // The class's attendance of the day.
+                            RowLayout {
+                                objectName: "attendance"
+                                Layout.fillWidth: true
+                                visible: vm.panelFooter === 2
+                                spacing: KestrinTheme.spacing.s
+                                Repeater {
+                                    model: [
+                                        { key: "present", icon: "check_circle", label: vm.presentText, colour: vm.accent },
+                                        { key: "absent", icon: "cancel", label: vm.absentText, colour: vm.absentColour }
+                                    ]
+                                    delegate: Rectangle {
+                                        id: stat
+                                        required property var modelData
+                                        objectName: "stat_" + modelData.key
+                                        Layout.fillWidth: true
+                                        implicitHeight: statRow.implicitHeight + KestrinTheme.spacing.s * 2
+                                        radius: KestrinTheme.radius.chip
+                                        color: KestrinTheme.withOpacity(modelData.colour, 0.10)
+                                        border.width: KestrinTheme.divider.thickness
+                                        border.color: KestrinTheme.withOpacity(modelData.colour, 0.20)
+                                        RowLayout {
+                                            id: statRow
+                                            anchors.centerIn: parent
+                                            spacing: KestrinTheme.spacing.xs
+                                            KestrinIcon { name: stat.modelData.icon; size: 18; color: stat.modelData.colour }
+                                            Label {
+                                                textFormat: Text.PlainText
+                                                objectName: "statLabel"
+                                                text: stat.modelData.label
+                                                font: KestrinTheme.text.labelLarge.font
+                                                color: stat.modelData.colour
+                                            }
                                         }
                                     }
                                 }
                             }
-                        }
-                        KestrinFilledButton {
-                            objectName: "openLog"
-                            Layout.fillWidth: true
-                            visible: vm.panelFooter === 2
-                            iconName: "note_alt"
-                            text: vm.openLogText
-                            onClicked: vm.openDailyLog()
+                            KestrinFilledButton {
+                                objectName: "openLog"
+                                Layout.fillWidth: true
+                                visible: vm.panelFooter === 2
+                                iconName: "note_alt"
+                                text: vm.openLogText
+                                onClicked: vm.openDailyLog()
+                            }
                         }
                     }
                 }

@@ -19,7 +19,6 @@ KestrinScaffold {
     // Shown anew (the branch chosen again, or back from a family's page):
     // what others changed since is read again.
     onVisibleChanged: if (visible) vm.shown()
-    KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
 
     function openFamily(familyId) {
         const view = screen.StackView.view
@@ -53,6 +52,10 @@ KestrinScaffold {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
+            // The families shown are the copy kept on this machine, until the
+            // backend's arrive: under the search, the list starting below it.
+            KestrinCachedNotice { id: cachedNotice; floating: true; shown: vm.state.fromCache }
+
             ShimmerList {
                 anchors.fill: parent
                 visible: vm.state.loading
@@ -81,7 +84,11 @@ KestrinScaffold {
                 action: vm.query === "" && vm.canCreate ? () => createSheet.show(null) : null
             }
             KestrinPullToRefresh {
-                anchors.fill: parent
+                anchors.top: cachedNotice.visible ? cachedNotice.bottom : parent.top
+                anchors.topMargin: cachedNotice.visible ? KestrinTheme.spacing.s : 0
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
                 visible: vm.state.hasData && vm.shownCount > 0
                 refreshing: vm.state.refreshing
                 onRefresh: vm.refresh()

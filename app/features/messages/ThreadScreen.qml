@@ -24,7 +24,6 @@ KestrinScaffold {
         onSent: list.scrollToEnd()
         onSendFailed: text => SnackBar.show(text, { floating: false, background: KestrinTheme.overlay.destructive })
     }
-    KestrinCachedNotice { floating: true; shown: vm.state.fromCache }
 
     titleItem: ColumnLayout {
         spacing: 0
@@ -68,6 +67,10 @@ KestrinScaffold {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
+            // The messages shown are the copy kept on this machine, until the
+            // backend's arrive: the list starts below it.
+            KestrinCachedNotice { id: cachedNotice; floating: true; shown: vm.state.fromCache }
+
             BusyIndicator {
                 anchors.centerIn: parent
                 visible: vm.state.loading
@@ -96,7 +99,10 @@ KestrinScaffold {
             KestrinListView {
                 id: list
                 objectName: "messageList"
-                anchors.fill: parent
+                anchors.top: cachedNotice.visible ? cachedNotice.bottom : parent.top
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
                 visible: vm.state.hasData && vm.count > 0
                 topMargin: KestrinTheme.spacing.m
                 bottomMargin: KestrinTheme.spacing.m

@@ -30,6 +30,9 @@ Rectangle {
         textFormat: Text.PlainText
         objectName: "badgeText"
         anchors.centerIn: parent
+        // A badge given less than its width cuts its text short.
+        width: Math.min(implicitWidth, Math.max(0, root.width - KestrinTheme.spacing.m))
+        elide: Text.ElideRight
         text: root.text
         font: KestrinTheme.pieces.badge.font
         color: root.tinted ? (root.keepInk ? root.accent : KestrinTheme.readable(root.accent, root.color, KestrinTheme.textGrounds))

@@ -55,47 +55,56 @@ Item {
         onRefresh: root.refresh()
     }
 
-    // The round indicator: follows the pull, turns while it grows, and spins while refreshing.
-    Rectangle {
-        id: indicator
-        objectName: "pullIndicator"
-        readonly property real size: 40
-        readonly property real rest: KestrinTheme.spacing.l
-        readonly property bool shown: root.refreshing || controller.pulling
+    // The indicator's lane: the list's own area. It comes down into the list
+    // and goes back up out of it, never over what lies above the list (a
+    // search field, the chips of a filter).
+    Item {
+        anchors.fill: parent
         z: 10
-        width: size
-        height: size
-        radius: width / 2
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: root.refreshing ? Math.max(rest, Math.min(controller.distance, KestrinListRules.pullMaximum) - size)
-                           : Math.min(controller.distance, KestrinListRules.pullMaximum) - size
-        visible: shown || y > -size
-        opacity: root.refreshing ? 1 : Math.max(0.3, controller.progress)
-        color: KestrinTheme.scheme.surface
-        border.width: KestrinTheme.divider.thickness
-        border.color: KestrinTheme.divider.color
-        Behavior on y {
-            enabled: !controller.pulling
-            NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
-        }
+        clip: true
 
-        KestrinIcon {
-            anchors.centerIn: parent
-            visible: !root.refreshing
-            name: "refresh"
-            size: 22
-            rotation: controller.progress * 270
-            color: controller.progress >= 1 ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.textSecondary
-        }
-        BusyIndicator {
-            objectName: "pullSpinner"
-            anchors.centerIn: parent
-            visible: root.refreshing
-            running: visible
-            width: 28
-            height: 28
-            padding: 0
-            Material.accent: KestrinTheme.scheme.primary
+        // The round indicator: follows the pull, turns while it grows, and spins while refreshing.
+        Rectangle {
+            id: indicator
+            objectName: "pullIndicator"
+            readonly property real size: 40
+            readonly property real rest: KestrinTheme.spacing.l
+            readonly property bool shown: root.refreshing || controller.pulling
+            z: 10
+            width: size
+            height: size
+            radius: width / 2
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: root.refreshing ? Math.max(rest, Math.min(controller.distance, KestrinListRules.pullMaximum) - size)
+                               : Math.min(controller.distance, KestrinListRules.pullMaximum) - size
+            visible: shown || y > -size
+            opacity: root.refreshing ? 1 : Math.max(0.3, controller.progress)
+            color: KestrinTheme.scheme.surface
+            border.width: KestrinTheme.divider.thickness
+            border.color: KestrinTheme.divider.color
+            Behavior on y {
+                enabled: !controller.pulling
+                NumberAnimation { duration: 180; easing.type: Easing.OutCubic }
+            }
+
+            KestrinIcon {
+                anchors.centerIn: parent
+                visible: !root.refreshing
+                name: "refresh"
+                size: 22
+                rotation: controller.progress * 270
+                color: controller.progress >= 1 ? KestrinTheme.scheme.primary : KestrinTheme.adaptive.textSecondary
+            }
+            BusyIndicator {
+                objectName: "pullSpinner"
+                anchors.centerIn: parent
+                visible: root.refreshing
+                running: visible
+                width: 28
+                height: 28
+                padding: 0
+                Material.accent: KestrinTheme.scheme.primary
+            }
         }
     }
 }

@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import Kestrin.Shared
 
 // A figure on a card: an icon in a square tinted with the accent colour, an
-// optional badge pill at the end of that row, the figure in large type and
-// its label below. With `interactive` the whole card takes the tap.
+// optional badge pill at the end of that row (under the icon when it does
+// not fit beside it), the figure in large type and its label below. With `interactive` the whole card takes the tap.
 //
 //   KestrinStatCard { iconName: "forum"; label: qsTr("Messages"); value: vm.unread
 //                     badgeText: vm.unreadBadge; accent: KestrinTheme.scheme.tertiary
@@ -39,13 +39,23 @@ ItemDelegate {
     contentItem: ColumnLayout {
         spacing: KestrinTheme.spacing.xs
 
-        RowLayout {
+        // The icon, and the badge at the end of its row; a badge too wide
+        // for that (a count of thousands in a narrow card) goes on a line of
+        // its own under the icon.
+        GridLayout {
+            id: top
+            readonly property real iconSize: 36
+            readonly property bool badgeBeside: badge.implicitWidth <= root.availableWidth - iconSize - 2 * columnSpacing
             Layout.fillWidth: true
+            // As wide as the card, whichever way its pieces lie.
+            Layout.maximumWidth: Number.POSITIVE_INFINITY
             Layout.bottomMargin: KestrinTheme.spacing.s
-            spacing: KestrinTheme.spacing.s
+            columns: badgeBeside ? 3 : 1
+            columnSpacing: KestrinTheme.spacing.s
+            rowSpacing: KestrinTheme.spacing.s
             Rectangle {
-                implicitWidth: 36
-                implicitHeight: 36
+                implicitWidth: top.iconSize
+                implicitHeight: top.iconSize
                 radius: KestrinTheme.radius.chip * 0.5
                 color: KestrinTheme.withOpacity(root.accent, 0.18)
                 KestrinIcon {
@@ -55,9 +65,16 @@ ItemDelegate {
                     color: root.accent
                 }
             }
-            Item { Layout.fillWidth: true }
+            Item {
+                visible: top.badgeBeside
+                Layout.fillWidth: true
+            }
             KestrinCountBadge {
+                id: badge
                 objectName: "statBadge"
+                // Wider than the whole card still: it is cut short with "…".
+                Layout.maximumWidth: root.availableWidth
+                Layout.alignment: Qt.AlignVCenter | (top.badgeBeside ? Qt.AlignRight : Qt.AlignLeft)
                 text: root.badgeText
                 accent: root.accent
             }

@@ -5,6 +5,7 @@
 // red; badges read "99+"; the scaffold's back button goes back and its
 // floating button sits at the bottom right; an info card's rows keep their
 // icon, label and value on their own line.
+#include "item_reach.h"
 #include "piece_fixture.h"
 #include "test_waits.h"
 #include "theme/kestrin_theme.h"
@@ -222,6 +223,52 @@ private slots:
         auto *stat = child(root, "stat");
         QCOMPARE(child(stat, "statBadge")->property("text").toString(), QStringLiteral("3 new"));
         QCOMPARE(child(stat, "statValue")->property("text").toString(), QStringLiteral("3"));
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
+    }
+
+    // A stat card's badge stays on its card, whole: beside the icon where
+    // it fits, on a line of its own under it where it does not (a count of
+    // thousands on one of Home's three cards in the smallest window).
+    void statCardKeepsItsBadge_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<bool>("beside");
+        QTest::newRow("short, narrow") << 150 << "3 new" << true;
+        QTest::newRow("thousands, wide") << 240 << "2946 accts" << true;
+        QTest::newRow("thousands, narrow") << 140 << "2946 accts" << false;
+        QTest::newRow("thousands, narrow, Afrikaans") << 140 << "2946 rekn." << false;
+        QTest::newRow("thousands, narrowest") << 100 << "2946 accts" << false;
+    }
+    void statCardKeepsItsBadge() {
+        QFETCH(int, width);
+        QFETCH(QString, badge);
+        QFETCH(bool, beside);
+        PieceFixture f;
+        QObject *root = f.make(QStringLiteral("KestrinStatCard { x: 8; y: 8; width: %1; iconName: 'payments'; "
+                                              "label: 'Overdue'; value: 'R 294 600'; badgeText: '%2' }")
+                                   .arg(width)
+                                   .arg(badge));
+        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
+        auto *card = qobject_cast<QQuickItem *>(root);
+        f.env().settle(50);
+        QVERIFY(card->width() == width);
+        const QStringList outside = outsideCard(card, &f.window());
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(u'\n')));
+        auto *pill = child<QQuickItem>(root, "statBadge");
+        auto *text = child<QQuickItem>(pill, "badgeText");
+        QCOMPARE(text->property("text").toString(), badge);
+        // Inside the card's padding, its text inside the pill; cut short
+        // only where the card is narrower than the badge itself.
+        const qreal padding = card->property("padding").toReal();
+        const QRectF content = sceneRect(card).adjusted(padding - 0.5, padding - 0.5, 0.5 - padding, 0.5 - padding);
+        QVERIFY2(content.contains(sceneRect(pill)), qPrintable(rectText(sceneRect(pill))));
+        const QRectF drawn = text->mapRectToScene(text->boundingRect());
+        QVERIFY2(sceneRect(pill).adjusted(-0.5, -0.5, 0.5, 0.5).contains(drawn), qPrintable(rectText(drawn)));
+        const bool whole = pill->implicitWidth() <= card->width() - 2 * padding;
+        QCOMPARE(!text->property("truncated").toBool(), whole);
+        // Beside the icon (36 high under the card's padding), or below it.
+        const qreal iconBottom = sceneRect(card).top() + padding + 36;
+        QCOMPARE(sceneRect(pill).top() < iconBottom, beside);
         QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 

@@ -1,8 +1,9 @@
 // Every list the app can answer from the copy kept on this machine says so:
 // on a machine that has shown the list before, with the backend slower than
 // a read's patience, the list shows its kept rows with "Showing cached
-// content" (in the user's language) at once, and the notice goes when the
-// backend's rows arrive and the list is read again.
+// content" (in the user's language) at once, over nothing else the screen
+// draws, and the notice goes when the backend's rows arrive and the list is
+// read again.
 
 #include "core/backend/read_patience.h"
 #include "core/backend/secret_store.h"
@@ -248,6 +249,12 @@ private slots:
                 text = item;
         QVERIFY(text);
         QCOMPARE(text->property("text").toString(), notice);
+        // The notice lies over nothing else the screen draws (its search
+        // field, the texts of its rows).
+        QVERIFY(h.waitForStillLayout());
+        QVERIFY(noticeShown(h));
+        const QStringList overlaps = h.overlaps();
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(u'\n')));
         if (c.checkUncovered) {
             h.settle(300);
             const QString covered = coveredRow(h, c.rows);

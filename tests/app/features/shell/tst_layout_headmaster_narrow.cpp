@@ -1,0 +1,21 @@
+// Every screen the demo headmaster reaches in the app's smallest window (720 ×
+// 560), light and dark, English and Afrikaans: nothing drawn over anything
+// else, nothing out of its card (the walk is layout_walk.h).
+#include "layout_walk.h"
+
+using namespace layout_walk;
+
+class TestLayoutHeadmasterNarrow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void screens_data() { addScreens({Who::Headmaster}); }
+    void screens() { m_walk.check(); }
+    void cleanupTestCase() { m_walk.close(); }
+
+private:
+    Walk m_walk{kNarrow};
+};
+
+QTEST_MAIN(TestLayoutHeadmasterNarrow)
+#include "tst_layout_headmaster_narrow.moc"
