@@ -15,7 +15,11 @@
 //
 // Draws on a display (bench_window.h starts Xvfb when there is none).
 // KESTRIN_BENCH_MARKS=1 lists the events that held the GUI thread 8 ms or
-// more while screens opened, with their receivers.
+// more while screens opened, with their receivers. KESTRIN_BENCH_TRACE=1
+// instead opens each screen a few times without the turning item (a long
+// conversation of 2,000 messages too) and prints the times of its frames;
+// with KESTRIN_BENCH_MOVES=1 also, at each frame prepared, the items whose
+// place, size, opacity or text changed since the one before.
 
 #include "screen_harness.h"
 
@@ -257,37 +261,6 @@ int main(int argc, char **argv) {
     Router *router = h.router();
     Bench bench(h, app);
 
-    if (qEnvironmentVariableIsSet("KESTRIN_BENCH_PIECES")) {
-        QQmlEngine *engine = qmlEngine(h.find(QStringLiteral("mainShell")));
-        const QStringList pieces{
-            QStringLiteral("import Kestrin.Features.Calendar\nCalendarScreen {}"),
-            QStringLiteral("import QtQuick\nimport Kestrin.App\nRouterView {}"),
-            QStringLiteral("import QtQuick\nimport Kestrin.Shared\nKestrinBottomSheet { sheetContent: Component { Item {} } }"),
-            QStringLiteral("import Kestrin.Shared\nKestrinConfirmDialog { title: \"x\" }"),
-            QStringLiteral("import Kestrin.App\nShimmerList { count: 4 }"),
-            QStringLiteral("import Kestrin.Shared\nKestrinScaffold { title: \"x\" }"),
-            QStringLiteral("import Kestrin.Shared\nKestrinExtendedFab { text: \"x\" }"),
-            QStringLiteral("import Kestrin.Shared\nKestrinOverflowMenu { KestrinMenuEntry { text: \"a\" } }"),
-            QStringLiteral("import Kestrin.Features.Calendar\nCalendarViewModel { }"),
-        };
-        for (int round = 0; round < 3; ++round)
-            for (const QString &piece : pieces) {
-                QQmlComponent c(engine);
-                QElapsedTimer t;
-                t.start();
-                c.setData(piece.toUtf8(), QUrl(QStringLiteral("file:///bench/Piece%1.qml").arg(round)));
-                const double loaded = double(t.nsecsElapsed()) / 1e6;
-                QObject *o = c.create(qmlContext(h.find(QStringLiteral("mainShell"))));
-                const double made = double(t.nsecsElapsed()) / 1e6 - loaded;
-                if (auto *item = qobject_cast<QQuickItem *>(o))
-                    item->setParentItem(h.find(QStringLiteral("mainShell")));
-                QCoreApplication::processEvents();
-                delete o;
-                std::printf("round %d: load %6.1f make %6.1f ms  %s %s\n", round, loaded, made,
-                            qPrintable(piece.section(u'\n', -1)), o ? "" : qPrintable(c.errorString()));
-            }
-        return 0;
-    }
     const auto home = [&] {
         if (!h.go(QStringLiteral("/home")))
             std::exit(1);
