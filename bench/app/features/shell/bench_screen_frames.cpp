@@ -1,6 +1,7 @@
 // The frames of screens opening in the real window, signed in as the
-// headmaster: the calendar (its branch chosen from the home branch, the
-// first time and again) and a conversation (pushed over the messages), each
+// headmaster: the calendar (its branch chosen from the home branch: the
+// first time in the run, the first time after each sign-in, and again) and
+// a conversation (pushed over the messages), each
 // beside a bare page pushed the same way (the baseline: the router's page
 // for a screen to come, with nothing to read or draw). Samples interleaved.
 //
@@ -313,6 +314,33 @@ int main(int argc, char **argv) {
         }
     }
 
+    // The calendar's first opening after each sign-in (its branch made
+    // afresh; the app's types already loaded), beside the bare page.
+    Series calendarSignedIn, bareSignedIn;
+    for (int s = 0; s < kSamples; ++s) {
+        if (!h.signOut() || !h.signInQuickly(DemoUser::Headmaster)) {
+            std::fprintf(stderr, "no sign-in again\n");
+            return 1;
+        }
+        h.settle(1500);
+        const auto calendar = [&] {
+            calendarSignedIn.add(bench.open("calendar, first after a sign-in",
+                                            [&] { router->go(QStringLiteral("/calendar")); }, calendarReady));
+            home();
+        };
+        const auto bare = [&] {
+            bareSignedIn.add(bench.open("bare page", pushBare, bareReady));
+            leaveBare();
+        };
+        if (s % 2 == 0) {
+            calendar();
+            bare();
+        } else {
+            bare();
+            calendar();
+        }
+    }
+
     // 2. A conversation pushed over the messages.
     if (!h.go(QStringLiteral("/messages")))
         return 1;
@@ -379,7 +407,9 @@ SELECT printf('5c4f2a10-0000-4000-8000-%012d', 800000 + i), '%2',
     h.clearWarnings();
 
     std::printf("opening frames, %d samples (min / median), a turning item keeping the window drawing\n", kSamples);
-    calendarFirst.print("calendar, first opening");
+    calendarFirst.print("calendar, first of the run");
+    calendarSignedIn.print("calendar, first after sign-in");
+    bareSignedIn.print("bare page after sign-in");
     calendarAgain.print("calendar, opened again");
     bareOnHome.print("bare page over home");
     thread.print("conversation");
@@ -391,6 +421,7 @@ SELECT printf('5c4f2a10-0000-4000-8000-%012d', 800000 + i), '%2',
         const auto s = bench::stats(r);
         std::printf("worst frame, ratio %-36s min %5.2f  median %5.2f\n", what, s.min, s.median);
     };
+    ratio("calendar after sign-in / bare page:", calendarSignedIn, bareSignedIn);
     ratio("calendar again / bare page:", calendarAgain, bareOnHome);
     ratio("conversation / bare page:", thread, bareOnMessages);
     return 0;
