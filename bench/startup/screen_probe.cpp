@@ -59,12 +59,14 @@ void open(const QString &location) {
     QQmlComponent component(engine);
     const bool push = location.startsWith(u'+');
     const QString where = push ? location.mid(1) : location;
-    component.setData(QStringLiteral("import QtQml\nimport Kestrin.App\nimport Kestrin.Features.Shell\nQtObject { Component.onCompleted: "
-                                     "KestrinStaffApp.router.%1(\"%2\") }")
-                          .arg(push ? QStringLiteral("push") : QStringLiteral("go"), where)
-                          .toUtf8(),
+    // The location is handed over as a property, never written into the document.
+    component.setData(QByteArrayLiteral("import QtQml\nimport Kestrin.App\nimport Kestrin.Features.Shell\n"
+                                        "QtObject { required property string where; required property bool pushIt\n"
+                                        "  Component.onCompleted: pushIt ? KestrinStaffApp.router.push(where)\n"
+                                        "                                : KestrinStaffApp.router.go(where) }"),
                       QUrl(QStringLiteral("file:///probe/Step.qml")));
-    QObject *made = component.create();
+    QObject *made = component.createWithInitialProperties(
+        {{QStringLiteral("where"), where}, {QStringLiteral("pushIt"), push}});
     if (!made)
         std::fprintf(stderr, "probe: %s\n", qPrintable(component.errorString()));
     delete made;
