@@ -30,7 +30,8 @@ KestrinScaffold {
     // The month view shows the view model's selected day (a tap selects it
     // there first; paging moves it).
     function showSelection() {
-        month.calendarState.select(vm.selectedYear, vm.selectedMonth, vm.selectedDayOfMonth);
+        if (monthLoader.item)
+            monthLoader.item.calendarState.select(vm.selectedYear, vm.selectedMonth, vm.selectedDayOfMonth);
     }
     function askDelete(eventId, title) {
         confirmDelete.text = vm.deleteQuestion(title);
@@ -198,21 +199,28 @@ KestrinScaffold {
                     radius: KestrinTheme.radius.card
                     color: KestrinTheme.card.color
 
-                    KestrinMonthCalendar {
-                        id: month
-                        objectName: "calendarMonth"
+                    // The month's six weeks of cells are the most of what the
+                    // screen makes: they are made in the background over the
+                    // first frames, so that the screen shows at once and the
+                    // month fills its card (whose height is fixed) when it is made.
+                    Loader {
+                        id: monthLoader
                         anchors.fill: parent
                         anchors.margins: KestrinTheme.spacing.s
-                        // Weeks from Sunday, English names.
-                        locale: Qt.locale("en_US")
-                        firstDate: vm.firstDay
-                        lastDate: vm.lastDay
-                        focusedDate: vm.focusedDay
-                        markers: vm.markers
-                        accent: vm.accent
-                        Component.onCompleted: screen.showSelection()
-                        onDayClicked: date => vm.selectDay(date)
-                        onMonthShown: (year, shown) => vm.showMonth(year, shown)
+                        asynchronous: true
+                        onLoaded: screen.showSelection()
+                        sourceComponent: KestrinMonthCalendar {
+                            objectName: "calendarMonth"
+                            // Weeks from Sunday, English names.
+                            locale: Qt.locale("en_US")
+                            firstDate: vm.firstDay
+                            lastDate: vm.lastDay
+                            focusedDate: vm.focusedDay
+                            markers: vm.markers
+                            accent: vm.accent
+                            onDayClicked: date => vm.selectDay(date)
+                            onMonthShown: (year, shown) => vm.showMonth(year, shown)
+                        }
                     }
                 }
 

@@ -4,8 +4,11 @@
 // the Butterflies' teacher: the screen's own editor (kept between openings),
 // beside a bare popup opened by the same tap with the same slide (the
 // baseline), and beside the same editor made afresh at every opening.
-// Samples interleaved, two children taken in turn. Draws on a display
-// (bench_window.h starts Xvfb when there is none).
+// Samples interleaved, two children taken in turn; the first opening after
+// the start (the warm-up round's, the kept editor's before any other) is
+// printed on its own. Draws on a display (bench_window.h starts Xvfb when
+// there is none). KESTRIN_BENCH_CHILDREN=1000 puts that many more children
+// in the class (a large school).
 //
 // KESTRIN_BENCH_MARKS=1 marks each opening of the kept editor in the log and
 // lists the events that held the GUI thread 3 ms or more meanwhile (with
@@ -147,6 +150,16 @@ int main(int argc, char **argv) {
     if (!display.ensure())
         return 1;
     TimedApp app(argc, argv);
+    // KESTRIN_BENCH_CHILDREN=n: n more children in the class (a large school),
+    // listed after the two the benchmark opens.
+    const int more = qEnvironmentVariableIntValue("KESTRIN_BENCH_CHILDREN");
+    if (more > 0)
+        ScreenHarness::server().store().execScript(QStringLiteral(R"(
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %3)
+INSERT INTO children (id, school_id, class_id, first_name, last_name, date_of_birth, gender, photo_consent, enrollment_date)
+SELECT printf('5c4f2a10-0000-4000-8000-%012d', 500000 + i), '%1', '%2', 'Zanele ' || i, 'Zulu', '2022-05-01',
+       CASE i % 2 WHEN 0 THEN 'female' ELSE 'male' END, 1, '2024-01-15' FROM n;
+)").arg(QString::fromLatin1(standin::StandinServer::kDemoSchoolId), kButterflies, QString::number(more)));
     ScreenHarness h({.size = QSize(1100, 900), .failOnWarningsAtEnd = false});
     if (!h.signInQuickly(DemoUser::Teacher) || !h.push(QStringLiteral("/daily-log/") + kButterflies) ||
         !h.waitFor(QStringLiteral("tile_") + kChildren[1], 15000)) {
@@ -223,7 +236,11 @@ int main(int argc, char **argv) {
             QMetaObject::invokeMethod(fresh, "dismiss");
             waitClosed(fresh);
         };
-        if (s % 2 == 0) {
+        if (s < 0) { // the kept editor's opening is the first of the run
+            runKept();
+            runBare();
+            runFresh();
+        } else if (s % 2 == 0) {
             runBare();
             runKept();
             runFresh();
@@ -232,8 +249,13 @@ int main(int argc, char **argv) {
             runKept();
             runBare();
         }
-        if (s < 0)
+        if (s < 0) {
+            // The first opening after the app started.
+            std::printf("first opening after the start: kept editor first frame %.1f ms, worst slide-in frame %.1f ms "
+                        "(tap %.1f ms); bare popup worst %.1f ms\n",
+                        k.first, k.slide.worst, k.handled, b.slide.worst);
             continue;
+        }
         kept.add(k);
         bareS.add(b);
         freshS.add(f);

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Screens opened in the real app window, signed in as the headmaster, under
+# Xvfb (software OpenGL): the app is started with the screen probe preloaded
+# (bench/startup/screen_probe.cpp), which, once the dashboard shows, opens
+# each location of the steps through the app's router and records the frames
+# that follow. Prints a line a step: the location, the router call's time on
+# the GUI thread (ms), then the times of the frames after it (ms). Frames
+# that go on long after a screen has settled are frames drawn while nothing
+# changes. Not part of the test run. Usage:
+#   bench/screen_frames.sh [build dir] [steps]
+# steps: "<location>|<ms>;..." (a location starting with '+' is pushed); by
+# default the calendar twice and a conversation twice. Needs Xvfb, curl and
+# python3; the build must hold Kestrin_Staff, the stand-in server and the
+# screen probe.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR=$(cd "${1:-build}" && pwd)
+BIN="$BUILD_DIR/bin"
+THREAD=+/messages/thread/5c4f2a10-0000-4000-8000-000000004201
+STEPS=${2:-"/calendar|2000;/home|1000;/calendar|2000;/messages|2000;$THREAD|3000;/messages|2000;$THREAD|3000"}
+for f in Kestrin_Staff kestrin_standin_server libkestrin_screen_probe.so; do
+    [ -e "$BIN/$f" ] || { echo "missing $BIN/$f (build the project first)" >&2; exit 2; }
+done
+
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+DISPLAY_NUM=$((90 + RANDOM % 100))
+while [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] || [ -e "/tmp/.X$DISPLAY_NUM-lock" ]; do
+    DISPLAY_NUM=$((DISPLAY_NUM + 1))
+done
+Xvfb ":$DISPLAY_NUM" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+PIDS+=($!)
+
+PORT=$((20000 + RANDOM % 20000))
+"$BIN/kestrin_standin_server" --port "$PORT" --demo --db "$WORK/standin.sqlite" >"$WORK/standin.log" 2>&1 &
+STANDIN=$!
+PIDS+=($STANDIN)
+up=
+for _ in $(seq 300); do
+    if grep -q "^Kestrin stand-in backend on http://127.0.0.1:$PORT" "$WORK/standin.log" 2>/dev/null; then
+        up=1
+        break
+    fi
+    kill -0 "$STANDIN" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -z "$up" ]; then
+    echo "the stand-in did not start:" >&2
+    cat "$WORK/standin.log" >&2
+    exit 1
+fi
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] && break; sleep 0.1; done
+
+# Signed in: the session kept in the app's data folder, as without a secret service.
+KEY=sb_publishable_kestrin_local_standin_demo_key0
+mkdir -p "$WORK/data" "$WORK/xdg"
+curl -sf -X POST "http://127.0.0.1:$PORT/auth/v1/token?grant_type=password" \
+    -H "apikey: $KEY" -H "Content-Type: application/json" \
+    -d '{"email":"headmaster@demo.kestrin.test","password":"kestrin-demo-2024"}' >"$WORK/session.json"
+python3 -c 'import json, sys; json.dump({"sb-127-auth-token": open(sys.argv[1]).read()}, open(sys.argv[2], "w"))' \
+    "$WORK/session.json" "$WORK/data/secrets.json"
+chmod 600 "$WORK/data/secrets.json"
+
+unset QT_QUICK_BACKEND
+DISPLAY=":$DISPLAY_NUM" QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 \
+    KESTRIN_BACKEND_URL="http://127.0.0.1:$PORT" KESTRIN_PUBLISHABLE_KEY=$KEY \
+    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus KESTRIN_DATA_DIR="$WORK/data" \
+    XDG_CONFIG_HOME="$WORK/xdg" XDG_DATA_HOME="$WORK/xdg" XDG_CACHE_HOME="$WORK/xdg" \
+    LD_PRELOAD="$BIN/libkestrin_screen_probe.so" KESTRIN_PROBE_STEPS="$STEPS" \
+    timeout 180 "$BIN/Kestrin_Staff" 2>"$WORK/app.log" | grep '^STEP' || {
+    echo "the app did not go through the steps:" >&2
+    tail -20 "$WORK/app.log" >&2
+    exit 1
+}
