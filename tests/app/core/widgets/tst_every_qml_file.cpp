@@ -2,6 +2,7 @@
 // switched while it lives, and must not produce a single warning. New files
 // join by being in a QML module; a file that needs properties to be created on
 // its own names them in tests/support/qml_initial_properties.json.
+#include "test_slices.h"
 #include "qml_test_environment.h"
 
 #include <QFile>
@@ -54,17 +55,10 @@ private slots:
         QTest::addColumn<QString>("language");
         const auto files = QmlTestEnvironment::projectQmlFiles();
         QVERIFY(files.size() >= 8);
-        // KESTRIN_TEST_SLICE=k/n runs every n-th file from the k-th on, so
-        // that the slices together cover every file once.
-        int slice = 1, slices = 1;
-        if (const QString spec = qEnvironmentVariable("KESTRIN_TEST_SLICE"); !spec.isEmpty()) {
-            const QStringList parts = spec.split(QLatin1Char('/'));
-            QVERIFY2(parts.size() == 2, qPrintable(spec));
-            slice = parts[0].toInt();
-            slices = parts[1].toInt();
-            QVERIFY2(slices >= 1 && slice >= 1 && slice <= slices, qPrintable(spec));
-        }
-        for (qsizetype i = slice - 1; i < files.size(); i += slices) {
+        // A slice of the run takes every n-th file from the k-th on, so that
+        // the slices together cover every file once.
+        const kestrin::test::TestSlice slice = kestrin::test::testSlice();
+        for (qsizetype i = slice.slice - 1; i < files.size(); i += slice.slices) {
             const QUrl &url = files[i];
             for (bool dark : {false, true})
                 for (const char *language : {"en", "af"})

@@ -8,6 +8,7 @@
 #include "core/backend/read_patience.h"
 #include "core/backend/secret_store.h"
 #include "screen_harness.h"
+#include "test_slices.h"
 #include "test_waits.h"
 
 #include <QDate>
@@ -208,6 +209,7 @@ private slots:
         }
     }
     void cachedListSaysSo() {
+        KESTRIN_TEST_IN_SLICES();
         QFETCH(ListCase, c);
         QFETCH(QString, language);
         QFETCH(QString, notice);
@@ -272,6 +274,7 @@ private slots:
     // lines: the notice stays while the search is asked of the backend and
     // after the cache answers it too.
     void aSearchOverCachedInvoicesStaysCached() {
+        KESTRIN_TEST_IN_SLICES();
         QTemporaryDir machine;
         ScreenOptions options;
         options.machineDir = machine.path();
