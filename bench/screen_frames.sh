@@ -22,40 +22,8 @@ for f in Kestrin_Staff kestrin_standin_server libkestrin_screen_probe.so; do
     [ -e "$BIN/$f" ] || { echo "missing $BIN/$f (build the project first)" >&2; exit 2; }
 done
 
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-    for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-DISPLAY_NUM=$((90 + RANDOM % 100))
-while [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] || [ -e "/tmp/.X$DISPLAY_NUM-lock" ]; do
-    DISPLAY_NUM=$((DISPLAY_NUM + 1))
-done
-Xvfb ":$DISPLAY_NUM" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-PIDS+=($!)
-
-PORT=$((20000 + RANDOM % 20000))
-"$BIN/kestrin_standin_server" --port "$PORT" --demo --db "$WORK/standin.sqlite" >"$WORK/standin.log" 2>&1 &
-STANDIN=$!
-PIDS+=($STANDIN)
-up=
-for _ in $(seq 300); do
-    if grep -q "^Kestrin stand-in backend on http://127.0.0.1:$PORT" "$WORK/standin.log" 2>/dev/null; then
-        up=1
-        break
-    fi
-    kill -0 "$STANDIN" 2>/dev/null || break
-    sleep 0.1
-done
-if [ -z "$up" ]; then
-    echo "the stand-in did not start:" >&2
-    cat "$WORK/standin.log" >&2
-    exit 1
-fi
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$DISPLAY_NUM" ] && break; sleep 0.1; done
+# A display and the stand-in of our own, gone when the script ends.
+source bench/window_bench_setup.sh
 
 # Signed in: the session kept in the app's data folder, as without a secret service.
 KEY=sb_publishable_kestrin_local_standin_demo_key0

@@ -136,23 +136,7 @@ private:
         m_harness = std::make_unique<ScreenHarness>(options);
         m_who = who;
         m_looks.reset();
-        bool ok = true;
-        switch (who) {
-        case Who::Owner:
-            ok = m_harness->signInQuickly(DemoUser::Owner);
-            break;
-        case Who::Headmaster:
-            ok = m_harness->signInQuickly(DemoUser::Headmaster);
-            break;
-        case Who::Teacher:
-            ok = m_harness->signInQuickly(DemoUser::Teacher);
-            break;
-        case Who::Waiting:
-            ok = m_harness->signInQuickly(DemoUser::Waiting);
-            break;
-        case Who::SignedOut:
-            break;
-        }
+        const bool ok = signInAs(*m_harness, who);
         if (!ok)
             m_harness.reset();
         return m_harness.get();

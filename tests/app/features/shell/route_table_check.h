@@ -46,6 +46,23 @@ inline const char *whoName(Who who) {
     return "";
 }
 
+// Signs `who` in on a fresh harness (nobody, for SignedOut).
+inline bool signInAs(ScreenHarness &h, Who who) {
+    switch (who) {
+    case Who::Owner:
+        return h.signInQuickly(DemoUser::Owner);
+    case Who::Headmaster:
+        return h.signInQuickly(DemoUser::Headmaster);
+    case Who::Teacher:
+        return h.signInQuickly(DemoUser::Teacher);
+    case Who::Waiting:
+        return h.signInQuickly(DemoUser::Waiting);
+    case Who::SignedOut:
+        return true;
+    }
+    return false;
+}
+
 // How a route is met.
 enum class Kind {
     Branch,   // a destination of the shell: gone to, nothing to go back to
@@ -215,23 +232,7 @@ public:
         m_harness = std::make_unique<ScreenHarness>(options);
         m_who = who;
         m_language = language;
-        bool ok = true;
-        switch (who) {
-        case Who::Owner:
-            ok = m_harness->signInQuickly(DemoUser::Owner);
-            break;
-        case Who::Headmaster:
-            ok = m_harness->signInQuickly(DemoUser::Headmaster);
-            break;
-        case Who::Teacher:
-            ok = m_harness->signInQuickly(DemoUser::Teacher);
-            break;
-        case Who::Waiting:
-            ok = m_harness->signInQuickly(DemoUser::Waiting);
-            break;
-        case Who::SignedOut:
-            break;
-        }
+        const bool ok = signInAs(*m_harness, who);
         if (!ok)
             m_harness.reset();
         return m_harness.get();
