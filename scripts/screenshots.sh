@@ -380,6 +380,8 @@ shots_calendar() {
   local theme
   for theme in light dark; do
     shot "calendar_book_week_narrow_$theme" "$theme" af 420 820 "$narrow;click:$book_week;wait:900"
+    # The smallest window the app allows: the month and the day panel scroll as one.
+    shot "calendar_smallest_$theme" "$theme" en 720 560 "$narrow"
   done
 }
 

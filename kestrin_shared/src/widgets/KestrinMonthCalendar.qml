@@ -169,6 +169,14 @@ Control {
                 enabled: info.inShownMonth && info.selectable
                 focusPolicy: Qt.NoFocus
                 implicitHeight: KestrinTheme.pickers.dayCellSize + KestrinTheme.spacing.m
+                // At least a seventh of the grid's width, whatever the grid
+                // measured when it made its cells: the grid sizes its cells
+                // only when its own size changes, and a month made in the
+                // background (an asynchronous Loader) has its size before its
+                // cells exist.
+                implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                                        implicitContentWidth + leftPadding + rightPadding,
+                                        (grid.availableWidth - 6 * grid.spacing) / 7)
                 Accessible.name: info.key
                 Accessible.checked: info.selected
                 onClicked: {

@@ -8,6 +8,7 @@
 
 #include "item_reach.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRegularExpression>
@@ -196,6 +197,26 @@ private slots:
             }
         }
         QVERIFY2(found.isEmpty(), qPrintable(found.join(u'\n')));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+    // The month's days share its width: seven columns of equal cells across
+    // the grid, the month made in the background as the screen opens or not.
+    void calendarDaysShareTheMonthsWidth_data() { sizes(); }
+    void calendarDaysShareTheMonthsWidth() {
+        ScreenHarness h({.size = m_size});
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.go(QStringLiteral("/calendar")));
+        QQuickItem *grid = h.waitFor(QStringLiteral("calendarGrid"));
+        QVERIFY(grid);
+        QVERIFY(h.waitForStillLayout());
+        const QDate first(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+        QQuickItem *day = h.waitFor(QStringLiteral("calendarDay-") + first.toString(QStringLiteral("yyyy-MM-dd")));
+        QVERIFY(day);
+        const qreal column = grid->property("availableWidth").toReal() / 7;
+        QVERIFY(column > 40);
+        QVERIFY2(qAbs(day->width() - column) < 1,
+                 qPrintable(QStringLiteral("a day %1 wide in a column of %2").arg(day->width()).arg(column)));
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 
