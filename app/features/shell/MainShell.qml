@@ -23,18 +23,6 @@ Page {
 
     background: Rectangle { color: KestrinTheme.page }
 
-    // Screens whose first opening would otherwise compile their documents
-    // then are compiled in the background a while after the shell has come
-    // up, and kept.
-    Timer {
-        running: true
-        interval: 1500
-        onTriggered: {
-            ScreenComponents.prepare(Qt.resolvedUrl("../Calendar/CalendarScreen.qml"));
-            ScreenComponents.prepare(Qt.resolvedUrl("../DailyLog/DailyLogScreen.qml"));
-        }
-    }
-
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
