@@ -42,7 +42,7 @@ Page {
                 layer.smooth: false
                 Rectangle {
                     anchors.fill: parent
-                    radius: 4
+                    radius: KestrinTheme.radius.chip
                     color: KestrinTheme.page
                     border.color: KestrinTheme.adaptive.textSecondary
                 }
