@@ -50,6 +50,15 @@ inline QQuickItem *findItem(QQuickItem *root, const QString &name) {
     return nullptr;
 }
 
+// The view model of a screen: the plain object inside its item whose class
+// name holds `className`.
+inline QObject *viewModelOf(QQuickItem *screen, const char *className) {
+    for (QObject *o : screen->findChildren<QObject *>())
+        if (QByteArray(o->metaObject()->className()).contains(className))
+            return o;
+    return nullptr;
+}
+
 // The item is shown whole, inside `area` and the window.
 inline bool wholeIn(const QQuickItem *item, const QQuickItem *area, const QQuickWindow *window) {
     if (!item || !item->isVisible() || item->width() <= 0 || item->height() <= 0)

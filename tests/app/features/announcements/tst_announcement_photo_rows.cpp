@@ -46,14 +46,6 @@ bool bringIntoRow(ScreenHarness &h, QQuickItem *row, const QString &name, int no
     return wholeIn(findItem(row, name), row, h.window());
 }
 
-// The view model object of a screen (a plain object inside its item).
-QObject *viewModelOf(QQuickItem *screen, const char *className) {
-    for (QObject *o : screen->findChildren<QObject *>())
-        if (QByteArray(o->metaObject()->className()).contains(className))
-            return o;
-    return nullptr;
-}
-
 // The notices of the active list whose tiles lie under a point of the window.
 QStringList activeTilesAt(QQuickWindow *window, QPointF at) {
     QStringList out;

@@ -17,6 +17,7 @@
 using namespace layout_walk;
 using kestrin::test::findItem;
 using kestrin::test::kPatienceMs;
+using kestrin::test::viewModelOf;
 
 namespace {
 
@@ -36,14 +37,6 @@ QQuickItem *firstNamed(ScreenHarness &h, const QString &prefix) {
         },
         kPatienceMs);
     return shown ? found : nullptr;
-}
-
-// The view model object of a screen (a plain object inside its item).
-QObject *viewModelOf(QQuickItem *screen, const char *className) {
-    for (QObject *o : screen->findChildren<QObject *>())
-        if (QByteArray(o->metaObject()->className()).contains(className))
-            return o;
-    return nullptr;
 }
 
 // Every photo of the row has come (none still loading).
