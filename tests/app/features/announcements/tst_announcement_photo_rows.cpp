@@ -93,8 +93,13 @@ private slots:
         QVERIFY(strip);
         QQuickItem *row = nullptr;
         KESTRIN_TRY_VERIFY((row = findItem(strip, QStringLiteral("photoStripList"))) && row->isVisible());
-        KESTRIN_TRY_COMPARE(row->height(), 200.0);
         KESTRIN_TRY_COMPARE(row->property("count").toInt(), 5);
+        // Photos of 200 points; once the row is known to be wider than the
+        // sheet it keeps a lane under them for its scroll bar, so the row is
+        // 200 points or more depending on when it is looked at.
+        KESTRIN_TRY_VERIFY(findItem(row, QStringLiteral("stripPhoto0")) != nullptr);
+        QCOMPARE(findItem(row, QStringLiteral("stripPhoto0"))->height(), 200.0);
+        KESTRIN_TRY_VERIFY(row->height() >= 200.0);
         h.settle(400); // the sheet's opening
         QVERIFY(wholeIn(findItem(row, QStringLiteral("stripPhoto0")), row, h.window()));
         QVERIFY2(!wholeIn(findItem(row, QStringLiteral("stripPhoto4")), row, h.window()),
