@@ -191,7 +191,10 @@ Popup {
     // second click of the one that opened the sheet: it does not close it.
     closePolicy: (dismissOnEscape ? Popup.CloseOnEscape : Popup.NoAutoClose)
                  | (dismissOnOutsideClick && !justOpened.running ? Popup.CloseOnPressOutside : Popup.NoAutoClose)
-    onAboutToShow: justOpened.restart()
+    onAboutToShow: {
+        justOpened.restart();
+        firstDrawing.end();
+    }
     Timer {
         id: justOpened
         interval: Qt.styleHints.mouseDoubleClickInterval
@@ -285,8 +288,69 @@ Popup {
             onLoaded: {
                 if (item.hasOwnProperty("sheet"))
                     item.sheet = sheet;
+                if (internal.background)
+                    firstDrawing.begin();
             }
         }
+    }
+
+    // A kept content made in the background is drawn once, left of the
+    // window where nobody sees it, into a layer like the one the slide uses,
+    // and that drawing is dropped: the first drawing of a large content (its
+    // texts, pictures and what draws them) then comes while the screen is
+    // still, rather than in the first frame after the tap that opens it.
+    QtObject {
+        id: firstDrawing
+        property ShaderEffectSource drawing: null
+        // Drawn into its layer; gone once the frame with it is shown.
+        property bool drawn: false
+        // The sheet's window (its own items are in none while it is closed).
+        function window() {
+            return sheet.parent ? sheet.parent.Window.window : null;
+        }
+        function begin() {
+            const window = firstDrawing.window();
+            if (!window || drawing || sheet.visible)
+                return;
+            drawing = drawingComponent.createObject(window.contentItem, {
+                sourceItem: sheet.contentItem,
+                width: Math.max(1, sheet.contentItem.width),
+                height: Math.max(1, sheet.contentItem.height)
+            });
+            drawn = false;
+            drawing.scheduledUpdateCompleted.connect(() => firstDrawing.drawn = true);
+            drawing.scheduleUpdate();
+            firstDrawingEnd.restart();
+            window.update();
+        }
+        function end() {
+            firstDrawingEnd.stop();
+            if (drawing)
+                drawing.destroy();
+            drawing = null;
+        }
+    }
+    Component {
+        id: drawingComponent
+        ShaderEffectSource {
+            x: -width - 16
+            live: false
+            smooth: false
+            Accessible.ignored: true
+        }
+    }
+    Connections {
+        target: firstDrawing.drawing ? firstDrawing.window() : null
+        function onFrameSwapped() {
+            if (firstDrawing.drawn)
+                firstDrawing.end();
+        }
+    }
+    // A window that draws no frames (not shown) keeps it no longer.
+    Timer {
+        id: firstDrawingEnd
+        interval: 1000
+        onTriggered: firstDrawing.end()
     }
 
     enter: Transition {

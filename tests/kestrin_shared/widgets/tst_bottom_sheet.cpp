@@ -11,9 +11,11 @@
 #include <QJSEngine>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QStyleHints>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -271,6 +273,78 @@ private slots:
         QVERIFY(QMetaObject::invokeMethod(popup, "prepare"));
         m.env().settle(50);
         QCOMPARE(m.page()->property("keptBuilt").toInt(), 1);
+    }
+
+    // A kept content made in the background is drawn once off the window
+    // (so that its first drawing is not paid for in the frame after the tap
+    // that opens it), and that drawing goes again: once a frame has shown
+    // it, or at once when the sheet opens.
+    void keptContentDrawnOnceOffTheWindow() {
+        // What a drawing is, looked at once it has been set up (it may be
+        // gone again within the next frame).
+        struct Drawing {
+            QPointer<QQuickItem> item;
+            QQuickItem *source = nullptr;
+            QRectF placed;
+            bool visible = false;
+        };
+        QList<Drawing> drawings;
+        QMetaObject::Connection watch;
+        const auto watchWindow = [&] {
+            drawings.clear();
+            disconnect(watch);
+            QQuickItem *root = m.window().contentItem();
+            watch = connect(root, &QQuickItem::childrenChanged, this, [&drawings, root, this] {
+                for (QQuickItem *child : root->childItems()) {
+                    if (!child->inherits("QQuickShaderEffectSource") ||
+                        std::any_of(drawings.cbegin(), drawings.cend(), [child](const Drawing &d) { return d.item == child; }))
+                        continue;
+                    drawings << Drawing{child};
+                    const qsizetype at = drawings.size() - 1;
+                    QMetaObject::invokeMethod(this, [&drawings, at] {
+                        Drawing &d = drawings[at];
+                        if (!d.item)
+                            return;
+                        d.source = d.item->property("sourceItem").value<QQuickItem *>();
+                        d.placed = d.item->mapRectToScene(d.item->boundingRect());
+                        d.visible = d.item->isVisible();
+                    }, Qt::QueuedConnection);
+                }
+            });
+        };
+        const auto drawingsLeft = [&] {
+            return std::count_if(drawings.cbegin(), drawings.cend(), [](const Drawing &d) { return !d.item.isNull(); });
+        };
+
+        incubateBetweenFrames(&m.env().engine(), &m.window());
+        watchWindow();
+        QObject *popup = sheet("kept");
+        auto *sheetContent = popup->property("contentItem").value<QQuickItem *>();
+        QVERIFY(QMetaObject::invokeMethod(popup, "prepare"));
+        KESTRIN_TRY_COMPARE(m.page()->property("keptBuilt").toInt(), 1);
+        KESTRIN_TRY_VERIFY(drawings.size() == 1 && drawings.first().source);
+        QCOMPARE(drawings.first().source, sheetContent);
+        QVERIFY(drawings.first().visible);
+        QVERIFY2(drawings.first().placed.right() < 0, "drawn where nobody sees it");
+        QCOMPARE(drawings.first().placed.size(), sheetContent->size());
+        KESTRIN_TRY_COMPARE(drawingsLeft(), 0);
+        QCOMPARE(drawings.size(), 1);
+
+        // Opened while the drawing is still there: it goes with the opening.
+        disconnect(watch);
+        m.reset();
+        QVERIFY(m.load(kPage));
+        incubateBetweenFrames(&m.env().engine(), &m.window());
+        watchWindow();
+        popup = sheet("kept");
+        QVERIFY(QMetaObject::invokeMethod(popup, "prepare"));
+        KESTRIN_TRY_COMPARE(m.page()->property("keptBuilt").toInt(), 1);
+        QCOMPARE(drawings.size(), 1);
+        QVERIFY(m.call("openKept"));
+        KESTRIN_TRY_COMPARE(drawingsLeft(), 0);
+        KESTRIN_TRY_VERIFY(isOpen(popup));
+        QCOMPARE(m.page()->property("keptBuilt").toInt(), 1);
+        disconnect(watch);
     }
 
     // Asked for while it is still being made (or never prepared), the kept
