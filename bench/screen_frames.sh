@@ -8,8 +8,11 @@
 # that go on long after a screen has settled are frames drawn while nothing
 # changes. Not part of the test run. Usage:
 #   bench/screen_frames.sh [build dir] [steps]
-# steps: "<location>|<ms>;..." (a location starting with '+' is pushed); by
-# default the calendar twice and a conversation twice. Needs Xvfb, curl and
+# steps: "<location>|<ms>;..." (a location starting with '+' is pushed; a
+# step "~<item name>|<ms>" rests the pointer on that item, as a hand on its
+# way to it: "~railDestination2|400;/calendar|2000" is the calendar opened from
+# the rail by a pointer that rested on it first); by default the calendar
+# twice and a conversation twice. Needs Xvfb, curl and
 # python3; the build must hold Kestrin_Staff, the stand-in server and the
 # screen probe.
 set -euo pipefail

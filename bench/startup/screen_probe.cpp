@@ -2,7 +2,9 @@
 // KESTRIN_PROBE_UNTIL shows (and a second more), it goes through the steps
 // of KESTRIN_PROBE_STEPS, separated by ';', each "<location>|<ms>": the
 // location opened through the app's router (a location starting with '+'
-// is pushed, else gone to), then the frames of the next <ms> recorded. It
+// is pushed, else gone to; a step "~<name>" moves the pointer onto the
+// centre of the item of that name instead, as a hand heading for it would),
+// then the frames of the next <ms> recorded. It
 // prints a line a step:
 //   STEP <location> <gui ms> <frame ms>...
 // the time the router's call took on the GUI thread, then the times of the
@@ -10,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QMutex>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -53,7 +56,22 @@ bool shows(QQuickItem *item) {
 
 void runStep(int index);
 
+void hover(const QString &name) {
+    QQuickItem *item = findNamed(g_window->contentItem(), name);
+    if (!item) {
+        std::fprintf(stderr, "probe: no item named %s\n", qPrintable(name));
+        return;
+    }
+    const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QMouseEvent move(QEvent::MouseMove, at, at, g_window->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(g_window, &move);
+}
+
 void open(const QString &location) {
+    if (location.startsWith(u'~')) {
+        hover(location.mid(1));
+        return;
+    }
     QQuickItem *any = findNamed(g_window->contentItem(), g_target);
     QQmlEngine *engine = qmlEngine(any);
     QQmlComponent component(engine);

@@ -134,6 +134,13 @@ bool ShellNavigation::isBranchBuilt(int index) const {
     return s && s->count() > 0;
 }
 
+std::optional<Page> ShellNavigation::firstPage(int index) const {
+    if (index < 0 || index >= branchCount())
+        return std::nullopt;
+    const auto it = std::find(m_router->m_shells.begin(), m_router->m_shells.end(), this);
+    return m_router->branchFirstPage(static_cast<int>(it - m_router->m_shells.begin()), index);
+}
+
 void ShellNavigation::goBranch(const QString &name, bool initialLocation) {
     const int index = branchIndex(name);
     if (index < 0)
@@ -450,6 +457,18 @@ void Router::refresh() {
     if (r.state.uri() == current.uri() && r.state.error() == current.error())
         return;
     apply(r, false);
+}
+
+std::optional<Page> Router::branchFirstPage(int shellIndex, int branch) const {
+    const Resolved r = resolve(branchInitialLocation(shellIndex, branch), {});
+    if (!r.match || r.match->chain.empty() || !r.match->chain.back()->builder)
+        return std::nullopt;
+    try {
+        const Page page = r.match->chain.back()->builder(r.state);
+        return Page{page.module, page.type, {}};
+    } catch (const std::exception &) {
+        return std::nullopt; // shown as the error page when chosen
+    }
 }
 
 QString Router::branchInitialLocation(int shellIndex, int branch) const {

@@ -64,6 +64,10 @@ public:
     // Shows a branch: its kept stack, or its first location when it was never
     // shown or initialLocation is true. An unknown name does nothing.
     Q_INVOKABLE void goBranch(const QString &name, bool initialLocation = false);
+    // The page a branch shows first (its module and type, no properties):
+    // what choosing it makes when it was never shown. Nothing when its first
+    // location shows no page or the index is not a branch.
+    std::optional<Page> firstPage(int index) const;
 
 signals:
     void currentIndexChanged();
@@ -127,6 +131,9 @@ public:
     // What a location resolves to after every redirect, without navigating
     // (the matched location, or the error).
     RouterState resolveOnly(const QString &location, const QVariant &extra = {}) const;
+    // The page the first location of a shell's branch shows (see
+    // ShellNavigation::firstPage).
+    std::optional<Page> branchFirstPage(int shellIndex, int branch) const;
 
 signals:
     void locationChanged();

@@ -1,16 +1,25 @@
 #include "screen_components.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace kestrin {
 
-QQmlComponent *makeScreenComponent(QQmlEngine &engine, const QString &module, const QString &type,
-                                   QObject *parent) {
-    // Only names reach the document: a dotted module URI and a type name.
+namespace {
+
+// A dotted module URI and a type name: nothing else reaches a document or a path.
+bool areScreenNames(const QString &module, const QString &type) {
     static const QRegularExpression moduleName(
         QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)*$"));
     static const QRegularExpression typeName(QStringLiteral("^[A-Z][A-Za-z0-9_]*$"));
-    if (!moduleName.match(module).hasMatch() || !typeName.match(type).hasMatch())
+    return moduleName.match(module).hasMatch() && typeName.match(type).hasMatch();
+}
+
+} // namespace
+
+QQmlComponent *makeScreenComponent(QQmlEngine &engine, const QString &module, const QString &type,
+                                   QObject *parent) {
+    if (!areScreenNames(module, type))
         return nullptr;
     auto *component = new QQmlComponent(&engine, parent);
     component->setData(QStringLiteral("import %1\n%2 {}\n").arg(module, type).toUtf8(), QUrl());
@@ -30,6 +39,50 @@ QQmlComponent *ScreenComponents::component(const QString &module, const QString 
     QQmlEngine::setObjectOwnership(made, QQmlEngine::CppOwnership);
     m_components.insert(key, made);
     return made;
+}
+
+QUrl screenDocument(const QQmlEngine &engine, const QString &module, const QString &type) {
+    if (!areScreenNames(module, type))
+        return {};
+    const QString folder = QString(module).replace(QLatin1Char('.'), QLatin1Char('/'));
+    for (const QString &importPath : engine.importPathList()) {
+        // A path in the resources is written "qrc:/…" or ":/…".
+        QString local = importPath;
+        if (local.startsWith(QLatin1String("qrc:")))
+            local = local.mid(3);
+        while (local.endsWith(QLatin1Char('/')))
+            local.chop(1);
+        QFile qmldir(local + QLatin1Char('/') + folder + QLatin1String("/qmldir"));
+        if (!qmldir.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        // The first module found is the one an import uses.
+        while (!qmldir.atEnd()) {
+            const QStringList words = QString::fromUtf8(qmldir.readLine()).simplified().split(QLatin1Char(' '));
+            // "<Type> <version> <File>.qml" (a singleton's line starts with "singleton").
+            if (words.size() == 3 && words[0] == type && words[2].endsWith(QLatin1String(".qml")) &&
+                !words[2].contains(QLatin1Char('/'))) {
+                const QString file = local + QLatin1Char('/') + folder + QLatin1Char('/') + words[2];
+                return local.startsWith(QLatin1Char(':')) ? QUrl(QLatin1String("qrc") + file)
+                                                         : QUrl::fromLocalFile(file);
+            }
+        }
+        return {};
+    }
+    return {};
+}
+
+void ScreenComponents::prepareScreen(const QString &module, const QString &type) {
+    const QQmlEngine *engine = qmlEngine(this);
+    if (!engine)
+        return;
+    const QUrl url = screenDocument(*engine, module, type);
+    if (!url.isEmpty())
+        prepare(url);
+}
+
+bool ScreenComponents::isPrepared(const QUrl &url) const {
+    const QQmlComponent *component = m_prepared.value(url);
+    return component && component->status() == QQmlComponent::Ready;
 }
 
 void ScreenComponents::prepare(const QUrl &url) {

@@ -20,6 +20,12 @@ namespace kestrin {
 QQmlComponent *makeScreenComponent(QQmlEngine &engine, const QString &module, const QString &type,
                                    QObject *parent);
 
+// The QML document that defines `type` of `module`, found as the engine finds
+// it: the module's qmldir in the first of the engine's import paths that has
+// one. Empty when the names are not names, or the type is not a document
+// there (a C++ type, or no such module or type).
+QUrl screenDocument(const QQmlEngine &engine, const QString &module, const QString &type);
+
 // The components of one engine, each made once (singleton ScreenComponents
 // of Kestrin.App, used by RouterView).
 class ScreenComponents : public QObject {
@@ -36,6 +42,11 @@ public:
     // keeps it, so that a page of that type is made without compiling it
     // then. Once per URL; an error only shows when the page is asked for.
     Q_INVOKABLE void prepare(const QUrl &url);
+    // The same for the document of `type` in `module` (a type that is not a
+    // QML document of a module on the engine's import paths is left alone).
+    void prepareScreen(const QString &module, const QString &type);
+    // Whether the document at `url` was prepared and has finished compiling.
+    bool isPrepared(const QUrl &url) const;
 
 private:
     QHash<QString, QQmlComponent *> m_components;

@@ -13,6 +13,9 @@ Rectangle {
     property var destinations
     property int selectedIndex: 0
     signal selected(int index)
+    // The pointer has rested on a destination a moment, or the keys reached
+    // it: it may well be chosen next.
+    signal rested(int index)
 
     implicitHeight: 72
     color: KestrinTheme.navigationBar.background
@@ -44,6 +47,15 @@ Rectangle {
                 leftPadding: 2
                 rightPadding: 2
                 onClicked: bar.selected(index)
+                HoverHandler {
+                    onHoveredChanged: hovered ? restTimer.restart() : restTimer.stop()
+                }
+                onActiveFocusChanged: if (activeFocus) bar.rested(index)
+                Timer {
+                    id: restTimer
+                    interval: 150
+                    onTriggered: bar.rested(entry.index)
+                }
                 background: Item {}
                 contentItem: ColumnLayout {
                     spacing: 4

@@ -17,6 +17,9 @@ Rectangle {
     property int selectedIndex: 0
     property bool extended: false
     signal selected(int index)
+    // The pointer has rested on a destination a moment, or the keys reached
+    // it: it may well be chosen next.
+    signal rested(int index)
 
     implicitWidth: extended ? 200 : 72
     color: KestrinTheme.adaptive.surface
@@ -104,6 +107,15 @@ Rectangle {
             topPadding: 0
             bottomPadding: 0
             onClicked: rail.selected(index)
+            HoverHandler {
+                onHoveredChanged: hovered ? restTimer.restart() : restTimer.stop()
+            }
+            onActiveFocusChanged: if (activeFocus) rail.rested(index)
+            Timer {
+                id: restTimer
+                interval: 150
+                onTriggered: rail.rested(entry.index)
+            }
             background: Rectangle {
                 radius: KestrinTheme.radius.navigationIndicator
                 color: entry.current ? KestrinTheme.withOpacity(KestrinTheme.scheme.primary, 0.18)

@@ -54,6 +54,7 @@ Page {
                 destinations: vm.destinations
                 selectedIndex: vm.selectedIndex
                 onSelected: (index) => vm.select(index)
+                onRested: (index) => vm.prepare(index)
             }
 
             Item {
@@ -87,6 +88,7 @@ Page {
             destinations: vm.destinations
             selectedIndex: vm.selectedIndex
             onSelected: (index) => vm.select(index)
+            onRested: (index) => vm.prepare(index)
         }
     }
 }

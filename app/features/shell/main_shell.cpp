@@ -3,6 +3,7 @@
 #include "core/backend/read_patience.h"
 
 #include "core/db/history_pruner.h"
+#include "core/router/screen_components.h"
 #include "core/sync/connectivity_providers.h"
 #include "core/sync/outbox_service.h"
 #include "core/sync/reconnect_refresh.h"
@@ -246,6 +247,21 @@ void MainShellViewModel::select(int index) {
         return;
     const QString branch = shellBranchName(m_destinations.at(index).branch);
     m_shell->goBranch(branch, branch == m_shell->currentBranch());
+}
+
+void MainShellViewModel::prepare(int index) {
+    if (!m_shell || index < 0 || index >= m_destinations.rowCount())
+        return;
+    const int branch = m_shell->branchIndex(shellBranchName(m_destinations.at(index).branch));
+    if (branch < 0 || m_shell->isBranchBuilt(branch))
+        return;
+    QQmlEngine *engine = qmlEngine(this);
+    const std::optional<Page> page = m_shell->firstPage(branch);
+    if (!engine || !page)
+        return;
+    const int componentsType = qmlTypeId("Kestrin.App", 1, 0, "ScreenComponents");
+    if (auto *components = engine->singletonInstance<ScreenComponents *>(componentsType))
+        components->prepareScreen(page->module, page->type);
 }
 
 void MainShellViewModel::tapBanner() { m_banner.tap(); }

@@ -159,6 +159,10 @@ public:
     // A tap on the destination at `index`: its branch; the branch shown now
     // returns to its first location.
     Q_INVOKABLE void select(int index);
+    // The pointer rests on (or the keys reached) the destination at `index`:
+    // the screen it shows first, when its branch was never shown, is
+    // compiled in the background, so that choosing it does not wait for that.
+    Q_INVOKABLE void prepare(int index);
     // A tap on the banner: starts a drain when the banner offers one; when it
     // shows only refused changes, hides them until another is refused.
     Q_INVOKABLE void tapBanner();

@@ -317,6 +317,38 @@ private slots:
         QCOMPARE(components(shell->branchStack(1)), QStringList{"ClassList"});
     }
 
+    // What a branch shows first is told without navigating: its first
+    // location's page after every redirect, without properties.
+    void branchFirstPageIsToldWithoutNavigating() {
+        RouterOptions o = options("/home");
+        o.redirect = [](const RouterState &s) -> std::optional<QString> {
+            if (s.matchedLocation() == QLatin1String("/families"))
+                return QStringLiteral("/login");
+            if (s.matchedLocation() == QLatin1String("/profile"))
+                return QStringLiteral("/broken");
+            return std::nullopt;
+        };
+        Router r(std::move(o));
+        ShellNavigation *shell = r.shell();
+        // A page that cannot be built is nothing (choosing it shows the error page).
+        const QStringList expected{"Dashboard", "ClassList", QString(), "Login"};
+        for (int i = 0; i < expected.size(); ++i) {
+            const std::optional<Page> page = shell->firstPage(i);
+            if (expected[i].isEmpty()) {
+                QVERIFY(!page);
+                continue;
+            }
+            QVERIFY2(page, qPrintable(expected[i]));
+            QCOMPARE(page->module, kModule);
+            QCOMPARE(page->type, expected[i]);
+            QVERIFY(page->properties.isEmpty());
+        }
+        QVERIFY(!shell->firstPage(-1));
+        QVERIFY(!shell->firstPage(expected.size()));
+        QCOMPARE(r.location(), QStringLiteral("/home"));
+        QVERIFY(!shell->isBranchBuilt(1));
+    }
+
     void goingAcrossTheShellKeepsTheShellPage() {
         Router r(options("/home"));
         const int shellKey = r.stack()->top()->key;

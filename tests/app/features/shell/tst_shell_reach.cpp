@@ -6,6 +6,7 @@
 
 #include "core/desktop/app_startup.h"
 #include "core/router/router.h"
+#include "core/router/screen_components.h"
 #include "core/sync/reachability.h"
 #include "data/models/kestrin_role.h"
 #include "features/shell/kestrin_staff_app.h"
@@ -23,6 +24,10 @@
 #include <QFloat16>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+
 using namespace kestrin;
 using namespace ::testing;
 using namespace kestrin::test;
@@ -32,15 +37,23 @@ namespace {
 const char *const kHeadmasterId = "5c4f2a10-0000-4000-8000-0000000000a1";
 
 // A router whose shell branches show a plain page each.
-RouterOptions shellOptions() {
+RouterOptions shellOptions(std::optional<MainShellBranch> realCalendar = std::nullopt) {
     ShellRoute shell;
     shell.builder = [](const RouterState &) {
         return Page{QStringLiteral("Kestrin.Features.Shell"), QStringLiteral("MainShell"), {}};
     };
     for (MainShellBranch b : shellBranches()) {
         const QString name = shellBranchName(b);
-        shell.branches.push_back(
-            {name, {Route::screen(QLatin1Char('/') + name, QStringLiteral("Kestrin.App"), QStringLiteral("HomePlaceholder"))}, {}});
+        if (realCalendar == b)
+            shell.branches.push_back({name,
+                                      {Route::screen(QLatin1Char('/') + name, QStringLiteral("Kestrin.Features.Calendar"),
+                                                     QStringLiteral("CalendarScreen"))},
+                                      {}});
+        else
+            shell.branches.push_back({name,
+                                      {Route::screen(QLatin1Char('/') + name, QStringLiteral("Kestrin.App"),
+                                                     QStringLiteral("HomePlaceholder"))},
+                                      {}});
     }
     RouterOptions o;
     o.routes.emplace_back(std::move(shell));
@@ -51,7 +64,7 @@ RouterOptions shellOptions() {
 // The signed-in demo headmaster, holding `role`, over the stand-in with both
 // modules on; the main shell in a window of `size`.
 struct ShellInWindow {
-    ShellInWindow(const QString &role, QSize size, bool online) {
+    ShellInWindow(const QString &role, QSize size, bool online, RouterOptions options = shellOptions()) {
         auto monitor = std::make_shared<FakeReachabilityMonitor>(online ? NetworkKinds{NetworkKind::wifi} : NetworkKinds{});
         std::shared_ptr<ReachabilityMonitor> asMonitor = monitor;
         f = std::make_unique<AuthFixture>();
@@ -64,7 +77,7 @@ struct ShellInWindow {
             sharedPreferencesProvider.overrideWithValue(std::shared_ptr<SharedPreferences>(prefs)),
         });
         f->signIn(kHeadmaster);
-        router = std::make_unique<Router>(shellOptions());
+        router = std::make_unique<Router>(std::move(options));
 
         engine = std::make_unique<QQmlEngine>();
         prepareToolkit(engine.get());
@@ -213,6 +226,55 @@ private slots:
             QTest::mouseClick(s.window.get(), Qt::LeftButton, {}, sceneRect(item).center().toPoint());
             KESTRIN_TRY_COMPARE(s.currentBranch(), shellBranchName(expected[i].branch));
         }
+    }
+
+    // A pointer resting a moment on a destination whose branch was never
+    // shown has its first screen compiled in the background; one passing
+    // over it does not, and neither does the branch already shown.
+    void aDestinationThePointerRestsOnIsPrepared_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("rail") << 900 << "railDestination";
+        QTest::newRow("bar") << 720 << "barDestination";
+    }
+    void aDestinationThePointerRestsOnIsPrepared() {
+        QFETCH(int, width);
+        QFETCH(QString, prefix);
+        ShellInWindow s(QStringLiteral("headmaster"), QSize(width, 560), true, shellOptions(MainShellBranch::Calendar));
+        QVERIFY(s.shell);
+        auto *vm = s.shell->findChild<MainShellViewModel *>();
+        QVERIFY(vm);
+        const QList<ShellDestination> destinations = shellDestinations(KestrinRole::Headmaster, bothModules());
+        KESTRIN_TRY_COMPARE(vm->destinations().size(), destinations.size());
+        const int calendar = int(std::find_if(destinations.cbegin(), destinations.cend(),
+                                              [](const ShellDestination &d) { return d.branch == MainShellBranch::Calendar; }) -
+                                 destinations.cbegin());
+        QQmlComponent reach(s.engine.get());
+        reach.setData("import QtQml\nimport Kestrin.App\nQtObject { property QtObject components: ScreenComponents }",
+                      QUrl(QStringLiteral("file:///test/Reach.qml")));
+        std::unique_ptr<QObject> reached(reach.create());
+        auto *components = qobject_cast<ScreenComponents *>(reached->property("components").value<QObject *>());
+        QVERIFY(components);
+        const QUrl calendarScreen(QStringLiteral("qrc:/Kestrin/Features/Calendar/CalendarScreen.qml"));
+        const QUrl placeholder(QStringLiteral("qrc:/Kestrin/App/HomePlaceholder.qml"));
+        KESTRIN_TRY_VERIFY(s.find(prefix + QString::number(calendar)));
+        const QPoint home = sceneRect(s.find(prefix + QLatin1Char('0'))).center().toPoint();
+        const QPoint onCalendar = sceneRect(s.find(prefix + QString::number(calendar))).center().toPoint();
+
+        // Passing over it on the way elsewhere.
+        QTest::mouseMove(s.window.get(), home);
+        QTest::mouseMove(s.window.get(), onCalendar);
+        QTest::mouseMove(s.window.get(), QPoint(width - 5, 5));
+        QTest::qWait(500);
+        QVERIFY(!components->isPrepared(calendarScreen));
+
+        // Resting on the home destination, whose branch is shown: nothing.
+        QTest::mouseMove(s.window.get(), home);
+        QTest::qWait(500);
+        QVERIFY(!components->isPrepared(placeholder));
+
+        QTest::mouseMove(s.window.get(), onCalendar);
+        KESTRIN_TRY_VERIFY(components->isPrepared(calendarScreen));
     }
 };
 
