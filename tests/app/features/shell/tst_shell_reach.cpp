@@ -17,6 +17,7 @@
 #include "item_reach.h"
 #include "test_waits.h"
 
+#include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -257,23 +258,29 @@ private slots:
         QVERIFY(components);
         const QUrl calendarScreen(QStringLiteral("qrc:/Kestrin/Features/Calendar/CalendarScreen.qml"));
         const QUrl placeholder(QStringLiteral("qrc:/Kestrin/App/HomePlaceholder.qml"));
-        KESTRIN_TRY_VERIFY(s.find(prefix + QString::number(calendar)));
-        const QPoint home = sceneRect(s.find(prefix + QLatin1Char('0'))).center().toPoint();
-        const QPoint onCalendar = sceneRect(s.find(prefix + QString::number(calendar))).center().toPoint();
+        KESTRIN_TRY_VERIFY(s.find(prefix + QString::number(destinations.size() - 1)));
+        // Where a destination is now (the bar lays its places out again as
+        // destinations arrive).
+        const auto centreOf = [&](int index) {
+            return sceneRect(s.find(prefix + QString::number(index))).center().toPoint();
+        };
 
-        // Passing over it on the way elsewhere.
-        QTest::mouseMove(s.window.get(), home);
-        QTest::mouseMove(s.window.get(), onCalendar);
-        QTest::mouseMove(s.window.get(), QPoint(width - 5, 5));
+        // Passing over it on the way elsewhere (delivered one after the
+        // other, with no time between them for a loaded machine to stretch).
+        for (const QPoint at : {centreOf(0), centreOf(calendar), QPoint(width - 5, 5)}) {
+            QMouseEvent move(QEvent::MouseMove, at, at, s.window->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QCoreApplication::sendEvent(s.window.get(), &move);
+        }
         QTest::qWait(500);
         QVERIFY(!components->isPrepared(calendarScreen));
 
         // Resting on the home destination, whose branch is shown: nothing.
-        QTest::mouseMove(s.window.get(), home);
+        QTest::mouseMove(s.window.get(), centreOf(0));
         QTest::qWait(500);
         QVERIFY(!components->isPrepared(placeholder));
 
-        QTest::mouseMove(s.window.get(), onCalendar);
+        QTest::mouseMove(s.window.get(), centreOf(calendar));
         KESTRIN_TRY_VERIFY(components->isPrepared(calendarScreen));
     }
 };
