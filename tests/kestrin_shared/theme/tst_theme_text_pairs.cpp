@@ -4,6 +4,8 @@
 // below with the reason, and kept). Text on a colour the theme does not
 // know in advance (a class's colour, a status's accent) goes through the
 // theme's readable / onFill, which every accent of the theme is run through.
+// The theme's icon colours stand at 3:1 or more where the screens draw them,
+// with the same exception for colours the design gives as they are.
 #include "theme/contrast.h"
 #include "theme/kestrin_theme.h"
 
@@ -127,6 +129,36 @@ QList<Pair> pairsOf(const KestrinThemeData &t) {
     return pairs;
 }
 
+// Icons need less than text (3:1 to what is behind them, as any drawn shape
+// that must be made out); the theme's icon colours where the screens draw them.
+constexpr qreal kIconContrast = 3.0;
+
+QList<Pair> iconPairsOf(const KestrinThemeData &t) {
+    QList<Pair> pairs;
+    const auto &a = t.adaptive;
+    const QList<QColor> surfaces = t.textGrounds();
+    const auto add = [&pairs](const QString &name, const QColor &icon, const QList<QColor> &grounds,
+                              const QString &kept = {}) { pairs.append({name, icon, grounds, kept}); };
+    add(QStringLiteral("icons on the surfaces"), t.iconColor, surfaces);
+    add(QStringLiteral("secondary icons on the surfaces"), a.textSecondary, surfaces);
+    add(QStringLiteral("secondary icons on the pale panels"), a.textSecondary, {a.surfaceVariant, t.input.fill});
+    add(QStringLiteral("app bar icons"), t.appBar.iconColor, {t.appBar.background});
+    add(QStringLiteral("muted icons on the surfaces"), a.textMuted, surfaces,
+        t.dark ? QString() : QStringLiteral("the theme's muted colour for hints and muted icons is given as it is"));
+    add(QStringLiteral("navigation bar icons"), t.navigationBar.icon, {t.navigationBar.background},
+        t.dark ? QString() : QStringLiteral("the navigation bar's icon colours and background are given as they are"));
+    add(QStringLiteral("navigation bar, chosen icon"), t.navigationBar.selectedIcon,
+        {composedOver(t.navigationBar.indicator, t.navigationBar.background)});
+    add(QStringLiteral("rail icons"), a.textSecondary, {a.surface});
+    QColor chosen = t.scheme.primary;
+    chosen.setAlphaF(0.18);
+    add(QStringLiteral("rail, chosen icon"), a.textPrimary, {composedOver(chosen, a.surface)});
+    add(QStringLiteral("floating button icon"), t.fab.foreground, fillOver(t.fab.background, surfaces));
+    add(QStringLiteral("filled button icon"), *t.filledButton.foreground, {*t.filledButton.background});
+    add(QStringLiteral("icons on a snack bar"), t.overlay.snackBarForeground, {t.overlay.snackBarBackground});
+    return pairs;
+}
+
 // Every colour the theme gives a kind of thing, which the screens draw text
 // in on its own tint, or text on as a fill.
 QList<std::pair<QString, QColor>> accentsOf(const KestrinThemeData &t) {
@@ -175,6 +207,27 @@ private slots:
         QVERIFY2(leastContrast(text, grounds) >= kReadableContrast, qPrintable(describe(text, grounds)));
     }
 
+    void iconPairs_data() {
+        QTest::addColumn<QColor>("icon");
+        QTest::addColumn<QList<QColor>>("grounds");
+        QTest::addColumn<QString>("kept");
+        for (const bool dark : {false, true}) {
+            const KestrinThemeData t = dark ? KestrinTheme::dark() : KestrinTheme::light();
+            for (const Pair &p : iconPairsOf(t))
+                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(dark ? u"dark" : u"light", p.name)))
+                    << p.text << p.grounds << p.kept;
+        }
+    }
+    void iconPairs() {
+        QFETCH(QColor, icon);
+        QFETCH(QList<QColor>, grounds);
+        QFETCH(QString, kept);
+        QVERIFY(icon.isValid());
+        if (!kept.isEmpty())
+            QSKIP(qPrintable(QStringLiteral("kept as designed (%1): %2").arg(kept, describe(icon, grounds))));
+        QVERIFY2(leastContrast(icon, grounds) >= kIconContrast, qPrintable(describe(icon, grounds)));
+    }
+
     // A kept pair is kept only while it does not read: once it does, it
     // leaves the list.
     void keptPairsAreNeeded() {
@@ -183,6 +236,10 @@ private slots:
             for (const Pair &p : pairsOf(t))
                 if (!p.kept.isEmpty())
                     QVERIFY2(leastContrast(p.text, p.grounds) < kReadableContrast,
+                             qPrintable(p.name + u' ' + describe(p.text, p.grounds)));
+            for (const Pair &p : iconPairsOf(t))
+                if (!p.kept.isEmpty())
+                    QVERIFY2(leastContrast(p.text, p.grounds) < kIconContrast,
                              qPrintable(p.name + u' ' + describe(p.text, p.grounds)));
         }
     }
