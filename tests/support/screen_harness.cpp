@@ -691,7 +691,30 @@ const QList<StackedOnPurpose> &stackedOnPurpose() {
 
 } // namespace
 
-QStringList ScreenHarness::overlaps() const {
+namespace {
+
+// A floating action button of a scaffold, over what scrolls beneath it.
+bool floatingOverScrolled(const DrawnItem &a, const DrawnItem &b) {
+    const auto floating = [](const QQuickItem *item) {
+        for (const QQuickItem *up = item; up; up = up->parentItem())
+            if (up->objectName() == QLatin1String("scaffoldFab"))
+                return up;
+        return static_cast<const QQuickItem *>(nullptr);
+    };
+    const auto scrolled = [](const QQuickItem *item, const QQuickItem *fab) {
+        for (const QQuickItem *up = item->parentItem(); up; up = up->parentItem())
+            if (up->inherits("QQuickFlickable"))
+                return !isInside(fab, up);
+        return false;
+    };
+    const QQuickItem *fa = floating(a.item);
+    const QQuickItem *fb = floating(b.item);
+    return (fa && !fb && scrolled(b.item, fa)) || (fb && !fa && scrolled(a.item, fb));
+}
+
+} // namespace
+
+QStringList ScreenHarness::overlaps(Floating floating) const {
     QStringList out;
     if (!m_window)
         return out;
@@ -710,7 +733,8 @@ QStringList ScreenHarness::overlaps() const {
             if (box(a) && box(b))
                 continue;
             const bool exempt = std::any_of(stackedOnPurpose().begin(), stackedOnPurpose().end(),
-                                            [&](const StackedOnPurpose &rule) { return rule.applies(a, b); });
+                                            [&](const StackedOnPurpose &rule) { return rule.applies(a, b); }) ||
+                                (floating == Floating::PassesOver && floatingOverScrolled(a, b));
             if (!exempt)
                 out << QStringLiteral("%1\n    overlaps %2 (by %3)")
                            .arg(describeDrawn(a), describeDrawn(b), rectText(common));

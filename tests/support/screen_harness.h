@@ -149,7 +149,12 @@ public:
     // out of the shared card it sits in; each described for a reader of a
     // failure, empty when the layout is clean. The pairs drawn over each
     // other on purpose are named in screen_harness.cpp.
-    QStringList overlaps() const;
+    QStringList overlaps() const { return overlaps(Floating::Checked); }
+    // Rows on their way past a floating action button (a list scrolled part
+    // of the way) pass under it as designed: `Floating::PassesOver` leaves
+    // those out. Where a list rests at its end, nothing may stay under it.
+    enum class Floating { Checked, PassesOver };
+    QStringList overlaps(Floating floating) const;
     QStringList outsideCards() const;
     // Waits until nothing drawn moves or changes its text any more (the
     // layout after a resize, a language or look changed has been redone).

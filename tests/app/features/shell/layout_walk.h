@@ -8,14 +8,21 @@
 // switched in place, as a user does on the profile screen, one at a time:
 // the four looks of a screen go light English, dark English, dark
 // Afrikaans, light Afrikaans, and the next screen starts where the last
-// ended and goes back the other way.
+// ended and goes back the other way. In the look a screen ends in, every
+// list or page of it that scrolls is moved down a view at a time and looked
+// at again, to its end.
 
 #include "route_table_check.h"
+
+#include "item_reach.h"
 
 #include "../../core/backend/task_wait.h"
 #include "features/shell/kestrin_staff_app.h"
 #include "providers/theme_mode_provider.h"
 
+#include <QPointer>
+
+#include <algorithm>
 #include <functional>
 
 namespace layout_walk {
@@ -71,6 +78,51 @@ public:
                 return found << lookName(look) + ": the layout does not come to rest";
             for (const QString &problem : h.overlaps() + h.outsideCards())
                 found << lookName(look) + ": " + problem;
+        }
+        // What lies below the first screenful, in the look the walk ended in.
+        for (const QString &problem : belowTheFold(h))
+            found << lookName(order.last()) + ", scrolled: " + problem;
+        return found;
+    }
+
+    // Every list or page of the window that scrolls up and down is moved
+    // down a view at a time (a few views at most) and looked at again in
+    // each place, then put back at its top.
+    static QStringList belowTheFold(ScreenHarness &h) {
+        constexpr int kViews = 4;
+        QStringList found;
+        QList<QPointer<QQuickItem>> scrolling;
+        for (QQuickItem *item : kestrin::test::itemTree(h.window()->contentItem()))
+            if (item->inherits("QQuickFlickable") && item->isVisible() && item->property("interactive").toBool() &&
+                item->property("contentHeight").toReal() + item->property("bottomMargin").toReal() > item->height() + 1)
+                scrolling << item;
+        for (const QPointer<QQuickItem> &view : scrolling) {
+            if (!view || !view->isVisible())
+                continue;
+            const qreal top = view->property("contentY").toReal();
+            for (int step = 0; step < kViews && view; ++step) {
+                const qreal at = view->property("contentY").toReal();
+                // The last place it scrolls to, its margin below the content included.
+                const qreal end = view->property("originY").toReal() + view->property("contentHeight").toReal() +
+                                  view->property("bottomMargin").toReal() - view->height();
+                const qreal next = std::min(at + view->height() * 0.9, end);
+                if (next <= at + 0.5)
+                    break;
+                view->setProperty("contentY", next);
+                if (!h.waitForStillLayout())
+                    return found << "the layout does not come to rest";
+                // Part of the way down, rows pass under a floating button.
+                const bool rests = next >= end - 0.5;
+                using Floating = ScreenHarness::Floating;
+                for (const QString &problem : h.overlaps(rests ? Floating::Checked : Floating::PassesOver) +
+                                                  h.outsideCards())
+                    if (!found.contains(problem))
+                        found << problem;
+            }
+            if (view) {
+                view->setProperty("contentY", top);
+                h.waitForStillLayout();
+            }
         }
         return found;
     }
