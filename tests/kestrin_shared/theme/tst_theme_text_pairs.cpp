@@ -12,6 +12,8 @@
 #include <QFloat16>
 #include <QTest>
 
+#include <tuple>
+
 using namespace kestrin;
 
 namespace {
@@ -185,47 +187,31 @@ class TestThemeTextPairs : public QObject {
     Q_OBJECT
 
 private slots:
+    // Text at 4.5:1, icons at 3:1.
     void pairs_data() {
-        QTest::addColumn<QColor>("text");
+        QTest::addColumn<QColor>("drawn");
         QTest::addColumn<QList<QColor>>("grounds");
         QTest::addColumn<QString>("kept");
+        QTest::addColumn<qreal>("minimum");
         for (const bool dark : {false, true}) {
             const KestrinThemeData t = dark ? KestrinTheme::dark() : KestrinTheme::light();
-            for (const Pair &p : pairsOf(t))
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(dark ? u"dark" : u"light", p.name)))
-                    << p.text << p.grounds << p.kept;
+            for (const auto &[kind, list, minimum] : {std::tuple{u"text", pairsOf(t), kReadableContrast},
+                                                      std::tuple{u"icon", iconPairsOf(t), kIconContrast}})
+                for (const Pair &p : list)
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2: %3").arg(dark ? u"dark" : u"light", kind, p.name)))
+                        << p.text << p.grounds << p.kept << minimum;
         }
     }
     void pairs() {
-        QFETCH(QColor, text);
+        QFETCH(QColor, drawn);
         QFETCH(QList<QColor>, grounds);
         QFETCH(QString, kept);
-        QVERIFY(text.isValid());
+        QFETCH(qreal, minimum);
+        QVERIFY(drawn.isValid());
         QVERIFY(!grounds.isEmpty());
         if (!kept.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("kept as designed (%1): %2").arg(kept, describe(text, grounds))));
-        QVERIFY2(leastContrast(text, grounds) >= kReadableContrast, qPrintable(describe(text, grounds)));
-    }
-
-    void iconPairs_data() {
-        QTest::addColumn<QColor>("icon");
-        QTest::addColumn<QList<QColor>>("grounds");
-        QTest::addColumn<QString>("kept");
-        for (const bool dark : {false, true}) {
-            const KestrinThemeData t = dark ? KestrinTheme::dark() : KestrinTheme::light();
-            for (const Pair &p : iconPairsOf(t))
-                QTest::newRow(qPrintable(QStringLiteral("%1: %2").arg(dark ? u"dark" : u"light", p.name)))
-                    << p.text << p.grounds << p.kept;
-        }
-    }
-    void iconPairs() {
-        QFETCH(QColor, icon);
-        QFETCH(QList<QColor>, grounds);
-        QFETCH(QString, kept);
-        QVERIFY(icon.isValid());
-        if (!kept.isEmpty())
-            QSKIP(qPrintable(QStringLiteral("kept as designed (%1): %2").arg(kept, describe(icon, grounds))));
-        QVERIFY2(leastContrast(icon, grounds) >= kIconContrast, qPrintable(describe(icon, grounds)));
+            QSKIP(qPrintable(QStringLiteral("kept as designed (%1): %2").arg(kept, describe(drawn, grounds))));
+        QVERIFY2(leastContrast(drawn, grounds) >= minimum, qPrintable(describe(drawn, grounds)));
     }
 
     // A kept pair is kept only while it does not read: once it does, it
