@@ -346,6 +346,8 @@ Popup {
                 firstDrawing.end();
         }
     }
+    // The drawing lies in the window, not in the sheet: it goes with the sheet.
+    Component.onDestruction: firstDrawing.end()
     // A window that draws no frames (not shown) keeps it no longer.
     Timer {
         id: firstDrawingEnd

@@ -347,6 +347,36 @@ private slots:
         disconnect(watch);
     }
 
+    // A sheet that goes while its content's drawing is still up (a window
+    // that draws no frames keeps it a while) takes the drawing with it.
+    void aSheetThatGoesTakesItsDrawing() {
+        incubateBetweenFrames(&m.env().engine(), &m.window());
+        m.window().hide();
+        QQmlComponent component(&m.env().engine());
+        component.setData("import QtQuick\nimport Kestrin.Shared\n"
+                          "Item { property alias sheet: kept\n"
+                          "  KestrinBottomSheet { id: kept; keepContent: true\n"
+                          "    sheetContent: Component { Item { implicitHeight: 240 } } } }",
+                          QUrl(QStringLiteral("file:///test/Gone.qml")));
+        std::unique_ptr<QQuickItem> holder(qobject_cast<QQuickItem *>(component.create()));
+        QVERIFY2(holder, qPrintable(component.errorString()));
+        QQuickItem *root = m.window().contentItem();
+        holder->setParentItem(root);
+        QList<QPointer<QQuickItem>> drawings;
+        const auto watch = connect(root, &QQuickItem::childrenChanged, this, [&] {
+            for (QQuickItem *child : root->childItems())
+                if (child->inherits("QQuickShaderEffectSource") && !drawings.contains(child))
+                    drawings << child;
+        });
+        QObject *sheet = holder->property("sheet").value<QObject *>();
+        QVERIFY(QMetaObject::invokeMethod(sheet, "prepare"));
+        KESTRIN_TRY_VERIFY(sheet->property("contentObject").value<QObject *>());
+        QCOMPARE(drawings.size(), 1);
+        holder.reset();
+        KESTRIN_TRY_VERIFY(drawings.first().isNull());
+        disconnect(watch);
+    }
+
     // Asked for while it is still being made (or never prepared), the kept
     // content is there at once: an opening never waits for a later frame.
     void keptContentFinishedWhenNeeded() {
