@@ -66,6 +66,16 @@ QString countBadgeText(int count) {
     return QCoreApplication::translate("KestrinListRules", "99+");
 }
 
+QMetaObject::Connection followProperty(QObject *source, const char *property, QObject *receiver, const char *slot) {
+    const QMetaObject *meta = source->metaObject();
+    const int index = meta->indexOfProperty(property);
+    const int method = receiver->metaObject()->indexOfMethod(slot);
+    if (index < 0 || !meta->property(index).hasNotifySignal() || method < 0)
+        return {};
+    return QObject::connect(source, meta->property(index).notifySignal(), receiver,
+                            receiver->metaObject()->method(method));
+}
+
 // ---- Pull controller -------------------------------------------------------------
 
 KestrinPullController::KestrinPullController(QObject *parent) : QObject(parent) {
@@ -90,13 +100,8 @@ void KestrinPullController::setFlickable(QQuickItem *flickable) {
     m_flickable = flickable;
     if (m_flickable) {
         m_flickable->installEventFilter(this);
-        const QMetaObject *meta = m_flickable->metaObject();
-        const QMetaMethod slot = metaObject()->method(metaObject()->indexOfMethod("readDrag()"));
-        for (const char *name : {"verticalOvershoot", "dragging"}) {
-            const int index = meta->indexOfProperty(name);
-            if (index >= 0 && meta->property(index).hasNotifySignal())
-                m_connections << connect(m_flickable, meta->property(index).notifySignal(), this, slot);
-        }
+        for (const char *name : {"verticalOvershoot", "dragging"})
+            m_connections << followProperty(m_flickable, name, this, "readDrag()");
     }
     m_dragging = false;
     setDragPull(0);

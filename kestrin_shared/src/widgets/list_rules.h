@@ -65,6 +65,11 @@ bool swipeRunsAction(qreal offset, qreal width, qreal velocityX, SwipeDirection 
 // to 99, "99+" from 100.
 QString countBadgeText(int count);
 
+// Connects the notify signal of `source`'s property `property` to the slot
+// of `receiver` named by its signature ("readDrag()"). An invalid connection
+// when `source` has no such property or it tells no change.
+QMetaObject::Connection followProperty(QObject *source, const char *property, QObject *receiver, const char *slot);
+
 // The rules above for QML (singleton `KestrinListRules` of Kestrin.Shared).
 class KestrinListRules : public QObject {
     Q_OBJECT

@@ -1,5 +1,7 @@
 #include "scroll_rules.h"
 
+#include "list_rules.h"
+
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QTimer>
@@ -132,13 +134,8 @@ void KestrinScrollController::setFlickable(QQuickItem *flickable) {
     setFollowEnd(false);
     if (m_flickable) {
         m_flickable->installEventFilter(this);
-        const QMetaObject *meta = m_flickable->metaObject();
-        const auto follow = [&](const char *property, const char *slot) {
-            const int index = meta->indexOfProperty(property);
-            if (index < 0 || !meta->property(index).hasNotifySignal())
-                return;
-            const QMetaMethod method = metaObject()->method(metaObject()->indexOfMethod(slot));
-            m_connections << connect(m_flickable, meta->property(index).notifySignal(), this, method);
+        const auto follow = [this](const char *property, const char *slot) {
+            m_connections << followProperty(m_flickable, property, this, slot);
         };
         for (const char *name : {"contentY", "contentX"})
             follow(name, "readScrolled()");
@@ -157,13 +154,8 @@ void KestrinScrollController::setScrollBar(QQuickItem *bar) {
         disconnect(c);
     m_barConnections.clear();
     m_scrollBar = bar;
-    if (m_scrollBar) {
-        const QMetaObject *meta = m_scrollBar->metaObject();
-        const int index = meta->indexOfProperty("pressed");
-        if (index >= 0 && meta->property(index).hasNotifySignal())
-            m_barConnections << connect(m_scrollBar, meta->property(index).notifySignal(), this,
-                                        metaObject()->method(metaObject()->indexOfMethod("readScrollBar()")));
-    }
+    if (m_scrollBar)
+        m_barConnections << followProperty(m_scrollBar, "pressed", this, "readScrollBar()");
     emit scrollBarChanged();
 }
 

@@ -86,6 +86,19 @@ Item {
 }
 )";
 
+// kPagedList (or a variation of it) in a window, with its list and scroll bar.
+struct PagedList : PieceFixture {
+    explicit PagedList(const QString &qml = QString::fromLatin1(kPagedList)) : root(make(qml)) {
+        if (root) {
+            list = child(root, "list");
+            bar = child(root, "listScrollBar");
+        }
+    }
+    QObject *root;
+    QQuickItem *list = nullptr;
+    QQuickItem *bar = nullptr;
+};
+
 } // namespace
 
 class TestScrollRules : public QObject {
@@ -215,64 +228,55 @@ private slots:
 
     // Fifty notches as fast as they come move the list fifty notches.
     void aBurstOfNotchesIsNotLost() {
-        PieceFixture f;
-        QObject *root = f.make(QString::fromLatin1(kPagedList).replace("firstRows: 100", "firstRows: 1000"));
-        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
-        auto *list = child(root, "list");
-        QVERIFY(list);
-        const qreal start = contentY(list);
-        const QPointF over = list->mapToScene(QPointF(200, 180));
+        PagedList f(QString::fromLatin1(kPagedList).replace("firstRows: 100", "firstRows: 1000"));
+        QVERIFY2(f.root && f.list, qPrintable(f.warnings().join('\n')));
+        const qreal start = contentY(f.list);
+        const QPointF over = f.list->mapToScene(QPointF(200, 180));
         for (int i = 0; i < 50; ++i)
             turnWheel(f.window(), over);
-        QCOMPARE(contentY(list), start + 50 * 96);
+        QCOMPARE(contentY(f.list), start + 50 * 96);
         for (int i = 0; i < 20; ++i)
             turnWheel(f.window(), over, 120);
-        QCOMPARE(contentY(list), start + 30 * 96);
+        QCOMPARE(contentY(f.list), start + 30 * 96);
         f.env().settle(100);
-        QCOMPARE(contentY(list), start + 30 * 96); // no glide after the turns
+        QCOMPARE(contentY(f.list), start + 30 * 96); // no glide after the turns
         QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
     // A burst past the rows loaded goes on as the pages come: every notch counts.
     void aBurstGoesOnAsPagesLoad() {
-        PieceFixture f;
-        QObject *root = f.make(QString::fromLatin1(kPagedList));
-        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
-        auto *list = child(root, "list");
-        QVERIFY(list);
-        const qreal start = contentY(list);
-        const QPointF over = list->mapToScene(QPointF(200, 180));
+        PagedList f;
+        QVERIFY2(f.root && f.list, qPrintable(f.warnings().join('\n')));
+        const qreal start = contentY(f.list);
+        const QPointF over = f.list->mapToScene(QPointF(200, 180));
         // 100 notches of 96 points: 9,600 points, 240 rows: three pages.
         for (int i = 0; i < 100; ++i)
             turnWheel(f.window(), over);
-        KESTRIN_TRY_COMPARE(contentY(list), start + 100 * 96);
-        QVERIFY(root->property("rows").toInt() >= 300);
+        KESTRIN_TRY_COMPARE(contentY(f.list), start + 100 * 96);
+        QVERIFY(f.root->property("rows").toInt() >= 300);
         QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
     // End reaches the last row of a paged list; Home goes back; the page keys
     // move a view; a text field with the focus keeps Home and End for itself.
     void keysMoveTheList() {
-        PieceFixture f;
-        QObject *root = f.make(QString::fromLatin1(kPagedList));
-        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
-        auto *list = child(root, "list");
-        QVERIFY(list);
-        const qreal start = contentY(list);
+        PagedList f;
+        QVERIFY2(f.root && f.list, qPrintable(f.warnings().join('\n')));
+        const qreal start = contentY(f.list);
         QTest::keyClick(&f.window(), Qt::Key_PageDown);
-        QCOMPARE(contentY(list), start + 360 - 48);
+        QCOMPARE(contentY(f.list), start + 360 - 48);
         QTest::keyClick(&f.window(), Qt::Key_PageUp);
-        QCOMPARE(contentY(list), start);
+        QCOMPARE(contentY(f.list), start);
 
         QTest::keyClick(&f.window(), Qt::Key_End);
-        KESTRIN_TRY_COMPARE(root->property("rows").toInt(), 1000);
-        KESTRIN_TRY_VERIFY(list->property("atYEnd").toBool() && !list->property("followingEnd").toBool());
-        QCOMPARE(root->property("pages").toInt(), 10);
+        KESTRIN_TRY_COMPARE(f.root->property("rows").toInt(), 1000);
+        KESTRIN_TRY_VERIFY(f.list->property("atYEnd").toBool() && !f.list->property("followingEnd").toBool());
+        QCOMPARE(f.root->property("pages").toInt(), 10);
         QTest::keyClick(&f.window(), Qt::Key_Home);
-        KESTRIN_TRY_VERIFY(list->property("atYBeginning").toBool());
+        KESTRIN_TRY_VERIFY(f.list->property("atYBeginning").toBool());
 
         // Typing in a field: End moves its cursor, not the list.
-        auto *field = child(root, "field");
+        auto *field = child(f.root, "field");
         QVERIFY(field);
         field->forceActiveFocus();
         type(f.window(), QStringLiteral("abc"));
@@ -281,55 +285,47 @@ private slots:
         QTest::keyClick(&f.window(), Qt::Key_End);
         QCOMPARE(field->property("cursorPosition").toInt(), 3);
         f.env().settle(50);
-        QVERIFY(list->property("atYBeginning").toBool());
+        QVERIFY(f.list->property("atYBeginning").toBool());
         QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
     // The scroll bar dragged to its bottom and let go: the list follows the
     // pages to its last row.
     void theScrollBarDraggedToTheEndReachesTheLastRow() {
-        PieceFixture f;
-        QObject *root = f.make(QString::fromLatin1(kPagedList));
-        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
-        auto *list = child(root, "list");
-        auto *bar = child(root, "listScrollBar");
-        QVERIFY(list && bar);
-        KESTRIN_TRY_VERIFY(bar->isVisible() && bar->width() > 0);
-        auto *thumb = bar->property("contentItem").value<QQuickItem *>();
+        PagedList f;
+        QVERIFY2(f.root && f.list && f.bar, qPrintable(f.warnings().join('\n')));
+        KESTRIN_TRY_VERIFY(f.bar->isVisible() && f.bar->width() > 0);
+        auto *thumb = f.bar->property("contentItem").value<QQuickItem *>();
         QVERIFY(thumb);
         const QPointF from = thumb->mapToScene(QPointF(thumb->width() / 2, thumb->height() / 2));
-        const QPointF to = bar->mapToScene(QPointF(bar->width() / 2, bar->height() + 40));
+        const QPointF to = f.bar->mapToScene(QPointF(f.bar->width() / 2, f.bar->height() + 40));
         QTest::mousePress(&f.window(), Qt::LeftButton, {}, from.toPoint());
         for (int i = 1; i <= 12; ++i)
             QTest::mouseMove(&f.window(), (from + (to - from) * (i / 12.0)).toPoint(), 16);
-        KESTRIN_TRY_VERIFY(root->property("rows").toInt() > 100);
+        KESTRIN_TRY_VERIFY(f.root->property("rows").toInt() > 100);
         QTest::mouseRelease(&f.window(), Qt::LeftButton, {}, to.toPoint(), 16);
-        KESTRIN_TRY_COMPARE(root->property("rows").toInt(), 1000);
-        KESTRIN_TRY_VERIFY(list->property("atYEnd").toBool() && !list->property("followingEnd").toBool());
-        QCOMPARE(lastRowShown(list), 999);
+        KESTRIN_TRY_COMPARE(f.root->property("rows").toInt(), 1000);
+        KESTRIN_TRY_VERIFY(f.list->property("atYEnd").toBool() && !f.list->property("followingEnd").toBool());
+        QCOMPARE(lastRowShown(f.list), 999);
         QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
     // Dragged back up while held, the list stays where it was dragged to.
     void theScrollBarDraggedBackUpStopsFollowing() {
-        PieceFixture f;
-        QObject *root = f.make(QString::fromLatin1(kPagedList));
-        QVERIFY2(root, qPrintable(f.warnings().join('\n')));
-        auto *list = child(root, "list");
-        auto *bar = child(root, "listScrollBar");
-        QVERIFY(list && bar);
-        auto *thumb = bar->property("contentItem").value<QQuickItem *>();
+        PagedList f;
+        QVERIFY2(f.root && f.list && f.bar, qPrintable(f.warnings().join('\n')));
+        auto *thumb = f.bar->property("contentItem").value<QQuickItem *>();
         QVERIFY(thumb);
         const QPointF from = thumb->mapToScene(QPointF(thumb->width() / 2, thumb->height() / 2));
-        const QPointF bottom = bar->mapToScene(QPointF(bar->width() / 2, bar->height() + 40));
+        const QPointF bottom = f.bar->mapToScene(QPointF(f.bar->width() / 2, f.bar->height() + 40));
         QTest::mousePress(&f.window(), Qt::LeftButton, {}, from.toPoint());
         QTest::mouseMove(&f.window(), bottom.toPoint(), 16);
         QTest::mouseMove(&f.window(), from.toPoint(), 16);
         QTest::mouseRelease(&f.window(), Qt::LeftButton, {}, from.toPoint(), 16);
         f.env().settle(300);
-        QVERIFY(!list->property("followingEnd").toBool());
-        QVERIFY(root->property("rows").toInt() < 1000);
-        QVERIFY(!list->property("atYEnd").toBool());
+        QVERIFY(!f.list->property("followingEnd").toBool());
+        QVERIFY(f.root->property("rows").toInt() < 1000);
+        QVERIFY(!f.list->property("atYEnd").toBool());
         QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
