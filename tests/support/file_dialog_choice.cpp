@@ -3,7 +3,10 @@
 #include "screen_harness.h"
 #include "test_waits.h"
 
+#include <QColor>
+#include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -62,6 +65,18 @@ bool chooseInFileDialog(ScreenHarness &h, QObject *dialog, const QString &file) 
     const QPoint centre = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
     QTest::mouseDClick(h.window(), Qt::LeftButton, {}, centre);
     return QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }, kPatienceMs);
+}
+
+QList<QUrl> writePictures(const QString &folder, int count) {
+    QList<QUrl> files;
+    for (int i = 0; i < count; ++i) {
+        QImage image(64, 64, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 40 % 360, 120, 220));
+        const QString path = QDir(folder).filePath(QStringLiteral("picked%1.png").arg(i));
+        if (image.save(path))
+            files << QUrl::fromLocalFile(path);
+    }
+    return files;
 }
 
 } // namespace kestrin::test

@@ -10,8 +10,10 @@
 
 #include "test_waits.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 namespace kestrin::test {
 
@@ -24,5 +26,10 @@ QObject *waitForOpenFileDialog(ScreenHarness &h, int timeoutMs = kPatienceMs);
 // Shows the dialog the folder of `file`, clicks the file's row and then the
 // dialog's "Open"; true when the dialog accepted and closed.
 bool chooseInFileDialog(ScreenHarness &h, QObject *dialog, const QString &file);
+
+// `count` small pictures of different colours written into `folder` as
+// PNG files ("picked0.png", …), as a user would pick them; fewer when a file
+// could not be written.
+QList<QUrl> writePictures(const QString &folder, int count);
 
 } // namespace kestrin::test

@@ -2,13 +2,13 @@
 // with five photos shows them in its detail sheet in a row that scrolls
 // sideways, so the last one can be brought into view; the form of a new
 // notice keeps its "+" tile reachable with eight photos picked.
+#include "file_dialog_choice.h"
 #include "screen_harness.h"
 
 #include "item_reach.h"
 #include "standin_server.h"
 #include "test_waits.h"
 
-#include <QImage>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -194,14 +194,8 @@ private slots:
 
     void newNoticeKeepsTheAddTileReachable() {
         QTemporaryDir dir;
-        QList<QUrl> files;
-        for (int i = 0; i < 8; ++i) {
-            QImage image(64, 64, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(i * 40, 120, 220));
-            const QString path = dir.filePath(QStringLiteral("picked%1.png").arg(i));
-            QVERIFY(image.save(path));
-            files << QUrl::fromLocalFile(path);
-        }
+        const QList<QUrl> files = writePictures(dir.path(), 8);
+        QCOMPARE(files.size(), 8);
         ScreenHarness h({.size = {900, 760}});
         QVERIFY(h.signInQuickly(DemoUser::Teacher));
         QVERIFY(h.go(QStringLiteral("/announcements")));

@@ -6,11 +6,11 @@
 // drawn over anything else and nothing reaches out of its card.
 #include "layout_walk.h"
 
+#include "file_dialog_choice.h"
 #include "item_reach.h"
 
 #include <QDate>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -100,14 +100,8 @@ private slots:
     void newNoticeWithPhotos_data() { sizes(); }
     void newNoticeWithPhotos() {
         QTemporaryDir dir;
-        QList<QUrl> files;
-        for (int i = 0; i < 8; ++i) {
-            QImage image(64, 64, QImage::Format_RGB32);
-            image.fill(QColor::fromHsv(i * 40, 120, 220));
-            const QString path = dir.filePath(QStringLiteral("picked%1.png").arg(i));
-            QVERIFY(image.save(path));
-            files << QUrl::fromLocalFile(path);
-        }
+        const QList<QUrl> files = kestrin::test::writePictures(dir.path(), 8);
+        QCOMPARE(files.size(), 8);
         ScreenHarness h({.size = m_size});
         QVERIFY(h.signInQuickly(DemoUser::Teacher));
         QVERIFY(h.go(QStringLiteral("/announcements")));
