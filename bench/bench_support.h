@@ -73,6 +73,19 @@ inline double timedMs(const std::function<void()> &work) {
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// Sample `sample` of two sides taken in turns: `first` then `second` in
+// even samples, the other way round in odd ones, so neither side always goes
+// first.
+inline void inTurns(int sample, const std::function<void()> &first, const std::function<void()> &second) {
+    if (sample % 2 == 0) {
+        first();
+        second();
+    } else {
+        second();
+        first();
+    }
+}
+
 // Runs both sides `samples` times in turns (after one warm-up each) and
 // prints min and median of each and their ratios, ours over the baseline's.
 inline void compareInTurns(int samples, const char *what, const std::function<void()> &ours,
@@ -80,15 +93,8 @@ inline void compareInTurns(int samples, const char *what, const std::function<vo
     ours();
     base();
     std::vector<double> a, b;
-    for (int i = 0; i < samples; ++i) {
-        if (i % 2 == 0) {
-            a.push_back(timedMs(ours));
-            b.push_back(timedMs(base));
-        } else {
-            b.push_back(timedMs(base));
-            a.push_back(timedMs(ours));
-        }
-    }
+    for (int i = 0; i < samples; ++i)
+        inTurns(i, [&] { a.push_back(timedMs(ours)); }, [&] { b.push_back(timedMs(base)); });
     const Stats sa = stats(a), sb = stats(b);
     std::printf("%-52s ours min %8.2f med %8.2f ms | %s min %8.2f med %8.2f ms | ratio min %5.2f med %5.2f\n", what,
                 sa.min, sa.median, baseName, sb.min, sb.median, sa.min / sb.min, sa.median / sb.median);

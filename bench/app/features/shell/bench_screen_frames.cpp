@@ -305,13 +305,7 @@ int main(int argc, char **argv) {
             bareOnHome.add(bench.open("bare page", pushBare, bareReady));
             leaveBare();
         };
-        if (s % 2 == 0) {
-            calendar();
-            bare();
-        } else {
-            bare();
-            calendar();
-        }
+        bench::inTurns(s, calendar, bare);
     }
 
     // The calendar's first opening after each sign-in (its branch made
@@ -332,13 +326,7 @@ int main(int argc, char **argv) {
             bareSignedIn.add(bench.open("bare page", pushBare, bareReady));
             leaveBare();
         };
-        if (s % 2 == 0) {
-            calendar();
-            bare();
-        } else {
-            bare();
-            calendar();
-        }
+        bench::inTurns(s, calendar, bare);
     }
 
     // 2. A conversation pushed over the messages.
@@ -392,13 +380,7 @@ SELECT printf('5c4f2a10-0000-4000-8000-%012d', 800000 + i), '%2',
             b = bench.open("bare page", pushBare, bareReady);
             leaveBare();
         };
-        if (s % 2 == 0) {
-            openThread();
-            openBare();
-        } else {
-            openBare();
-            openThread();
-        }
+        bench::inTurns(s, openThread, openBare);
         if (s < 0)
             continue;
         thread.add(t);
