@@ -13,9 +13,10 @@ Rectangle {
     property var destinations
     property int selectedIndex: 0
     signal selected(int index)
-    // The pointer has rested on a destination a moment, or the keys reached
-    // it: it may well be chosen next.
-    signal rested(int index)
+    // The pointer came onto a destination (`on`) or left it; the keys reached
+    // one. Either way it may well be chosen next.
+    signal pointerOn(int index, bool on)
+    signal focused(int index)
 
     implicitHeight: 72
     color: KestrinTheme.navigationBar.background
@@ -48,14 +49,9 @@ Rectangle {
                 rightPadding: 2
                 onClicked: bar.selected(index)
                 HoverHandler {
-                    onHoveredChanged: hovered ? restTimer.restart() : restTimer.stop()
+                    onHoveredChanged: bar.pointerOn(entry.index, hovered)
                 }
-                onActiveFocusChanged: if (activeFocus) bar.rested(index)
-                Timer {
-                    id: restTimer
-                    interval: 150
-                    onTriggered: bar.rested(entry.index)
-                }
+                onActiveFocusChanged: if (activeFocus) bar.focused(index)
                 background: Item {}
                 contentItem: ColumnLayout {
                     spacing: 4

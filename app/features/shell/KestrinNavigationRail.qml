@@ -17,9 +17,10 @@ Rectangle {
     property int selectedIndex: 0
     property bool extended: false
     signal selected(int index)
-    // The pointer has rested on a destination a moment, or the keys reached
-    // it: it may well be chosen next.
-    signal rested(int index)
+    // The pointer came onto a destination (`on`) or left it; the keys reached
+    // one. Either way it may well be chosen next.
+    signal pointerOn(int index, bool on)
+    signal focused(int index)
 
     implicitWidth: extended ? 200 : 72
     color: KestrinTheme.adaptive.surface
@@ -108,14 +109,9 @@ Rectangle {
             bottomPadding: 0
             onClicked: rail.selected(index)
             HoverHandler {
-                onHoveredChanged: hovered ? restTimer.restart() : restTimer.stop()
+                onHoveredChanged: rail.pointerOn(entry.index, hovered)
             }
-            onActiveFocusChanged: if (activeFocus) rail.rested(index)
-            Timer {
-                id: restTimer
-                interval: 150
-                onTriggered: rail.rested(entry.index)
-            }
+            onActiveFocusChanged: if (activeFocus) rail.focused(index)
             background: Rectangle {
                 radius: KestrinTheme.radius.navigationIndicator
                 color: entry.current ? KestrinTheme.withOpacity(KestrinTheme.scheme.primary, 0.18)

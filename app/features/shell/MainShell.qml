@@ -54,7 +54,8 @@ Page {
                 destinations: vm.destinations
                 selectedIndex: vm.selectedIndex
                 onSelected: (index) => vm.select(index)
-                onRested: (index) => vm.prepare(index)
+                onPointerOn: (index, on) => vm.pointerOn(index, on)
+                onFocused: (index) => vm.prepare(index)
             }
 
             Item {
@@ -88,7 +89,8 @@ Page {
             destinations: vm.destinations
             selectedIndex: vm.selectedIndex
             onSelected: (index) => vm.select(index)
-            onRested: (index) => vm.prepare(index)
+            onPointerOn: (index, on) => vm.pointerOn(index, on)
+            onFocused: (index) => vm.prepare(index)
         }
     }
 }

@@ -161,6 +161,9 @@ ShellDestinationModel::ShellDestinationModel(QObject *parent)
 MainShellViewModel::MainShellViewModel(QObject *parent) : ViewModel(parent) {
     if (QCoreApplication *app = QCoreApplication::instance())
         app->installEventFilter(this);
+    m_rest.setSingleShot(true);
+    m_rest.setInterval(kRestMs);
+    connect(&m_rest, &QTimer::timeout, this, [this] { prepare(m_pointerOn); });
 }
 
 bool MainShellViewModel::eventFilter(QObject *watched, QEvent *event) {
@@ -262,6 +265,16 @@ void MainShellViewModel::prepare(int index) {
     const int componentsType = qmlTypeId("Kestrin.App", 1, 0, "ScreenComponents");
     if (auto *components = engine->singletonInstance<ScreenComponents *>(componentsType))
         components->prepareScreen(page->module, page->type);
+}
+
+void MainShellViewModel::pointerOn(int index, bool on) {
+    if (on) {
+        m_pointerOn = index;
+        m_rest.start();
+    } else if (index == m_pointerOn) {
+        m_pointerOn = -1;
+        m_rest.stop();
+    }
 }
 
 void MainShellViewModel::tapBanner() { m_banner.tap(); }

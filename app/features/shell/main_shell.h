@@ -16,6 +16,7 @@
 #include <QAbstractItemModel>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QQmlEngine>
 
 #include <optional>
@@ -159,10 +160,15 @@ public:
     // A tap on the destination at `index`: its branch; the branch shown now
     // returns to its first location.
     Q_INVOKABLE void select(int index);
-    // The pointer rests on (or the keys reached) the destination at `index`:
-    // the screen it shows first, when its branch was never shown, is
-    // compiled in the background, so that choosing it does not wait for that.
+    // The keys reached the destination at `index`, or the pointer rested on
+    // it a moment: the screen it shows first, when its branch was never
+    // shown, is compiled in the background, so that choosing it does not
+    // wait for that.
     Q_INVOKABLE void prepare(int index);
+    // The pointer came onto the destination at `index` (`on`) or left it; one
+    // that stays kRestMs is prepared, one passed over on the way elsewhere is not.
+    Q_INVOKABLE void pointerOn(int index, bool on);
+    static constexpr int kRestMs = 150;
     // A tap on the banner: starts a drain when the banner offers one; when it
     // shows only refused changes, hides them until another is refused.
     Q_INVOKABLE void tapBanner();
@@ -186,6 +192,9 @@ private:
     std::optional<KestrinRole> m_role;
     SchoolModules m_modules = SchoolModules::defaults();
     int m_reconnectPasses = 0;
+    // The destination the pointer is on, prepared once it has rested there.
+    QTimer m_rest;
+    int m_pointerOn = -1;
 };
 
 } // namespace kestrin
