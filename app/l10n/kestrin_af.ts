@@ -793,6 +793,29 @@ fakture</translation>
     </message>
 </context>
 <context>
+    <name>CalendarContent</name>
+    <message>
+        <source>Delete event?</source>
+        <translation>Skrap gebeurtenis?</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Kanselleer</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Verwyder</translation>
+    </message>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Wysig</translation>
+    </message>
+</context>
+<context>
     <name>CalendarDayPanel</name>
     <message>
         <source>Weekend 🎉</source>
@@ -941,26 +964,6 @@ fakture</translation>
     <message>
         <source>Add event</source>
         <translation>Voeg gebeurtenis by</translation>
-    </message>
-    <message>
-        <source>Delete event?</source>
-        <translation>Skrap gebeurtenis?</translation>
-    </message>
-    <message>
-        <source>Cancel</source>
-        <translation>Kanselleer</translation>
-    </message>
-    <message>
-        <source>Delete</source>
-        <translation>Verwyder</translation>
-    </message>
-    <message>
-        <source>Error: %1</source>
-        <translation>Fout: %1</translation>
-    </message>
-    <message>
-        <source>Edit</source>
-        <translation>Wysig</translation>
     </message>
     <message>
         <source>Refresh</source>

@@ -67,26 +67,36 @@ void hover(const QString &name) {
     QGuiApplication::sendEvent(g_window, &move);
 }
 
+// The step's document is compiled once, before any step is timed: a step
+// times the router's work, not the probe's own.
+QQmlComponent *stepComponent() {
+    static QQmlComponent *component = nullptr;
+    if (component)
+        return component;
+    QQuickItem *any = findNamed(g_window->contentItem(), g_target);
+    component = new QQmlComponent(qmlEngine(any), qApp);
+    // The location is handed over as a property, never written into the document.
+    component->setData(QByteArrayLiteral("import QtQml\nimport Kestrin.App\nimport Kestrin.Features.Shell\n"
+                                         "QtObject { required property string where; required property bool pushIt\n"
+                                         "  Component.onCompleted: pushIt ? KestrinStaffApp.router.push(where)\n"
+                                         "                                : KestrinStaffApp.router.go(where) }"),
+                       QUrl(QStringLiteral("file:///probe/Step.qml")));
+    if (!component->isReady())
+        std::fprintf(stderr, "probe: %s\n", qPrintable(component->errorString()));
+    return component;
+}
+
 void open(const QString &location) {
     if (location.startsWith(u'~')) {
         hover(location.mid(1));
         return;
     }
-    QQuickItem *any = findNamed(g_window->contentItem(), g_target);
-    QQmlEngine *engine = qmlEngine(any);
-    QQmlComponent component(engine);
     const bool push = location.startsWith(u'+');
     const QString where = push ? location.mid(1) : location;
-    // The location is handed over as a property, never written into the document.
-    component.setData(QByteArrayLiteral("import QtQml\nimport Kestrin.App\nimport Kestrin.Features.Shell\n"
-                                        "QtObject { required property string where; required property bool pushIt\n"
-                                        "  Component.onCompleted: pushIt ? KestrinStaffApp.router.push(where)\n"
-                                        "                                : KestrinStaffApp.router.go(where) }"),
-                      QUrl(QStringLiteral("file:///probe/Step.qml")));
-    QObject *made = component.createWithInitialProperties(
+    QObject *made = stepComponent()->createWithInitialProperties(
         {{QStringLiteral("where"), where}, {QStringLiteral("pushIt"), push}});
     if (!made)
-        std::fprintf(stderr, "probe: %s\n", qPrintable(component.errorString()));
+        std::fprintf(stderr, "probe: %s\n", qPrintable(stepComponent()->errorString()));
     delete made;
 }
 
@@ -137,7 +147,10 @@ void watch(QQuickWindow *window) {
             return;
         g_started = true;
         g_window = window;
-        QTimer::singleShot(1500, qApp, [] { runStep(0); });
+        QTimer::singleShot(1500, qApp, [] {
+            stepComponent();
+            runStep(0);
+        });
     });
 }
 

@@ -1,7 +1,8 @@
 // Every QML file of the project is created in both themes and both languages,
 // switched while it lives, and must not produce a single warning. New files
 // join by being in a QML module; a file that needs properties to be created on
-// its own names them in tests/support/qml_initial_properties.json.
+// its own names them in tests/support/qml_initial_properties.json (an object
+// such as a view model as {"make": "<Module> <Type>"}, made for it first).
 #include "test_slices.h"
 #include "qml_test_environment.h"
 
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QQmlComponent>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QFloat16>
 #include <QTest>
@@ -77,8 +80,16 @@ private slots:
         env.window().show();
         env.clearWarnings();
 
-        const QVariantMap props =
+        QVariantMap props =
             m_properties.value(QFileInfo(url.path()).fileName()).toObject().toVariantMap();
+        for (auto it = props.begin(); it != props.end(); ++it) {
+            const QString make = it.value().toMap().value(QStringLiteral("make")).toString();
+            if (make.isEmpty())
+                continue;
+            QObject *made = makeObject(env, make);
+            QVERIFY2(made, qPrintable(make + ": " + env.warnings().join('\n')));
+            it.value() = QVariant::fromValue(made);
+        }
         QObject *object = env.create(url, props);
         QVERIFY2(object, qPrintable(env.warnings().join('\n')));
         env.settle(60);
@@ -89,6 +100,23 @@ private slots:
     }
 
 private:
+    // An object of a QML type named "<Module> <Type>", owned by the engine.
+    static QObject *makeObject(QmlTestEnvironment &env, const QString &make) {
+        const QStringList names = make.split(u' ');
+        if (names.size() != 2)
+            return nullptr;
+        static const QRegularExpression name(QStringLiteral("^[A-Za-z][A-Za-z0-9_.]*$"));
+        if (!name.match(names[0]).hasMatch() || !name.match(names[1]).hasMatch())
+            return nullptr;
+        QQmlComponent component(&env.engine());
+        component.setData(QStringLiteral("import %1\n%2 {}\n").arg(names[0], names[1]).toUtf8(),
+                          QUrl(QStringLiteral("file:///made/Made.qml")));
+        QObject *made = component.isReady() ? component.create() : nullptr;
+        if (made)
+            made->setParent(&env.engine());
+        return made;
+    }
+
     static void fireAndForgetSwitch(QmlTestEnvironment &env, bool dark, const QString &language) {
         fireAndForget(env.container().notifier(themeModeProvider).setMode(dark ? ThemeMode::Dark : ThemeMode::Light));
         env.setLanguage(language);

@@ -7,6 +7,7 @@
 #include "../admin/invite_codes_listed.h"
 #include "../messages/new_thread_children.h"
 #include "../photos/photo_test_images.h"
+#include "core/router/router.h"
 #include "screen_harness.h"
 
 #include "test_waits.h"
@@ -712,6 +713,26 @@ private slots:
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
         ScreenHarness::server().store().exec(QStringLiteral("DELETE FROM families WHERE display_name = ?"),
                                              {QStringLiteral("Quickclick Family")});
+    }
+
+    // The calendar makes the page under its bar in the background as it
+    // opens; the add button works from the first frame: a press that comes
+    // before that page is made opens the form once it is.
+    void calendarFormAskedForBeforeItsPageIsMade() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.go(QStringLiteral("/home")));
+        h.router()->go(QStringLiteral("/calendar"));
+        QQuickItem *screen = h.find(QStringLiteral("calendarScreen"));
+        QVERIFY(screen);
+        auto *content = screen->findChild<QQuickItem *>(QStringLiteral("calendarContent"));
+        QVERIFY(content);
+        QCOMPARE(content->property("status").toInt(), 2); // Loader.Loading
+        QVERIFY(!h.find(QStringLiteral("titleField")));
+        QVERIFY(QMetaObject::invokeMethod(screen, "openNewEvent"));
+        QVERIFY(h.waitFor(QStringLiteral("titleField")));
+        QVERIFY(h.waitFor(QStringLiteral("dayPanel")));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
     }
 
     void doubleClickAddsOneEvent() {
