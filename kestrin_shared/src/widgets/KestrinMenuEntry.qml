@@ -12,6 +12,12 @@ MenuItem {
     property bool destructive: false
     readonly property color tone: destructive ? KestrinTheme.pieces.destructive : KestrinTheme.adaptive.textPrimary
 
+    // An entry is never checked and opens no menu of its own: the style's
+    // check box and arrow are not made (each is a picture, and the first
+    // picture a process loads makes it load every image format's plugin).
+    indicator: null
+    arrow: null
+
     font.family: KestrinTheme.fontFamily
     font.pixelSize: KestrinTheme.text.bodyMedium.size
     font.weight: Font.DemiBold
