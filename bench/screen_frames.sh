@@ -6,7 +6,11 @@
 # that follow. Prints a line a step: the location, the router call's time on
 # the GUI thread (ms), then the times of the frames after it (ms). Frames
 # that go on long after a screen has settled are frames drawn while nothing
-# changes. Not part of the test run. Usage:
+# changes. The graphics driver's and Qt's compiled shaders are kept between
+# runs in the build folder (bench-shader-cache), as a user's machine keeps
+# them between starts; when there are none yet, one run through the same
+# steps makes them first, unmeasured, as a machine's first start does. Not
+# part of the test run. Usage:
 #   bench/screen_frames.sh [build dir] [steps]
 # steps: "<location>|<ms>;..." (a location starting with '+' is pushed; a
 # step "~<item name>|<ms>" rests the pointer on that item, as a hand on its
@@ -38,13 +42,28 @@ python3 -c 'import json, sys; json.dump({"sb-127-auth-token": open(sys.argv[1]).
     "$WORK/session.json" "$WORK/data/secrets.json"
 chmod 600 "$WORK/data/secrets.json"
 
+# The driver's and Qt's shader caches live in XDG_CACHE_HOME itself; the
+# app's own cache (its folder there) starts empty in every run.
+SHADERS="$BUILD_DIR/bench-shader-cache"
+mkdir -p "$SHADERS"
+run_app() {
+    rm -rf "$SHADERS/Kestrin"
+    DISPLAY=":$DISPLAY_NUM" QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 \
+        KESTRIN_BACKEND_URL="http://127.0.0.1:$PORT" KESTRIN_PUBLISHABLE_KEY=$KEY \
+        DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus KESTRIN_DATA_DIR="$WORK/data" \
+        XDG_CONFIG_HOME="$WORK/xdg" XDG_DATA_HOME="$WORK/xdg" XDG_CACHE_HOME="$SHADERS" \
+        LD_PRELOAD="$BIN/libkestrin_screen_probe.so" KESTRIN_PROBE_STEPS="$STEPS" \
+        timeout 180 "$BIN/Kestrin_Staff" 2>"$WORK/app.log" | grep '^STEP'
+}
 unset QT_QUICK_BACKEND
-DISPLAY=":$DISPLAY_NUM" QT_QPA_PLATFORM=xcb LIBGL_ALWAYS_SOFTWARE=1 \
-    KESTRIN_BACKEND_URL="http://127.0.0.1:$PORT" KESTRIN_PUBLISHABLE_KEY=$KEY \
-    DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus KESTRIN_DATA_DIR="$WORK/data" \
-    XDG_CONFIG_HOME="$WORK/xdg" XDG_DATA_HOME="$WORK/xdg" XDG_CACHE_HOME="$WORK/xdg" \
-    LD_PRELOAD="$BIN/libkestrin_screen_probe.so" KESTRIN_PROBE_STEPS="$STEPS" \
-    timeout 180 "$BIN/Kestrin_Staff" 2>"$WORK/app.log" | grep '^STEP' || {
+if [ ! -d "$SHADERS/mesa_shader_cache" ]; then
+    echo "first run on this machine: the shaders are compiled once, unmeasured" >&2
+    cp -a "$WORK/data" "$WORK/data.first"
+    run_app >/dev/null || true
+    rm -rf "$WORK/data"
+    mv "$WORK/data.first" "$WORK/data"
+fi
+run_app || {
     echo "the app did not go through the steps:" >&2
     tail -20 "$WORK/app.log" >&2
     exit 1

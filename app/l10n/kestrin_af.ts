@@ -4875,15 +4875,7 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     </message>
 </context>
 <context>
-    <name>ThreadScreen</name>
-    <message>
-        <source>Reopen conversation</source>
-        <translation>Heropen gesprek</translation>
-    </message>
-    <message>
-        <source>Close conversation</source>
-        <translation>Sluit gesprek</translation>
-    </message>
+    <name>ThreadContent</name>
     <message>
         <source>No messages yet</source>
         <translation>Nog geen boodskappe nie</translation>
@@ -4894,11 +4886,22 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     </message>
     <message>
         <source>Write a message…</source>
-        <translation>Skryf &apos;n boodskap…</translation>
+        <translation>Skryf 'n boodskap…</translation>
     </message>
     <message>
         <source>Send</source>
         <translation>Stuur</translation>
+    </message>
+</context>
+<context>
+    <name>ThreadScreen</name>
+    <message>
+        <source>Reopen conversation</source>
+        <translation>Heropen gesprek</translation>
+    </message>
+    <message>
+        <source>Close conversation</source>
+        <translation>Sluit gesprek</translation>
     </message>
     <message>
         <source>Today</source>

@@ -3,12 +3,14 @@
 // of KESTRIN_PROBE_STEPS, separated by ';', each "<location>|<ms>": the
 // location opened through the app's router (a location starting with '+'
 // is pushed, else gone to; a step "~<name>" moves the pointer onto the
-// centre of the item of that name instead, as a hand heading for it would),
+// centre of the item of that name instead, as a hand heading for it would,
+// and "!<name>" clicks it there, as a hand does),
 // then the frames of the next <ms> recorded. It
 // prints a line a step:
 //   STEP <location> <gui ms> <frame ms>...
-// the time the router's call took on the GUI thread, then the times of the
-// frames swapped after it (ms since the call), and ends the process.
+// the time the router's call (or the click) took on the GUI thread, then the
+// times of the frames swapped after it (ms since the call), and ends the
+// process.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -56,15 +58,24 @@ bool shows(QQuickItem *item) {
 
 void runStep(int index);
 
-void hover(const QString &name) {
+// Moves the pointer onto the centre of the item of that name, and with
+// `click` presses and releases the left button there.
+void pointAt(const QString &name, bool click) {
     QQuickItem *item = findNamed(g_window->contentItem(), name);
     if (!item) {
         std::fprintf(stderr, "probe: no item named %s\n", qPrintable(name));
         return;
     }
     const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QMouseEvent move(QEvent::MouseMove, at, at, g_window->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    const QPointF global = g_window->mapToGlobal(at);
+    QMouseEvent move(QEvent::MouseMove, at, at, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QGuiApplication::sendEvent(g_window, &move);
+    if (!click)
+        return;
+    QMouseEvent press(QEvent::MouseButtonPress, at, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(g_window, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QGuiApplication::sendEvent(g_window, &release);
 }
 
 // The step's document is compiled once, before any step is timed: a step
@@ -87,8 +98,8 @@ QQmlComponent *stepComponent() {
 }
 
 void open(const QString &location) {
-    if (location.startsWith(u'~')) {
-        hover(location.mid(1));
+    if (location.startsWith(u'~') || location.startsWith(u'!')) {
+        pointAt(location.mid(1), location.startsWith(u'!'));
         return;
     }
     const bool push = location.startsWith(u'+');

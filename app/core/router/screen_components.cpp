@@ -76,8 +76,16 @@ void ScreenComponents::prepareScreen(const QString &module, const QString &type)
     if (!engine)
         return;
     const QUrl url = screenDocument(*engine, module, type);
-    if (!url.isEmpty())
-        prepare(url);
+    if (url.isEmpty())
+        return;
+    prepare(url);
+    // A screen that makes what it shows under its bar in the background
+    // loads its module's "<Name>Content" for "<Name>Screen": compiled with it.
+    if (type.endsWith(QLatin1String("Screen"))) {
+        const QUrl content = screenDocument(*engine, module, type.chopped(6) + QLatin1String("Content"));
+        if (!content.isEmpty())
+            prepare(content);
+    }
 }
 
 bool ScreenComponents::isPrepared(const QUrl &url) const {

@@ -43,7 +43,9 @@ public:
     // then. Once per URL; an error only shows when the page is asked for.
     Q_INVOKABLE void prepare(const QUrl &url);
     // The same for the document of `type` in `module` (a type that is not a
-    // QML document of a module on the engine's import paths is left alone).
+    // QML document of a module on the engine's import paths is left alone),
+    // and for its module's "<Name>Content" when `type` is "<Name>Screen"
+    // (the part such a screen makes in the background).
     void prepareScreen(const QString &module, const QString &type);
     // Whether the document at `url` was prepared and has finished compiling.
     bool isPrepared(const QUrl &url) const;

@@ -257,6 +257,8 @@ private slots:
         auto *components = qobject_cast<ScreenComponents *>(reached->property("components").value<QObject *>());
         QVERIFY(components);
         const QUrl calendarScreen(QStringLiteral("qrc:/Kestrin/Features/Calendar/CalendarScreen.qml"));
+        // What the calendar makes in the background is compiled with it.
+        const QUrl calendarContent(QStringLiteral("qrc:/Kestrin/Features/Calendar/CalendarContent.qml"));
         const QUrl placeholder(QStringLiteral("qrc:/Kestrin/App/HomePlaceholder.qml"));
         KESTRIN_TRY_VERIFY(s.find(prefix + QString::number(destinations.size() - 1)));
         // Where a destination is now (the bar lays its places out again as
@@ -282,6 +284,7 @@ private slots:
 
         QTest::mouseMove(s.window.get(), centreOf(calendar));
         KESTRIN_TRY_VERIFY(components->isPrepared(calendarScreen));
+        KESTRIN_TRY_VERIFY(components->isPrepared(calendarContent));
     }
 };
 
