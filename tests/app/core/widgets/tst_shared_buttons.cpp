@@ -27,7 +27,7 @@ bool declaresPlainButton(const QString &line) {
 const QStringList kAllowed = {
     // The round send button of a conversation: an icon that turns into a
     // spinner while sending; no shared button draws an icon alone.
-    QStringLiteral("app/features/messages/ThreadScreen.qml:sendMessage"),
+    QStringLiteral("app/features/messages/ThreadContent.qml:sendMessage"),
 };
 
 // The objectName given within the few lines after `line` (the button's own),
