@@ -30,6 +30,7 @@
 #include <QMutex>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTranslator>
@@ -292,6 +293,13 @@ ScreenHarness::ScreenHarness(ScreenOptions options) : m_options(std::move(option
 }
 
 ScreenHarness::~ScreenHarness() {
+    // What the screens were still making in the background (a page left
+    // right after it was opened) is made first: an engine destroyed while
+    // it makes something says so.
+    if (m_engine)
+        if (QQmlIncubationController *making = m_engine->incubationController())
+            if (!QTest::qWaitFor([making] { return making->incubatingObjectCount() == 0; }, kPatienceMs))
+                qWarning("the screens were still making something when the harness ended");
     // The root view goes before the state it shows, and that before the providers.
     delete m_root.data();
     m_window.reset();
