@@ -3901,6 +3901,17 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     </message>
 </context>
 <context>
+    <name>MessagesContent</name>
+    <message>
+        <source>No messages yet</source>
+        <translation>Nog geen boodskappe nie</translation>
+    </message>
+    <message>
+        <source>Start a conversation with a parent.</source>
+        <translation>Begin 'n gesprek met 'n ouer.</translation>
+    </message>
+</context>
+<context>
     <name>MessagesScreen</name>
     <message>
         <source>Messages</source>
@@ -3909,14 +3920,6 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     <message>
         <source>New Message</source>
         <translation>Nuwe boodskap</translation>
-    </message>
-    <message>
-        <source>No messages yet</source>
-        <translation>Nog geen boodskappe nie</translation>
-    </message>
-    <message>
-        <source>Start a conversation with a parent.</source>
-        <translation>Begin &apos;n gesprek met &apos;n ouer.</translation>
     </message>
     <message>
         <source>99+</source>
@@ -4886,7 +4889,7 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     </message>
     <message>
         <source>Write a message…</source>
-        <translation>Skryf 'n boodskap…</translation>
+        <translation>Skryf &apos;n boodskap…</translation>
     </message>
     <message>
         <source>Send</source>

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Kestrin.Shared
 import Kestrin.App
 import Kestrin.Features.Messages
@@ -19,6 +18,14 @@ KestrinScaffold {
     function openThread(threadId, subject, closed) {
         screen.StackView.view.router.push(vm.locationOf(threadId), { subject: subject, isClosed: closed })
     }
+    // A new conversation asked for before the list is made starts once it is.
+    property bool newThreadAsked: false
+    function startNewThread() {
+        if (content.item)
+            content.item.startNewThread();
+        else
+            newThreadAsked = true;
+    }
 
     fab: KestrinExtendedFab {
         objectName: "newThread"
@@ -26,87 +33,30 @@ KestrinScaffold {
         text: qsTr("New Message")
         accent: KestrinTheme.pieces.accentFill
         contentColor: KestrinTheme.pieces.onAccentFill
-        onClicked: newThread.show()
+        onClicked: screen.startNewThread()
     }
 
-    ChildPickerSheet { id: childPicker }
-    NewThreadSheet {
-        id: newThread
-        picker: childPicker
-        onCreated: (location, subject) => screen.StackView.view.router.push(location, { subject: subject, isClosed: false })
-    }
-
-    BusyIndicator {
-        anchors.centerIn: parent
-        visible: vm.state.loading
-        running: visible
-    }
-
-    Label {
-        textFormat: Text.PlainText
-        objectName: "threadsError"
-        anchors.centerIn: parent
-        width: parent.width - 2 * KestrinTheme.spacing.xl
-        visible: vm.state.hasError && !vm.state.hasData
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.WordWrap
-        text: vm.state.error
-        font: KestrinTheme.text.bodyMedium.font
-        color: KestrinTheme.scheme.error
-    }
-
-    KestrinEmptyState {
+    // The list and the sheets are made in the background, their documents
+    // compiled off the GUI thread, so that opening the conversations for the
+    // first time draws no long frame.
+    Loader {
+        id: content
+        objectName: "messagesContent"
         anchors.fill: parent
-        visible: vm.state.hasData && vm.count === 0
-        icon: "chat_bubble_outline"
-        title: qsTr("No messages yet")
-        subtitle: qsTr("Start a conversation with a parent.")
-    }
-
-    KestrinPullToRefresh {
-        anchors.fill: parent
-        visible: vm.state.hasData && vm.count > 0
-        refreshing: vm.refreshing
-        onRefresh: vm.refresh()
-
-        KestrinListView {
-            id: list
-            objectName: "threadList"
-            anchors.fill: parent
-            topMargin: KestrinTheme.spacing.l
-            bottomMargin: 100
-            spacing: KestrinTheme.spacing.s
-            clip: true
-            model: vm.threads
-            delegate: Item {
-                id: slot
-                required property string threadId
-                required property string subject
-                required property string childName
-                required property string lastBody
-                required property bool hasLast
-                required property string timeText
-                required property bool unread
-                required property string unreadText
-                required property bool closed
-                width: ListView.view.width
-                implicitHeight: tile.implicitHeight
-                ThreadTile {
-                    id: tile
-                    objectName: "thread_" + slot.threadId
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    width: Math.min(parent.width - 2 * KestrinTheme.spacing.l, 760)
-                    subject: slot.subject
-                    childName: slot.childName
-                    lastBody: slot.lastBody
-                    hasLast: slot.hasLast
-                    timeText: slot.timeText
-                    unread: slot.unread
-                    unreadText: slot.unreadText
-                    closed: slot.closed
-                    onClicked: screen.openThread(slot.threadId, slot.subject, slot.closed)
-                }
+        asynchronous: true
+        Component.onCompleted: setSource(Qt.resolvedUrl("MessagesContent.qml"), { "vm": vm })
+        onLoaded: {
+            if (screen.newThreadAsked) {
+                screen.newThreadAsked = false;
+                item.startNewThread();
             }
+        }
+    }
+    Connections {
+        target: content.item
+        function onThreadChosen(threadId, subject, closed) { screen.openThread(threadId, subject, closed) }
+        function onThreadMade(location, subject) {
+            screen.StackView.view.router.push(location, { subject: subject, isClosed: false })
         }
     }
 }

@@ -224,10 +224,24 @@ struct OpenCase {
     QString screen; // the form's own screen, when it is one: pushed once
 };
 
+// A screen that makes what it shows under its bar in the background: its
+// Loader, the action that opens its form, an item of that form, and an item
+// of what it makes.
+struct LateFormCase {
+    DemoUser user = DemoUser::Owner;
+    QString location;
+    QString screen;
+    QString content;
+    QString action;
+    QString field;
+    QString made;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(CreateCase)
 Q_DECLARE_METATYPE(OpenCase)
+Q_DECLARE_METATYPE(LateFormCase)
 
 namespace {
 
@@ -715,23 +729,35 @@ private slots:
                                              {QStringLiteral("Quickclick Family")});
     }
 
-    // The calendar makes the page under its bar in the background as it
-    // opens; the add button works from the first frame: a press that comes
-    // before that page is made opens the form once it is.
-    void calendarFormAskedForBeforeItsPageIsMade() {
+    // The calendar and the conversations make what they show under their
+    // bar in the background as they open; their add buttons work from the
+    // first frame: a form asked for before that is made opens once it is.
+    void formAskedForBeforeThePageIsMade_data() {
+        QTest::addColumn<LateFormCase>("c");
+        QTest::newRow("calendar") << LateFormCase{DemoUser::Owner, QStringLiteral("/calendar"),
+                                                  QStringLiteral("calendarScreen"), QStringLiteral("calendarContent"),
+                                                  QStringLiteral("openNewEvent"), QStringLiteral("titleField"),
+                                                  QStringLiteral("dayPanel")};
+        QTest::newRow("messages") << LateFormCase{DemoUser::Teacher, QStringLiteral("/messages"),
+                                                  QStringLiteral("messagesScreen"), QStringLiteral("messagesContent"),
+                                                  QStringLiteral("startNewThread"), QStringLiteral("subjectField"),
+                                                  QStringLiteral("threadList")};
+    }
+    void formAskedForBeforeThePageIsMade() {
+        QFETCH(LateFormCase, c);
         ScreenHarness h;
-        QVERIFY(h.signInQuickly(DemoUser::Owner));
+        QVERIFY(h.signInQuickly(c.user));
         QVERIFY(h.go(QStringLiteral("/home")));
-        h.router()->go(QStringLiteral("/calendar"));
-        QQuickItem *screen = h.find(QStringLiteral("calendarScreen"));
+        h.router()->go(c.location);
+        QQuickItem *screen = h.find(c.screen);
         QVERIFY(screen);
-        auto *content = screen->findChild<QQuickItem *>(QStringLiteral("calendarContent"));
+        auto *content = screen->findChild<QQuickItem *>(c.content);
         QVERIFY(content);
         QCOMPARE(content->property("status").toInt(), 2); // Loader.Loading
-        QVERIFY(!h.find(QStringLiteral("titleField")));
-        QVERIFY(QMetaObject::invokeMethod(screen, "openNewEvent"));
-        QVERIFY(h.waitFor(QStringLiteral("titleField")));
-        QVERIFY(h.waitFor(QStringLiteral("dayPanel")));
+        QVERIFY(!h.find(c.field));
+        QVERIFY(QMetaObject::invokeMethod(screen, c.action.toLatin1().constData()));
+        QVERIFY(h.waitFor(c.field));
+        QVERIFY(h.waitFor(c.made));
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
     }
 
