@@ -16,15 +16,8 @@ KestrinScaffold {
     readonly property CalendarViewModel viewModel: vm
 
     // An event asked for before the page under the bar is made opens once it is.
-    property var pendingAction: null
-    function whenMade(action) {
-        if (content.item)
-            action(content.item);
-        else
-            pendingAction = action;
-    }
-    function openNewEvent() { whenMade(page => page.openNewEvent()); }
-    function openEditEvent(eventId) { whenMade(page => page.openEditEvent(eventId)); }
+    function openNewEvent() { content.whenMade(page => page.openNewEvent()); }
+    function openEditEvent(eventId) { content.whenMade(page => page.openEditEvent(eventId)); }
 
     CalendarViewModel {
         id: vm
@@ -61,20 +54,12 @@ KestrinScaffold {
         onClicked: screen.openNewEvent()
     }
 
-    // The most of the screen is made in the background, its documents
-    // compiled off the GUI thread, so that opening the calendar for the first
-    // time draws no long frame.
-    Loader {
+    // The most of the screen is made in the background, so that opening the
+    // calendar for the first time draws no long frame.
+    KestrinScreenContent {
         id: content
         objectName: "calendarContent"
-        anchors.fill: parent
-        asynchronous: true
-        Component.onCompleted: setSource(Qt.resolvedUrl("CalendarContent.qml"), { "vm": vm })
-        onLoaded: {
-            const action = screen.pendingAction;
-            screen.pendingAction = null;
-            if (action)
-                action(item);
-        }
+        document: Qt.resolvedUrl("CalendarContent.qml")
+        viewModel: vm
     }
 }

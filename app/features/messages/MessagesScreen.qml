@@ -19,13 +19,7 @@ KestrinScaffold {
         screen.StackView.view.router.push(vm.locationOf(threadId), { subject: subject, isClosed: closed })
     }
     // A new conversation asked for before the list is made starts once it is.
-    property bool newThreadAsked: false
-    function startNewThread() {
-        if (content.item)
-            content.item.startNewThread();
-        else
-            newThreadAsked = true;
-    }
+    function startNewThread() { content.whenMade(page => page.startNewThread()); }
 
     fab: KestrinExtendedFab {
         objectName: "newThread"
@@ -36,21 +30,13 @@ KestrinScaffold {
         onClicked: screen.startNewThread()
     }
 
-    // The list and the sheets are made in the background, their documents
-    // compiled off the GUI thread, so that opening the conversations for the
-    // first time draws no long frame.
-    Loader {
+    // The list and the sheets are made in the background, so that opening
+    // the conversations for the first time draws no long frame.
+    KestrinScreenContent {
         id: content
         objectName: "messagesContent"
-        anchors.fill: parent
-        asynchronous: true
-        Component.onCompleted: setSource(Qt.resolvedUrl("MessagesContent.qml"), { "vm": vm })
-        onLoaded: {
-            if (screen.newThreadAsked) {
-                screen.newThreadAsked = false;
-                item.startNewThread();
-            }
-        }
+        document: Qt.resolvedUrl("MessagesContent.qml")
+        viewModel: vm
     }
     Connections {
         target: content.item

@@ -59,14 +59,12 @@ KestrinScaffold {
         }
     ]
 
-    // The messages and the input are made in the background, their documents
-    // compiled off the GUI thread, so that opening a conversation for the
-    // first time draws no long frame.
-    Loader {
+    // The messages and the input are made in the background, so that opening
+    // a conversation for the first time draws no long frame.
+    KestrinScreenContent {
         id: content
         objectName: "threadContent"
-        anchors.fill: parent
-        asynchronous: true
-        Component.onCompleted: setSource(Qt.resolvedUrl("ThreadContent.qml"), { "vm": vm })
+        document: Qt.resolvedUrl("ThreadContent.qml")
+        viewModel: vm
     }
 }
