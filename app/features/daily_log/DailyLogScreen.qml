@@ -28,10 +28,12 @@ KestrinScaffold {
         onViewOnlyRequested: viewOnly.show(function() {})
         onEditorRequested: childId => {
             editor.childId = childId;
-            const content = editor.preparedContent();
+            // Opened first: the kept editor is back in the sheet when it
+            // takes the focus for the child.
+            editor.show(function() {});
+            const content = editor.contentObject;
             if (content)
                 content.openChild(childId);
-            editor.show(function() {});
         }
         onDayChanged: screen.prepareEditor()
     }

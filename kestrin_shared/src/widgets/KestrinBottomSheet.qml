@@ -33,7 +33,10 @@ import Kestrin.Shared
 // is made once, by prepare() in the background between frames (or at the
 // first opening when it is not there yet) and stays, with what it shows,
 // between openings: the opener sets it up for each one (see
-// preparedContent()).
+// preparedContent()). While the sheet is closed the kept content waits in
+// the window, hidden, so that what draws it is kept too: a closed popup's
+// items are in no window, and everything in them would otherwise be set up
+// for drawing anew in the frame after the tap that opens it.
 //
 // The content is loaded by a Loader: in Qt 6.4 a Loader cannot make a
 // component of a file with `pragma ComponentBehavior: Bound`, so a file that
@@ -193,7 +196,7 @@ Popup {
                  | (dismissOnOutsideClick && !justOpened.running ? Popup.CloseOnPressOutside : Popup.NoAutoClose)
     onAboutToShow: {
         justOpened.restart();
-        firstDrawing.end();
+        waiting.end();
     }
     Timer {
         id: justOpened
@@ -237,13 +240,6 @@ Popup {
 
     contentItem: Item {
         clip: true
-        // While the sheet slides in or out its content is drawn once into a
-        // layer that moves, rather than drawn afresh at every frame; the
-        // layer goes once the frame showing the sheet up has been drawn.
-        layer.enabled: sheet.visible && !internal.settled
-        // Drawn at whole pixels (the sheet's place is rounded), the layer's
-        // pixels are taken as they are, without filtering.
-        layer.smooth: false
 
         Item {
             id: handleStrip
@@ -288,78 +284,105 @@ Popup {
             onLoaded: {
                 if (item.hasOwnProperty("sheet"))
                     item.sheet = sheet;
-                if (internal.background)
-                    firstDrawing.begin();
+                if (internal.background && !sheet.visible)
+                    waiting.begin(true);
             }
         }
     }
 
-    // A kept content made in the background is drawn once, left of the
-    // window where nobody sees it, into a layer like the one the slide uses,
-    // and that drawing is dropped: the first drawing of a large content (its
-    // texts, pictures and what draws them) then comes while the screen is
-    // still, rather than in the first frame after the tap that opens it.
+    // Where a kept content waits while the sheet is closed: an item of the
+    // sheet's window, hidden, left of the window, a focus scope of its own
+    // (what has the focus in the content keeps it there, and takes nothing
+    // from the page). The content goes there once the sheet has slid out
+    // and comes back as the sheet starts to open: it stays in the window all
+    // along.
+    //
+    // A content made in the background is drawn once there, where nobody
+    // sees it, and hidden again once the frame with it is shown: the first
+    // drawing of a large content (its texts, pictures and what draws them)
+    // then comes while the screen is still, rather than in the first frame
+    // after the tap that opens it.
     QtObject {
-        id: firstDrawing
-        property ShaderEffectSource drawing: null
-        // Drawn into its layer; gone once the frame with it is shown.
-        property bool drawn: false
+        id: waiting
+        property Item place: null
+        // Shown for its first drawing: the frames still to be shown.
+        property int framesLeft: 0
         // The sheet's window (its own items are in none while it is closed).
         function window() {
             return sheet.parent ? sheet.parent.Window.window : null;
         }
-        function begin() {
-            const window = firstDrawing.window();
-            if (!window || drawing || sheet.visible)
+        // The kept content goes to its place (and is drawn there once when
+        // `draw`).
+        function begin(draw) {
+            const content = loader.item;
+            const window = waiting.window();
+            if (!sheet.keepContent || !content || !window)
                 return;
-            drawing = drawingComponent.createObject(window.contentItem, {
-                sourceItem: sheet.contentItem,
-                width: Math.max(1, sheet.contentItem.width),
-                height: Math.max(1, sheet.contentItem.height)
-            });
-            drawn = false;
-            drawing.scheduledUpdateCompleted.connect(() => firstDrawing.drawn = true);
-            drawing.scheduleUpdate();
-            firstDrawingEnd.restart();
-            window.update();
+            if (!waiting.place)
+                waiting.place = placeComponent.createObject(window.contentItem);
+            content.parent = waiting.place;
+            if (draw) {
+                waiting.framesLeft = 2;
+                waiting.place.visible = true;
+                drawnSoon.restart();
+                window.update();
+            }
         }
+        // The kept content back in the sheet (as it starts to open).
         function end() {
-            firstDrawingEnd.stop();
-            if (drawing)
-                drawing.destroy();
-            drawing = null;
+            drawn();
+            if (loader.item && loader.item.parent !== loader)
+                loader.item.parent = loader;
+        }
+        function drawn() {
+            drawnSoon.stop();
+            waiting.framesLeft = 0;
+            if (waiting.place)
+                waiting.place.visible = false;
         }
     }
     Component {
-        id: drawingComponent
-        ShaderEffectSource {
+        id: placeComponent
+        FocusScope {
+            visible: false
             x: -width - 16
-            live: false
-            smooth: false
+            width: loader.width
+            height: loader.height
             Accessible.ignored: true
         }
     }
+    // The render thread's report of a frame drawn before may still be on its
+    // way: the second report after the content was shown is its frame.
     Connections {
-        target: firstDrawing.drawing ? firstDrawing.window() : null
+        target: waiting.framesLeft > 0 ? waiting.window() : null
         function onFrameSwapped() {
-            if (firstDrawing.drawn)
-                firstDrawing.end();
+            waiting.framesLeft -= 1;
+            if (waiting.framesLeft <= 0)
+                waiting.drawn();
         }
     }
-    // The drawing lies in the window, not in the sheet: it goes with the sheet.
-    Component.onDestruction: firstDrawing.end()
-    // A window that draws no frames (not shown) keeps it no longer.
+    // A window that draws no frames (not shown) shows it no longer.
     Timer {
-        id: firstDrawingEnd
+        id: drawnSoon
         interval: 1000
-        onTriggered: firstDrawing.end()
+        onTriggered: waiting.drawn()
+    }
+    // The place lies in the window, not in the sheet: it goes with the sheet.
+    Component.onDestruction: {
+        if (waiting.place)
+            waiting.place.destroy();
     }
 
     enter: Transition {
         NumberAnimation { property: "slide"; from: 1; to: 0; duration: 220; easing.type: Easing.OutCubic }
     }
+    // Slid out, a kept content goes to wait in the window before the sheet
+    // takes its items out of it.
     exit: Transition {
-        NumberAnimation { property: "slide"; to: 1; duration: 180; easing.type: Easing.InCubic }
+        SequentialAnimation {
+            NumberAnimation { property: "slide"; to: 1; duration: 180; easing.type: Easing.InCubic }
+            ScriptAction { script: waiting.begin(false) }
+        }
     }
 
     // Closed in any other way (Esc, a click outside, close()): no answer.
@@ -368,5 +391,10 @@ Popup {
         internal.settled = false;
         answer.dismiss();
     }
-    onClosed: internal.live = false
+    onClosed: {
+        internal.live = false;
+        // Closed at once, without sliding out.
+        if (!sheet.visible)
+            waiting.begin(false);
+    }
 }

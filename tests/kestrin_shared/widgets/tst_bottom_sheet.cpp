@@ -275,62 +275,89 @@ private slots:
         QCOMPARE(m.page()->property("keptBuilt").toInt(), 1);
     }
 
-    // A kept content made in the background is drawn once off the window
-    // (so that its first drawing is not paid for in the frame after the tap
-    // that opens it), and that drawing goes again: once a frame has shown
+    // Between openings a kept content waits in the sheet's window, hidden,
+    // in a focus scope of its own: what draws it stays set up, and it takes
+    // no focus from the page. Made in the background, it is drawn there once
+    // off the window (so that its first drawing is not paid for in the frame
+    // after the tap that opens it), and hidden again once a frame has shown
     // it, or at once when the sheet opens.
-    void keptContentDrawnOnceOffTheWindow() {
-        // What a drawing is, looked at once it has been set up (it may be
-        // gone again within the next frame).
-        struct Drawing {
+    void keptContentWaitsInTheWindow() {
+        // Where the content waits, looked at once it has been set up (it may
+        // be hidden again within the next frame).
+        struct Place {
             QPointer<QQuickItem> item;
-            QQuickItem *source = nullptr;
+            bool holdsContent = false;
             QRectF placed;
             bool visible = false;
         };
-        QList<Drawing> drawings;
+        QList<Place> places;
         QMetaObject::Connection watch;
         const auto watchWindow = [&] {
-            drawings.clear();
+            places.clear();
             disconnect(watch);
             QQuickItem *root = m.window().contentItem();
-            watch = connect(root, &QQuickItem::childrenChanged, this, [&drawings, root, this] {
+            const QList<QQuickItem *> before = root->childItems();
+            watch = connect(root, &QQuickItem::childrenChanged, this, [&places, before, root, this] {
                 for (QQuickItem *child : root->childItems()) {
-                    if (!child->inherits("QQuickShaderEffectSource") ||
-                        std::any_of(drawings.cbegin(), drawings.cend(), [child](const Drawing &d) { return d.item == child; }))
+                    if (before.contains(child) ||
+                        std::any_of(places.cbegin(), places.cend(), [child](const Place &p) { return p.item == child; }))
                         continue;
-                    drawings << Drawing{child};
-                    const qsizetype at = drawings.size() - 1;
-                    QMetaObject::invokeMethod(this, [&drawings, at] {
-                        Drawing &d = drawings[at];
-                        if (!d.item)
+                    places << Place{child};
+                    const qsizetype at = places.size() - 1;
+                    QMetaObject::invokeMethod(this, [&places, at] {
+                        Place &p = places[at];
+                        if (!p.item)
                             return;
-                        d.source = d.item->property("sourceItem").value<QQuickItem *>();
-                        d.placed = d.item->mapRectToScene(d.item->boundingRect());
-                        d.visible = d.item->isVisible();
+                        p.holdsContent = !p.item->childItems().isEmpty();
+                        p.placed = p.item->mapRectToScene(p.item->boundingRect());
+                        p.visible = p.item->isVisible();
                     }, Qt::QueuedConnection);
                 }
             });
         };
-        const auto drawingsLeft = [&] {
-            return std::count_if(drawings.cbegin(), drawings.cend(), [](const Drawing &d) { return !d.item.isNull(); });
+        const auto content = [this](QObject *popup) { return popup->property("contentObject").value<QQuickItem *>(); };
+        const auto inSheet = [](QObject *popup, QQuickItem *item) {
+            return popup->property("contentItem").value<QQuickItem *>()->isAncestorOf(item);
         };
 
         incubateBetweenFrames(&m.env().engine(), &m.window());
         watchWindow();
         QObject *popup = sheet("kept");
-        auto *sheetContent = popup->property("contentItem").value<QQuickItem *>();
         QVERIFY(QMetaObject::invokeMethod(popup, "prepare"));
         KESTRIN_TRY_COMPARE(m.page()->property("keptBuilt").toInt(), 1);
-        KESTRIN_TRY_VERIFY(drawings.size() == 1 && drawings.first().source);
-        QCOMPARE(drawings.first().source, sheetContent);
-        QVERIFY(drawings.first().visible);
-        QVERIFY2(drawings.first().placed.right() < 0, "drawn where nobody sees it");
-        QCOMPARE(drawings.first().placed.size(), sheetContent->size());
-        KESTRIN_TRY_COMPARE(drawingsLeft(), 0);
-        QCOMPARE(drawings.size(), 1);
+        KESTRIN_TRY_VERIFY(places.size() == 1 && places.first().holdsContent);
+        const Place place = places.first();
+        QVERIFY(place.visible);
+        QVERIFY2(place.placed.right() < 0, "drawn where nobody sees it");
+        QCOMPARE(place.placed.size(), content(popup)->size());
+        QCOMPARE(content(popup)->window(), &m.window());
+        KESTRIN_TRY_VERIFY(!place.item->isVisible());
+        QCOMPARE(content(popup)->parentItem(), place.item.data());
 
-        // Opened while the drawing is still there: it goes with the opening.
+        // Opened and closed: in the sheet while open, back in its place after.
+        for (int opening = 0; opening < 2; ++opening) {
+            m.window().contentItem()->forceActiveFocus();
+            QQuickItem *focusedBefore = m.window().activeFocusItem();
+            SheetRequest *request = m.call("openKept");
+            QVERIFY(request);
+            QVERIFY(inSheet(popup, content(popup)));
+            KESTRIN_TRY_VERIFY(isOpen(popup));
+            QCOMPARE(content(popup)->window(), &m.window());
+            // The content takes the focus in the sheet.
+            QVERIFY(QMetaObject::invokeMethod(content(popup), "forceActiveFocus"));
+            QVERIFY(content(popup)->hasActiveFocus());
+            QTest::keyClick(&m.window(), Qt::Key_Escape);
+            KESTRIN_TRY_VERIFY(isClosed(popup));
+            QCOMPARE(content(popup)->parentItem(), place.item.data());
+            QCOMPARE(content(popup)->window(), &m.window());
+            QVERIFY(!content(popup)->isVisible());
+            QVERIFY(!content(popup)->hasActiveFocus());
+            QCOMPARE(m.window().activeFocusItem(), focusedBefore);
+        }
+        QCOMPARE(places.size(), 1);
+        QCOMPARE(m.page()->property("keptBuilt").toInt(), 1);
+
+        // Opened while it is still shown off the window: hidden, in the sheet.
         disconnect(watch);
         m.reset();
         QVERIFY(m.load(kPage));
@@ -339,17 +366,18 @@ private slots:
         popup = sheet("kept");
         QVERIFY(QMetaObject::invokeMethod(popup, "prepare"));
         KESTRIN_TRY_COMPARE(m.page()->property("keptBuilt").toInt(), 1);
-        QCOMPARE(drawings.size(), 1);
+        QCOMPARE(places.size(), 1);
         QVERIFY(m.call("openKept"));
-        KESTRIN_TRY_COMPARE(drawingsLeft(), 0);
+        QVERIFY(!places.first().item->isVisible());
+        QVERIFY(inSheet(popup, content(popup)));
         KESTRIN_TRY_VERIFY(isOpen(popup));
         QCOMPARE(m.page()->property("keptBuilt").toInt(), 1);
         disconnect(watch);
     }
 
-    // A sheet that goes while its content's drawing is still up (a window
-    // that draws no frames keeps it a while) takes the drawing with it.
-    void aSheetThatGoesTakesItsDrawing() {
+    // A sheet that goes while its content waits in the window takes the
+    // content and its place with it.
+    void aSheetThatGoesTakesItsWaitingContent() {
         incubateBetweenFrames(&m.env().engine(), &m.window());
         m.window().hide();
         QQmlComponent component(&m.env().engine());
@@ -362,19 +390,14 @@ private slots:
         QVERIFY2(holder, qPrintable(component.errorString()));
         QQuickItem *root = m.window().contentItem();
         holder->setParentItem(root);
-        QList<QPointer<QQuickItem>> drawings;
-        const auto watch = connect(root, &QQuickItem::childrenChanged, this, [&] {
-            for (QQuickItem *child : root->childItems())
-                if (child->inherits("QQuickShaderEffectSource") && !drawings.contains(child))
-                    drawings << child;
-        });
         QObject *sheet = holder->property("sheet").value<QObject *>();
         QVERIFY(QMetaObject::invokeMethod(sheet, "prepare"));
         KESTRIN_TRY_VERIFY(sheet->property("contentObject").value<QObject *>());
-        QCOMPARE(drawings.size(), 1);
+        QPointer<QQuickItem> content = sheet->property("contentObject").value<QQuickItem *>();
+        QPointer<QQuickItem> place = content->parentItem();
+        QVERIFY(place && root->childItems().contains(place.data()));
         holder.reset();
-        KESTRIN_TRY_VERIFY(drawings.first().isNull());
-        disconnect(watch);
+        KESTRIN_TRY_VERIFY(place.isNull() && content.isNull());
     }
 
     // Asked for while it is still being made (or never prepared), the kept

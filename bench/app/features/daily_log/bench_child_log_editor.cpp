@@ -84,9 +84,11 @@ Item {
 }
 )";
 
-// From `tap` to the sheet being up: the first frame after the tap (ms), the
-// part spent in the tap itself (the event handled), and the frames of the
-// slide-in until the frame that shows the sheet up.
+// From `tap` to the sheet being up: the first frame that shows the sheet
+// opening (ms after the tap; a frame that was being drawn when the tap came
+// does not count), the part spent in the tap itself (the event handled), and
+// the frames of the slide-in from that frame until the frame that shows the
+// sheet up.
 struct Opening {
     double first = -1;
     double handled = 0;
@@ -94,7 +96,7 @@ struct Opening {
 };
 Opening open(bench::FrameClock &clock, QObject *popup, const std::function<void()> &tap) {
     Opening o;
-    clock.start();
+    clock.start([popup] { return popup->property("visible").toBool(); });
     tap();
     o.handled = clock.elapsedMs();
     double upAt = -1;
@@ -114,8 +116,9 @@ Opening open(bench::FrameClock &clock, QObject *popup, const std::function<void(
             until = at;
             break;
         }
-    o.slide = bench::frameSpan(swaps, 0, until);
-    o.first = o.slide.first;
+    const double shown = clock.shownAt();
+    o.slide = bench::frameSpan(swaps, std::max(shown, 0.0), until);
+    o.first = shown >= 0 ? shown : o.slide.first;
     return o;
 }
 

@@ -1,15 +1,15 @@
 // The child log editor sliding in, signed in as the Butterflies' teacher: a
 // tap on a child's tile shows the kept editor at once, nothing is made in it
 // while the sheet slides in nor when it comes up (the work would hold up the
-// slide's frames, its last one included), it slides in drawn from one layer
-// that stays until the frame showing it up has been drawn, and the child's
-// nap and nappy rows are there once that frame is on screen.
+// slide's frames, its last one included), and the child's nap and nappy rows
+// are there once the frame showing it up is on screen. Between openings the
+// kept editor waits in the window, hidden, without the focus: what draws it
+// is not set up again at the next tap.
 #include "screen_harness.h"
 
 #include "test_waits.h"
 
 #include <QElapsedTimer>
-#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -39,33 +39,23 @@ bool hasPrefix(QQuickItem *root, const QString &prefix) {
             return true;
     return false;
 }
-bool layerOn(QQuickItem *item) {
-    auto *layer = item->property("layer").value<QObject *>();
-    return layer && layer->property("enabled").toBool();
-}
 
-// The items under the editor when the sheet starts to show (in the tap,
-// before its first frame), and when it comes up (within the slide's last
-// step, before that step's frame), with whether its content was still drawn
-// from the layer it slid in.
+// The items under the editor when the sheet comes up (within the slide's
+// last step, before that step's frame), with whether the editor was in the
+// sheet.
 class CountAtShow : public QObject {
     Q_OBJECT
 public:
     QQuickItem *editor = nullptr;
     QQuickItem *content = nullptr;
-    int count = -1;
     int countAtUp = -1;
-    bool layerAtUp = false;
+    bool inSheetAtUp = false;
     std::atomic<int> *frames = nullptr;
     int framesAtUp = -1;
 public slots:
-    void take() {
-        if (count < 0)
-            count = itemsUnder(editor);
-    }
     void takeUp() {
         countAtUp = itemsUnder(editor);
-        layerAtUp = layerOn(content);
+        inSheetAtUp = content->isAncestorOf(editor);
         framesAtUp = frames ? frames->load() : -1;
     }
 };
@@ -90,7 +80,6 @@ private slots:
         h.settle(300);
         CountAtShow atShow;
         atShow.editor = editor;
-        QVERIFY(QQmlProperty(sheet, QStringLiteral("visible")).connectNotifySignal(&atShow, SLOT(take())));
         atShow.content = sheet->property("contentItem").value<QQuickItem *>();
         QVERIFY(atShow.content);
         QVERIFY(QObject::connect(sheet, SIGNAL(opened()), &atShow, SLOT(takeUp())));
@@ -100,13 +89,24 @@ private slots:
                          Qt::DirectConnection);
         atShow.frames = &frames;
 
+        // Waiting between openings: in the window, hidden, without the focus.
+        const auto waitsInTheWindow = [&] {
+            QVERIFY(editor->window() == h.window());
+            QVERIFY(!editor->isVisible());
+            QVERIFY(!atShow.content->isAncestorOf(editor));
+            QQuickItem *focused = h.window()->activeFocusItem();
+            QVERIFY(!focused || (focused != editor && !editor->isAncestorOf(focused)));
+        };
+        KESTRIN_TRY_VERIFY(!editor->isVisible());
+        waitsInTheWindow();
+        if (QTest::currentTestFailed())
+            return;
         for (int opening = 0; opening < 2; ++opening) {
-            atShow.count = -1;
             const QPoint at = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
             QTest::mouseClick(h.window(), Qt::LeftButton, {}, at);
+            // The tap handled, before its first frame.
             QVERIFY(sheet->property("visible").toBool());
-            QVERIFY(atShow.count > 0);
-            const int atTap = atShow.count;
+            const int atTap = itemsUnder(editor);
             // Every turn of the event loop until the sheet is up: the same items.
             QElapsedTimer slide;
             slide.start();
@@ -122,19 +122,21 @@ private slots:
             // (A loaded machine may run the whole slide in a turn or two: the
             // checks at the sheet's coming up below hold all the same.)
             Q_UNUSED(turns);
-            // Coming up: nothing made yet, still drawn from the layer.
+            // Coming up: nothing made yet, the editor in the sheet.
             QCOMPARE(atShow.countAtUp, atTap);
-            QVERIFY(atShow.layerAtUp);
-            // Up and drawn: Amahle's nap and nappy change, the content drawn
-            // directly again.
+            QVERIFY(atShow.inSheetAtUp);
+            // Up and drawn: Amahle's nap and nappy change.
             KESTRIN_TRY_VERIFY(hasPrefix(editor, QStringLiteral("sleepRow_")) &&
                                hasPrefix(editor, QStringLiteral("nappyRow_")));
             QVERIFY(sheet->property("settled").toBool());
             QVERIFY2(frames > atShow.framesAtUp, "the rows came before the frame showing the sheet up");
-            KESTRIN_TRY_VERIFY(!layerOn(atShow.content));
+            QVERIFY(editor->hasActiveFocus() || editor->isAncestorOf(h.window()->activeFocusItem()));
             QMetaObject::invokeMethod(sheet, "dismiss");
             KESTRIN_TRY_VERIFY(!sheet->property("visible").toBool());
             h.settle(100);
+            waitsInTheWindow();
+            if (QTest::currentTestFailed())
+                return;
         }
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
