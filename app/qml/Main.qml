@@ -21,78 +21,29 @@ Page {
 
     background: Rectangle {
         color: KestrinTheme.page
-
-        // The first layer a process draws costs it a long frame (its
-        // renderer and the pipelines that draw into a texture are made then):
-        // a small one is drawn once, a while after the window has shown its
-        // first frames, left of the window where nobody sees it, and
-        // removed, so that a sheet sliding in later does not pay for it.
-        Loader {
-            id: layerWarmUp
-            z: -1
-            active: false
-            property bool done: false
-            property int framesLeft: 0
-            x: -2 * width
-            width: 24
-            height: 24
-            sourceComponent: Item {
-                Accessible.ignored: true
-                layer.enabled: true
-                layer.smooth: false
-                Rectangle {
-                    anchors.fill: parent
-                    radius: KestrinTheme.radius.chip
-                    color: KestrinTheme.page
-                    border.color: KestrinTheme.adaptive.textSecondary
-                }
-                Label {
-                    anchors.centerIn: parent
-                    textFormat: Text.PlainText
-                    text: "Aa"
-                }
-            }
-            onLoaded: {
-                layerWarmUp.framesLeft = 2;
-                layerWarmUpEnd.start();
-                root.Window.window.update();
-            }
-            function finish() {
-                layerWarmUp.done = true;
-                layerWarmUp.active = false;
-            }
-            Connections {
-                target: root.Window.window
-                enabled: !layerWarmUp.done
-                function onFrameSwapped() {
-                    if (!layerWarmUp.active) {
-                        if (!layerWarmUpSoon.running)
-                            layerWarmUpSoon.start();
-                        return;
-                    }
-                    // The layer is drawn in the frame after it came; gone after that.
-                    layerWarmUp.framesLeft -= 1;
-                    if (layerWarmUp.framesLeft <= 0)
-                        layerWarmUp.finish();
-                }
-            }
-            Timer {
-                id: layerWarmUpSoon
-                interval: 1000
-                onTriggered: layerWarmUp.active = true
-            }
-            // A window that draws no frames meanwhile (hidden) keeps it no longer.
-            Timer {
-                id: layerWarmUpEnd
-                interval: 1000
-                onTriggered: layerWarmUp.finish()
-            }
-        }
     }
 
     // Pages pushed over the shell (a class's daily log, a child's profile…)
     // show the sync banner the shell shows above its branches.
     SyncBannerViewModel { id: banner }
+
+    // The arrow the dims of modal popups show is read from the cursor
+    // theme a while after the window has shown its first frames, so that
+    // the first popup does not read it in the frame after its tap.
+    Timer {
+        id: pointerWarmUp
+        property bool done: false
+        interval: 1000
+        onTriggered: KestrinPointerShapes.prepare(root.Window.window)
+    }
+    Connections {
+        target: root.Window.window
+        enabled: !pointerWarmUp.running && !pointerWarmUp.done
+        function onFrameSwapped() {
+            pointerWarmUp.done = true;
+            pointerWarmUp.start();
+        }
+    }
 
     ColumnLayout {
         anchors.fill: parent

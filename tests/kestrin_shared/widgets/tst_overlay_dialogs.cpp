@@ -5,6 +5,7 @@
 #include "overlay_test_support.h"
 #include "test_waits.h"
 #include "theme/kestrin_theme.h"
+#include "widgets/pointer_shapes.h"
 #include "widgets/text_input_rule.h"
 
 #include <QGuiApplication>
@@ -119,6 +120,19 @@ private slots:
     }
 
     // Confirm answers true, cancel false; both reach C++ and the callback.
+    // The dims' arrow is read beforehand only while the window shows the
+    // arrow anyway: a shape an item set stays as it is.
+    void pointerShapesReadAtRest() {
+        QQuickWindow *window = &m.window();
+        QVERIFY(preparePointerShapes(window));
+        QCOMPARE(window->cursor().shape(), Qt::ArrowCursor);
+        window->setCursor(Qt::IBeamCursor);
+        QVERIFY(!preparePointerShapes(window));
+        QCOMPARE(window->cursor().shape(), Qt::IBeamCursor);
+        window->unsetCursor();
+        QVERIFY(!preparePointerShapes(nullptr));
+    }
+
     void confirmAndCancel_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("yes");
