@@ -1,9 +1,10 @@
-// From the tap on a child's tile to the first frame after it, and the frames
-// of the slide-in that follows (the gaps over 16.7 ms and the longest, until
-// the sheet is up), in the real window of the daily-log screen signed in as
-// the Butterflies' teacher: the screen's own editor (kept between openings),
-// beside a bare popup opened by the same tap with the same slide (the
-// baseline), and beside the same editor made afresh at every opening.
+// From the tap on a child's tile to the first frame that shows the sheet
+// opening (a frame still being drawn when the tap came is not it), and the
+// frames of the slide-in that follows (the gaps over 16.7 ms and the longest,
+// until the sheet is up), in the real window of the daily-log screen signed
+// in as the Butterflies' teacher: the screen's own editor (kept between
+// openings), beside a bare popup opened by the same tap with the same slide
+// (the baseline), and beside the same editor made afresh at every opening.
 // Samples interleaved, two children taken in turn; the first opening after
 // the start (the warm-up round's, the kept editor's before any other) is
 // printed on its own. Draws on a display (bench_window.h starts Xvfb when
