@@ -110,6 +110,8 @@ public:
                     m_swaps.push_back(double(at) / 1e6);
                 if (m_targetInFrame && m_targetAt < 0)
                     m_targetAt = double(at) / 1e6;
+                if (m_laterInFrame && m_laterAt < 0)
+                    m_laterAt = double(at) / 1e6;
             },
             Qt::DirectConnection);
         // The scene is synchronised with the GUI thread blocked: what the
@@ -120,6 +122,8 @@ public:
                 QMutexLocker held(&m_lock);
                 if (m_target && m_targetAt < 0 && m_target())
                     m_targetInFrame = true;
+                if (m_later && m_laterAt < 0 && m_later())
+                    m_laterInFrame = true;
             },
             Qt::DirectConnection);
     }
@@ -129,13 +133,17 @@ public:
     }
 
     // Starts the clock and the record of frames; `shows` (read with the GUI
-    // thread blocked) tells a frame that shows what is waited for.
-    void start(std::function<bool()> shows = {}) {
+    // thread blocked) tells a frame that shows what is waited for, and
+    // `laterShows` a second thing that may come in a later frame.
+    void start(std::function<bool()> shows = {}, std::function<bool()> laterShows = {}) {
         QMutexLocker held(&m_lock);
         m_swaps.clear();
         m_target = std::move(shows);
         m_targetInFrame = false;
         m_targetAt = -1;
+        m_later = std::move(laterShows);
+        m_laterInFrame = false;
+        m_laterAt = -1;
         m_recording = true;
         m_clock.start();
     }
@@ -144,11 +152,17 @@ public:
         QMutexLocker held(&m_lock);
         m_recording = false;
         m_target = {};
+        m_later = {};
     }
     // The first frame that showed the target, in ms since start (< 0: none yet).
     double shownAt() {
         QMutexLocker held(&m_lock);
         return m_targetAt;
+    }
+    // The same for the second thing.
+    double laterShownAt() {
+        QMutexLocker held(&m_lock);
+        return m_laterAt;
     }
     std::vector<double> swaps() {
         QMutexLocker held(&m_lock);
@@ -170,10 +184,10 @@ private:
     QMutex m_lock;
     QElapsedTimer m_clock;
     std::vector<double> m_swaps;
-    std::function<bool()> m_target;
-    bool m_targetInFrame = false;
+    std::function<bool()> m_target, m_later;
+    bool m_targetInFrame = false, m_laterInFrame = false;
     bool m_recording = false;
-    double m_targetAt = -1;
+    double m_targetAt = -1, m_laterAt = -1;
 };
 
 // The frames of a span: the first one (ms after the span's start), then

@@ -28,12 +28,9 @@ KestrinScaffold {
         onViewOnlyRequested: viewOnly.show(function() {})
         onEditorRequested: childId => {
             editor.childId = childId;
-            // Opened first: the kept editor is back in the sheet when it
-            // takes the focus for the child.
-            editor.show(function() {});
-            const content = editor.contentObject;
-            if (content)
-                content.openChild(childId);
+            // The sheet starts to slide in at once; the kept editor is set up
+            // for the child while that first frame is drawn.
+            editor.showThen(content => content.openChild(childId), function() {});
         }
         onDayChanged: screen.prepareEditor()
     }

@@ -33,7 +33,8 @@ import Kestrin.Shared
 // is made once, by prepare() in the background between frames (or at the
 // first opening when it is not there yet) and stays, with what it shows,
 // between openings: the opener sets it up for each one (see
-// preparedContent()). While the sheet is closed the kept content waits in
+// preparedContent(), and showThen(), which does it while the slide's first
+// frame is drawn). While the sheet is closed the kept content waits in
 // the window, hidden, so that what draws it is kept too: a closed popup's
 // items are in no window, and everything in them would otherwise be set up
 // for drawing anew in the frame after the tap that opens it.
@@ -111,6 +112,28 @@ Popup {
         }
         return request;
     }
+    // With keepContent: opens the sheet at once, and sets the kept content
+    // up for this opening (`setUp(content)`) once the first frame of the
+    // slide is on its way: what the content changes is then done while that
+    // frame is drawn, not before it, and the tap's frame holds only the
+    // sheet. The content is hidden until it is set up (what it showed last
+    // time is not this opening's), at the latest when the sheet is up. An
+    // open sheet sets it up at once; one closed before it was set up sets
+    // nothing up.
+    function showThen(setUp, callback) {
+        const opening = !answer.pending;
+        const request = sheet.show(callback);
+        if (!opening || !sheet.keepContent || !loader.item || !waiting.window()) {
+            if (loader.item)
+                setUp(loader.item);
+            return request;
+        }
+        setUpLater.pending = setUp;
+        setUpLater.asked = false;
+        setUpLater.hidden = true;
+        setUpSoon.restart();
+        return request;
+    }
     // Closes the sheet with `value` as its answer.
     function finish(value) {
         answer.finish(value);
@@ -143,6 +166,9 @@ Popup {
         }
     }
     onOpened: {
+        // A machine too slow to draw the slide's first frame before its end.
+        if (setUpLater.pending)
+            setUpLater.run();
         // The last step of the slide may draw nothing new (the sheet sits on
         // whole pixels), so the frame that shows it up is asked for. The
         // render thread's report of a frame drawn before may still be on its
@@ -279,6 +305,8 @@ Popup {
             anchors.top: handleStrip.bottom
             anchors.bottom: parent.bottom
             active: internal.live || (sheet.keepContent && internal.kept)
+            // Not yet set up for this opening (see showThen()).
+            opacity: setUpLater.hidden ? 0 : 1
             asynchronous: internal.background
             sourceComponent: sheet.sheetContent
             onLoaded: {
@@ -367,6 +395,46 @@ Popup {
         interval: 1000
         onTriggered: waiting.drawn()
     }
+    // The set-up of an opening by showThen(), once its first frame is synced.
+    QtObject {
+        id: setUpLater
+        property var pending: null
+        // Asked to run after the frame's synchronisation (afterAnimating
+        // comes just before it, on this thread).
+        property bool asked: false
+        // The content is not this opening's (until the sheet has closed,
+        // when the opening is dropped).
+        property bool hidden: false
+        function run() {
+            setUpSoon.stop();
+            const setUp = setUpLater.pending;
+            setUpLater.pending = null;
+            setUpLater.asked = false;
+            setUpLater.hidden = false;
+            if (setUp && loader.item)
+                setUp(loader.item);
+        }
+        // Closed before it was set up: nothing is set up, and the content
+        // stays hidden while the sheet slides out.
+        function drop() {
+            setUpSoon.stop();
+            setUpLater.pending = null;
+            setUpLater.asked = false;
+        }
+    }
+    Connections {
+        target: setUpLater.pending && !setUpLater.asked ? waiting.window() : null
+        function onAfterAnimating() {
+            setUpLater.asked = true;
+            Qt.callLater(setUpLater.run);
+        }
+    }
+    // A window that draws no frames (not shown): a moment later.
+    Timer {
+        id: setUpSoon
+        interval: 1000
+        onTriggered: setUpLater.run()
+    }
     // The place lies in the window, not in the sheet: it goes with the sheet.
     Component.onDestruction: {
         if (waiting.place)
@@ -387,12 +455,14 @@ Popup {
 
     // Closed in any other way (Esc, a click outside, close()): no answer.
     onAboutToHide: {
+        setUpLater.drop();
         internal.awaitingFrame = false;
         internal.settled = false;
         answer.dismiss();
     }
     onClosed: {
         internal.live = false;
+        setUpLater.hidden = false;
         // Closed at once, without sliding out.
         if (!sheet.visible)
             waiting.begin(false);

@@ -8,12 +8,16 @@
 #include "test_waits.h"
 
 #include <QGuiApplication>
+#include <QMutex>
+#include <QQuickWindow>
 #include <QJSEngine>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QStyleHints>
 #include <QTest>
+
+#include <atomic>
 
 #include <algorithm>
 #include <memory>
@@ -56,6 +60,14 @@ Item {
     }
     function openContent() { return contentSized.show(); }
     function openKept() { return kept.show(); }
+    // Opens the kept sheet, set up for `name` once its first frame is on its way.
+    property var setUps: []
+    function openKeptFor(name) {
+        return kept.showThen(content => {
+            page.setUps.push(name);
+            content.shownFor = name;
+        });
+    }
 
     KestrinBottomSheet {
         id: draggable
@@ -88,6 +100,7 @@ Item {
         sheetContent: Component {
             Item {
                 objectName: "keptBody"
+                property string shownFor
                 implicitHeight: 240
                 Component.onCompleted: page.keptBuilt++
                 Component.onDestruction: page.keptGone++
@@ -373,6 +386,87 @@ private slots:
         KESTRIN_TRY_VERIFY(isOpen(popup));
         QCOMPARE(m.page()->property("keptBuilt").toInt(), 1);
         disconnect(watch);
+    }
+
+    // showThen(): the tap opens the sheet with its kept content hidden; the
+    // content is set up once the slide's first frame is synced, and shown
+    // from a later frame. An open sheet sets up at once, one closed before
+    // its first frame sets nothing up, a window that draws nothing gets it a
+    // moment later.
+    void keptContentSetUpAfterTheFirstFrame() {
+        incubateBetweenFrames(&m.env().engine(), &m.window());
+        QObject *popup = sheet("kept");
+        QVERIFY(QMetaObject::invokeMethod(popup, "prepare"));
+        KESTRIN_TRY_COMPARE(m.page()->property("keptBuilt").toInt(), 1);
+        auto *content = popup->property("contentObject").value<QQuickItem *>();
+        QVERIFY(content);
+        KESTRIN_TRY_VERIFY(!content->isVisible());
+        const auto setUps = [this] { return m.page()->property("setUps").toStringList(); };
+        const auto shownFor = [content] {
+            QQuickItem *holder = content->parentItem();
+            return holder && content->isVisible() && holder->opacity() == 1 ? content->property("shownFor").toString()
+                                                                           : QStringLiteral("(hidden)");
+        };
+        // What each frame shows once the sheet is in it (read as the scene is
+        // synced, with this thread blocked).
+        QMutex lock;
+        QStringList frames;
+        const auto watch = connect(&m.window(), &QQuickWindow::beforeSynchronizing, &m.window(), [&] {
+            if (!popup->property("visible").toBool())
+                return;
+            QMutexLocker held(&lock);
+            frames << shownFor();
+        }, Qt::DirectConnection);
+        const auto framesSeen = [&] {
+            QMutexLocker held(&lock);
+            return frames;
+        };
+
+        QVERIFY(m.call("openKeptFor", QStringLiteral("a")));
+        QVERIFY(popup->property("visible").toBool());
+        QVERIFY(setUps().isEmpty());
+        QCOMPARE(shownFor(), QStringLiteral("(hidden)"));
+        KESTRIN_TRY_COMPARE(setUps(), QStringList{QStringLiteral("a")});
+        KESTRIN_TRY_VERIFY(framesSeen().contains(QStringLiteral("a")));
+        const QStringList seen = framesSeen();
+        QCOMPARE(seen.first(), QStringLiteral("(hidden)"));
+        QCOMPARE(seen.mid(seen.indexOf(QStringLiteral("a"))),
+                 QStringList(seen.size() - seen.indexOf(QStringLiteral("a")), QStringLiteral("a")));
+        KESTRIN_TRY_VERIFY(isOpen(popup));
+        // Open: at once.
+        QVERIFY(m.call("openKeptFor", QStringLiteral("b")));
+        QCOMPARE(setUps(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(shownFor(), QStringLiteral("b"));
+        QTest::keyClick(&m.window(), Qt::Key_Escape);
+        KESTRIN_TRY_VERIFY(isClosed(popup));
+
+        // Closed before its first frame: nothing set up, and the next opening
+        // shows its own.
+        std::atomic<int> swapped{0};
+        connect(&m.window(), &QQuickWindow::frameSwapped, &m.window(), [&swapped] { ++swapped; },
+                Qt::DirectConnection);
+        QVERIFY(m.call("openKeptFor", QStringLiteral("c")));
+        QVERIFY(QMetaObject::invokeMethod(popup, "dismiss"));
+        QCOMPARE(shownFor(), QStringLiteral("(hidden)"));
+        KESTRIN_TRY_VERIFY(isClosed(popup));
+        const int closedAt = swapped;
+        m.window().update();
+        KESTRIN_TRY_VERIFY(swapped >= closedAt + 2 || (m.window().update(), false));
+        QCOMPARE(setUps().size(), 2);
+        QVERIFY(m.call("openKeptFor", QStringLiteral("d")));
+        KESTRIN_TRY_COMPARE(shownFor(), QStringLiteral("d"));
+        QCOMPARE(setUps().last(), QStringLiteral("d"));
+        QCOMPARE(setUps().size(), 3);
+        QVERIFY(QMetaObject::invokeMethod(popup, "dismiss"));
+        KESTRIN_TRY_VERIFY(isClosed(popup));
+        disconnect(watch);
+
+        // No frames: a moment later all the same.
+        m.window().hide();
+        QVERIFY(m.call("openKeptFor", QStringLiteral("e")));
+        KESTRIN_TRY_COMPARE(setUps().last(), QStringLiteral("e"));
+        QCOMPARE(content->property("shownFor").toString(), QStringLiteral("e"));
+        QCOMPARE(m.page()->property("keptBuilt").toInt(), 1);
     }
 
     // A sheet that goes while its content waits in the window takes the

@@ -1,6 +1,7 @@
 // From the tap on a child's tile to the first frame that shows the sheet
-// opening (a frame still being drawn when the tap came is not it), and the
-// frames of the slide-in that follows (the gaps over 16.7 ms and the longest,
+// opening (a frame still being drawn when the tap came is not it), the first
+// frame that shows the child in it ("content shown"), and the frames of the
+// slide-in that follows (the gaps over 16.7 ms and the longest,
 // until the sheet is up), in the real window of the daily-log screen signed
 // in as the Butterflies' teacher: the screen's own editor (kept between
 // openings), beside a bare popup opened by the same tap with the same slide
@@ -89,15 +90,19 @@ Item {
 // opening (ms after the tap; a frame that was being drawn when the tap came
 // does not count), the part spent in the tap itself (the event handled), and
 // the frames of the slide-in from that frame until the frame that shows the
-// sheet up.
+// sheet up; and the first frame that shows the child (the kept editor is
+// set up for the child while the sheet's first frame is drawn, and shows it
+// from a later frame; `showsChild`, read with the GUI thread blocked).
 struct Opening {
     double first = -1;
+    double child = -1;
     double handled = 0;
     bench::FrameSpan slide;
 };
-Opening open(bench::FrameClock &clock, QObject *popup, const std::function<void()> &tap) {
+Opening open(bench::FrameClock &clock, QObject *popup, const std::function<void()> &tap,
+             const std::function<bool()> &showsChild = {}) {
     Opening o;
-    clock.start([popup] { return popup->property("visible").toBool(); });
+    clock.start([popup] { return popup->property("visible").toBool(); }, showsChild);
     tap();
     o.handled = clock.elapsedMs();
     double upAt = -1;
@@ -120,6 +125,7 @@ Opening open(bench::FrameClock &clock, QObject *popup, const std::function<void(
     const double shown = clock.shownAt();
     o.slide = bench::frameSpan(swaps, std::max(shown, 0.0), until);
     o.first = shown >= 0 ? shown : o.slide.first;
+    o.child = showsChild ? clock.laterShownAt() : o.first;
     return o;
 }
 
@@ -196,9 +202,10 @@ SELECT printf('5c4f2a10-0000-4000-8000-%012d', 500000 + i), '%1', '%2', 'Zanele 
     };
     bench::FrameClock clock(window);
     struct Series {
-        std::vector<double> first, handled, over, worst;
+        std::vector<double> first, child, handled, over, worst;
         void add(const Opening &o) {
             first.push_back(o.first);
+            child.push_back(o.child);
             handled.push_back(o.handled);
             over.push_back(o.slide.over);
             worst.push_back(o.slide.worst);
@@ -213,7 +220,12 @@ SELECT printf('5c4f2a10-0000-4000-8000-%012d', 500000 + i), '%1', '%2', 'Zanele 
             if (qEnvironmentVariableIsSet("KESTRIN_BENCH_MARKS"))
                 qInfo("<<kept opening>>");
             app.marking = qEnvironmentVariableIsSet("KESTRIN_BENCH_MARKS");
-            k = open(clock, sheet, [&] { click(window, tile); });
+            k = open(clock, sheet, [&] { click(window, tile); }, [sheet, child] {
+                auto *editor = sheet->property("contentObject").value<QQuickItem *>();
+                QObject *vm = editor ? editor->property("viewModel").value<QObject *>() : nullptr;
+                return editor && vm && editor->isVisible() && editor->parentItem() &&
+                       editor->parentItem()->opacity() == 1 && vm->property("childId").toString() == child;
+            });
             app.marking = false;
             if (qEnvironmentVariableIsSet("KESTRIN_BENCH_MARKS"))
                 qInfo("<<kept up: first %.1f worst %.1f>>", k.first, k.slide.worst);
@@ -255,9 +267,9 @@ SELECT printf('5c4f2a10-0000-4000-8000-%012d', 500000 + i), '%1', '%2', 'Zanele 
         }
         if (s < 0) {
             // The first opening after the app started.
-            std::printf("first opening after the start: kept editor first frame %.1f ms, worst slide-in frame %.1f ms "
-                        "(tap %.1f ms); bare popup worst %.1f ms\n",
-                        k.first, k.slide.worst, k.handled, b.slide.worst);
+            std::printf("first opening after the start: kept editor first frame %.1f ms, child shown %.1f ms, "
+                        "worst slide-in frame %.1f ms (tap %.1f ms); bare popup worst %.1f ms\n",
+                        k.first, k.child, k.slide.worst, k.handled, b.slide.worst);
             continue;
         }
         kept.add(k);
@@ -269,9 +281,12 @@ SELECT printf('5c4f2a10-0000-4000-8000-%012d', 500000 + i), '%1', '%2', 'Zanele 
     h.clearWarnings();
     std::printf("tap to first frame and the slide-in's frames, %d samples (min / median)\n", kSamples);
     const auto line = [](const char *name, const Series &x) {
-        const auto first = bench::stats(x.first), over = bench::stats(x.over), worst = bench::stats(x.worst);
-        std::printf("  %-26s first frame %.1f / %.1f ms; slide-in frames over 16.7 ms %.0f / %.0f, worst %.1f / %.1f ms\n",
-                    name, first.min, first.median, over.min, over.median, worst.min, worst.median);
+        const auto first = bench::stats(x.first), child = bench::stats(x.child), over = bench::stats(x.over),
+                   worst = bench::stats(x.worst);
+        std::printf("  %-26s first frame %.1f / %.1f ms; content shown %.1f / %.1f ms; slide-in frames over 16.7 ms "
+                    "%.0f / %.0f, worst %.1f / %.1f ms\n",
+                    name, first.min, first.median, child.min, child.median, over.min, over.median, worst.min,
+                    worst.median);
     };
     line("bare popup", bareS);
     line("child log editor (kept)", kept);

@@ -1,5 +1,6 @@
 // The child log editor sliding in, signed in as the Butterflies' teacher: a
-// tap on a child's tile shows the kept editor at once, nothing is made in it
+// tap on a child's tile opens the kept editor at once and sets it up for the
+// child as the slide's first frame is drawn, nothing more is made in it
 // while the sheet slides in nor when it comes up (the work would hold up the
 // slide's frames, its last one included), and the child's nap and nappy rows
 // are there once the frame showing it up is on screen. Between openings the
@@ -104,8 +105,11 @@ private slots:
         for (int opening = 0; opening < 2; ++opening) {
             const QPoint at = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
             QTest::mouseClick(h.window(), Qt::LeftButton, {}, at);
-            // The tap handled, before its first frame.
             QVERIFY(sheet->property("visible").toBool());
+            // Set up for the child once the slide's first frame is on its way
+            // (hidden till then), and shown from the next.
+            KESTRIN_TRY_VERIFY(editor->parentItem() && editor->parentItem()->opacity() == 1.0);
+            QCOMPARE(editor->property("viewModel").value<QObject *>()->property("childId").toString(), kAmahle);
             const int atTap = itemsUnder(editor);
             // Every turn of the event loop until the sheet is up: the same items.
             QElapsedTimer slide;
