@@ -116,22 +116,21 @@ Popup {
     // up for this opening (`setUp(content)`) once the first frame of the
     // slide is on its way: what the content changes is then done while that
     // frame is drawn, not before it, and the tap's frame holds only the
-    // sheet. The content is hidden until it is set up (what it showed last
-    // time is not this opening's), at the latest when the sheet is up. An
-    // open sheet sets it up at once; one closed before it was set up sets
-    // nothing up.
+    // sheet. Till then the content waits where it waited while the sheet was
+    // closed (what it showed last time is not this opening's); it comes into
+    // the sheet as it is set up, at the latest when the sheet is up. An open
+    // sheet sets it up at once; one closed before it was set up sets nothing
+    // up.
     function showThen(setUp, callback) {
-        const opening = !answer.pending;
-        const request = sheet.show(callback);
-        if (!opening || !sheet.keepContent || !loader.item || !waiting.window()) {
-            if (loader.item)
-                setUp(loader.item);
-            return request;
+        const later = !answer.pending && sheet.keepContent && loader.item && waiting.window();
+        if (later) {
+            setUpLater.pending = setUp;
+            setUpLater.asked = false;
+            setUpSoon.restart();
         }
-        setUpLater.pending = setUp;
-        setUpLater.asked = false;
-        setUpLater.hidden = true;
-        setUpSoon.restart();
+        const request = sheet.show(callback);
+        if (!later && loader.item)
+            setUp(loader.item);
         return request;
     }
     // Closes the sheet with `value` as its answer.
@@ -222,7 +221,9 @@ Popup {
                  | (dismissOnOutsideClick && !justOpened.running ? Popup.CloseOnPressOutside : Popup.NoAutoClose)
     onAboutToShow: {
         justOpened.restart();
-        waiting.end();
+        // (An opening by showThen() brings the content in as it sets it up.)
+        if (!setUpLater.pending)
+            waiting.end();
     }
     Timer {
         id: justOpened
@@ -305,8 +306,6 @@ Popup {
             anchors.top: handleStrip.bottom
             anchors.bottom: parent.bottom
             active: internal.live || (sheet.keepContent && internal.kept)
-            // Not yet set up for this opening (see showThen()).
-            opacity: setUpLater.hidden ? 0 : 1
             asynchronous: internal.background
             sourceComponent: sheet.sheetContent
             onLoaded: {
@@ -402,20 +401,19 @@ Popup {
         // Asked to run after the frame's synchronisation (afterAnimating
         // comes just before it, on this thread).
         property bool asked: false
-        // The content is not this opening's (until the sheet has closed,
-        // when the opening is dropped).
-        property bool hidden: false
         function run() {
             setUpSoon.stop();
             const setUp = setUpLater.pending;
             setUpLater.pending = null;
             setUpLater.asked = false;
-            setUpLater.hidden = false;
-            if (setUp && loader.item)
+            if (!setUp)
+                return;
+            waiting.end();
+            if (loader.item)
                 setUp(loader.item);
         }
         // Closed before it was set up: nothing is set up, and the content
-        // stays hidden while the sheet slides out.
+        // stays where it waits.
         function drop() {
             setUpSoon.stop();
             setUpLater.pending = null;
@@ -462,7 +460,6 @@ Popup {
     }
     onClosed: {
         internal.live = false;
-        setUpLater.hidden = false;
         // Closed at once, without sliding out.
         if (!sheet.visible)
             waiting.begin(false);

@@ -388,9 +388,9 @@ private slots:
         disconnect(watch);
     }
 
-    // showThen(): the tap opens the sheet with its kept content hidden; the
-    // content is set up once the slide's first frame is synced, and shown
-    // from a later frame. An open sheet sets up at once, one closed before
+    // showThen(): the tap opens the sheet while its kept content waits where
+    // it waited while closed; the content comes into the sheet and is set up
+    // once the slide's first frame is synced, and shows from a later frame. An open sheet sets up at once, one closed before
     // its first frame sets nothing up, a window that draws nothing gets it a
     // moment later.
     void keptContentSetUpAfterTheFirstFrame() {
@@ -402,10 +402,10 @@ private slots:
         QVERIFY(content);
         KESTRIN_TRY_VERIFY(!content->isVisible());
         const auto setUps = [this] { return m.page()->property("setUps").toStringList(); };
-        const auto shownFor = [content] {
-            QQuickItem *holder = content->parentItem();
-            return holder && content->isVisible() && holder->opacity() == 1 ? content->property("shownFor").toString()
-                                                                           : QStringLiteral("(hidden)");
+        const auto shownFor = [content, popup] {
+            return content->isVisible() && popup->property("contentItem").value<QQuickItem *>()->isAncestorOf(content)
+                       ? content->property("shownFor").toString()
+                       : QStringLiteral("(hidden)");
         };
         // What each frame shows once the sheet is in it (read as the scene is
         // synced, with this thread blocked).

@@ -106,9 +106,9 @@ private slots:
             const QPoint at = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
             QTest::mouseClick(h.window(), Qt::LeftButton, {}, at);
             QVERIFY(sheet->property("visible").toBool());
-            // Set up for the child once the slide's first frame is on its way
-            // (hidden till then), and shown from the next.
-            KESTRIN_TRY_VERIFY(editor->parentItem() && editor->parentItem()->opacity() == 1.0);
+            // Set up for the child, and brought into the sheet, once the
+            // slide's first frame is on its way; shown from the next.
+            KESTRIN_TRY_VERIFY(atShow.content->isAncestorOf(editor));
             QCOMPARE(editor->property("viewModel").value<QObject *>()->property("childId").toString(), kAmahle);
             const int atTap = itemsUnder(editor);
             // Every turn of the event loop until the sheet is up: the same items.
