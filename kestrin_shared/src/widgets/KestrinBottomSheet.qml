@@ -124,6 +124,9 @@ Popup {
     function showThen(setUp, callback) {
         const later = !answer.pending && sheet.keepContent && loader.item && waiting.window();
         if (later) {
+            // Opened again while it slides out: the content waits meanwhile.
+            if (loader.item.parent === loader)
+                waiting.begin(false);
             setUpLater.pending = setUp;
             setUpLater.asked = false;
             setUpSoon.restart();

@@ -437,6 +437,13 @@ private slots:
         QVERIFY(m.call("openKeptFor", QStringLiteral("b")));
         QCOMPARE(setUps(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
         QCOMPARE(shownFor(), QStringLiteral("b"));
+        // Opened again while it slides out: the last opening's content is
+        // not shown meanwhile.
+        QTest::keyClick(&m.window(), Qt::Key_Escape);
+        QVERIFY(popup->property("visible").toBool());
+        QVERIFY(m.call("openKeptFor", QStringLiteral("b2")));
+        QCOMPARE(shownFor(), QStringLiteral("(hidden)"));
+        KESTRIN_TRY_COMPARE(shownFor(), QStringLiteral("b2"));
         QTest::keyClick(&m.window(), Qt::Key_Escape);
         KESTRIN_TRY_VERIFY(isClosed(popup));
 
@@ -452,11 +459,11 @@ private slots:
         const int closedAt = swapped;
         m.window().update();
         KESTRIN_TRY_VERIFY(swapped >= closedAt + 2 || (m.window().update(), false));
-        QCOMPARE(setUps().size(), 2);
+        QCOMPARE(setUps().size(), 3);
         QVERIFY(m.call("openKeptFor", QStringLiteral("d")));
         KESTRIN_TRY_COMPARE(shownFor(), QStringLiteral("d"));
         QCOMPARE(setUps().last(), QStringLiteral("d"));
-        QCOMPARE(setUps().size(), 3);
+        QCOMPARE(setUps().size(), 4);
         QVERIFY(QMetaObject::invokeMethod(popup, "dismiss"));
         KESTRIN_TRY_VERIFY(isClosed(popup));
         disconnect(watch);
