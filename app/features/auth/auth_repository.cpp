@@ -109,8 +109,9 @@ QCoro::Task<ProfileAndRoles> fetchInTime(QPointer<SupabaseClient> client, std::s
     auto read = untilDeadline(fetchProfileAndRoles(client, cache, user), deadline);
     std::optional<ProfileAndRoles> answer = co_await read;
     if (!answer) {
-        // The reads that follow answer from the cache at once for a while.
-        if (deadline.count() > 0)
+        // The reads that follow answer from the cache at once for a while;
+        // a read whose client has gone meanwhile says nothing of the backend.
+        if (deadline.count() > 0 && client)
             ReadPatience::instance().unanswered();
         NetworkException late(QStringLiteral("The backend did not answer within %1 ms").arg(deadline.count()));
         late.setTimeout(true);

@@ -333,6 +333,29 @@ private slots:
         QVERIFY(f.requests("/rest/v1/").isEmpty());
     }
 
+    // A read whose client has gone by its deadline says nothing about the
+    // backend: the reads of the clients that come after still wait for it.
+    void aReadLeftBehindDoesNotSilenceTheBackend() {
+        AuthFixture f;
+        f.signIn(kTeacher);
+        auto ended = std::make_shared<bool>(false);
+        {
+            AuthRepository repo = f.repository();
+            QVERIFY(await(repo.getCurrentUser()).has_value()); // fills the cache
+            repo.setOnlineDeadline(std::chrono::milliseconds(300));
+            kestrin::standin::Fault silent;
+            silent.noAnswer = true;
+            f.server.injectFault("", "/rest/v1/", silent);
+            kestrin::whenDone<std::optional<AppUser>>(
+                repo.getCurrentUser(), [ended](auto &&) { *ended = true; },
+                [ended](std::exception_ptr) { *ended = true; });
+        }
+        f.client.reset();
+        KESTRIN_TRY_VERIFY(*ended);
+        QVERIFY(!kestrin::ReadPatience::instance().silent());
+        f.server.clearFaults();
+    }
+
     void signInAndStartUpStayWithinTheirBudgets() {
         AuthClientOptions defaults;
         // The password request, then the user read up to its deadline.
