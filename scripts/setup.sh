@@ -21,6 +21,9 @@ PKGS=(
   # Emoji (moods, nappies, notices, birthdays, the greeting, the language flags).
   fonts-noto-color-emoji
   xvfb xauth
+  # The tests install the backend's optional migration (backend/migrations)
+  # on a PostgreSQL 15 of their own.
+  postgresql-15
 )
 missing=()
 for p in "${PKGS[@]}"; do

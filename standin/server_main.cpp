@@ -1,5 +1,6 @@
 // kestrin_standin_server: the local stand-in backend as a program.
 //   kestrin_standin_server [--port N] [--demo] [--db FILE] [--jwt-secret S] [--demo-password P]
+//                          [--no-rate-limit] [--without-migration]
 #include "standin_server.h"
 
 #include <QCommandLineParser>
@@ -21,7 +22,10 @@ int main(int argc, char **argv) {
     QCommandLineOption passwordOpt("demo-password", "Password of the demo accounts (default: "
                                                     "KESTRIN_STANDIN_DEMO_PASSWORD, else the built-in demo one).", "P");
     QCommandLineOption noRateLimitOpt("no-rate-limit", "Do not limit sign-in, sign-up and recovery attempts.");
-    parser.addOptions({portOpt, demoOpt, dbOpt, secretOpt, passwordOpt, noRateLimitOpt});
+    QCommandLineOption noMigrationOpt("without-migration",
+                                      "Serve only what a school's backend has without the project's optional "
+                                      "migration: its procedures answer 404 PGRST202.");
+    parser.addOptions({portOpt, demoOpt, dbOpt, secretOpt, passwordOpt, noRateLimitOpt, noMigrationOpt});
     parser.process(app);
 
     QTextStream out(stdout);
@@ -43,6 +47,7 @@ int main(int argc, char **argv) {
         kestrin::standin::AuthRateLimits limits;
         limits.enabled = !parser.isSet(noRateLimitOpt);
         server->setAuthRateLimits(limits);
+        server->setMigrationInstalled(!parser.isSet(noMigrationOpt));
         if (parser.isSet(demoOpt)) server->seedDemo();
     } catch (const kestrin::standin::SqlError &e) {
         err << "cannot set up the store: " << e.what() << Qt::endl;
@@ -57,6 +62,9 @@ int main(int argc, char **argv) {
     }
     out << "Kestrin stand-in backend on " << server->baseUrl().toString() << Qt::endl;
     out << "  publishable key: " << server->publishableKey() << Qt::endl;
+    if (!server->migrationInstalled())
+        out << "  without the optional migration (record_payment, create_message_thread, "
+               "replace_sibling_discount_rules answer 404)" << Qt::endl;
     if (parser.isSet(demoOpt)) {
         out << "  demo accounts (password: " << server->demoPassword() << "):" << Qt::endl;
         for (const auto &a : server->demoAccounts())

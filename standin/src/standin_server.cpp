@@ -48,7 +48,19 @@ StandinServer::~StandinServer() {
     stop();
 }
 
+namespace {
+std::function<void(const RecordedRequest &)> &observerOfNewServers() {
+    static std::function<void(const RecordedRequest &)> observer;
+    return observer;
+}
+} // namespace
+
+void StandinServer::setObserverOfNewServers(std::function<void(const RecordedRequest &)> observer) {
+    observerOfNewServers() = std::move(observer);
+}
+
 void StandinServer::init(const QString &databasePath) {
+    m_observer = observerOfNewServers();
     m_store = std::make_unique<Store>(databasePath);
     m_auth = std::make_unique<AuthService>(*m_store);
     if (const QByteArray secret = qgetenv("KESTRIN_STANDIN_JWT_SECRET"); !secret.isEmpty()) m_auth->setJwtSecret(secret);
@@ -124,6 +136,7 @@ void StandinServer::setRequestLogLimits(int maxRequests, qsizetype maxBodyBytes)
 }
 
 void StandinServer::record(const RecordedRequest &request) {
+    if (m_observer) m_observer(request);
     if (m_requests.size() >= m_logMaxRequests) m_requests.remove(0, m_requests.size() - m_logMaxRequests + 1);
     m_requests.append(request);
     if (m_requests.last().body.size() > m_logMaxBodyBytes) m_requests.last().body.truncate(m_logMaxBodyBytes);
@@ -158,6 +171,17 @@ QList<SentEmail> StandinServer::sentEmails() const { return m_auth->sentEmails()
 void StandinServer::registerRpc(const QString &name, RpcHandler handler) { m_rest->registerRpc(name, std::move(handler)); }
 void StandinServer::registerRpc(const QString &name, const QStringList &parameters, RpcHandler handler) {
     m_rest->registerRpc(name, parameters, std::move(handler));
+}
+
+const QSet<QString> &StandinServer::migrationProcedures() {
+    static const QSet<QString> names{QStringLiteral("record_payment"), QStringLiteral("create_message_thread"),
+                                     QStringLiteral("replace_sibling_discount_rules")};
+    return names;
+}
+
+void StandinServer::setMigrationInstalled(bool installed) {
+    m_migrationInstalled = installed;
+    m_rest->setWithheldRpcs(installed ? QSet<QString>() : migrationProcedures());
 }
 
 void StandinServer::registerFunction(const QString &name, FunctionHandler handler) {

@@ -94,6 +94,11 @@ public:
     QList<RecordedRequest> requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
     void setRequestLogLimits(int maxRequests, qsizetype maxBodyBytes);
+    // Called with every request as it arrives, whatever the log keeps.
+    void setRequestObserver(std::function<void(const RecordedRequest &)> observer) { m_observer = std::move(observer); }
+    // The observer every server made from now on starts with (a test
+    // program's watch over all its servers).
+    static void setObserverOfNewServers(std::function<void(const RecordedRequest &)> observer);
 
     // Limits of every connection accepted from now on.
     HttpLimits connectionLimits() const { return m_limits; }
@@ -135,6 +140,15 @@ public:
     void registerRpc(const QString &name, const QStringList &parameters, RpcHandler handler); // named arguments only
     void registerFunction(const QString &name, FunctionHandler handler);   // /functions/v1/<name>
 
+    // A school's own backend has the tables, procedures and functions the app
+    // is built on; the procedures of the project's optional migration
+    // (backend/migrations) only where its operator installed it. Installed
+    // by default; without it those procedures answer 404 PGRST202, as the
+    // hosted REST layer answers an unknown function.
+    void setMigrationInstalled(bool installed);
+    bool migrationInstalled() const { return m_migrationInstalled; }
+    static const QSet<QString> &migrationProcedures();
+
     // The demo school: its owner (super_admin), a headmaster, a teacher with a
     // class, a user without a school role, classes and children; then every
     // standin/seed/*.sql file.
@@ -174,6 +188,7 @@ private:
     QString m_publishableKey = "sb_publishable_kestrin_local_standin_demo_key0";
     QString m_demoPassword = "kestrin-demo-2024";
     QList<RecordedRequest> m_requests;
+    std::function<void(const RecordedRequest &)> m_observer;
     int m_logMaxRequests = 1000;
     qsizetype m_logMaxBodyBytes = 64 * 1024;
     HttpLimits m_limits;
@@ -187,6 +202,7 @@ private:
     QList<QPointer<HttpConnection>> m_held; // taken by a noAnswer fault
     QList<std::pair<QPointer<HttpConnection>, RecordedRequest>> m_heldAnswers; // taken by a holdAnswer fault
     bool m_unreachable = false;
+    bool m_migrationInstalled = true;
     QHash<QString, FunctionHandler> m_functions;
     QList<DemoAccount> m_demoAccounts;
     // Password hashing, off the event loop.

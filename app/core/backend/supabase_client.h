@@ -22,6 +22,7 @@
 
 #include <QCoroTask>
 #include <QObject>
+#include <QSet>
 #include <QUrl>
 
 #include <memory>
@@ -107,6 +108,11 @@ public:
     // Adds the same headers for a given bearer token (empty: the publishable key).
     void addAuthHeaders(HttpRequest &request, const QString &accessToken) const;
 
+    // The procedures this backend answered that it does not have (404
+    // PGRST202): not asked for again while the app runs.
+    bool lacksProcedure(const QString &name) const { return m_lackedProcedures.contains(name); }
+    void markProcedureLacking(const QString &name) { m_lackedProcedures.insert(name); }
+
 private:
     friend class PostgrestBuilder;
     QCoro::Task<nlohmann::ordered_json> executeRest(HttpRequest request, PostgrestBuilder::ResultShape shape);
@@ -118,6 +124,7 @@ private:
     AuthClient *m_auth;
     RealtimeClient *m_realtime;
     FunctionsClient m_functions;
+    QSet<QString> m_lackedProcedures;
 };
 
 } // namespace kestrin

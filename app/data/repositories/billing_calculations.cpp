@@ -28,6 +28,16 @@ FeeAssignmentStatus statusAfterPayments(const QList<double> &paymentAmounts, dou
     return paid >= toCents(finalAmount) ? FeeAssignmentStatus::Paid : FeeAssignmentStatus::Partial;
 }
 
+std::optional<FeeAssignmentStatus> settledStatus(FeeAssignmentStatus stored, const QList<double> &paymentAmounts,
+                                                 double finalAmount) {
+    if (stored == FeeAssignmentStatus::Cancelled || paymentAmounts.isEmpty())
+        return std::nullopt;
+    const FeeAssignmentStatus settled = statusAfterPayments(paymentAmounts, finalAmount);
+    if (settled == stored)
+        return std::nullopt;
+    return settled;
+}
+
 BillingSummary summarize(const QList<SummaryLine> &lines, const QDateTime &now) {
     qint64 pendingCents = 0;
     qint64 overdueCents = 0;

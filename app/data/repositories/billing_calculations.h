@@ -25,6 +25,10 @@ double roundToCents(double rand);
 
 // `paid` once the payments reach the line's amount, else `partial`.
 FeeAssignmentStatus statusAfterPayments(const QList<double> &paymentAmounts, double finalAmount);
+// The status the payments give a line stored as `stored`, when it is not that
+// one already; none for a cancelled line or one without payments.
+std::optional<FeeAssignmentStatus> settledStatus(FeeAssignmentStatus stored, const QList<double> &paymentAmounts,
+                                                 double finalAmount);
 
 // --- Summary and overdue list ---------------------------------------------------
 

@@ -877,28 +877,34 @@ QCoro::Task<CancelOutcome> BillingRepository::cancelAssignment(QString assignmen
 }
 
 QCoro::Task<RecordedPayment> BillingRepository::recordPayment(PaymentInput input) const {
-    // One call, one transaction at the backend: the payment and the status it
-    // gives its line are stored together or not at all. The id makes a
-    // repeated call (an answer lost, a client restarted) store nothing twice.
+    // The id makes a repeated call (an answer lost, a client restarted) store
+    // nothing twice, whichever way the payment is recorded.
     if (!input.id)
         input.id = newUuidV4();
+    input.amount = roundToCents(input.amount);
+    const QString paidAt = localTimestamp(m_now());
+    // With the optional migration: one call, one transaction at the backend,
+    // the payment and the status it gives its line stored together.
     Json args;
     args["p_id"] = toJson(*input.id);
     args["p_fee_assignment_id"] = toJson(input.assignmentId);
-    args["p_amount"] = roundToCents(input.amount);
+    args["p_amount"] = input.amount;
     args["p_method"] = toJson(storedText(input.method));
     args["p_reference"] = toJson(input.reference);
     args["p_notes"] = toJson(input.notes);
-    args["p_paid_at"] = toJson(localTimestamp(m_now()));
-    auto call = m_client.rpc(QStringLiteral("record_payment"), args);
-    auto run = call.execute();
-    const Json answer = co_await run;
-    if (!answer.is_object())
+    args["p_paid_at"] = toJson(paidAt);
+    auto call = repo::callOptionalProcedure(m_client, QStringLiteral("record_payment"), std::move(args), lcBilling);
+    const std::optional<Json> answer = co_await call;
+    if (!answer) {
+        auto through = recordPaymentThroughTables(std::move(input), paidAt);
+        co_return co_await through;
+    }
+    if (!answer->is_object())
         throw RecordFormatError("record_payment answered no object");
-    const QString outcome = requireText(answer, "outcome");
+    const QString outcome = requireText(*answer, "outcome");
     if (outcome == QLatin1String("cancelled"))
         throw LineCancelledError();
-    const Json *stored = find(answer, "payment");
+    const Json *stored = find(*answer, "payment");
     if (!stored || !stored->is_object())
         throw RecordFormatError("record_payment answered no payment");
     Payment payment = Payment::fromMap(*stored);
@@ -906,7 +912,128 @@ QCoro::Task<RecordedPayment> BillingRepository::recordPayment(PaymentInput input
         throw PaymentAlreadyRecordedError(std::move(payment));
     if (outcome != QLatin1String("recorded") && outcome != QLatin1String("stored_before"))
         throw RecordFormatError("record_payment answered an unknown outcome");
-    co_return RecordedPayment{std::move(payment), feeAssignmentStatusFromText(requireText(answer, "status"))};
+    co_return RecordedPayment{std::move(payment), feeAssignmentStatusFromText(requireText(*answer, "status"))};
+}
+
+namespace {
+
+// Whether a stored payment is the one sent again: the same line, amount (to
+// the cent), method and reference.
+bool samePayment(const Json &stored, const PaymentInput &input) {
+    return optText(stored, "fee_assignment_id") == std::optional(input.assignmentId) &&
+           toCents(requireNumber(stored, "amount")) == toCents(input.amount) &&
+           optText(stored, "method") == std::optional(storedText(input.method)) &&
+           optText(stored, "reference") == input.reference;
+}
+
+} // namespace
+
+QCoro::Task<Json> BillingRepository::storedPayment(QString paymentId) const {
+    auto query = m_client.from("payments").select("*").eq("id", paymentId).maybeSingle();
+    auto call = query.execute();
+    co_return co_await call;
+}
+
+QCoro::Task<RecordedPayment> BillingRepository::recordPaymentThroughTables(PaymentInput input, QString paidAt) const {
+    // Without the procedure: the payment first, then its line's status from
+    // the sum of the line's stored payments. The payment's id makes every
+    // step safe to repeat, so an attempt cut short anywhere (an answer lost,
+    // the app stopped) is finished by the next one, and a line left behind
+    // its payments is brought up to date when it is next read
+    // (settleAssignmentStatus).
+    auto lineQuery = m_client.from(kFeeAssignments).select("id,status").eq("id", input.assignmentId).single();
+    auto lineCall = lineQuery.execute();
+    const Json line = co_await lineCall;
+    if (feeAssignmentStatusFromText(requireText(line, "status")) == FeeAssignmentStatus::Cancelled) {
+        // A cancelled line takes no payment; one stored under this id before
+        // the line was cancelled is answered as it is.
+        auto read = storedPayment(*input.id);
+        const Json before = co_await read;
+        if (before.is_null())
+            throw LineCancelledError();
+        if (!samePayment(before, input))
+            throw PaymentAlreadyRecordedError(Payment::fromMap(before));
+        co_return RecordedPayment{Payment::fromMap(before), FeeAssignmentStatus::Cancelled};
+    }
+
+    Json row;
+    row["id"] = toJson(*input.id);
+    row["fee_assignment_id"] = toJson(input.assignmentId);
+    row["amount"] = input.amount;
+    row["method"] = toJson(storedText(input.method));
+    row["reference"] = toJson(input.reference);
+    row["notes"] = toJson(input.notes);
+    row["paid_at"] = toJson(paidAt);
+    row["recorded_by"] = toJson(sessionUserId());
+    Json stored;
+    bool sentBefore = false;
+    try {
+        auto insert = m_client.from("payments").insert(row).select("*").single();
+        auto insertCall = insert.execute();
+        stored = co_await insertCall;
+    } catch (const PostgrestException &e) {
+        if (e.code() != QLatin1String("23505"))
+            throw;
+        sentBefore = true; // an earlier attempt stored it, or another payment has the id
+    }
+    if (sentBefore) {
+        auto read = storedPayment(*input.id);
+        stored = co_await read;
+        if (stored.is_null()) // stored, but not where this user may read it
+            throw PostgrestException(QStringLiteral("A payment with this id exists"), QStringLiteral("23505"), 409);
+        if (!samePayment(stored, input))
+            throw PaymentAlreadyRecordedError(Payment::fromMap(stored));
+    }
+    Payment payment = Payment::fromMap(stored);
+
+    auto settle = settleAssignmentStatus(input.assignmentId);
+    const FeeAssignmentStatus status = co_await settle;
+    if (status == FeeAssignmentStatus::Cancelled && !sentBefore) {
+        // The line was cancelled while the payment was on its way: the
+        // payment goes again, as a cancelled line takes none.
+        auto remove = m_client.from("payments").remove().eq("id", *input.id);
+        auto removeCall = remove.execute();
+        co_await removeCall;
+        throw LineCancelledError();
+    }
+    co_return RecordedPayment{std::move(payment), status};
+}
+
+QCoro::Task<FeeAssignmentStatus> BillingRepository::settleAssignmentStatus(QString assignmentId) const {
+    auto lineQuery = m_client.from(kFeeAssignments).select("status,final_amount").eq("id", assignmentId).single();
+    auto lineCall = lineQuery.execute();
+    const Json line = co_await lineCall;
+    const FeeAssignmentStatus stored = feeAssignmentStatusFromText(requireText(line, "status"));
+    if (stored == FeeAssignmentStatus::Cancelled)
+        co_return stored;
+    auto paymentsQuery = m_client.from("payments").select("amount").eq("fee_assignment_id", assignmentId);
+    auto paymentsCall = paymentsQuery.execute();
+    const Json paymentsAnswer = co_await paymentsCall;
+    QList<double> amounts;
+    for (const Json &p : repo::rowsOf(paymentsAnswer))
+        amounts << requireNumber(p, "amount");
+    const std::optional<FeeAssignmentStatus> settled = settledStatus(stored, amounts, requireNumber(line, "final_amount"));
+    if (!settled)
+        co_return stored;
+    // Never over a cancellation that came meanwhile.
+    Json values;
+    values["status"] = toJson(storedText(*settled));
+    auto update = m_client.from(kFeeAssignments)
+                      .update(values)
+                      .eq("id", assignmentId)
+                      .neq("status", storedText(FeeAssignmentStatus::Cancelled))
+                      .select("status");
+    auto updateCall = update.execute();
+    const Json updated = co_await updateCall;
+    const std::vector<Json> rows = repo::rowsOf(updated);
+    if (!rows.empty())
+        co_return feeAssignmentStatusFromText(requireText(rows.front(), "status"));
+    // Nothing changed: cancelled meanwhile, or not a line this user may change.
+    auto read = getAssignmentStatus(assignmentId);
+    const FeeAssignmentStatus now = co_await read;
+    if (now != FeeAssignmentStatus::Cancelled)
+        throw PostgrestException(QStringLiteral("The invoice's status was not changed"), QStringLiteral("42501"), 403);
+    co_return now;
 }
 
 QCoro::Task<QList<Payment>> BillingRepository::getPaymentsForAssignment(QString assignmentId) const {
@@ -1030,56 +1157,66 @@ QCoro::Task<void> BillingRepository::upsertSiblingDiscountRules(QList<SiblingDis
         row["discount_pct"] = rule.discountPct;
         rows.push_back(std::move(row));
     }
-    // One transaction on the backend: the old ladder or the new one, never a mix.
-    bool missing = false;
-    try {
-        Json args;
-        args["p_school_id"] = toJson(schoolId);
-        args["p_rules"] = std::move(rows);
-        auto call = m_client.rpc(QStringLiteral("replace_sibling_discount_rules"), args);
-        auto run = call.execute();
-        co_await run;
-    } catch (const PostgrestException &e) {
-        if (e.status() != 404 || e.code() != QLatin1String("PGRST202"))
-            throw;
-        missing = true;
-    }
-    if (!missing)
+    // With the optional migration, one transaction on the backend: the old
+    // ladder or the new one, never a mix.
+    Json args;
+    args["p_school_id"] = toJson(schoolId);
+    args["p_rules"] = std::move(rows);
+    auto call = repo::callOptionalProcedure(m_client, QStringLiteral("replace_sibling_discount_rules"),
+                                            std::move(args), lcBilling);
+    if (co_await call)
         co_return;
-    qCWarning(lcBilling).noquote()
-        << "[Billing] upsertSiblingDiscountRules: the backend has no replace_sibling_discount_rules; "
-           "replacing the rules in two requests";
-    auto twoRequests = replaceRulesInTwoRequests(std::move(rules), std::move(schoolId));
-    co_await twoRequests;
+    auto rankByRank = replaceRulesRankByRank(std::move(rules), std::move(schoolId));
+    co_await rankByRank;
 }
 
-QCoro::Task<void> BillingRepository::replaceRulesInTwoRequests(QList<SiblingDiscountRuleInput> rules,
-                                                               QString schoolId) const {
-    QStringList rankList;
-    for (const auto &rule : rules)
-        rankList << QString::number(rule.rank);
-    // The new ranks first, written over the stored ones of the same rank:
-    // until the last step the school keeps every rule it had or got.
-    if (!rules.isEmpty()) {
-        Json newRows = Json::array();
-        for (const auto &rule : rules) {
+QCoro::Task<void> BillingRepository::replaceRulesRankByRank(QList<SiblingDiscountRuleInput> rules,
+                                                            QString schoolId) const {
+    // Through the table, by row id: the kept ranks are changed in place and
+    // the new ones added before the ranks no longer wanted are deleted, so
+    // until the last request the school keeps a rule for every rank it had
+    // or asked for.
+    auto storedQuery = m_client.from("sibling_discount_rules").select("id,sibling_rank,discount_pct").eq("school_id", schoolId);
+    auto storedCall = storedQuery.execute();
+    const Json storedAnswer = co_await storedCall;
+    QHash<int, QList<std::pair<QString, double>>> storedByRank;
+    for (const Json &row : repo::rowsOf(storedAnswer))
+        storedByRank[int(requireNumber(row, "sibling_rank"))].append({repo::idOf(row), requireNumber(row, "discount_pct")});
+    QStringList unwanted;
+    Json newRows = Json::array();
+    for (const auto &rule : rules) {
+        const QList<std::pair<QString, double>> stored = storedByRank.take(rule.rank);
+        if (stored.isEmpty()) {
             Json row;
             row["school_id"] = toJson(schoolId);
             row["sibling_rank"] = rule.rank;
             row["discount_pct"] = rule.discountPct;
             newRows.push_back(std::move(row));
+            continue;
         }
-        auto upsertQuery = m_client.from("sibling_discount_rules").upsert(newRows, QStringLiteral("school_id,sibling_rank"));
-        auto upsertCall = upsertQuery.execute();
-        co_await upsertCall;
+        if (stored.front().second != rule.discountPct) {
+            Json values;
+            values["discount_pct"] = rule.discountPct;
+            auto update = m_client.from("sibling_discount_rules").update(values).eq("id", stored.front().first);
+            auto updateCall = update.execute();
+            co_await updateCall;
+        }
+        for (qsizetype i = 1; i < stored.size(); ++i)
+            unwanted << stored[i].first; // a rank held twice keeps one rule
     }
-    // Then the ranks that are no longer wanted.
-    auto removeQuery = m_client.from("sibling_discount_rules").remove().eq("school_id", schoolId);
-    if (!rankList.isEmpty())
-        removeQuery.filter(QStringLiteral("sibling_rank"), QStringLiteral("not.in"),
-                           QStringLiteral("(%1)").arg(rankList.join(QLatin1Char(','))));
-    auto removeCall = removeQuery.execute();
-    co_await removeCall;
+    for (const auto &left : std::as_const(storedByRank))
+        for (const auto &[id, pct] : left)
+            unwanted << id;
+    if (!newRows.empty()) {
+        auto insert = m_client.from("sibling_discount_rules").insert(newRows);
+        auto insertCall = insert.execute();
+        co_await insertCall;
+    }
+    if (!unwanted.isEmpty()) {
+        auto remove = m_client.from("sibling_discount_rules").remove().inFilter("id", filterValues(unwanted));
+        auto removeCall = remove.execute();
+        co_await removeCall;
+    }
 }
 
 // --- Invoice generation ---------------------------------------------------------------

@@ -189,17 +189,24 @@ public:
     // (the update is conditional on the stored status); otherwise changes
     // nothing and answers the stored status and why.
     QCoro::Task<CancelOutcome> cancelAssignment(QString assignmentId) const;
-    // Records the payment (to the cent) and marks the line paid or partial,
-    // in one call of the backend's record_payment procedure: the payment and
-    // the status are stored together or not at all. A line stored as
-    // cancelled takes no payment (LineCancelledError). A payment whose id is
-    // already stored (an earlier attempt whose answer was lost, or a client
-    // that stopped before it heard the answer) is not stored again: with the
-    // same amount, method and reference the line's status is brought up to
-    // date and the stored payment answered; with others nothing is changed
-    // (PaymentAlreadyRecordedError).
+    // Records the payment (to the cent) and marks the line paid or partial.
+    // A line stored as cancelled takes no payment (LineCancelledError). A
+    // payment whose id is already stored (an earlier attempt whose answer was
+    // lost, or a client that stopped before it heard the answer) is not
+    // stored again: with the same amount, method and reference the line's
+    // status is brought up to date and the stored payment answered; with
+    // others nothing is changed (PaymentAlreadyRecordedError). Where the
+    // backend has the optional migration's record_payment, the payment and
+    // the status are stored together in one call; elsewhere the payment is
+    // inserted, then the status written from the sum of the line's payments,
+    // and an attempt cut short between the two is finished by the next one
+    // or by settleAssignmentStatus.
     QCoro::Task<RecordedPayment> recordPayment(PaymentInput input) const;
     QCoro::Task<QList<Payment>> getPaymentsForAssignment(QString assignmentId) const;
+    // Brings the line's stored status up to the sum of its payments (paid or
+    // partial) when it is behind them, as a payment recorded in two steps and
+    // cut short leaves it; never over a cancellation. Answers the status.
+    QCoro::Task<FeeAssignmentStatus> settleAssignmentStatus(QString assignmentId) const;
 
     // --- Fee templates
     QCoro::Task<BillingRead<QList<FeeTemplate>>> getFeeTemplates(QString schoolId) const;
@@ -212,14 +219,14 @@ public:
     QCoro::Task<BillingSettings> upsertBillingSettings(BillingSettings settings) const;
     // Highest rank first.
     QCoro::Task<BillingRead<QList<SiblingDiscountRule>>> getSiblingDiscountRules(QString schoolId) const;
-    // The school's rules become exactly `rules`, in one transaction of the
-    // backend's replace_sibling_discount_rules procedure: a failure leaves the
-    // old ladder whole. A backend without that procedure (404 PGRST202) gets
-    // two requests instead, logged: the given ranks are written over the
-    // stored ones first, then the ranks no longer wanted are deleted (a failed
-    // delete leaves the new ranks beside the old extra ones, and the error is
-    // thrown). Two rules of one rank fail with std::invalid_argument before
-    // anything is sent.
+    // The school's rules become exactly `rules`. Where the backend has the
+    // optional migration's replace_sibling_discount_rules, in one transaction:
+    // a failure leaves the old ladder whole. Elsewhere through the table, rank
+    // by rank: kept ranks changed in place and new ones added before the
+    // ranks no longer wanted are deleted, so a failure part way leaves a rule
+    // for every rank the school had or asked for (and the error is thrown).
+    // Two rules of one rank fail with std::invalid_argument before anything
+    // is sent.
     QCoro::Task<void> upsertSiblingDiscountRules(QList<SiblingDiscountRuleInput> rules, QString schoolId) const;
 
     // --- Invoice generation
@@ -232,6 +239,9 @@ public:
                                       QList<FeeTemplate> templates) const;
 
 private:
+    QCoro::Task<RecordedPayment> recordPaymentThroughTables(PaymentInput input, QString paidAt) const;
+    // The payment under the id as this user may read it; null when none.
+    QCoro::Task<Json> storedPayment(QString paymentId) const;
     struct FeeRef {
         QString id;
         QString name;
@@ -262,7 +272,7 @@ private:
     QCoro::Task<QSet<QString>> childrenMatching(QString schoolId, QString search) const;
     QCoro::Task<InvoicePage> readSchoolPage(QString schoolId, InvoiceQuery query, int offset, int limit) const;
     QCoro::Task<std::optional<InvoicePage>> cachedPage(QString schoolId, InvoiceQuery query, int offset) const;
-    QCoro::Task<void> replaceRulesInTwoRequests(QList<SiblingDiscountRuleInput> rules, QString schoolId) const;
+    QCoro::Task<void> replaceRulesRankByRank(QList<SiblingDiscountRuleInput> rules, QString schoolId) const;
     QCoro::Task<QList<SiblingDiscountRule>> readRules(QString schoolId) const;
     QCoro::Task<QList<Family>> readFamilies(QString schoolId) const;
     QCoro::Task<std::optional<QList<Family>>> cachedFamilies(QString schoolId) const;

@@ -341,23 +341,34 @@ QString newUuid() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
 QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::optional<QString> childId,
                                                            QString schoolId, QString senderId, QString subject,
                                                            NewThreadIds ids) {
-    // One call, one transaction at the backend: the thread, its people and
-    // its first message are stored together or not at all. The client id
-    // makes a repeated call (an answer lost, the app started again) answer
-    // the conversation made first. The sender is the signed-in caller.
-    Q_UNUSED(senderId);
+    // The ids make a repeated call (an answer lost, the app started again)
+    // finish the conversation made first rather than start a second one.
+    if (ids.clientId.isEmpty())
+        ids.clientId = newUuid();
+    if (ids.messageId.isEmpty())
+        ids.messageId = newUuid();
+    // With the optional migration: one call, one transaction at the backend;
+    // the thread, its people and its first message are stored together or
+    // not at all. The sender is the signed-in caller.
     Json args = Json::object();
-    args["p_client_id"] = (ids.clientId.isEmpty() ? newUuid() : ids.clientId).toStdString();
-    args["p_message_id"] = (ids.messageId.isEmpty() ? newUuid() : ids.messageId).toStdString();
+    args["p_client_id"] = ids.clientId.toStdString();
+    args["p_message_id"] = ids.messageId.toStdString();
     args["p_school_id"] = schoolId.toStdString();
     args["p_subject"] = subject.toStdString();
     args["p_child_id"] = row::toJson(childId);
     args["p_body"] = body.toStdString();
-    auto call = m_client.rpc(QStringLiteral("create_message_thread"), args);
-    auto run = call.execute();
-    const Json thread = co_await run;
-    if (!thread.is_object())
-        throw RecordFormatError("create_message_thread answered no thread");
+    auto call = repo::callOptionalProcedure(m_client, QStringLiteral("create_message_thread"), std::move(args),
+                                            lcMessages);
+    const std::optional<Json> answer = co_await call;
+    Json thread;
+    if (answer) {
+        if (!answer->is_object())
+            throw RecordFormatError("create_message_thread answered no thread");
+        thread = *answer;
+    } else {
+        auto through = createThreadThroughTables(body, childId, schoolId, senderId, subject, ids);
+        thread = co_await through;
+    }
 
     MessageThread t;
     t.id = repo::idOf(thread);
@@ -369,6 +380,117 @@ QCoro::Task<MessageThread> MessageRepository::createThread(QString body, std::op
         t.childName = nameIn(names, *child);
     }
     co_return t;
+}
+
+QCoro::Task<Json> MessageRepository::createThreadThroughTables(QString body, std::optional<QString> childId,
+                                                               QString schoolId, QString senderId, QString subject,
+                                                               NewThreadIds ids) {
+    // Without the procedure: the thread under the client's id, its people,
+    // then its first message under its own id, each a request of its own.
+    // Sent again, each step finds what an earlier attempt stored and adds
+    // only what is missing, so the one conversation is finished: a thread
+    // its guardians already see gets its first message then.
+    const QString threadId = ids.clientId;
+    Json threadRow = Json::object();
+    threadRow["id"] = threadId.toStdString();
+    threadRow["school_id"] = schoolId.toStdString();
+    threadRow["subject"] = subject.toStdString();
+    threadRow["child_id"] = row::toJson(childId);
+    Json thread;
+    bool madeBefore = false;
+    try {
+        auto insert = m_client.from(kThreadKind);
+        insert.insert(threadRow).select(QStringLiteral("*")).single();
+        auto inserting = insert.execute();
+        thread = co_await inserting;
+    } catch (const PostgrestException &e) {
+        if (e.code() != QLatin1String("23505"))
+            throw;
+        madeBefore = true;
+    }
+    if (madeBefore) {
+        auto read = m_client.from(kThreadKind);
+        read.select(QStringLiteral("*")).eq("id", threadId).maybeSingle();
+        auto reading = read.execute();
+        thread = co_await reading;
+        // Another conversation has the id (or one this user may not read):
+        // never answered as this one.
+        if (thread.is_null() || row::optText(thread, "school_id") != std::optional(schoolId) ||
+            row::optText(thread, "child_id") != childId || row::optText(thread, "subject") != std::optional(subject))
+            throw PostgrestException(QStringLiteral("Another conversation has this id"), QStringLiteral("23505"), 409);
+    }
+
+    // The sender, then the child's guardians (each once, never the sender again).
+    QStringList guardians;
+    if (childId) {
+        auto links = m_client.from(QStringLiteral("child_guardian_links"));
+        links.select(QStringLiteral("user_id")).eq("child_id", *childId);
+        auto reading = links.execute();
+        const Json answer = co_await reading;
+        for (const Json &link : repo::rowsOf(answer))
+            if (const std::optional<QString> user = row::optText(link, "user_id"))
+                if (*user != senderId && !guardians.contains(*user))
+                    guardians << *user;
+    }
+    QSet<QString> present;
+    if (madeBefore) {
+        auto people = m_client.from(QStringLiteral("message_thread_participants"));
+        people.select(QStringLiteral("user_id")).eq("thread_id", threadId);
+        auto reading = people.execute();
+        const Json answer = co_await reading;
+        for (const Json &p : repo::rowsOf(answer))
+            if (const std::optional<QString> user = row::optText(p, "user_id"))
+                present.insert(*user);
+    }
+    auto participant = [&threadId](const QString &user) {
+        Json p = Json::object();
+        p["thread_id"] = threadId.toStdString();
+        p["user_id"] = user.toStdString();
+        return p;
+    };
+    if (!present.contains(senderId)) {
+        auto insert = m_client.from(QStringLiteral("message_thread_participants"));
+        insert.insert(participant(senderId));
+        auto inserting = insert.execute();
+        co_await inserting;
+    }
+    Json others = Json::array();
+    for (const QString &g : std::as_const(guardians))
+        if (!present.contains(g))
+            others.push_back(participant(g));
+    if (!others.empty()) {
+        auto insert = m_client.from(QStringLiteral("message_thread_participants"));
+        insert.insert(others);
+        auto inserting = insert.execute();
+        co_await inserting;
+    }
+
+    // The first message, under its own id.
+    Json message = Json::object();
+    message["id"] = ids.messageId.toStdString();
+    message["thread_id"] = threadId.toStdString();
+    message["sender_id"] = senderId.toStdString();
+    message["body"] = body.toStdString();
+    bool sentBefore = false;
+    try {
+        auto insert = m_client.from(kMessageKind);
+        insert.insert(message);
+        auto inserting = insert.execute();
+        co_await inserting;
+    } catch (const PostgrestException &e) {
+        if (e.code() != QLatin1String("23505"))
+            throw;
+        sentBefore = true;
+    }
+    if (sentBefore) {
+        auto read = m_client.from(kMessageKind);
+        read.select(QStringLiteral("thread_id")).eq("id", ids.messageId).maybeSingle();
+        auto reading = read.execute();
+        const Json stored = co_await reading;
+        if (stored.is_null() || row::optText(stored, "thread_id") != std::optional(threadId))
+            throw PostgrestException(QStringLiteral("Another message has this id"), QStringLiteral("23505"), 409);
+    }
+    co_return thread;
 }
 
 QCoro::Task<void> MessageRepository::markThreadRead(QString threadId, QString userId) {

@@ -44,14 +44,16 @@ public:
     // message and answers the stored one.
     QCoro::Task<Message> sendMessage(QString body, QString senderId, QString threadId,
                                      std::optional<QString> messageId = std::nullopt);
-    // Starts a conversation under `ids` (new version-4 UUIDs when empty): the
-    // thread, its participants (the sender, who is the signed-in caller, and
-    // the child's guardians) and its first message are made in one backend
-    // transaction (create_message_thread), all or nothing. The thread carries
-    // ids.clientId and its first message ids.messageId, so a create repeated
-    // with the same ids (by the network layer after a lost answer, by the
-    // user, by the app started again) stores one thread with one first
-    // message, and answers that thread.
+    // Starts a conversation under `ids` (new version-4 UUIDs when empty):
+    // the thread, its participants (the sender, who is the signed-in caller,
+    // and the child's guardians) and its first message. The conversation is
+    // known by ids.clientId and its first message by ids.messageId, so a
+    // create repeated with the same ids (by the network layer after a lost
+    // answer, by the user, by the app started again) stores one thread with
+    // one first message, and answers that thread. Where the backend has the
+    // optional migration's create_message_thread, it is made in one
+    // transaction, all or nothing; elsewhere in a request per table, and a
+    // repeat finishes what an earlier attempt left.
     struct NewThreadIds {
         QString clientId;
         QString messageId;
@@ -78,6 +80,9 @@ private:
     QCoro::Task<QHash<QString, QString>> resolveNames(QStringList userIds);
     QCoro::Task<QHash<QString, QString>> resolveChildNames(QStringList childIds);
     QCoro::Task<void> setClosed(QString threadId, bool closed);
+    // The thread row of a conversation made through the tables.
+    QCoro::Task<Json> createThreadThroughTables(QString body, std::optional<QString> childId, QString schoolId,
+                                                QString senderId, QString subject, NewThreadIds ids);
 
     SupabaseClient &m_client;
     std::shared_ptr<EntityCacheService> m_cache;

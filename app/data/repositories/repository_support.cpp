@@ -1,5 +1,6 @@
 #include "data/repositories/repository_support.h"
 
+#include "core/backend/backend_contract.h"
 #include "core/db/sql_value.h"
 #include "core/sync/sync_worker.h"
 #include "state/async_value.h"
@@ -108,6 +109,27 @@ QCoro::Task<void> writeThroughOne(std::shared_ptr<EntityCacheService> cache, QSt
                                   std::optional<QString> scope, LogCategory category) {
     auto keep = keepLocally(cache->put(kind, id, std::move(row), scope), kind, category);
     co_await keep;
+}
+
+QCoro::Task<std::optional<Json>> callOptionalProcedure(SupabaseClient &client, QString name, Json args,
+                                                       LogCategory category) {
+    const std::optional<backend::ContractEntry> entry = backend::optionalProcedure(name);
+    Q_ASSERT_X(entry, "callOptionalProcedure", "not a procedure of the optional migration");
+    if (client.lacksProcedure(name))
+        co_return std::nullopt;
+    try {
+        auto call = client.rpc(name, args);
+        auto run = call.execute();
+        Json answer = co_await run;
+        co_return std::optional<Json>(std::move(answer));
+    } catch (const PostgrestException &e) {
+        if (e.status() != 404 || e.code() != QLatin1String("PGRST202"))
+            throw;
+    }
+    client.markProcedureLacking(name);
+    qCInfo(category).noquote() << "The backend has no" << name
+                               << "(the optional migration is not installed): going through the tables";
+    co_return std::nullopt;
 }
 
 QString idOf(const Json &row) {

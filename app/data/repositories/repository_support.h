@@ -13,6 +13,7 @@
 #include "core/backend/deadline.h"
 #include "core/backend/postgrest_builder.h"
 #include "core/backend/read_patience.h"
+#include "core/backend/supabase_client.h"
 #include "core/db/entity_cache_service.h"
 #include "core/sync/outbox_service.h"
 #include "data/models/row_reader.h"
@@ -53,6 +54,14 @@ void logFailure(LogCategory category, const QString &prefix, const std::exceptio
 
 // The "id" of a row as text (for the entity cache).
 QString idOf(const Json &row);
+
+// Calls `name`, a procedure of the backend's optional migration, with `args`
+// and answers its result; none when this backend has no such procedure (it
+// answered 404 PGRST202, now or earlier while the app runs: it is asked once),
+// and the caller then takes the way through the tables. Other failures reach
+// the caller.
+QCoro::Task<std::optional<Json>> callOptionalProcedure(SupabaseClient &client, QString name, Json args,
+                                                       LogCategory category);
 
 QString schoolScope(const QString &schoolId);
 QString classScope(const QString &classId);

@@ -36,9 +36,11 @@ std::optional<QString> noneIfEmpty(const QString &text) {
 
 } // namespace
 
-QList<RoleChoice> roleChoices(const QString &granterRole) {
+QList<RoleChoice> roleChoices() {
+    // Who may give which role is the backend's to decide: all four are
+    // offered, and a refusal is said when the backend answers it.
     QList<RoleChoice> out;
-    for (const QString &role : staff::grantableRoles(granterRole))
+    for (const QString &role : staff::assignableRoles())
         out << RoleChoice{role, staff::roleLabel(role), staff::roleColour(role)};
     return out;
 }
@@ -59,29 +61,14 @@ void StaffInviteViewModel::attached() {
 // ---------------------------------------------------------------------------
 // Invite codes.
 
-InviteCodesViewModel::InviteCodesViewModel(QObject *parent) : ViewModel(parent) {}
+InviteCodesViewModel::InviteCodesViewModel(QObject *parent) : ViewModel(parent) { m_roles.setRecords(roleChoices()); }
 
 void InviteCodesViewModel::retranslate() {
-    m_roles.setRecords(roleChoices(m_granter ? m_granter->role : QString()));
+    m_roles.setRecords(roleChoices());
     ViewModel::retranslate();
 }
 
-void InviteCodesViewModel::setGranter(const staff::Granter &granter) {
-    if (m_granter == granter)
-        return;
-    m_granter = granter;
-    // Only the roles this user may give are offered.
-    m_roles.setRecords(roleChoices(granter.role));
-    const QStringList grantable = staff::grantableRoles(granter.role);
-    if (!grantable.isEmpty() && !grantable.contains(m_role))
-        chooseRole(grantable.front());
-}
-
 void InviteCodesViewModel::attached() {
-    follow(currentUserProvider, [this](const AsyncValue<MaybeUser> &state) {
-        if (state.hasValue())
-            setGranter(staff::granterIn(userOf(state), m_schoolId));
-    });
     follow(schoolClassesProvider, [this](const AsyncValue<QList<SchoolClass>> &state) {
         if (const auto *classes = state.valueOrNull())
             m_classChoices.setChoices(classChoicesOf(*classes));
@@ -150,17 +137,12 @@ QCoro::Task<void> InviteCodesViewModel::generateNow() {
     const std::shared_ptr<StaffRepository> repository = c->read(staffRepositoryProvider);
     QString code;
     std::optional<QString> failure;
-    if (m_granter && !staff::grantableRoles(m_granter->role).contains(role)) {
-        // Never sent: the backend would refuse it.
-        failure = staff::staffChangeFailure(QStringLiteral("42501"), 403);
-    } else {
-        try {
-            auto call = repository->generateInviteCode(staff::inviteParameters(schoolId, role, m_classId, address));
-            code = co_await call;
-            c->invalidate(staffInvitesProvider(schoolId));
-        } catch (const BackendException &e) {
-            failure = staff::staffChangeFailure(e.code(), e.status());
-        }
+    try {
+        auto call = repository->generateInviteCode(staff::inviteParameters(schoolId, role, m_classId, address));
+        code = co_await call;
+        c->invalidate(staffInvitesProvider(schoolId));
+    } catch (const BackendException &e) {
+        failure = staff::staffChangeFailure(e.code(), e.status());
     }
     if (failure) {
         if (self) {
@@ -211,13 +193,6 @@ QCoro::Task<void> InviteCodesViewModel::revokeNow(QString code) {
 CurrentStaffViewModel::CurrentStaffViewModel(QObject *parent) : ViewModel(parent) {}
 
 void CurrentStaffViewModel::attached() {
-    // A row opens only for a change this user may make.
-    follow(currentUserProvider, [this](const AsyncValue<MaybeUser> &state) {
-        if (!state.hasValue())
-            return;
-        m_granter = staff::granterIn(userOf(state), m_schoolId);
-        showRows();
-    });
     follow(schoolClassesProvider, [this](const AsyncValue<QList<SchoolClass>> &state) {
         m_classNames.clear();
         if (const auto *classes = state.valueOrNull())
@@ -239,7 +214,7 @@ void CurrentStaffViewModel::attached() {
 void CurrentStaffViewModel::showRows() {
     QList<staff::StaffRow> out;
     for (const Json &row : m_rows) {
-        staff::StaffRow r = staff::staffRowOf(row, m_classNames, m_granter);
+        staff::StaffRow r = staff::staffRowOf(row, m_classNames);
         if (!r.id.isEmpty())
             out << r;
     }
@@ -249,26 +224,11 @@ void CurrentStaffViewModel::showRows() {
 // ---------------------------------------------------------------------------
 // The edit sheet.
 
-StaffEditViewModel::StaffEditViewModel(QObject *parent) : ViewModel(parent) {}
+StaffEditViewModel::StaffEditViewModel(QObject *parent) : ViewModel(parent) { m_roles.setRecords(roleChoices()); }
 
 void StaffEditViewModel::retranslate() {
-    m_roles.setRecords(roleChoices(m_granter ? m_granter->role : QString()));
+    m_roles.setRecords(roleChoices());
     ViewModel::retranslate();
-}
-
-void StaffEditViewModel::setGranter(const staff::Granter &granter) {
-    m_granter = granter;
-    // Only the roles this user may give are offered.
-    m_roles.setRecords(roleChoices(granter.role));
-}
-
-std::optional<QString> StaffEditViewModel::refusalOf(const QString &newRole) const {
-    if (!m_granter)
-        return std::nullopt; // not known yet: the backend decides
-    const bool member = m_memberUserId.isEmpty() || staff::mayManageMembership(*m_granter, m_memberUserId, m_initialRole);
-    if (member && (newRole.isEmpty() || staff::grantableRoles(m_granter->role).contains(newRole)))
-        return std::nullopt;
-    return staff::staffChangeFailure(QStringLiteral("42501"), 403);
 }
 
 void StaffEditViewModel::setRow(const QString &schoolId, const QString &roleId, const QString &role,
@@ -286,10 +246,6 @@ void StaffEditViewModel::attached() {
     m_role = m_initialRole.isEmpty() ? QStringLiteral("teacher") : m_initialRole;
     m_classId = noneIfEmpty(m_initialClassId);
     emit formChanged();
-    follow(currentUserProvider, [this](const AsyncValue<MaybeUser> &state) {
-        if (state.hasValue())
-            setGranter(staff::granterIn(userOf(state), m_schoolId));
-    });
     follow(schoolClassesProvider, [this](const AsyncValue<QList<SchoolClass>> &state) {
         if (const auto *classes = state.valueOrNull())
             m_classChoices.setChoices(classChoicesOf(*classes));
@@ -330,15 +286,13 @@ QCoro::Task<void> StaffEditViewModel::saveNow() {
     setBusy(true);
     const QString schoolId = m_schoolId;
     const std::shared_ptr<StaffRepository> repository = c->read(staffRepositoryProvider);
-    std::optional<QString> failure = refusalOf(m_role); // never sent when the backend would refuse it
-    if (!failure) {
-        try {
-            auto call = repository->updateRole(m_roleId, staff::rolePatch(m_role, m_classId));
-            if (!co_await call)
-                failure = notChangedText(); // nothing was saved: never closed as if it were
-        } catch (const BackendException &e) {
-            failure = staff::staffChangeFailure(e.code(), e.status());
-        }
+    std::optional<QString> failure;
+    try {
+        auto call = repository->updateRole(m_roleId, staff::rolePatch(m_role, m_classId));
+        if (!co_await call)
+            failure = notChangedText(); // nothing was saved: never closed as if it were
+    } catch (const BackendException &e) {
+        failure = staff::staffChangeFailure(e.code(), e.status());
     }
     if (!failure)
         c->invalidate(staffRolesProvider(schoolId));
@@ -359,15 +313,13 @@ QCoro::Task<void> StaffEditViewModel::toggleAccessNow() {
     const QString schoolId = m_schoolId;
     const std::shared_ptr<StaffRepository> repository = c->read(staffRepositoryProvider);
     // Every refusal is said in the sheet, which stays open.
-    std::optional<QString> failure = refusalOf(QString());
-    if (!failure) {
-        try {
-            auto call = repository->setActive(m_roleId, !m_active);
-            if (!co_await call)
-                failure = notChangedText(); // the rights left the membership as it was
-        } catch (const BackendException &e) {
-            failure = staff::staffChangeFailure(e.code(), e.status());
-        }
+    std::optional<QString> failure;
+    try {
+        auto call = repository->setActive(m_roleId, !m_active);
+        if (!co_await call)
+            failure = notChangedText(); // the rights left the membership as it was
+    } catch (const BackendException &e) {
+        failure = staff::staffChangeFailure(e.code(), e.status());
     }
     if (failure) {
         if (self)

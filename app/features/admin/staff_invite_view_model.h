@@ -24,8 +24,8 @@ struct RoleChoice {
     QColor colour;
     bool operator==(const RoleChoice &) const = default;
 };
-// The chips of the roles a granter holding `granterRole` may give.
-QList<RoleChoice> roleChoices(const QString &granterRole);
+// The chips of the four roles a membership can be given, in their order.
+QList<RoleChoice> roleChoices();
 
 // The screen: the school of the signed-in user's first role.
 class StaffInviteViewModel : public kestrin::ViewModel {
@@ -122,9 +122,6 @@ protected:
 private:
     void setBusy(bool on);
     void showCodes(const QList<nlohmann::ordered_json> &rows);
-    void setGranter(const staff::Granter &granter);
-
-    std::optional<staff::Granter> m_granter; // none until the user is known
     QString m_schoolId;
     AsyncState m_state;
     RecordListModel<staff::InviteCodeRow> m_codes{{{"codeId", &staff::InviteCodeRow::id},
@@ -169,7 +166,6 @@ protected:
 private:
     void showRows();
     QString m_schoolId;
-    std::optional<staff::Granter> m_granter;
     AsyncState m_state;
     QList<nlohmann::ordered_json> m_rows;
     QHash<QString, QString> m_classNames;
@@ -247,10 +243,6 @@ private:
     // What a change the backend applied to no membership says.
     static QString notChangedText();
     void setBusy(bool on);
-    void setGranter(const staff::Granter &granter);
-    // The refusal of a change the signed-in user may not make (none: they may).
-    std::optional<QString> refusalOf(const QString &newRole) const;
-    std::optional<staff::Granter> m_granter;
     QString m_schoolId;
     QString m_roleId;
     QString m_memberUserId;

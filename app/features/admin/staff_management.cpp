@@ -54,42 +54,8 @@ bool isClassRole(const QString &role) {
     return role == QLatin1String("teacher") || role == QLatin1String("temp_teacher");
 }
 
-Granter granterIn(const AppUser *user, const QString &schoolId) {
-    Granter g;
-    if (!user)
-        return g;
-    g.userId = user->authUser.id();
-    for (const UserSchoolRole &r : user->roles)
-        if (r.schoolId == schoolId) {
-            g.role = kestrinRoleValue(r.role);
-            break;
-        }
-    return g;
-}
-
-QStringList grantableRoles(const QString &granterRole) {
-    if (granterRole == QLatin1String("super_admin"))
-        return assignableRoles();
-    if (granterRole == QLatin1String("admin") || granterRole == QLatin1String("headmaster")) {
-        QStringList out = assignableRoles();
-        out.removeAll(QStringLiteral("admin"));
-        return out;
-    }
-    return {};
-}
-
-bool mayManageMembership(const Granter &granter, const QString &memberUserId, const QString &memberRole) {
-    if (grantableRoles(granter.role).isEmpty() || granter.userId.isEmpty())
-        return false;
-    if (memberUserId.isEmpty() || memberUserId == granter.userId || memberRole == QLatin1String("super_admin"))
-        return false;
-    if (memberRole == QLatin1String("admin"))
-        return granter.role == QLatin1String("super_admin");
-    return true;
-}
-
 QString staffChangeFailure(const QString &code, int status) {
-    if (status == 0 || status >= 500)
+    if (status == 0)
         return staffText(QT_TRANSLATE_NOOP("StaffManagement",
                                            "The server could not be reached. Nothing was changed; try again."));
     if (code == QLatin1String("42501") || status == 401 || status == 403)
@@ -97,7 +63,7 @@ QString staffChangeFailure(const QString &code, int status) {
     return staffText(QT_TRANSLATE_NOOP("StaffManagement", "The change could not be saved. Nothing was changed."));
 }
 
-StaffRow staffRowOf(const Json &row, const QHash<QString, QString> &classNames, const std::optional<Granter> &viewer) {
+StaffRow staffRowOf(const Json &row, const QHash<QString, QString> &classNames) {
     StaffRow out;
     out.id = textOf(row, "id").value_or(QString());
     out.role = textOf(row, "role").value_or(QString());
@@ -116,7 +82,7 @@ StaffRow staffRowOf(const Json &row, const QHash<QString, QString> &classNames, 
     out.initials = out.name.isEmpty() ? QStringLiteral("?") : out.name.left(1).toUpper();
     out.avatarUrl = profile ? textOf(*profile, "avatar_url").value_or(QString()) : QString();
     out.userId = textOf(row, "user_id").value_or(QString());
-    out.editable = viewer ? mayManageMembership(*viewer, out.userId, out.role) : out.role != QLatin1String("super_admin");
+    out.editable = out.role != QLatin1String("super_admin");
     return out;
 }
 

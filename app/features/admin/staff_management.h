@@ -31,24 +31,10 @@ const QStringList &assignableRoles();
 // teacher and temp_teacher work within a class.
 bool isClassRole(const QString &role);
 
-// Who grants: the signed-in user and their role in the school (empty: none).
-struct Granter {
-    QString userId;
-    QString role;
-    bool operator==(const Granter &) const = default;
-};
-// The granter's role in a school: that of their active membership there.
-Granter granterIn(const AppUser *user, const QString &schoolId);
-// The roles a granter may give (an invitation or an edit), in the order of
-// assignableRoles(): all of them for the school's owner (super_admin); all
-// but admin for an admin or a headmaster; none for anyone else.
-QStringList grantableRoles(const QString &granterRole);
-// Whether a granter may change a membership (its role, class or access):
-// never their own nor the owner's; an administrator's only as the owner;
-// any other as an administrator of the school (super_admin, admin, headmaster).
-bool mayManageMembership(const Granter &granter, const QString &memberUserId, const QString &memberRole);
-// A refusal of a staff change in the user's words: the backend's refusal of
-// the right, or the reason the change did not go through.
+// A failed staff change in the user's words. Who may change whom is the
+// backend's to decide: its refusal of the right (42501, 401, 403) is said as
+// such; no answer at all (status 0) as the server not reached; any other
+// answer (a conflict, a server failure) as the change not saved.
 QString staffChangeFailure(const QString &code, int status);
 
 // One membership of the current staff list.
@@ -64,12 +50,10 @@ struct StaffRow {
     QString initials;       // first character upper-cased; "?" for an empty name
     QString avatarUrl;
     QString userId;
-    bool editable = true;   // whether the viewer may change it (never a super_admin row)
+    bool editable = true;   // every row opens but a super_admin's
     bool operator==(const StaffRow &) const = default;
 };
-// Without a viewer, every row but a super_admin's is editable.
-StaffRow staffRowOf(const Json &row, const QHash<QString, QString> &classNames,
-                    const std::optional<Granter> &viewer = std::nullopt);
+StaffRow staffRowOf(const Json &row, const QHash<QString, QString> &classNames);
 
 // What a role change writes: the role, and the class only for a class role
 // (every other role keeps no class).

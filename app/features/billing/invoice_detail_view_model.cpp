@@ -67,6 +67,7 @@ void InvoiceDetailViewModel::attached() {
             return;
         m_mayManage = next;
         emit statusChanged();
+        maybeSettle();
     });
     bind();
 }
@@ -88,8 +89,48 @@ void InvoiceDetailViewModel::bind() {
         for (const auto &p : payments)
             rows.append(paymentRow(p));
         m_payments.setRecords(rows);
+        m_paymentsLoaded = true;
         emit paymentsChanged();
+        maybeSettle();
     });
+}
+
+void InvoiceDetailViewModel::maybeSettle() {
+    if (!m_mayManage || m_settleAsked || !m_status || !m_line || !m_paymentsLoaded)
+        return;
+    QList<double> amounts;
+    for (const auto &p : std::as_const(m_paymentList))
+        amounts << p.amount;
+    if (!settledStatus(*m_status, amounts, m_line->finalAmount))
+        return;
+    m_settleAsked = true;
+    m_settling = true;
+    fireAndForget(settleStatus());
+}
+
+QCoro::Task<void> InvoiceDetailViewModel::settleStatus() {
+    if (!container() || m_invoiceId.isEmpty())
+        co_return;
+    QPointer<InvoiceDetailViewModel> self(this);
+    ProviderContainer *c = container();
+    const QString id = m_invoiceId;
+    const auto repo = c->read(billingRepositoryProvider);
+    FeeAssignmentStatus stored = FeeAssignmentStatus::Pending;
+    bool read = false;
+    try {
+        auto settle = repo->settleAssignmentStatus(id);
+        stored = co_await settle;
+        read = true;
+    } catch (const BackendException &e) {
+        qCDebug(lcBilling).noquote() << "[Billing] the invoice's status could not be brought up to date:" << e.message();
+    }
+    if (!self)
+        co_return;
+    m_settling = false;
+    if (!read || id != m_invoiceId || stored == m_status)
+        co_return;
+    setStatus(stored);
+    invalidateAll(*c, paymentRecordedSet(id));
 }
 
 QString InvoiceDetailViewModel::title() const { return m_line ? m_line->childFullName() : QString(); }

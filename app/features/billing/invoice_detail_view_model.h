@@ -131,6 +131,13 @@ public:
     // Opened without the line (a link, a location typed in): reads the line
     // the id names; none, or an id that names no line, is "not found".
     QCoro::Task<void> loadLine();
+    // A line whose status is behind its payments (a payment recorded in two
+    // steps and cut short between them) is brought up to date by the backend
+    // read of the line and its payments, once per opening, for a user who
+    // may record payments; the header and what shows the line follow.
+    QCoro::Task<void> settleStatus();
+    // While the status is being brought up to date.
+    bool settling() const { return m_settling; }
 
 signals:
     void invoiceChanged();
@@ -142,6 +149,7 @@ protected:
 
 private:
     void bind();
+    void maybeSettle();
     void setStatus(billing::FeeAssignmentStatus status);
 
     QString m_invoiceId;
@@ -151,6 +159,9 @@ private:
     bool m_mayManage = false;
     bool m_bound = false;
     bool m_lookedUp = false;
+    bool m_settleAsked = false;
+    bool m_settling = false;
+    bool m_paymentsLoaded = false;
     bool m_notFound = false;
     QString m_loadError;
     QList<billing::Payment> m_paymentList;

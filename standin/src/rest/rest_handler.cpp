@@ -1093,7 +1093,7 @@ HttpResponse RestHandler::rpc(const RecordedRequest &req, const QString &name, S
     } else {
         throw err(405, "PGRST101", "Only GET, HEAD and POST are allowed on remote procedures");
     }
-    auto it = m_rpcs.find(name);
+    auto it = m_withheld.contains(name) ? m_rpcs.end() : m_rpcs.find(name);
     QStringList keys;
     for (auto a = args.begin(); a != args.end(); ++a) keys << QString::fromStdString(a.key());
     keys.sort();

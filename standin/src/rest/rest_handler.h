@@ -7,6 +7,7 @@
 #include "rights/row_policy.h"
 #include "store.h"
 
+#include <QSet>
 #include <functional>
 
 namespace kestrin::standin {
@@ -55,7 +56,10 @@ public:
         m_rpcs.insert(name, std::move(handler));
         m_rpcParameters.insert(name, parameters);
     }
-    bool hasRpc(const QString &name) const { return m_rpcs.contains(name); }
+    bool hasRpc(const QString &name) const { return m_rpcs.contains(name) && !m_withheld.contains(name); }
+    // Procedures answered as unknown ones (404 PGRST202), as a backend that
+    // does not have them answers.
+    void setWithheldRpcs(const QSet<QString> &names) { m_withheld = names; }
     void setBudget(const RequestBudget &budget) { m_budget = budget; }
     RequestBudget budget() const { return m_budget; }
 
@@ -78,6 +82,7 @@ private:
     Store &m_store;
     QHash<QString, RpcHandler> m_rpcs;
     QHash<QString, QStringList> m_rpcParameters;
+    QSet<QString> m_withheld;
     RequestBudget m_budget;
 };
 

@@ -693,21 +693,29 @@ private slots:
         QCOMPARE(rows("SELECT id FROM sibling_discount_rules WHERE school_id = ?", {kSchool}).size(), 3);
     }
 
-    // A backend without the procedure gets the two requests of old, and the
-    // log says so.
-    void withoutTheProcedureTwoRequestsAreSent() {
+    // A backend without the procedure gets the rules changed rank by rank
+    // through the table (no key of its own assumed), asked once, and the log
+    // says so.
+    void withoutTheProcedureTheRulesChangeRankByRank() {
         withoutTheProcedure();
         kestrin::testing::LogCapture log;
         await(repo().upsertSiblingDiscountRules({{0, 1}, {20, 2}}, kSchool));
         QCOMPARE(storedRules(), (QList<QPair<int, double>>{{2, 20}, {1, 0}}));
-        QCOMPARE(log.startingWith("[Billing] upsertSiblingDiscountRules: the backend has no replace_sibling_discount_rules").size(), 1);
-        const auto insert = requests("POST", "sibling_discount_rules").last();
-        QCOMPARE(QString::fromUtf8(insert.body),
-                 QString(R"([{"school_id":"%1","sibling_rank":1,"discount_pct":0.0},)"
-                         R"({"school_id":"%1","sibling_rank":2,"discount_pct":20.0}])").arg(kSchool));
+        QCOMPARE(log.startingWith("The backend has no replace_sibling_discount_rules").size(), 1);
+        QVERIFY(requests("POST", "sibling_discount_rules").isEmpty()); // both ranks were there
+        const auto patches = requests("PATCH", "sibling_discount_rules");
+        QCOMPARE(patches.size(), 1); // rank 1 kept its percentage
+        QCOMPARE(QString::fromUtf8(patches.first().body), QStringLiteral(R"({"discount_pct":20.0})"));
         QCOMPARE(requests("DELETE", "sibling_discount_rules").size(), 1);
+        await(repo().upsertSiblingDiscountRules({{5, 1}, {10, 2}, {15, 3}}, kSchool));
+        QCOMPARE(storedRules(), (QList<QPair<int, double>>{{3, 15}, {2, 10}, {1, 5}}));
+        QCOMPARE(QString::fromUtf8(requests("POST", "sibling_discount_rules").last().body),
+                 QString(R"([{"school_id":"%1","sibling_rank":3,"discount_pct":15.0}])").arg(kSchool));
         await(repo().upsertSiblingDiscountRules({}, kSchool));
         QVERIFY(storedRules().isEmpty());
+        QCOMPARE(replaceCalls().size(), 1); // the backend's answer is kept
+        for (const auto &r : m_server->requests())
+            QVERIFY2(!r.query.contains(QStringLiteral("on_conflict")), qPrintable(r.query));
     }
 
     // Other refusals of the procedure are errors, not a reason for two requests.
@@ -721,24 +729,20 @@ private slots:
         QVERIFY(requests("DELETE", "sibling_discount_rules").isEmpty());
     }
 
-    // Without the procedure, however the two requests are cut short, the
-    // school never stands without rules: the new ranks are written over the
-    // old ones before the ranks no longer wanted go.
+    // Without the procedure, however the requests are cut short, the school
+    // never stands without rules: the kept ranks are changed and the new
+    // ones added before the ranks no longer wanted go.
     void failedReplacementNeverLeavesNoRules_data() {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<RuleList>("after");
-        QTest::newRow("first request fails") << "upsert" << RuleList{{3, 15}, {2, 10}, {1, 0}};
-        QTest::newRow("every request after the first fails")
-            << "delete" << RuleList{{3, 15}, {2, 25}, {1, 5}};
+        QTest::newRow("the first change fails") << "PATCH" << RuleList{{3, 15}, {2, 10}, {1, 0}};
+        QTest::newRow("the deletion fails") << "DELETE" << RuleList{{3, 15}, {2, 25}, {1, 5}};
     }
     void failedReplacementNeverLeavesNoRules() {
         QFETCH(QString, failure);
         QFETCH(RuleList, after);
         withoutTheProcedure();
-        if (failure == "upsert")
-            fault("POST", "sibling_discount_rules", -1);
-        else
-            fault("DELETE", "sibling_discount_rules", -1);
+        fault(failure.toLatin1(), "sibling_discount_rules", -1);
         QVERIFY_THROWS_EXCEPTION(BackendException,
                                  await(repo().upsertSiblingDiscountRules({{5, 1}, {25, 2}}, kSchool)));
         m_server->clearFaults();

@@ -1,6 +1,7 @@
 // A new conversation carries a client id made here, and its first message an
-// id of its own; the backend makes it whole in one call. When the backend
-// stores it but the connection closes before the answer arrives, the network
+// id of its own; a backend with the optional migration makes it whole in one
+// call, one without it in a request per table. When the backend stores a
+// request but the connection closes before the answer arrives, the network
 // layer sends the request again by itself, and the user may retry: one
 // thread, one first message and one participant row of the sender are
 // stored, and the retry answers that thread.
@@ -44,7 +45,7 @@ private:
             QPointer<QTcpSocket> c(client), u(upstream);
             connect(client, &QTcpSocket::readyRead, this, [this, c, u, losing] {
                 const QByteArray bytes = c->readAll();
-                if (m_drops > 0 && bytes.contains(m_doomed)) {
+                if (m_drops > 0 && (bytes.contains(m_doomed + ' ') || bytes.contains(m_doomed + '?'))) {
                     --m_drops;
                     *losing = true;
                 }
@@ -91,15 +92,23 @@ class TestThreadResend : public QObject {
 
 private slots:
     void aConversationSentAgainIsStoredOnce_data() {
+        QTest::addColumn<bool>("migration");
         QTest::addColumn<QByteArray>("doomed");
         QTest::addColumn<int>("drops");
-        QTest::newRow("the conversation's answer lost") << QByteArray("POST /rest/v1/rpc/create_message_thread") << 1;
-        QTest::newRow("its answer lost twice") << QByteArray("POST /rest/v1/rpc/create_message_thread") << 2;
+        QTest::newRow("the conversation's answer lost") << true << QByteArray("POST /rest/v1/rpc/create_message_thread") << 1;
+        QTest::newRow("its answer lost twice") << true << QByteArray("POST /rest/v1/rpc/create_message_thread") << 2;
+        for (const char *table : {"message_threads", "message_thread_participants", "messages"}) {
+            const QByteArray request = QByteArray("POST /rest/v1/") + table;
+            QTest::addRow("tables: the answer of %s lost", table) << false << request << 1;
+            QTest::addRow("tables: the answer of %s lost twice", table) << false << request << 2;
+        }
     }
     void aConversationSentAgainIsStoredOnce() {
+        QFETCH(bool, migration);
         QFETCH(QByteArray, doomed);
         QFETCH(int, drops);
         DataFixture f(DemoUser::Headmaster);
+        f.server.setMigrationInstalled(migration);
         DroppingProxy proxy(f.server.port(), doomed, drops);
         SupabaseClientOptions o;
         o.url = proxy.url();
@@ -131,16 +140,20 @@ private slots:
         }
         QVERIFY(made);
         QCOMPARE(proxy.dropped(), drops);
-        // Never a thread, its people or its message on their own.
-        for (const auto &r : f.server.requests())
-            QVERIFY2(r.method != "POST" || r.path.startsWith(QStringLiteral("/rest/v1/rpc/")), qPrintable(r.path));
+        // With the procedure, never a thread, its people or its message on their own.
+        if (migration)
+            for (const auto &r : f.server.requests())
+                QVERIFY2(r.method != "POST" || r.path.startsWith(QStringLiteral("/rest/v1/rpc/")), qPrintable(r.path));
 
         const auto threads = f.server.store().query("SELECT id, client_id FROM message_threads WHERE subject = ?",
                                                     {subject});
         QCOMPARE(threads.size(), 1);
         const QString stored = QString::fromStdString(threads.front()["id"].get<std::string>());
         QCOMPARE(made->id, stored);
-        QCOMPARE(QString::fromStdString(threads.front()["client_id"].get<std::string>()), ids.clientId);
+        if (migration)
+            QCOMPARE(QString::fromStdString(threads.front()["client_id"].get<std::string>()), ids.clientId);
+        else
+            QCOMPARE(stored, ids.clientId); // the thread's own id is the client's
         QCOMPARE(f.count("SELECT count(*) AS n FROM messages WHERE thread_id = ?", {stored}), 1);
         QCOMPARE(f.count("SELECT count(*) AS n FROM messages WHERE id = ? AND body = ?", {ids.messageId, body}), 1);
         QCOMPARE(f.count("SELECT count(*) AS n FROM message_thread_participants WHERE thread_id = ? AND user_id = ?",

@@ -1,6 +1,6 @@
 // Changes the backend does not make are never shown as saved: a headmaster
-// is offered only the staff changes they may make, a refusal that still
-// comes keeps the staff sheet open and says why in the user's words, and a
+// is offered every staff change, the backend's refusal keeps the staff sheet
+// open and says why in the user's words, and a
 // debtor code another family of the school holds is
 // refused by the backend's unique key and said in the dialog.
 #include "screen_harness.h"
@@ -54,12 +54,12 @@ class TestRefusedChanges : public QObject {
 private slots:
     void init() { ScreenHarness::resetServer(); }
 
-    // A headmaster is offered only what they may grant: their own, the
-    // owner's and an administrator's memberships do not open, the sheet and
-    // the invitation offer no Administrator; a refusal that still comes (a
-    // right taken away meanwhile) is said in the user's language, never in
-    // the database's words, and the sheet stays open.
-    void aHeadmasterIsOfferedOnlyWhatTheyMayGrant_data() {
+    // A headmaster is offered what the screens offer: Administrator among
+    // the invitation's roles and the sheet's, and every membership but the
+    // owner's opens. The backend decides: its refusal of an administrator's
+    // code is said in the user's language, never in the database's words,
+    // and a refused membership change keeps the sheet open.
+    void aHeadmasterIsToldWhatTheBackendRefuses_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("refusal");
         QTest::newRow("en") << QStringLiteral("en")
@@ -67,7 +67,7 @@ private slots:
         QTest::newRow("af") << QStringLiteral("af")
                             << QStringLiteral("Fout: Jy het nie toestemming om hierdie verandering te maak nie.");
     }
-    void aHeadmasterIsOfferedOnlyWhatTheyMayGrant() {
+    void aHeadmasterIsToldWhatTheBackendRefuses() {
         QFETCH(QString, language);
         QFETCH(QString, refusal);
         ScreenHarness h({.language = language});
@@ -75,24 +75,20 @@ private slots:
         QVERIFY(h.push(QStringLiteral("/admin/staff")));
         QVERIFY(h.waitFor(QStringLiteral("staffInviteScreen")));
         QVERIFY(h.waitFor(QStringLiteral("inviteRole_teacher")));
-        QVERIFY(h.waitFor(QStringLiteral("inviteRole_headmaster")));
-        QVERIFY(!h.find(QStringLiteral("inviteRole_admin")));
+        QVERIFY(h.click(QStringLiteral("inviteRole_admin")));
+        QVERIFY(h.click(QStringLiteral("generateInviteButton")));
+        KESTRIN_TRY_VERIFY(h.showsText(refusal));
+        QVERIFY(!h.showsText(QStringLiteral("Invite Code Generated")));
+        QVERIFY(ScreenHarness::server().store().query("SELECT id FROM staff_invite_codes WHERE role = 'admin'").isEmpty());
 
         QVERIFY(h.click(QStringLiteral("currentStaffTab")));
-        for (const QString &name : {QStringLiteral("Hanna Venter"), QStringLiteral("Annelie du Plessis")}) {
-            QQuickItem *tile = nullptr;
-            KESTRIN_TRY_VERIFY((tile = staffTileOf(h, name)) != nullptr);
-            QVERIFY(h.click(tile));
-            h.settle(300);
-            QVERIFY2(!shown(h, QStringLiteral("staffAccessButton")), qPrintable(name));
-        }
         QQuickItem *teacher = nullptr;
         KESTRIN_TRY_VERIFY((teacher = staffTileOf(h, QStringLiteral("Thandi Mokoena"))) != nullptr);
         QVERIFY(h.click(teacher));
         QVERIFY(h.waitFor(QStringLiteral("staffAccessButton")));
         h.settle(300); // the sheet's opening transition
         QVERIFY(shown(h, QStringLiteral("staffRole_headmaster")));
-        QVERIFY(!h.find(QStringLiteral("staffRole_admin")));
+        QVERIFY(shown(h, QStringLiteral("staffRole_admin")));
 
         standin::Fault refused;
         refused.status = 403;

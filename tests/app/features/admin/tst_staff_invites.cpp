@@ -342,104 +342,80 @@ private slots:
         await(vm.toggleAccessNow());
         QCOMPARE(done.size(), 0);
         QCOMPARE(messages.size(), 2);
-        QCOMPARE(messages[1][0].toString(),
-                 QStringLiteral("Error: The server could not be reached. Nothing was changed; try again."));
+        // The server answered: its failure is not "could not be reached".
+        QCOMPARE(messages[1][0].toString(), QStringLiteral("Error: The change could not be saved. Nothing was changed."));
     }
 
-    // Roles the headmaster may not grant, and memberships that are not
-    // theirs to change, are never sent: the sheet says why in the user's
-    // words and stays open; the membership stays as it was. A refusal that
-    // still comes from the backend (the sheet not knowing the member) says
-    // the same.
+    // Who may change whom is the backend's to decide: the headmaster's sheet
+    // offers every role and sends the change; the backend's refusal (of the
+    // role given, or of a membership out of the headmaster's reach) is said
+    // in the user's words, the sheet stays open and the membership stays as
+    // it was.
     void aRefusedRoleShowsAsTheError_data() {
         QTest::addColumn<QString>("roleId");
-        QTest::addColumn<QString>("member");
         QTest::addColumn<QString>("from");
         QTest::addColumn<QString>("to");
-        QTest::addColumn<int>("patches");
+        QTest::addColumn<QString>("said");
         const QString admin = QStringLiteral("5c4f2a10-0000-4000-8000-0000000008b2");
         QTest::newRow("the teacher made an administrator")
-            << kThandiRole << QString::fromLatin1(StandinServer::kDemoTeacherId) << "teacher" << "admin" << 0;
+            << kThandiRole << "teacher" << "admin" << "Error: You do not have permission to make this change.";
         QTest::newRow("an administrator made a teacher")
-            << admin << QStringLiteral("5c4f2a10-0000-4000-8000-0000000008a2") << "admin" << "teacher" << 0;
-        QTest::newRow("an administrator made a teacher, the member unknown") << admin << QString() << "admin"
-                                                                              << "teacher" << 1;
+            << admin << "admin" << "teacher" << "Error: You do not have permission to make this change.";
     }
     void aRefusedRoleShowsAsTheError() {
         QFETCH(QString, roleId);
-        QFETCH(QString, member);
         QFETCH(QString, from);
         QFETCH(QString, to);
-        QFETCH(int, patches);
+        QFETCH(QString, said);
         Admin a; // the headmaster
         StaffEditViewModel vm;
-        vm.setRow(kSchool, roleId, from, QString(), true, member);
+        vm.setRow(kSchool, roleId, from, QString(), true);
         vm.attachTo(*a.f.container);
-        // The sheet offers only the roles the headmaster may give.
-        QVERIFY(waitUntil([&] { return vm.roles()->rowCount() > 0; }));
-        QCOMPARE(column(vm.roles(), "value"), QStringList({"teacher", "temp_teacher", "headmaster"}));
+        QCOMPARE(column(vm.roles(), "value"), QStringList({"teacher", "temp_teacher", "headmaster", "admin"}));
         vm.chooseRole(to);
         QSignalSpy done(&vm, &StaffEditViewModel::done);
         QSignalSpy messages(&vm, &ViewModel::message);
         await(vm.saveNow());
         QCOMPARE(done.size(), 0);
         QCOMPARE(messages.size(), 1);
-        QCOMPARE(messages[0][0].toString(), QStringLiteral("Error: You do not have permission to make this change."));
+        QCOMPARE(messages[0][0].toString(), said);
         QCOMPARE(vm.role(), to);
         QVERIFY(!vm.busy());
-        QCOMPARE(a.calls("/rest/v1/user_roles", "PATCH").size(), patches);
+        QCOMPARE(a.calls("/rest/v1/user_roles", "PATCH").size(), 1);
         const auto stored = a.f.server.store().query("SELECT role, is_active FROM user_roles WHERE id = ?", {roleId});
         QCOMPARE(QString::fromStdString(stored[0]["role"].get<std::string>()), from);
-        // Taking the access away is refused alike.
-        if (!member.isEmpty() && from == QLatin1String("admin")) {
+        // Taking an administrator's access away is refused alike.
+        if (from == QLatin1String("admin")) {
             await(vm.toggleAccessNow());
             QCOMPARE(messages.size(), 2);
-            QCOMPARE(messages[1][0].toString(), messages[0][0].toString());
-            QCOMPARE(a.calls("/rest/v1/user_roles", "PATCH").size(), 0);
+            QCOMPARE(messages[1][0].toString(), said);
+            QCOMPARE(a.calls("/rest/v1/user_roles", "PATCH").size(), 2);
             QCOMPARE(a.f.server.store().query("SELECT is_active FROM user_roles WHERE id = ?", {roleId})[0]["is_active"],
                      json(true));
         }
     }
 
-    // Each user is offered only what they may grant: the invitation's roles,
-    // the sheet's roles and the memberships that open.
-    void offersOnlyWhatMayBeGranted_data() {
+    // Every user is offered the four roles in the invitation and the sheet,
+    // and every membership opens but a super_admin's (their own too: the
+    // backend says what it refuses).
+    void everyUserIsOfferedEveryRole_data() {
         QTest::addColumn<QString>("email");
-        QTest::addColumn<QStringList>("roles");
-        QTest::addColumn<QStringList>("opening"); // the roles of the rows that open, but the granter's own
-        QTest::newRow("headmaster") << kHeadmaster << QStringList{"teacher", "temp_teacher", "headmaster"}
-                                    << QStringList{"teacher", "temp_teacher", "headmaster"};
-        QTest::newRow("owner") << QStringLiteral("owner@demo.kestrin.test")
-                               << QStringList{"teacher", "temp_teacher", "headmaster", "admin"}
-                               << QStringList{"teacher", "temp_teacher", "headmaster", "admin"};
+        QTest::newRow("headmaster") << kHeadmaster;
+        QTest::newRow("owner") << QStringLiteral("owner@demo.kestrin.test");
     }
-    void offersOnlyWhatMayBeGranted() {
+    void everyUserIsOfferedEveryRole() {
         QFETCH(QString, email);
-        QFETCH(QStringList, roles);
-        QFETCH(QStringList, opening);
         Admin a(email);
         auto invites = a.make<InviteCodesViewModel>();
-        QVERIFY(waitUntil([&] { return invites->roles()->rowCount() > 0; }));
-        QCOMPARE(column(invites->roles(), "value"), roles);
+        QCOMPARE(column(invites->roles(), "value"), QStringList({"teacher", "temp_teacher", "headmaster", "admin"}));
 
         auto staffList = a.make<CurrentStaffViewModel>();
         QVERIFY(a.loaded(*staffList));
-        QVERIFY(waitUntil([&] {
-            const AsyncValue<MaybeUser> user = a.f.container->read(currentUserProvider);
-            return user.hasValue() && user.value().has_value();
-        }));
-        const QString self = a.f.container->read(currentUserProvider).value()->authUser.id();
-        QVERIFY(waitUntil([&] {
-            for (int r = 0; r < staffList->staff()->rowCount(); ++r) {
-                const QString role = at(staffList->staff(), r, "role").toString();
-                const bool own = at(staffList->staff(), r, "userId").toString() == self;
-                if (at(staffList->staff(), r, "editable").toBool() != (!own && opening.contains(role)))
-                    return false;
-            }
-            return staffList->staff()->rowCount() > 0;
-        }));
-        // Their own row never opens.
-        QVERIFY(!at(staffList->staff(), rowOf(staffList->staff(), "userId", self), "editable").toBool());
+        QVERIFY(waitUntil([&] { return staffList->staff()->rowCount() > 0; }));
+        for (int r = 0; r < staffList->staff()->rowCount(); ++r) {
+            const QString role = at(staffList->staff(), r, "role").toString();
+            QCOMPARE(at(staffList->staff(), r, "editable").toBool(), role != QLatin1String("super_admin"));
+        }
     }
 
     // The headmaster's own membership: the rights change no row and answer
@@ -471,14 +447,13 @@ private slots:
         QCOMPARE(stored[0]["is_active"], json(true));
     }
 
-    // The invitation form offers Administrator to the owner only; asked for
-    // one anyway, a headmaster's form sends nothing and says why.
+    // A headmaster is offered Administrator too; the backend refuses the
+    // code, and the form says so in the user's words and keeps its choices.
     void aRefusedAdminCodeShowsAsTheError() {
         Admin a; // the headmaster
         auto vm = a.make<InviteCodesViewModel>();
         QVERIFY(a.loaded(*vm));
-        QVERIFY(waitUntil([&] { return vm->roles()->rowCount() > 0; }));
-        QVERIFY(!column(vm->roles(), "value").contains(QStringLiteral("admin")));
+        QVERIFY(column(vm->roles(), "value").contains(QStringLiteral("admin")));
         vm->chooseRole(QStringLiteral("admin"));
         QSignalSpy generated(vm.get(), &InviteCodesViewModel::codeGenerated);
         QSignalSpy messages(vm.get(), &ViewModel::message);
@@ -487,8 +462,9 @@ private slots:
         QCOMPARE(generated.size(), 0);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0][0].toString(), QStringLiteral("Error: You do not have permission to make this change."));
-        QVERIFY(a.calls("/rest/v1/rpc/generate_staff_invite_code").isEmpty());
+        QCOMPARE(a.calls("/rest/v1/rpc/generate_staff_invite_code").size(), 1);
         QCOMPARE(vm->role(), QStringLiteral("admin"));
+        QVERIFY(!vm->busy());
         QVERIFY(a.f.server.store().query("SELECT id FROM staff_invite_codes WHERE role = 'admin'").isEmpty());
     }
 

@@ -4,6 +4,7 @@
 // invitation e-mail and the expiry lines of open codes.
 #include "features/admin/admin_hub.h"
 #include "features/admin/staff_management.h"
+#include "features/admin/staff_invite_view_model.h"
 
 #include <QFloat16>
 #include <QTest>
@@ -152,40 +153,26 @@ private slots:
         QCOMPARE(staff::rolePatch(role, cls).dump(), Json::parse(expected.toStdString()).dump());
     }
 
-    // The grant rule: what each role may give, and whose membership it may change.
-    void grantRule_data() {
-        QTest::addColumn<QString>("granter");
-        QTest::addColumn<QString>("member");     // the member's role
-        QTest::addColumn<bool>("own");           // the granter's own membership
-        QTest::addColumn<QString>("grantable");  // joined with ","
-        QTest::addColumn<bool>("manages");
-        const QString all = QStringLiteral("teacher,temp_teacher,headmaster,admin");
-        const QString staffRoles = QStringLiteral("teacher,temp_teacher,headmaster");
-        QTest::newRow("owner, a teacher") << "super_admin" << "teacher" << false << all << true;
-        QTest::newRow("owner, an administrator") << "super_admin" << "admin" << false << all << true;
-        QTest::newRow("owner, another owner") << "super_admin" << "super_admin" << false << all << false;
-        QTest::newRow("owner, themself") << "super_admin" << "super_admin" << true << all << false;
-        QTest::newRow("admin, a headmaster") << "admin" << "headmaster" << false << staffRoles << true;
-        QTest::newRow("admin, another administrator") << "admin" << "admin" << false << staffRoles << false;
-        QTest::newRow("headmaster, a relief teacher") << "headmaster" << "temp_teacher" << false << staffRoles << true;
-        QTest::newRow("headmaster, a member without a role") << "headmaster" << "" << false << staffRoles << true;
-        QTest::newRow("headmaster, an administrator") << "headmaster" << "admin" << false << staffRoles << false;
-        QTest::newRow("headmaster, the owner") << "headmaster" << "super_admin" << false << staffRoles << false;
-        QTest::newRow("headmaster, themself") << "headmaster" << "headmaster" << true << staffRoles << false;
-        QTest::newRow("teacher, a colleague") << "teacher" << "teacher" << false << "" << false;
-        QTest::newRow("no role") << "" << "teacher" << false << "" << false;
+    // Who may give which role is the backend's to decide: every role is
+    // offered to every user, and every row opens but a super_admin's.
+    void everyRoleOfferedEveryRowOpens_data() {
+        QTest::addColumn<QString>("member");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("a teacher") << "teacher" << true;
+        QTest::newRow("an administrator") << "admin" << true;
+        QTest::newRow("a member without a role") << "" << true;
+        QTest::newRow("the owner") << "super_admin" << false;
     }
-    void grantRule() {
-        QFETCH(QString, granter);
+    void everyRoleOfferedEveryRowOpens() {
         QFETCH(QString, member);
-        QFETCH(bool, own);
-        QFETCH(QString, grantable);
-        QFETCH(bool, manages);
-        QCOMPARE(staff::grantableRoles(granter).join(u','), grantable);
-        const staff::Granter g{QStringLiteral("u-me"), granter};
-        QCOMPARE(staff::mayManageMembership(g, own ? QStringLiteral("u-me") : QStringLiteral("u-other"), member), manages);
-        const Json row = {{"id", "r1"}, {"role", member.toStdString()}, {"user_id", own ? "u-me" : "u-other"}};
-        QCOMPARE(staff::staffRowOf(row, {}, g).editable, manages);
+        QFETCH(bool, opens);
+        QCOMPARE(staff::assignableRoles().join(u','), QStringLiteral("teacher,temp_teacher,headmaster,admin"));
+        QStringList offered;
+        for (const RoleChoice &c : roleChoices())
+            offered << c.value;
+        QCOMPARE(offered, staff::assignableRoles());
+        const Json row = {{"id", "r1"}, {"role", member.toStdString()}, {"user_id", "u-other"}};
+        QCOMPARE(staff::staffRowOf(row, {}).editable, opens);
     }
 
     void changeFailures_data() {
@@ -196,7 +183,9 @@ private slots:
         QTest::newRow("row security") << "42501" << 403 << denied;
         QTest::newRow("signed out") << "PGRST301" << 401 << denied;
         QTest::newRow("no answer") << "" << 0 << "The server could not be reached. Nothing was changed; try again.";
-        QTest::newRow("server failure") << "" << 503 << "The server could not be reached. Nothing was changed; try again.";
+        // An answer, even a failing one, is not "could not be reached".
+        QTest::newRow("server failure") << "" << 503 << "The change could not be saved. Nothing was changed.";
+        QTest::newRow("gateway failure") << "" << 502 << "The change could not be saved. Nothing was changed.";
         QTest::newRow("a constraint") << "23505" << 409 << "The change could not be saved. Nothing was changed.";
     }
     void changeFailures() {

@@ -57,11 +57,20 @@ bool shown(ScreenHarness &h, const QString &objectName) {
     return item && item->isVisible();
 }
 
-// The backend carries out every payment and its answer is lost on the way back.
-void loseAnswers() {
+// The backend carries out every payment and its answer is lost on the way
+// back: the one request with the optional migration, the payment's insert
+// without it.
+void loseAnswers(bool migration) {
     standin::Fault fault;
     fault.loseAnswer = true;
-    ScreenHarness::server().injectFault("POST", QStringLiteral("/rest/v1/rpc/record_payment"), fault);
+    ScreenHarness::server().injectFault(
+        "POST", migration ? QStringLiteral("/rest/v1/rpc/record_payment") : QStringLiteral("/rest/v1/payments"), fault);
+}
+
+void backendWithAndWithoutMigration() {
+    QTest::addColumn<bool>("migration");
+    QTest::newRow("with the migration") << true;
+    QTest::newRow("without it") << false;
 }
 
 } // namespace
@@ -125,21 +134,27 @@ class TestBillingScreenActions : public QObject {
 private slots:
     void init() { ScreenHarness::resetServer(); }
 
-    // The backend stores the payment with its status and the answer is lost
-    // on the way back: the sheet says what failed and stays; closed and
-    // opened again, it sends the payment under the same id, which is stored once.
+    // The backend stores the payment (with its status, where it has the
+    // migration) and the answer is lost on the way back: the sheet says what
+    // failed and stays; closed and opened again, it sends the payment under
+    // the same id, which is stored once, and the line is paid.
+    void aPaymentRecordedOnceFromAReopenedSheet_data() { backendWithAndWithoutMigration(); }
     void aPaymentRecordedOnceFromAReopenedSheet() {
+        QFETCH(bool, migration);
+        ScreenHarness::server().setMigrationInstalled(migration);
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Owner));
         QVERIFY(openInvoice(h, kZaraTuition, QStringLiteral("zara")));
         QCOMPARE(headerStatus(h), QStringLiteral("Pending"));
-        loseAnswers();
+        loseAnswers(migration);
 
         QVERIFY(submitPayment(h));
         KESTRIN_TRY_VERIFY(textOf(h, QStringLiteral("snackBarText")).startsWith(QStringLiteral("Error: ")));
         QVERIFY(shown(h, QStringLiteral("recordPaymentSheet")));
         QCOMPARE(paymentsOf(kZaraTuition), QList<double>{3500});
-        QCOMPARE(statusOf(kZaraTuition), QStringLiteral("paid")); // never a payment without its status
+        // With the migration never a payment without its status; without it
+        // the status follows when the payment is sent again.
+        QCOMPARE(statusOf(kZaraTuition), migration ? QStringLiteral("paid") : QStringLiteral("pending"));
         ScreenHarness::server().clearFaults();
         h.key(Qt::Key_Escape);
         KESTRIN_TRY_VERIFY(!shown(h, QStringLiteral("recordPaymentSheet")));
@@ -156,11 +171,14 @@ private slots:
 
     // Sent again with another amount, the payment is not taken for the
     // stored one: the user is told what is recorded, and nothing changes.
+    void aRetryWithAnotherAmountKeepsTheFirst_data() { backendWithAndWithoutMigration(); }
     void aRetryWithAnotherAmountKeepsTheFirst() {
+        QFETCH(bool, migration);
+        ScreenHarness::server().setMigrationInstalled(migration);
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Owner));
         QVERIFY(openInvoice(h, kZaraTuition, QStringLiteral("zara")));
-        loseAnswers();
+        loseAnswers(migration);
         QVERIFY(submitPayment(h, QStringLiteral("1000")));
         KESTRIN_TRY_VERIFY(textOf(h, QStringLiteral("snackBarText")).startsWith(QStringLiteral("Error: ")));
         KESTRIN_TRY_COMPARE(paymentsOf(kZaraTuition), QList<double>{1000});
@@ -174,7 +192,9 @@ private slots:
             QStringLiteral("A payment of R1\u00a0000,00 is already recorded for this invoice. Nothing was changed."));
         KESTRIN_TRY_VERIFY(!shown(h, QStringLiteral("recordPaymentSheet")));
         QCOMPARE(paymentsOf(kZaraTuition), QList<double>{1000});
-        QCOMPARE(statusOf(kZaraTuition), QStringLiteral("partial"));
+        // Without the migration the invoice, read again, brings its status up to date.
+        KESTRIN_TRY_COMPARE(statusOf(kZaraTuition), QStringLiteral("partial"));
+        KESTRIN_TRY_COMPARE(headerStatus(h), QStringLiteral("Partial"));
         checkNoWarnings(h);
     }
 

@@ -2,9 +2,12 @@
 // is killed (SIGKILL) at each step: while the request is on its way (the
 // backend has not carried it out), while the backend's answer is on its way
 // back (the payment is stored), after the answer was lost and the sheet told
-// the error, and after the sheet closed on the answer. Each time a client
-// started again on the same local store shows the invoice's true status, and
-// recording the payment again from it never stores a second payment.
+// the error, and after the sheet closed on the answer; on a backend with the
+// optional migration (one request) and without it (the payment, then the
+// line's status). Each time a client started again on the same local store
+// shows the invoice's true status (a status left behind its payment is
+// brought up to date as the invoice is read), and recording the payment
+// again from it never stores a second payment.
 //
 // The same executable is the client when KESTRIN_PAYMENT_CHILD is set:
 // "record" opens the sheet and records; "reopen" opens the invoice by its id,
@@ -89,7 +92,8 @@ int runClient() {
         detail->attachTo(container);
         if (!turnUntil([&] {
                 const auto auth = container.read(authNotifierProvider);
-                return detail->hasInvoice() && auth.isData();
+                return detail->hasInvoice() && auth.isData() && detail->paymentsState()->hasData() &&
+                       !detail->settling();
             }))
         {
             ack(QStringLiteral("WAITED invoice=%1 auth=%2 notFound=%3 error=%4").arg(detail->hasInvoice()).arg(container.read(authNotifierProvider).isData()).arg(detail->notFound()).arg(detail->loadError()));
@@ -215,9 +219,9 @@ class TestPaymentCrash : public QObject {
                 .first()["status"]
                 .get<std::string>());
     }
-    bool rpcArrived() {
+    bool arrived(const QByteArray &method, const QString &path) {
         for (const auto &r : m_server->requests())
-            if (r.path == QLatin1String("/rest/v1/rpc/record_payment"))
+            if (r.method == method && r.path == path)
                 return true;
         return false;
     }
@@ -231,28 +235,51 @@ private slots:
     void cleanup() { m_server.reset(); }
 
     void killedAtEveryStep_data() {
+        QTest::addColumn<bool>("migration");          // the backend has record_payment
+        QTest::addColumn<QByteArray>("method");       // the request the step is of
+        QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("step");
         QTest::addColumn<QString>("amount");
         QTest::addColumn<int>("storedBeforeRestart"); // payments on the backend when the client died
+        QTest::addColumn<QString>("statusStored");     // the line's status then
         QTest::addColumn<QString>("statusShown");      // by the restarted client
         QTest::addColumn<bool>("offered");             // "Record Payment" offered again
         QTest::addColumn<QString>("statusAfter");      // once recorded again (empty: not recorded again)
 
-        QTest::newRow("request on its way, in full") << "held" << "3500" << 0 << "pending" << true << "paid";
-        QTest::newRow("request on its way, in part") << "held" << "1000" << 0 << "pending" << true << "partial";
-        QTest::newRow("answer on its way back, in full") << "drip" << "3500" << 1 << "paid" << false << "paid";
-        QTest::newRow("answer on its way back, in part") << "drip" << "1000" << 1 << "partial" << true << "partial";
-        QTest::newRow("answer lost, error shown, in full") << "lost" << "3500" << 1 << "paid" << false << "paid";
-        QTest::newRow("answer lost, error shown, in part") << "lost" << "1000" << 1 << "partial" << true << "partial";
-        QTest::newRow("answered, sheet closed") << "answered" << "3500" << 1 << "paid" << false << "";
+        const QByteArray post("POST");
+        const QString rpc = QStringLiteral("/rest/v1/rpc/record_payment");
+        QTest::newRow("request on its way, in full") << true << post << rpc << "held" << "3500" << 0 << "pending" << "pending" << true << "paid";
+        QTest::newRow("request on its way, in part") << true << post << rpc << "held" << "1000" << 0 << "pending" << "pending" << true << "partial";
+        QTest::newRow("answer on its way back, in full") << true << post << rpc << "drip" << "3500" << 1 << "paid" << "paid" << false << "paid";
+        QTest::newRow("answer on its way back, in part") << true << post << rpc << "drip" << "1000" << 1 << "partial" << "partial" << true << "partial";
+        QTest::newRow("answer lost, error shown, in full") << true << post << rpc << "lost" << "3500" << 1 << "paid" << "paid" << false << "paid";
+        QTest::newRow("answer lost, error shown, in part") << true << post << rpc << "lost" << "1000" << 1 << "partial" << "partial" << true << "partial";
+        QTest::newRow("answered, sheet closed") << true << post << rpc << "answered" << "3500" << 1 << "paid" << "paid" << false << "";
+
+        // Without the migration: the payment, then the line's status. A
+        // payment whose status was not written yet shows until the invoice
+        // is read again, which writes it.
+        const QString payments = QStringLiteral("/rest/v1/payments");
+        const QString lines = QStringLiteral("/rest/v1/fee_assignments");
+        QTest::newRow("tables: the payment on its way") << false << post << payments << "held" << "3500" << 0 << "pending" << "pending" << true << "paid";
+        QTest::newRow("tables: the payment's answer on its way back, in full") << false << post << payments << "drip" << "3500" << 1 << "pending" << "paid" << false << "paid";
+        QTest::newRow("tables: the payment's answer lost, in part") << false << post << payments << "lost" << "1000" << 1 << "pending" << "partial" << true << "partial";
+        QTest::newRow("tables: the status on its way, in full") << false << QByteArray("PATCH") << lines << "held" << "3500" << 1 << "pending" << "paid" << false << "paid";
+        QTest::newRow("tables: the status's answer lost, in part") << false << QByteArray("PATCH") << lines << "lost" << "1000" << 1 << "partial" << "partial" << true << "partial";
+        QTest::newRow("tables: answered, sheet closed") << false << post << payments << "answered" << "3500" << 1 << "paid" << "paid" << false << "";
     }
     void killedAtEveryStep() {
+        QFETCH(bool, migration);
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
         QFETCH(QString, step);
         QFETCH(QString, amount);
         QFETCH(int, storedBeforeRestart);
+        QFETCH(QString, statusStored);
         QFETCH(QString, statusShown);
         QFETCH(bool, offered);
         QFETCH(QString, statusAfter);
+        m_server->setMigrationInstalled(migration);
 
         QTemporaryDir dir;
         const QString dbPath = dir.filePath("kestrin_staff.sqlite");
@@ -264,11 +291,11 @@ private slots:
         else if (step == "lost")
             fault.loseAnswer = true;
         if (step != "answered")
-            m_server->injectFault("POST", "/rest/v1/rpc/record_payment", fault);
+            m_server->injectFault(method, path, fault);
 
         Client first = start("record", dbPath, amount);
         if (step == "held")
-            QVERIFY(QTest::qWaitFor([&] { return rpcArrived(); }, kestrin::test::kPatienceMs));
+            QVERIFY(QTest::qWaitFor([&] { return arrived(method, path); }, kestrin::test::kPatienceMs));
         else if (step == "drip")
             QVERIFY(QTest::qWaitFor([&] { return !payments().isEmpty(); }, kestrin::test::kPatienceMs));
         else if (step == "lost")
@@ -289,8 +316,8 @@ private slots:
                 QCOMPARE(payments().first()["id"].get<std::string>(), kept.first().toStdString());
         }
 
-        // The app started again shows the stored status and records the payment once.
-        QCOMPARE(storedStatus(), statusShown); // never a payment without its status
+        // The app started again shows the true status and records the payment once.
+        QCOMPARE(storedStatus(), statusStored); // with the migration, never a payment without its status
         Client again = start("reopen", dbPath, amount, !statusAfter.isEmpty());
         QVERIFY(finished(again));
         QCOMPARE(again.ackOf("STATUS "), statusShown + (offered ? " offered" : " not-offered"));

@@ -3,7 +3,8 @@
 // and message are typed and "Send" stores the thread (about that child) with
 // its first message, then opens the conversation. A conversation whose
 // answer was lost, with the app closed before it went again, is offered by
-// the sheet of the app started anew and made once.
+// the sheet of the app started anew and made once; on a backend with the
+// optional migration (one request) and without it (a request per table).
 #include "new_thread_children.h"
 #include "screen_harness.h"
 #include "test_waits.h"
@@ -28,13 +29,24 @@ const QString kAmahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
 
 QString text(const json &value) { return value.is_string() ? QString::fromStdString(value.get<std::string>()) : QString(); }
 
+void withAndWithoutMigration() {
+    QTest::addColumn<bool>("migration");
+    QTest::newRow("with the migration") << true;
+    QTest::newRow("without it") << false;
+}
+
 } // namespace
 
 class TestMessageActions : public QObject {
     Q_OBJECT
 
 private slots:
+    void init() { ScreenHarness::resetServer(); }
+
+    void startThread_data() { withAndWithoutMigration(); }
     void startThread() {
+        QFETCH(bool, migration);
+        ScreenHarness::server().setMigrationInstalled(migration);
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Teacher));
         QVERIFY(h.go(QStringLiteral("/messages")));
@@ -78,7 +90,10 @@ private slots:
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 
+    void aLostConversationIsMadeOnceAfterARestart_data() { withAndWithoutMigration(); }
     void aLostConversationIsMadeOnceAfterARestart() {
+        QFETCH(bool, migration);
+        ScreenHarness::server().setMigrationInstalled(migration);
         QTemporaryDir machine;
         ScreenOptions options;
         options.machineDir = machine.path();
@@ -86,7 +101,8 @@ private slots:
         auto &server = ScreenHarness::server();
         const QString subject = QStringLiteral("Lost on the way");
         const QString body = QStringLiteral("Is the outing still on?");
-        const QString rpc = QStringLiteral("/rest/v1/rpc/create_message_thread");
+        // The last request of the conversation: its answer is lost.
+        const QString rpc = migration ? QStringLiteral("/rest/v1/rpc/create_message_thread") : QStringLiteral("/rest/v1/messages");
         {
             ScreenHarness h(options);
             QVERIFY(h.signInQuickly(DemoUser::Teacher));
