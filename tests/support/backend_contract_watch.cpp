@@ -4,6 +4,8 @@
 // it, so the whole suite, which drives every screen and action, is the test
 // that the app relies only on what a school's own backend has. A request
 // made outside any test function fails the program.
+#include "backend_contract_watch.h"
+
 #include "core/backend/backend_contract.h"
 
 #include "standin_server.h"
@@ -18,6 +20,7 @@
 namespace {
 
 std::atomic<int> strayRequests{0};
+std::atomic<int> probes{0};
 
 void failOnStrayRequests() {
     if (strayRequests.load() > 0) {
@@ -28,7 +31,7 @@ void failOnStrayRequests() {
 
 void watch(const kestrin::standin::RecordedRequest &request) {
     // Only the app's own requests: tests may call the stand-in as anyone.
-    if (!request.header("x-client-info").startsWith("kestrin-staff"))
+    if (!request.header("x-client-info").startsWith("kestrin-staff") || probes.load() > 0)
         return;
     if (kestrin::backend::contractEntryOf(request.path))
         return;
@@ -48,3 +51,6 @@ struct Install {
 } install;
 
 } // namespace
+
+kestrin::test::ProbesOutsideTheContract::ProbesOutsideTheContract() { ++probes; }
+kestrin::test::ProbesOutsideTheContract::~ProbesOutsideTheContract() { --probes; }

@@ -1,4 +1,5 @@
 // Edge function calls against the stand-in backend.
+#include "backend_contract_watch.h"
 #include "standin_fixture.h"
 
 #include <QTest>
@@ -68,6 +69,7 @@ private slots:
 
     void failuresBecomeExceptions() {
 #if KESTRIN_HAVE_STANDIN
+        const kestrin::test::ProbesOutsideTheContract probes; // a function no backend has
         try {
             await(m_client->functions().invoke("photos", json{{"action", "fail"}}));
             QFAIL("no exception");

@@ -1,6 +1,7 @@
 // The REST client against the stand-in backend on loopback: every query
 // shape the app uses, writes, errors and the encoding of user text.
 #include "standin_fixture.h"
+#include "backend_contract_watch.h"
 #include "test_waits.h"
 
 #include <QElapsedTimer>
@@ -193,6 +194,7 @@ private slots:
     void queryShapes() {
         REQUIRE_STANDIN();
 #if KESTRIN_HAVE_STANDIN
+        const kestrin::test::ProbesOutsideTheContract probes; // the client's shapes, on tables of the test's own
         QFETCH(QueryFn, query);
         QFETCH(QString, path);
         QFETCH(QString, expectedQuery);
@@ -493,6 +495,7 @@ private slots:
     void unknownTableIsRefused() {
         REQUIRE_STANDIN();
 #if KESTRIN_HAVE_STANDIN
+        const kestrin::test::ProbesOutsideTheContract probes;
         try {
             await(client().from("no_such_table").select().execute());
             QFAIL("no exception");
