@@ -2,6 +2,7 @@
 
 Q_LOGGING_CATEGORY(lcAnnouncements, "kestrin.announcements")
 Q_LOGGING_CATEGORY(lcAuth, "kestrin.auth")
+Q_LOGGING_CATEGORY(lcBackend, "kestrin.backend")
 Q_LOGGING_CATEGORY(lcBilling, "kestrin.billing")
 Q_LOGGING_CATEGORY(lcCalendar, "kestrin.calendar")
 Q_LOGGING_CATEGORY(lcChildren, "kestrin.children")

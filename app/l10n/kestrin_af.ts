@@ -2267,6 +2267,37 @@ fakture</translation>
     </message>
 </context>
 <context>
+    <name>Failure</name>
+    <message>
+        <source>The server could not be reached. Try again when the connection is back.</source>
+        <translation>Die bediener kon nie bereik word nie. Probeer weer wanneer die verbinding terug is.</translation>
+    </message>
+    <message>
+        <source>You were signed out. Sign in again to go on.</source>
+        <translation>Jy is afgeteken. Teken weer in om voort te gaan.</translation>
+    </message>
+    <message>
+        <source>You do not have permission to do this.</source>
+        <translation>Jy het nie toestemming om dit te doen nie.</translation>
+    </message>
+    <message>
+        <source>This clashes with what is already stored, so it was not saved.</source>
+        <translation>Dit bots met wat reeds gestoor is, dus is dit nie gestoor nie.</translation>
+    </message>
+    <message>
+        <source>The server could not finish this. Try again later.</source>
+        <translation>Die bediener kon dit nie voltooi nie. Probeer later weer.</translation>
+    </message>
+    <message>
+        <source>The server did not accept this.</source>
+        <translation>Die bediener het dit nie aanvaar nie.</translation>
+    </message>
+    <message>
+        <source>It could not be found: it may have been removed, or you may no longer have access to it.</source>
+        <translation>Dit kon nie gevind word nie: dit is dalk verwyder, of jy het dalk nie meer toegang daartoe nie.</translation>
+    </message>
+</context>
+<context>
     <name>FamiliesScreen</name>
     <message>
         <source>Families</source>
@@ -3908,7 +3939,7 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     </message>
     <message>
         <source>Start a conversation with a parent.</source>
-        <translation>Begin 'n gesprek met 'n ouer.</translation>
+        <translation>Begin &apos;n gesprek met &apos;n ouer.</translation>
     </message>
 </context>
 <context>
@@ -5234,6 +5265,13 @@ Dit sal ook hul toegang tot die kinders in hierdie familie herroep.</translation
     <message>
         <source>Password reset email sent.</source>
         <translation>Wagwoord-terugstel-e-pos gestuur.</translation>
+    </message>
+</context>
+<context>
+    <name>kestrin::NewThreadViewModel</name>
+    <message>
+        <source>Your school is not known on this device yet, so nothing was sent. Try again once the server answers.</source>
+        <translation>Jou skool is nog nie op hierdie toestel bekend nie, dus is niks gestuur nie. Probeer weer sodra die bediener antwoord.</translation>
     </message>
 </context>
 <context>

@@ -7,10 +7,11 @@
 -- or a new id) from the caller. Either all of it is stored or none of it.
 --
 -- p_client_id is the caller's own id for the conversation: called again with
--- it (a resend after a lost answer, after a restart), nothing more is stored
--- and the conversation the caller made first is answered. The id belongs to
--- its caller: another user's call with the same id makes that user's own
--- conversation, never answers this one. Answers the thread row with
+-- it by the same caller (a resend after a lost answer, after a restart),
+-- nothing more is stored and the conversation made first is answered. Whose
+-- it is tells the conversation's first message: a client id of the school
+-- whose conversation someone else started is refused as the key refuses a
+-- second row (23505), and nothing is stored. Answers the thread row with
 -- "created": whether this call made it.
 --
 -- Optional: without it the app writes the thread (under the client's id),
@@ -22,46 +23,16 @@
 -- (42501). The caller is taken from the request's claims. Errors: 22023 for
 -- an empty message, 22P02 for a missing id, 42501 without a caller.
 --
--- Adds to message_threads the columns client_id and client_owner (who made
--- the conversation under that id) with one key over both; a trigger keeps
--- client_owner the caller's and both columns unchanged once written, so no
--- request can give its conversation another user's id.
+-- Adds to message_threads the column client_id, with one key over the
+-- school and it.
 --
 -- Needs: message_threads (id, school_id, child_id, subject, created_at),
 -- message_thread_participants (thread_id, user_id), messages (id, thread_id,
--- sender_id, body) and child_guardian_links (child_id, user_id).
+-- sender_id, body, created_at) and child_guardian_links (child_id, user_id).
 
 ALTER TABLE public.message_threads ADD COLUMN IF NOT EXISTS client_id uuid;
-ALTER TABLE public.message_threads ADD COLUMN IF NOT EXISTS client_owner uuid;
-CREATE UNIQUE INDEX IF NOT EXISTS message_threads_client_owner_client_id_key
-    ON public.message_threads (client_owner, client_id);
-
-CREATE OR REPLACE FUNCTION public.message_threads_keep_client_owner()
-RETURNS trigger
-LANGUAGE plpgsql
-SET search_path = public
-AS $$
-DECLARE
-  v_caller uuid := nullif(nullif(current_setting('request.jwt.claims', true), '')::jsonb ->> 'sub', '')::uuid;
-BEGIN
-  IF TG_OP = 'INSERT' THEN
-    IF NEW.client_id IS NULL THEN
-      NEW.client_owner := NULL;
-    ELSIF v_caller IS NOT NULL THEN
-      NEW.client_owner := v_caller;
-    END IF;
-  ELSE
-    NEW.client_id := OLD.client_id;
-    NEW.client_owner := OLD.client_owner;
-  END IF;
-  RETURN NEW;
-END
-$$;
-
-DROP TRIGGER IF EXISTS message_threads_keep_client_owner ON public.message_threads;
-CREATE TRIGGER message_threads_keep_client_owner
-    BEFORE INSERT OR UPDATE ON public.message_threads
-    FOR EACH ROW EXECUTE FUNCTION public.message_threads_keep_client_owner();
+CREATE UNIQUE INDEX IF NOT EXISTS message_threads_school_id_client_id_key
+    ON public.message_threads (school_id, client_id);
 
 CREATE OR REPLACE FUNCTION public.create_message_thread(p_client_id uuid, p_school_id uuid, p_subject text,
                                                         p_child_id uuid, p_body text, p_message_id uuid DEFAULT NULL)
@@ -84,14 +55,20 @@ BEGIN
     RAISE EXCEPTION 'a conversation is started by a signed-in user' USING ERRCODE = '42501';
   END IF;
 
-  -- Made by an earlier call of this caller: answered as it is.
-  SELECT * INTO v_thread FROM message_threads WHERE client_owner = v_caller AND client_id = p_client_id;
+  -- Made by an earlier call: answered as it is to the caller who made it;
+  -- anyone else is told the id is taken.
+  SELECT * INTO v_thread FROM message_threads WHERE school_id = p_school_id AND client_id = p_client_id;
   IF FOUND THEN
+    IF (SELECT m.sender_id FROM messages m WHERE m.thread_id = v_thread.id
+        ORDER BY m.created_at, m.id LIMIT 1) IS DISTINCT FROM v_caller THEN
+      RAISE EXCEPTION 'duplicate key value violates unique constraint "message_threads_school_id_client_id_key"'
+        USING ERRCODE = '23505';
+    END IF;
     RETURN to_jsonb(v_thread) || jsonb_build_object('created', false);
   END IF;
 
-  INSERT INTO message_threads (school_id, child_id, subject, client_id, client_owner)
-  VALUES (p_school_id, p_child_id, p_subject, p_client_id, v_caller)
+  INSERT INTO message_threads (school_id, child_id, subject, client_id)
+  VALUES (p_school_id, p_child_id, p_subject, p_client_id)
   RETURNING * INTO v_thread;
 
   INSERT INTO message_thread_participants (thread_id, user_id)

@@ -162,6 +162,9 @@ void addCases() {
     QTest::newRow("no amount") << Case{
         {{kOwner, "record_payment", payment(kP1, kOpenLine, 0), {{"error", "22023"}}}},
         {{paymentsOf(kOpenLine), "0"}, {statusOf(kOpenLine), "pending"}}};
+    QTest::newRow("an amount beyond its column") << Case{
+        {{kOwner, "record_payment", payment(kP1, kOpenLine, 1e10), {{"error", "22003"}}}},
+        {{paymentsOf(kOpenLine), "0"}, {statusOf(kOpenLine), "pending"}}};
 
     QTest::newRow("a conversation, its people and its first message together") << Case{
         {{kOwner, "create_message_thread", conversation(kC1, kM1, kChild.toStdString(), "Hats"), {{"created", true}}}},
@@ -173,6 +176,11 @@ void addCases() {
          {kHeadmaster, "create_message_thread", conversation(kC1, kM2, nullptr, "Hats"), {{"created", false}}}},
         {{threadsWithSubject("Hats"), "1"}, {peopleOfThreadsWithSubject("Hats"), "1"},
          {messagesOfThreadsWithSubject("Hats"), "1"}}};
+    QTest::newRow("another user's client id is refused") << Case{
+        {{kHeadmaster, "create_message_thread", conversation(kC1, kM1, nullptr, "Hats"), {{"created", true}}},
+         {kOwner, "create_message_thread", conversation(kC1, kM2, nullptr, "Caps"), {{"error", "23505"}}}},
+        {{threadsWithSubject("Hats"), "1"}, {threadsWithSubject("Caps"), "0"}, {messagesOfThreadsWithSubject("Hats"), "1"},
+         {QStringLiteral("SELECT count(*) FROM messages WHERE id = '%1'").arg(kM2), "0"}}};
     QTest::newRow("all or nothing: a first message that cannot be stored") << Case{
         {{kHeadmaster, "create_message_thread", conversation(kC1, kM1, nullptr, "Hats"), {{"created", true}}},
          {kHeadmaster, "create_message_thread", conversation(kP2, kM1, kChild.toStdString(), "Caps"), {{"error", "23505"}}}},
@@ -292,7 +300,7 @@ CREATE TABLE fee_assignments (id uuid PRIMARY KEY, fee_id uuid NOT NULL REFERENC
                               created_at timestamptz NOT NULL DEFAULT now());
 CREATE TABLE payments (id uuid PRIMARY KEY DEFAULT gen_random_uuid(),
                        fee_assignment_id uuid NOT NULL REFERENCES fee_assignments(id) ON DELETE CASCADE,
-                       amount numeric NOT NULL, method text NOT NULL DEFAULT 'eft', reference text, notes text,
+                       amount numeric(12,2) NOT NULL, method text NOT NULL DEFAULT 'eft', reference text, notes text,
                        paid_at timestamptz NOT NULL DEFAULT now(), recorded_by uuid,
                        created_at timestamptz NOT NULL DEFAULT now());
 CREATE TABLE message_threads (id uuid PRIMARY KEY DEFAULT gen_random_uuid(),

@@ -82,4 +82,11 @@ private:
     bool m_relay;
 };
 
+// A write that had to change a row changed none: the row is gone, or the
+// backend's rights left it as it was (it answers no error for that).
+class NothingChangedError : public BackendException {
+public:
+    NothingChangedError() : BackendException(QStringLiteral("The write changed no row"), QStringLiteral("nothing_changed"), 200) {}
+};
+
 } // namespace kestrin

@@ -156,10 +156,12 @@ QCoro::Task<json> SupabaseClient::executeRest(HttpRequest request, PostgrestBuil
             ReadPatience::instance().away();
         throw;
     }
-    if (response.status == 0)
+    if (response.status == 0) {
         ReadPatience::instance().away();
-    else
+    } else {
         ReadPatience::instance().answered();
+        emit backendAnswered();
+    }
     if (!ownBearer && rejectsAccessToken(response) && m_auth->currentSession()) {
         // The backend no longer takes the session's token (expired early,
         // revoked, a clock that runs behind): refresh and try once more. A

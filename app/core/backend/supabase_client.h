@@ -113,6 +113,11 @@ public:
     bool lacksProcedure(const QString &name) const { return m_lackedProcedures.contains(name); }
     void markProcedureLacking(const QString &name) { m_lackedProcedures.insert(name); }
 
+signals:
+    // The REST interface answered a request (rows, or an error status of its
+    // own): the backend is there.
+    void backendAnswered();
+
 private:
     friend class PostgrestBuilder;
     QCoro::Task<nlohmann::ordered_json> executeRest(HttpRequest request, PostgrestBuilder::ResultShape shape);

@@ -150,6 +150,17 @@ void SyncWorker::start() {
                                          if (state.event == AuthChangeEvent::SignedIn)
                                              fireAndForget(drain());
                                      });
+    // A drain that found no backend waits for evidence that it is back, not
+    // for a timer: the next request the backend answers (a screen's read, any
+    // write) starts the replay of what waits.
+    if (m_client && !m_answerSubscription)
+        m_answerSubscription = connect(m_client, &SupabaseClient::backendAnswered, this, [this] {
+            if (!m_waitingForBackend || m_draining)
+                return;
+            m_waitingForBackend = false;
+            qCDebug(lcSync).noquote() << QStringLiteral("[Sync] the backend answered — draining");
+            fireAndForget(drain());
+        });
 }
 
 void SyncWorker::stop() {
@@ -160,6 +171,10 @@ void SyncWorker::stop() {
     if (m_authSubscription) {
         disconnect(m_authSubscription);
         m_authSubscription = {};
+    }
+    if (m_answerSubscription) {
+        disconnect(m_answerSubscription);
+        m_answerSubscription = {};
     }
     if (m_outbox)
         m_outbox->setDrainRequest({});
@@ -186,20 +201,23 @@ QCoro::Task<void> SyncWorker::drain() {
     // Keeps the worker alive until the drain has ended.
     std::shared_ptr<SyncWorker> self = weak_from_this().lock();
     m_replayedTables.clear();
+    bool unreached = false;
     do {
         m_drainAgain = false;
         auto run = runDrain();
-        co_await run;
+        unreached = co_await run;
     } while (m_drainAgain);
     m_draining = false;
+    m_waitingForBackend = unreached;
     const QStringList replayed = std::exchange(m_replayedTables, {});
     if (!replayed.isEmpty())
         emit tablesReplayed(replayed);
     emit drainFinished();
 }
 
-QCoro::Task<void> SyncWorker::runDrain() {
+QCoro::Task<bool> SyncWorker::runDrain() {
     std::exception_ptr crash;
+    bool unreached = false;
     try {
         auto first = m_outbox->nextPending();
         std::optional<PendingOperation> op = co_await first;
@@ -228,6 +246,7 @@ QCoro::Task<void> SyncWorker::runDrain() {
                 auto mark = m_outbox->markFailed(op->id, replay.error, op->attemptCount);
                 co_await mark;
             } else {
+                unreached = true;
                 auto mark = m_outbox->markDeferred(op->id, replay.error);
                 co_await mark;
             }
@@ -239,6 +258,7 @@ QCoro::Task<void> SyncWorker::runDrain() {
     if (crash)
         qCDebug(lcSync).noquote() << QStringLiteral("[Sync] drain crashed: ") + errorMessage(crash) + QLatin1Char('\n') +
                                   stackTrace();
+    co_return unreached;
 }
 
 QCoro::Task<SyncWorker::Replay> SyncWorker::dispatch(PendingOperation op) {

@@ -6,7 +6,8 @@
 // there is no timer. One drain runs at a time.
 //
 // A write the backend took while operations wait, and a sign-in, also start a
-// drain.
+// drain; so does, after a drain that found no backend, the next request the
+// backend answers (evidence that it is back, whatever reachability says).
 //
 // A replay ends one of three ways:
 //  - done: the operation is removed (an insert whose row the backend already
@@ -113,7 +114,8 @@ private:
         std::optional<QString> backendLogId; // daily_log upserts: the backend's id of the log
     };
 
-    QCoro::Task<void> runDrain();
+    // Whether the drain stopped at a replay that did not reach the backend.
+    QCoro::Task<bool> runDrain();
     // Whether the user signed in now may replay `op` (its owner, or anyone
     // for an operation without one).
     bool ownedByCurrentUser(const PendingOperation &op) const;
@@ -138,6 +140,10 @@ private:
     std::shared_ptr<ReachabilityMonitor> m_monitor;
     QMetaObject::Connection m_subscription;
     QMetaObject::Connection m_authSubscription;
+    QMetaObject::Connection m_answerSubscription;
+    // The last drain stopped at a replay that found no backend: the next
+    // answer of the backend starts one.
+    bool m_waitingForBackend = false;
     bool m_draining = false;
     bool m_drainAgain = false; // asked for while a drain ran
     QString m_replayToken; // the token of the replay in flight (empty: none pinned)

@@ -58,8 +58,8 @@ QCoro::Task<Announcement> AnnouncementsRepository::createAnnouncement(NewAnnounc
 
 QCoro::Task<void> AnnouncementsRepository::deleteAnnouncement(QString id) {
     auto query = m_client.from(kAnnouncementsKind);
-    query.remove().eq("id", id);
-    co_await query.execute();
+    query.remove().eq("id", id).select("id");
+    co_await repo::writeAtLeastOne(query);
 }
 
 const Provider<std::shared_ptr<AnnouncementsRepository>> announcementsRepositoryProvider(

@@ -167,13 +167,13 @@ template<class T>
 QCoro::Task<BillingRead<T>> BillingRepository::readOrDefault(QString operation, std::function<QCoro::Task<T>()> online,
                                                              T fallback) const {
     std::function<QCoro::Task<std::optional<T>>()> offline = [fallback] { return answer<T>(fallback); };
-    auto read = repo::readThrough<T>(
-        repo::Fallback{lcBilling, QStringLiteral("[Billing] %1 offline: ").arg(operation)}, std::move(online),
-        std::move(offline));
+    repo::Fallback fallbackLine{lcBilling, QStringLiteral("[Billing] %1 offline: ").arg(operation)};
+    fallbackLine.emptyStands = true; // the default stands in, flagged
+    auto read = repo::readThrough<T>(std::move(fallbackLine), std::move(online), std::move(offline));
     repo::Fetched<T> fetched = co_await read;
     if (!fetched.fromCache())
         co_return BillingRead<T>{std::move(fetched.value)};
-    co_return BillingRead<T>{std::move(fetched.value), true, errorMessage(fetched.error)};
+    co_return BillingRead<T>{std::move(fetched.value), true, errorMessage(fetched.error), fetched.error};
 }
 
 // --- Families and parents ----------------------------------------------------------
@@ -812,8 +812,8 @@ QCoro::Task<BillingSummary> BillingRepository::getBillingSummary(QString schoolI
 QCoro::Task<void> BillingRepository::updateAssignmentStatus(QString assignmentId, FeeAssignmentStatus status) const {
     Json values;
     values["status"] = toJson(storedText(status));
-    auto query = m_client.from("fee_assignments").update(values).eq("id", assignmentId);
-    auto call = query.execute();
+    auto query = m_client.from("fee_assignments").update(values).eq("id", assignmentId).select("id");
+    auto call = repo::writeAtLeastOne(query);
     co_await call;
 }
 
@@ -1096,8 +1096,8 @@ QCoro::Task<FeeTemplate> BillingRepository::updateFeeTemplate(QString id, FeeTem
 }
 
 QCoro::Task<void> BillingRepository::deleteFeeTemplate(QString templateId) const {
-    auto query = m_client.from("fee_templates").remove().eq("id", templateId);
-    auto call = query.execute();
+    auto query = m_client.from("fee_templates").remove().eq("id", templateId).select("id");
+    auto call = repo::writeAtLeastOne(query);
     co_await call;
 }
 

@@ -22,6 +22,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,7 @@ struct BillingRead {
     T value;
     bool failed = false;
     QString error = {}; // why the read failed; empty otherwise
+    std::exception_ptr cause = {}; // the failure itself; none otherwise
 
     bool operator==(const BillingRead &) const = default;
 };

@@ -115,9 +115,11 @@ QCoro::Task<repo::Fetched<QList<CalendarEvent>>> CalendarEventsRepository::readY
     std::function<QCoro::Task<std::optional<QList<CalendarEvent>>>()> offline = [cache = m_cache, schoolId]() {
         return cachedYearlyEvents(cache, schoolId);
     };
-    auto read = repo::readThrough<QList<CalendarEvent>>(
-        {lcCalendar, QStringLiteral("[Calendar] fetchYearlyEvents offline → cache: ")}, std::move(online),
-        std::move(offline));
+    // Yearly events, like birthdays, are marks over the month's own events:
+    // missing offline they leave the month shown, not an error in its place.
+    repo::Fallback fallback{lcCalendar, QStringLiteral("[Calendar] fetchYearlyEvents offline → cache: ")};
+    fallback.emptyStands = true;
+    auto read = repo::readThrough<QList<CalendarEvent>>(std::move(fallback), std::move(online), std::move(offline));
     co_return co_await read;
 }
 
@@ -129,9 +131,10 @@ QCoro::Task<repo::Fetched<QList<ChildBirthday>>> CalendarEventsRepository::readB
         .notIsNull("date_of_birth")
         .order("date_of_birth");
     std::function<QCoro::Task<QList<ChildBirthday>>()> online = [query]() { return readBirthdays(query); };
-    auto read = repo::readThrough<QList<ChildBirthday>>(
-        {lcCalendar, QStringLiteral("[Calendar] fetchBirthdaysForClass offline: ")}, std::move(online),
-        repo::answerOffline(QList<ChildBirthday>{}));
+    repo::Fallback fallback{lcCalendar, QStringLiteral("[Calendar] fetchBirthdaysForClass offline: ")};
+    fallback.emptyStands = true; // marks over the month, as yearly events
+    auto read = repo::readThrough<QList<ChildBirthday>>(std::move(fallback), std::move(online),
+                                                        repo::answerOffline(QList<ChildBirthday>{}));
     co_return co_await read;
 }
 
@@ -141,9 +144,10 @@ QCoro::Task<repo::Fetched<QList<StaffBirthday>>> CalendarEventsRepository::readS
     std::function<QCoro::Task<QList<StaffBirthday>>()> online = [client = &m_client, schoolId]() {
         return readStaffBirthdaysOnline(client, schoolId);
     };
-    auto read = repo::readThrough<QList<StaffBirthday>>(
-        {lcCalendar, QStringLiteral("[Calendar] fetchStaffBirthdays offline: ")}, std::move(online),
-        repo::answerOffline(QList<StaffBirthday>{}));
+    repo::Fallback fallback{lcCalendar, QStringLiteral("[Calendar] fetchStaffBirthdays offline: ")};
+    fallback.emptyStands = true; // marks over the month, as yearly events
+    auto read = repo::readThrough<QList<StaffBirthday>>(std::move(fallback), std::move(online),
+                                                        repo::answerOffline(QList<StaffBirthday>{}));
     co_return co_await read;
 }
 
@@ -163,8 +167,8 @@ QCoro::Task<CalendarEvent> CalendarEventsRepository::updateEvent(CalendarEvent e
 
 QCoro::Task<void> CalendarEventsRepository::deleteEvent(QString id) {
     auto query = m_client.from(kCalendarEventsTable);
-    query.remove().eq("id", id);
-    co_await query.execute();
+    query.remove().eq("id", id).select("id");
+    co_await repo::writeAtLeastOne(query);
 }
 
 const Provider<std::shared_ptr<CalendarEventsRepository>> calendarEventsRepositoryProvider(

@@ -64,9 +64,11 @@ QCoro::Task<repo::Fetched<QList<DailyLog>>> DailyLogRepository::fetchLogsForClas
     std::function<QCoro::Task<std::optional<QList<DailyLog>>>()> offline = [this, classId, date] {
         return readLogsFromCache(classId, date);
     };
-    auto read = repo::readThrough<QList<DailyLog>>(
-        dailyLogFallback(QStringLiteral("[DailyLog] getLogsForClass offline → cache: ")), std::move(online),
-        std::move(offline));
+    // Offline on a day nothing was kept for, the class's children start with
+    // no log: the care log stays usable, and what is written goes out later.
+    repo::Fallback fallback = dailyLogFallback(QStringLiteral("[DailyLog] getLogsForClass offline → cache: "));
+    fallback.emptyStands = true;
+    auto read = repo::readThrough<QList<DailyLog>>(std::move(fallback), std::move(online), std::move(offline));
     co_return co_await read;
 }
 
@@ -159,21 +161,43 @@ QCoro::Task<QList<DailyLog>> DailyLogRepository::readLogsFromBackend(QString cla
     }
 
     // The whole day in one transaction, then the local entries of every log.
+    // A log whose change made here still waits in the outbox is answered as
+    // this machine holds it (the backend's answer is older than the user's
+    // own change), with the backend's entries and those made here; so is a
+    // log written here that the backend does not have yet.
     const QDateTime now = m_now();
     std::function<QList<DailyLog>(sql::Connection &)> writeAndMerge = [tables, ops, classId, date, logs,
                                                                          now](sql::Connection &c) {
+        const QSet<QString> waiting = logsWaitingToBeSent(sql::selectRows(c, *ops, sql::Query{}));
         sql::inTransaction(c, [&] {
             dropRowsGoneFromBackend(c, tables, *ops, classId, date, logs);
             for (const DailyLog &log : logs)
-                c.run(sql::buildInsert(*tables.logs, sql::toColumns(cacheRowOf(log, now)),
-                                       sql::InsertMode::InsertOrUpdate, now));
+                if (!waiting.contains(log.id))
+                    c.run(sql::buildInsert(*tables.logs, sql::toColumns(cacheRowOf(log, now)),
+                                           sql::InsertMode::InsertOrUpdate, now));
         });
+        QHash<QString, DailyLog> heldHere; // the logs of the day as this machine holds them
+        for (const DailyLogsCacheData &row :
+             sql::selectRows(c, *tables.logs,
+                             {.where = tables.logs->classId.equals(classId) && tables.logs->logDate.equals(dayText(date))}))
+            if (waiting.contains(row.id))
+                heldHere.insert(row.id, logFromCacheRow(row));
+        QList<DailyLog> answer;
+        QSet<QString> answered;
+        for (const DailyLog &log : logs) {
+            answered.insert(log.id);
+            auto held = heldHere.constFind(log.id);
+            answer.append(held == heldHere.constEnd() ? log : withEntriesOf(*held, log));
+        }
+        for (auto it = heldHere.cbegin(); it != heldHere.cend(); ++it)
+            if (!answered.contains(it.key()))
+                answer.append(it.value());
         QStringList ids;
-        for (const DailyLog &log : logs)
+        for (const DailyLog &log : answer)
             ids << log.id;
         const QHash<QString, LocalEntries> local = readLocalEntries(c, tables, ids);
         QList<DailyLog> merged;
-        for (const DailyLog &log : logs) {
+        for (const DailyLog &log : answer) {
             auto it = local.constFind(log.id);
             merged.append(mergeLocalEntries(log, it == local.constEnd() ? nullptr : &*it));
         }
@@ -290,6 +314,39 @@ sql::Batch DailyLogRepository::cacheWriteOf(const DailyLog &log) const {
     return batch;
 }
 
+QSet<QString> DailyLogRepository::logsWaitingToBeSent(const std::vector<PendingOperation> &operations) {
+    // Dead-lettered operations never go out: what they hold is not shown over the backend.
+    QSet<QString> waiting;
+    for (const PendingOperation &op : operations) {
+        if (op.deadLettered)
+            continue;
+        if (op.entity == QLatin1String("daily_log"))
+            waiting.insert(op.rowId);
+    }
+    return waiting;
+}
+
+DailyLog DailyLogRepository::logFromCacheRow(const DailyLogsCacheData &row) {
+    if (auto payload = objectFromText(row.payloadJson)) {
+        (*payload)["id"] = row.id.toStdString();
+        // A cached payload that no longer builds is read from the row's columns.
+        try {
+            return DailyLog::fromMap(*payload);
+        } catch (const RecordFormatError &) {
+        }
+    }
+    return shallowLogFromRow(row);
+}
+
+DailyLog DailyLogRepository::withEntriesOf(DailyLog held, const DailyLog &answered) {
+    held.id = answered.id;
+    held.pottyEntries = answered.pottyEntries;
+    held.sleepEntries = answered.sleepEntries;
+    held.nappyEntries = answered.nappyEntries;
+    held.milkEntries = answered.milkEntries;
+    return held;
+}
+
 QCoro::Task<std::optional<QList<DailyLog>>> DailyLogRepository::readLogsFromCache(QString classId, QDate date) {
     const CacheTables tables = cacheTables();
     std::function<QList<DailyLog>(sql::Connection &)> read = [tables, classId, date](sql::Connection &c) {
@@ -301,19 +358,7 @@ QCoro::Task<std::optional<QList<DailyLog>>> DailyLogRepository::readLogsFromCach
         QList<DailyLog> logs;
         QStringList ids;
         for (const DailyLogsCacheData &row : rows) {
-            DailyLog log;
-            bool built = false;
-            if (auto payload = objectFromText(row.payloadJson)) {
-                (*payload)["id"] = row.id.toStdString();
-                // A cached payload that no longer builds is read from the row's columns.
-                try {
-                    log = DailyLog::fromMap(*payload);
-                    built = true;
-                } catch (const RecordFormatError &) {
-                }
-            }
-            if (!built)
-                log = shallowLogFromRow(row);
+            DailyLog log = logFromCacheRow(row);
             ids << log.id;
             logs.append(std::move(log));
         }

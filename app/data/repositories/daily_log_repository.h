@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -197,6 +198,12 @@ private:
 
     static DailyLog buildLogFromCache(const QString &id, const Json &values);
     static DailyLog shallowLogFromRow(const DailyLogsCacheData &row);
+    // The log a cache row holds (its payload, else its columns).
+    static DailyLog logFromCacheRow(const DailyLogsCacheData &row);
+    // The logs whose change made here waits in the outbox to be sent.
+    static QSet<QString> logsWaitingToBeSent(const std::vector<PendingOperation> &operations);
+    // A log as this machine holds it, with the entries the backend answered.
+    static DailyLog withEntriesOf(DailyLog held, const DailyLog &answered);
 
     SupabaseClient *m_client;
     std::shared_ptr<AppDatabase> m_db;

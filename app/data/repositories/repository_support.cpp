@@ -132,6 +132,15 @@ QCoro::Task<std::optional<Json>> callOptionalProcedure(SupabaseClient &client, Q
     co_return std::nullopt;
 }
 
+QCoro::Task<std::vector<Json>> writeAtLeastOne(PostgrestBuilder query) {
+    auto call = query.execute();
+    const Json answer = co_await call;
+    std::vector<Json> rows = rowsOf(answer);
+    if (rows.empty())
+        throw NothingChangedError();
+    co_return rows;
+}
+
 QString idOf(const Json &row) {
     return row::requireText(row, "id");
 }

@@ -63,6 +63,12 @@ QString idOf(const Json &row);
 QCoro::Task<std::optional<Json>> callOptionalProcedure(SupabaseClient &client, QString name, Json args,
                                                        LogCategory category);
 
+// Runs a write of rows by their key (an update or a delete), asked with
+// select() to answer the rows it wrote; answers them. One that wrote none (the row is gone, or
+// the backend's rights left it as it was, which it answers without an error)
+// throws NothingChangedError: never reported as made.
+QCoro::Task<std::vector<Json>> writeAtLeastOne(PostgrestBuilder query);
+
 QString schoolScope(const QString &schoolId);
 QString classScope(const QString &classId);
 QString familyScope(const QString &familyId);
@@ -96,6 +102,11 @@ struct Fallback {
     // empty cached list never answers early). Only for reads whose offline
     // side answers what was last read, never a stand-in value.
     bool earlyFromCache = false;
+    // Whether an empty offline answer stands when the backend could not be
+    // reached: for reads whose offline side answers a stand-in value, and for
+    // the care log, which must stay usable offline on a day nothing was
+    // kept for yet. Otherwise an empty cache is the backend's error.
+    bool emptyStands = false;
 };
 
 // The error a read answered from the cache carries when the backend had not
@@ -156,8 +167,8 @@ bool refusedRead(const std::exception_ptr &error);
 // ReadPatience) and the cache holds the rows, the cache answers then; the
 // backend's read goes on and keeps what it reads, and the late answer is
 // reported so screens read again. With nothing cached the read waits on; a
-// read that then times out with nothing cached is the backend's error, not
-// an empty list.
+// read that then fails with nothing cached is the backend's error, not an
+// empty list: "nothing here" is said only of what the backend answered.
 template<class T>
 QCoro::Task<Fetched<T>> readThrough(Fallback fallback, std::function<QCoro::Task<T>()> online,
                                     std::function<QCoro::Task<std::optional<T>>()> offline) {
@@ -197,7 +208,9 @@ QCoro::Task<Fetched<T>> readThrough(Fallback fallback, std::function<QCoro::Task
     logFailure(fallback.category, fallback.line, failure);
     auto cached = offline();
     std::optional<T> value = co_await cached;
-    if (!value || (detail::timedOut(failure) && !detail::holdsRows(*value)))
+    // Nothing kept is not "nothing there": a list the backend did not answer
+    // and the cache holds nothing of is the backend's error.
+    if (!value || (!detail::holdsRows(*value) && (!fallback.emptyStands || detail::timedOut(failure))))
         std::rethrow_exception(failure);
     co_return Fetched<T>{std::move(*value), DataSource::Cache, failure};
 }

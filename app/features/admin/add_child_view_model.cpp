@@ -1,4 +1,5 @@
 #include "add_child_view_model.h"
+#include "core/backend/failure_text.h"
 
 #include "core/sync/write_refresh.h"
 
@@ -168,7 +169,7 @@ QCoro::Task<void> AddChildViewModel::submitNow() {
             refreshAfterWrite(*c, QStringLiteral("children"));
         }
     } catch (const BackendException &e) {
-        failure = e.message();
+        failure = failureText(e);
     }
     if (!self)
         co_return;
@@ -264,7 +265,7 @@ QCoro::Task<void> LinkFamilyViewModel::linkToExistingNow() {
         co_await assign;
         c->invalidate(billingFamiliesProvider);
     } catch (const BackendException &e) {
-        failure = e.message();
+        failure = failureText(e);
     }
     if (!self)
         co_return;
@@ -316,7 +317,7 @@ QCoro::Task<void> LinkFamilyViewModel::createAndLinkNow() {
         co_await assign;
         c->invalidate(billingFamiliesProvider);
     } catch (const BackendException &e) {
-        failure = e.message();
+        failure = failureText(e);
     }
     if (!self)
         co_return;

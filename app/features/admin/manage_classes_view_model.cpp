@@ -1,4 +1,6 @@
 #include "manage_classes_view_model.h"
+#include "data/repositories/repository_support.h"
+#include "core/backend/failure_text.h"
 
 #include "viewmodel/read_again.h"
 
@@ -139,11 +141,11 @@ QCoro::Task<void> ManageClassesViewModel::deactivateNow(QString classId) {
     std::optional<QString> failure;
     try {
         auto query = client->from(QStringLiteral("classes"));
-        query.update(Json{{"is_active", false}}).eq(QStringLiteral("id"), classId);
-        auto call = query.execute();
+        query.update(Json{{"is_active", false}}).eq(QStringLiteral("id"), classId).select(QStringLiteral("id"));
+        auto call = repo::writeAtLeastOne(query);
         co_await call;
     } catch (const BackendException &e) {
-        failure = e.message();
+        failure = failureText(e);
     }
     if (!failure) {
         c->invalidate(schoolClassesProvider);
@@ -276,7 +278,7 @@ QCoro::Task<void> ClassFormViewModel::saveNow() {
         }
         c->invalidate(schoolClassesProvider);
     } catch (const BackendException &e) {
-        failure = e.message();
+        failure = failureText(e);
     }
     if (!self)
         co_return;

@@ -1,4 +1,5 @@
 #include "operating_days.h"
+#include "data/repositories/repository_support.h"
 
 #include "core/backend/supabase_client.h"
 #include "features/auth/auth_providers.h"
@@ -34,8 +35,8 @@ QCoro::Task<void> saveOperatingDays(ProviderContainer *container, QString school
     Json row = Json::object();
     row["settings"] = settingsWithOperatingDays(settings, days);
     auto query = client->from(QStringLiteral("schools"));
-    query.update(row).eq(QStringLiteral("id"), schoolId);
-    auto write = query.execute();
+    query.update(row).eq(QStringLiteral("id"), schoolId).select(QStringLiteral("id"));
+    auto write = repo::writeAtLeastOne(query);
     co_await write;
     container->invalidate(schoolModulesProvider);
 }

@@ -1,4 +1,5 @@
 #include "parent_invite_codes_view_model.h"
+#include "core/backend/failure_text.h"
 
 #include "core/backend/backend_errors.h"
 #include "features/auth/auth_providers.h"
@@ -156,7 +157,7 @@ QCoro::Task<void> ParentInviteCodesViewModel::generateNow() {
         code = co_await make;
         c->invalidate(childInviteCodesProvider(schoolId));
     } catch (const BackendException &e) {
-        failure = e.message();
+        failure = failureText(e);
     }
     if (!self)
         co_return;

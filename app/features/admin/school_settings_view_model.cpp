@@ -1,4 +1,5 @@
 #include "school_settings_view_model.h"
+#include "core/backend/failure_text.h"
 
 #include "core/backend/backend_client_provider.h"
 #include "core/backend/backend_errors.h"
@@ -260,11 +261,13 @@ QCoro::Task<void> EditSchoolViewModel::saveNow() {
     std::optional<QString> failure;
     try {
         auto query = client->from(kSchools);
-        query.update(schoolDetailsPatch(m_name, m_address, m_phone, m_email)).eq(QStringLiteral("id"), m_schoolId);
-        auto call = query.execute();
+        query.update(schoolDetailsPatch(m_name, m_address, m_phone, m_email))
+            .eq(QStringLiteral("id"), m_schoolId)
+            .select(QStringLiteral("id"));
+        auto call = repo::writeAtLeastOne(query);
         co_await call;
     } catch (const BackendException &e) {
-        failure = e.message();
+        failure = failureText(e);
     }
     if (!failure) {
         c->invalidate(schoolDetailProvider);

@@ -1,4 +1,5 @@
 #include "staff_invite_view_model.h"
+#include "core/backend/failure_text.h"
 
 #include "core/backend/backend_errors.h"
 #include "features/auth/auth_providers.h"
@@ -52,7 +53,7 @@ void StaffInviteViewModel::attached() {
     follow(currentUserProvider, [this](const AsyncValue<MaybeUser> &state) {
         const AppUser *user = userOf(state);
         m_loading = state.isLoading() && !state.hasValue();
-        m_error = state.hasError() && !state.hasValue() ? errorMessage(state.error()) : QString();
+        m_error = state.hasError() && !state.hasValue() ? userErrorText(state.error()) : QString();
         m_schoolId = user && user->schoolId() ? *user->schoolId() : QString();
         emit userChanged();
     });
@@ -160,7 +161,7 @@ QCoro::Task<void> InviteCodesViewModel::generateNow() {
             co_await send;
             emailSent = true;
         } catch (const BackendException &e) {
-            emailFailure = e.message();
+            emailFailure = failureText(e);
         }
     }
     if (!self)
@@ -177,9 +178,15 @@ QCoro::Task<void> InviteCodesViewModel::revokeNow(QString code) {
         co_return;
     const QString schoolId = m_schoolId;
     const std::shared_ptr<StaffRepository> repository = c->read(staffRepositoryProvider);
+    QPointer<InviteCodesViewModel> self(this);
     try {
         auto call = repository->revokeInviteCode(schoolId, code);
         co_await call;
+    } catch (const NothingChangedError &e) {
+        // The backend answered that no code was revoked: never shown as revoked.
+        if (self)
+            emit self->message(snackBarErrorText(failureText(e)));
+        co_return;
     } catch (const BackendException &) {
         // A failed revoke is not reported; the code stays listed.
         co_return;
@@ -294,14 +301,19 @@ QCoro::Task<void> StaffEditViewModel::saveNow() {
     } catch (const BackendException &e) {
         failure = staff::staffChangeFailure(e.code(), e.status());
     }
-    if (!failure)
-        c->invalidate(staffRolesProvider(schoolId));
+    // Saved or not, the list shows what is stored.
+    c->invalidate(staffRolesProvider(schoolId));
     if (!self)
         co_return;
-    if (failure)
+    if (failure) {
+        // The sheet shows the membership as it is stored again.
+        m_role = m_initialRole.isEmpty() ? QStringLiteral("teacher") : m_initialRole;
+        m_classId = noneIfEmpty(m_initialClassId);
+        emit formChanged();
         emit message(snackBarErrorText(*failure));
-    else
+    } else {
         emit done();
+    }
     setBusy(false);
 }
 

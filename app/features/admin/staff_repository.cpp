@@ -1,4 +1,5 @@
 #include "staff_repository.h"
+#include "data/repositories/repository_support.h"
 
 #include "core/backend/backend_client_provider.h"
 #include "core/backend/backend_errors.h"
@@ -87,8 +88,11 @@ QCoro::Task<void> StaffRepository::sendInviteEmail(Json body) {
 
 QCoro::Task<void> StaffRepository::revokeInviteCode(QString schoolId, QString code) {
     auto query = m_client.from(kInvites);
-    query.update(Json{{"is_used", true}}).eq(QStringLiteral("school_id"), schoolId).eq(QStringLiteral("code"), code);
-    auto call = query.execute();
+    query.update(Json{{"is_used", true}})
+        .eq(QStringLiteral("school_id"), schoolId)
+        .eq(QStringLiteral("code"), code)
+        .select(QStringLiteral("id"));
+    auto call = repo::writeAtLeastOne(query);
     co_await call;
 }
 

@@ -46,7 +46,12 @@ std::optional<QString> sessionUserIdOf(const AsyncValue<AuthState> &state) {
 const FutureProvider<MaybeUser> currentUserProvider("currentUserProvider", [](Ref ref) -> QCoro::Task<MaybeUser> {
     ref.watchScope(authStateStreamProvider, &sessionUserIdOf);
     const std::shared_ptr<AuthRepository> repo = ref.read(authRepositoryProvider);
-    co_return co_await repo->getCurrentUser();
+    // A user read from the copy kept on this machine (perhaps without a
+    // school, when none was kept) is read again once the backend answers.
+    auto fromCache = std::make_shared<bool>(false);
+    MaybeUser user = co_await repo->getCurrentUser(fromCache);
+    ref.markFromCache(*fromCache);
+    co_return user;
 });
 
 const AsyncNotifierProvider<AuthNotifier> authNotifierProvider("authNotifierProvider");

@@ -149,7 +149,7 @@ QString AuthRepository::fallbackNameFor(const AuthUser &user) {
     return emailLocalPart(user).value_or(QStringLiteral("User"));
 }
 
-QCoro::Task<std::optional<AppUser>> AuthRepository::getCurrentUser() {
+QCoro::Task<std::optional<AppUser>> AuthRepository::getCurrentUser(std::shared_ptr<bool> fromCache) {
     AuthClient &auth = m_client.auth();
     // Start-up shows the app while the stored session is still being read.
     if (auth.isLoadingSession())
@@ -189,7 +189,7 @@ QCoro::Task<std::optional<AppUser>> AuthRepository::getCurrentUser() {
     AuthUser user = current && !current->user.id().isEmpty() ? current->user : sessionUser;
     const auto left = std::max(m_onlineDeadline - std::chrono::milliseconds(waited.elapsed()),
                                std::chrono::milliseconds(0));
-    co_return co_await buildAppUser(std::move(user), left);
+    co_return co_await buildAppUser(std::move(user), left, fromCache);
 }
 
 QCoro::Task<std::optional<AppUser>> AuthRepository::signInWithEmail(QString email, QString password) {
@@ -205,7 +205,8 @@ QCoro::Task<void> AuthRepository::sendPasswordResetEmail(QString email) {
 
 QCoro::Task<void> AuthRepository::signOut() { co_await m_client.auth().signOut(); }
 
-QCoro::Task<AppUser> AuthRepository::buildAppUser(AuthUser user, std::chrono::milliseconds deadline) {
+QCoro::Task<AppUser> AuthRepository::buildAppUser(AuthUser user, std::chrono::milliseconds deadline,
+                                                  std::shared_ptr<bool> fromCache) {
     const QString uid = user.id();
     std::function<QCoro::Task<ProfileAndRoles>()> online = [client = QPointer<SupabaseClient>(&m_client), cache = m_cache, user, deadline]() {
         return fetchInTime(client, cache, user, deadline);
@@ -216,6 +217,8 @@ QCoro::Task<AppUser> AuthRepository::buildAppUser(AuthUser user, std::chrono::mi
     auto read = repo::readThrough<ProfileAndRoles>(
         {lcAuth, QStringLiteral("[Auth] profile/roles fetch offline → cache: ")}, std::move(online), std::move(offline));
     const repo::Fetched<ProfileAndRoles> fetched = co_await read;
+    if (fromCache)
+        *fromCache = fetched.fromCache();
     const std::optional<Json> &profile = fetched.value.profile;
     const std::vector<Json> &roleRows = fetched.value.roles;
 

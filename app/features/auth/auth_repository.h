@@ -30,7 +30,9 @@ public:
     // cannot be reached, answers something else or does not answer in time
     // the session is kept and the user is read (from the cache when the
     // backend is unreachable).
-    QCoro::Task<std::optional<AppUser>> getCurrentUser();
+    // `fromCache` (when given) tells whether the profile and roles are the
+    // copy kept on this machine, answered because the backend could not be read.
+    QCoro::Task<std::optional<AppUser>> getCurrentUser(std::shared_ptr<bool> fromCache = {});
     // Fails with the backend client's error when the sign-in is refused.
     QCoro::Task<std::optional<AppUser>> signInWithEmail(QString email, QString password);
     QCoro::Task<void> sendPasswordResetEmail(QString email);
@@ -49,7 +51,8 @@ public:
     static QString fallbackNameFor(const AuthUser &user);
 
 private:
-    QCoro::Task<AppUser> buildAppUser(AuthUser user, std::chrono::milliseconds deadline);
+    QCoro::Task<AppUser> buildAppUser(AuthUser user, std::chrono::milliseconds deadline,
+                                      std::shared_ptr<bool> fromCache = {});
 
     SupabaseClient &m_client;
     std::shared_ptr<EntityCacheService> m_cache;

@@ -63,6 +63,9 @@ QCoro::Task<QList<FeeAssignmentWithDetails>> loadOverdue(Ref ref) {
     const auto repo = ref.read(billingRepositoryProvider);
     auto task = repo->getOverdueAssignments(*school);
     const auto read = co_await task;
+    // An empty list the backend did not answer is not "nothing overdue".
+    if (read.failed && read.value.isEmpty() && read.cause)
+        std::rethrow_exception(read.cause);
     co_return read.value;
 }
 
@@ -84,6 +87,9 @@ QCoro::Task<QList<FeeTemplate>> loadTemplates(Ref ref) {
     const auto repo = ref.read(billingRepositoryProvider);
     auto task = repo->getFeeTemplates(*school);
     const auto read = co_await task;
+    // An empty list the backend did not answer is not "no templates".
+    if (read.failed && read.value.isEmpty() && read.cause)
+        std::rethrow_exception(read.cause);
     co_return read.value;
 }
 

@@ -1,4 +1,5 @@
 #include "billing_settings_view_model.h"
+#include "core/backend/failure_text.h"
 
 #include "billing_decisions.h"
 #include "billing_providers.h"
@@ -150,7 +151,7 @@ QCoro::Task<void> BillingSettingsViewModel::saveNow() {
         co_await replace;
         saved = true;
     } catch (const BackendException &e) {
-        failure = e.message();
+        failure = failureText(e);
     } catch (const std::invalid_argument &e) {
         failure = QString::fromUtf8(e.what());
     }

@@ -1,4 +1,5 @@
 #include "fee_templates_view_model.h"
+#include "core/backend/failure_text.h"
 
 #include "billing_decisions.h"
 #include "billing_providers.h"
@@ -84,7 +85,7 @@ void FeeTemplateSheetViewModel::attached() {
         }
         m_classesLoading = !state.hasValue() && !state.hasError();
         m_classesError = !state.hasValue() && state.hasError()
-                             ? QCoreApplication::translate("Billing", "Error: %1").arg(errorMessage(state.error()))
+                             ? QCoreApplication::translate("Billing", "Error: %1").arg(userErrorText(state.error()))
                              : QString();
         emit classesChanged();
     });
@@ -238,7 +239,7 @@ QCoro::Task<void> FeeTemplateSheetViewModel::submitNow() {
         }
         stored = true;
     } catch (const BackendException &e) {
-        failure = e.message();
+        failure = failureText(e);
     } catch (const RecordFormatError &e) {
         failure = QString::fromUtf8(e.what());
     } catch (const std::exception &e) {
@@ -272,7 +273,7 @@ QCoro::Task<void> FeeTemplateSheetViewModel::deleteNow() {
         co_await remove;
         deleted = true;
     } catch (const BackendException &e) {
-        failure = e.message();
+        failure = failureText(e);
     }
     if (deleted)
         invalidateAll(*c, feeTemplatesChangedSet());

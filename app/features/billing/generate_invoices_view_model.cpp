@@ -1,4 +1,5 @@
 #include "generate_invoices_view_model.h"
+#include "core/backend/failure_text.h"
 
 #include "billing_decisions.h"
 #include "billing_providers.h"
@@ -133,7 +134,7 @@ QCoro::Task<void> GenerateInvoicesViewModel::generateNow() {
         auto task = repo->generateInvoices(period, due, *school, bill);
         created = co_await task;
     } catch (const BackendException &e) {
-        failure = e.message();
+        failure = failureText(e);
     } catch (const std::runtime_error &e) {
         // A row that does not build, or a ladder that could not be read
         // (a month is never billed without its discounts).

@@ -1,4 +1,5 @@
 #include "invoice_detail_view_model.h"
+#include "core/backend/failure_text.h"
 
 #include "billing_decisions.h"
 #include "billing_providers.h"
@@ -238,7 +239,7 @@ QCoro::Task<void> InvoiceDetailViewModel::loadLine() {
     if (!failure || namesNoRow(failure))
         m_notFound = true;
     else
-        m_loadError = errorMessage(failure);
+        m_loadError = userErrorText(failure);
     emit invoiceChanged();
 }
 
@@ -406,7 +407,7 @@ QCoro::Task<void> RecordPaymentViewModel::submitNow() {
         settled = true;
         failure = QCoreApplication::translate("Billing", "This invoice is cancelled. No payment was recorded.");
     } catch (const BackendException &e) {
-        failure = QCoreApplication::translate("Billing", "Error: %1").arg(e.message());
+        failure = QCoreApplication::translate("Billing", "Error: %1").arg(failureText(e));
     } catch (const RecordFormatError &e) {
         failure = QCoreApplication::translate("Billing", "Error: %1").arg(QString::fromUtf8(e.what()));
     }

@@ -184,7 +184,7 @@ void InvoicesViewModel::search() {
             m_lines.clear();
             setPaging(false, false, {});
             applyLines();
-            m_state.apply(AsyncState::Status::Error, false, errorMessage(error));
+            m_state.apply(AsyncState::Status::Error, false, userErrorText(error));
         });
 }
 
@@ -218,7 +218,7 @@ void InvoicesViewModel::loadMore() {
             if (generation != m_generation)
                 return;
             // The lines shown stay; scrolling to the end again tries again.
-            setPaging(true, false, errorMessage(error));
+            setPaging(true, false, userErrorText(error));
         });
 }
 

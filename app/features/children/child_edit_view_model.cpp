@@ -91,7 +91,7 @@ void ChildEditViewModel::save() {
         },
         [this](std::exception_ptr error) {
             setSaving(false);
-            emit failed(tr("Error: %1").arg(errorMessage(error)));
+            emit failed(tr("Error: %1").arg(userErrorText(error)));
         });
 }
 

@@ -481,9 +481,9 @@ QCoro::Task<bool> saveAndSettle(QPointer<ChildLogEditorViewModel> self, Provider
         auto task = saveForUser(c, save);
         saved = co_await task;
         if (saved && saved->entryFailure)
-            error = errorMessage(saved->entryFailure);
+            error = userErrorText(saved->entryFailure);
     } catch (const std::exception &) {
-        error = errorMessage(std::current_exception());
+        error = userErrorText(std::current_exception());
     }
     if (self)
         settle(saved, error);

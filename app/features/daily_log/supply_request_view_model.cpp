@@ -1,4 +1,5 @@
 #include "supply_request_view_model.h"
+#include "data/repositories/repository_support.h"
 
 #include "support/clock_tick.h"
 
@@ -172,11 +173,11 @@ QCoro::Task<void> SupplyRequestViewModel::markFulfilledNow(QString requestId) {
         Json values = Json::object();
         values["is_fulfilled"] = true;
         auto query = client->from(kTable);
-        query.update(values).eq(QStringLiteral("id"), requestId);
-        auto call = query.execute();
+        query.update(values).eq(QStringLiteral("id"), requestId).select(QStringLiteral("id"));
+        auto call = repo::writeAtLeastOne(query);
         co_await call;
     } catch (const BackendException &) {
-        error = errorMessage(std::current_exception());
+        error = userErrorText(std::current_exception());
     }
     if (!self)
         co_return;
@@ -218,7 +219,7 @@ QCoro::Task<void> SupplyRequestViewModel::submitNow() {
         auto call = query.execute();
         co_await call;
     } catch (const std::exception &) {
-        error = errorMessage(std::current_exception());
+        error = userErrorText(std::current_exception());
     }
     if (!self)
         co_return;

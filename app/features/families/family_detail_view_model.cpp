@@ -286,7 +286,7 @@ void FamilyDetailViewModel::regenerateFamilyCode() {
             container()->invalidate(familiesProvider);
             emit message(tr("New family code generated"));
         },
-        [this](std::exception_ptr error) { emit message(tr("Error: %1").arg(errorMessage(error))); });
+        [this](std::exception_ptr error) { emit message(tr("Error: %1").arg(userErrorText(error))); });
 }
 
 void FamilyDetailViewModel::unlinkChild(const QString &childId) {

@@ -159,7 +159,7 @@ void LinkChildViewModel::load() {
         return;
     run(loadChildren(), [] {}, [this](std::exception_ptr error) {
         // The list keeps its progress indicator and says why underneath.
-        m_loadError = errorText(errorMessage(error));
+        m_loadError = errorText(userErrorText(error));
         emit loadedChanged();
     });
 }
@@ -231,7 +231,7 @@ void LinkChildViewModel::link(const QString &childId) {
         [this](std::exception_ptr error) {
             m_linking = false;
             emit linkingChanged();
-            emit failed(errorText(errorMessage(error)));
+            emit failed(errorText(userErrorText(error)));
         });
 }
 

@@ -128,12 +128,21 @@ EntityCacheService::Json unsentRow(const UnsentThread &t) {
     return row;
 }
 
+bool isId(const QString &text) { return !QUuid::fromString(text).isNull() && text.size() == 36; }
+
 std::optional<UnsentThread> unsentOf(const EntityCacheService::Json &row) {
     UnsentThread t;
     t.ids.clientId = row::optText(row, "client_id").value_or(QString());
     t.ids.messageId = row::optText(row, "message_id").value_or(QString());
     if (t.ids.clientId.isEmpty() || t.ids.messageId.isEmpty())
         return std::nullopt;
+    if (!isId(t.ids.clientId) || !isId(t.ids.messageId)) {
+        // A damaged entry: no backend ever stored a conversation under these
+        // ids, so the text the user wrote goes out under new ones.
+        qCWarning(lcMessages).noquote() << "[Messages] unsent conversation had unreadable ids; it gets new ones";
+        t.ids.clientId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        t.ids.messageId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
     t.subject = row::optText(row, "subject").value_or(QString());
     t.body = row::optText(row, "body").value_or(QString());
     t.childId = row::optText(row, "child_id");
@@ -331,8 +340,15 @@ void NewThreadViewModel::send() {
     runAction(
         m_sending, [c = container(), unsent = *m_unsent] { return sendUnsentThread(c, unsent); },
         [this](std::optional<MessageThread> thread) {
-            if (!thread) { // without a user or a school nothing is said
+            if (!thread) {
                 m_sending.set(false);
+                // A user without a school is told nothing; one whose school
+                // is not known yet (the user was read from what this machine
+                // kept, and it held none) is told that nothing was sent, and
+                // the sheet keeps the conversation for another Send.
+                if (container() && container()->read(currentUserProvider).isFromCache())
+                    emit notice(tr("Your school is not known on this device yet, so nothing was sent. "
+                                   "Try again once the server answers."));
                 return;
             }
             emit created(threadLocation(thread->id), thread->subject);

@@ -192,7 +192,7 @@ void ThreadViewModel::send() {
         [this, typed](std::exception_ptr error) {
             setSending(false);
             setDraft(restoredDraft(typed, m_draft));
-            emit sendFailed(tr("Failed to send: %1").arg(errorMessage(error)));
+            emit sendFailed(tr("Failed to send: %1").arg(userErrorText(error)));
         });
 }
 

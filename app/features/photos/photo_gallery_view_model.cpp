@@ -78,7 +78,7 @@ void PhotoGalleryViewModel::deletePhoto(const QString &photoId) {
         [this, repo](std::exception_ptr error) {
             setDeleting(false);
             // The photo stays in the list; the user learns why.
-            emit notice(tr("Error: %1").arg(errorMessage(error)));
+            emit notice(tr("Error: %1").arg(userErrorText(error)));
         });
 }
 

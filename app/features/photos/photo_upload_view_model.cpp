@@ -179,7 +179,7 @@ void PhotoUploadViewModel::upload() {
         [this](std::exception_ptr error) {
             setPreparing(false);
             setEditor(nullptr);
-            emit notice(tr("Error: %1").arg(errorMessage(error)), true);
+            emit notice(tr("Error: %1").arg(userErrorText(error)), true);
         });
 }
 

@@ -1,4 +1,5 @@
 #include "profile_repository.h"
+#include "data/repositories/repository_support.h"
 
 #include "core/backend/backend_client_provider.h"
 #include "profile_forms.h"
@@ -26,14 +27,16 @@ QCoro::Task<std::optional<QDate>> ProfileRepository::readDateOfBirth(QString use
 
 QCoro::Task<void> ProfileRepository::updateFullName(QString userId, QString fullName) {
     auto query = m_client.from(QStringLiteral("user_profiles"));
-    query.update(json{{"full_name", fullName.toStdString()}}).eq(QStringLiteral("id"), userId);
-    co_await query.execute();
+    query.update(json{{"full_name", fullName.toStdString()}}).eq(QStringLiteral("id"), userId).select(QStringLiteral("id"));
+    co_await repo::writeAtLeastOne(query);
 }
 
 QCoro::Task<void> ProfileRepository::updateDateOfBirth(QString userId, QDate day) {
     auto query = m_client.from(QStringLiteral("user_profiles"));
-    query.update(json{{"date_of_birth", profile::birthdayPayload(day).toStdString()}}).eq(QStringLiteral("id"), userId);
-    co_await query.execute();
+    query.update(json{{"date_of_birth", profile::birthdayPayload(day).toStdString()}})
+        .eq(QStringLiteral("id"), userId)
+        .select(QStringLiteral("id"));
+    co_await repo::writeAtLeastOne(query);
 }
 
 QCoro::Task<void> ProfileRepository::changePassword(QString password) {

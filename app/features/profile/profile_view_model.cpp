@@ -1,4 +1,5 @@
 #include "profile_view_model.h"
+#include "core/backend/failure_text.h"
 
 #include "core/backend/backend_errors.h"
 #include "core/desktop/desktop_bootstrap.h"
@@ -143,7 +144,7 @@ QCoro::Task<void> ProfileViewModel::submitName() {
         auto write = repo->updateFullName(m_userId, *name);
         co_await write;
     } catch (const BackendException &e) {
-        failure = e.message();
+        failure = failureText(e);
     }
     if (!failure && self) {
         auto reload = c->notifier(authNotifierProvider).reload();
@@ -169,7 +170,7 @@ QCoro::Task<void> ProfileViewModel::submitBirthday(QDate day) {
         auto write = repo->updateDateOfBirth(m_userId, day);
         co_await write;
     } catch (const BackendException &e) {
-        failure = e.message();
+        failure = failureText(e);
     }
     if (!self)
         co_return;
@@ -211,7 +212,7 @@ QCoro::Task<void> ProfileViewModel::deleteAccountNow() {
         co_await task;
     } catch (const BackendException &e) {
         if (self)
-            emit message(profile::deleteFailure(e.message()));
+            emit message(profile::deleteFailure(failureText(e)));
         co_return;
     }
     // The account is gone: say so before the sign-out takes the screen away.

@@ -16,8 +16,16 @@ public:
     using std::logic_error::logic_error;
 };
 
-// The message of an exception, whatever its type.
+// The message of an exception, whatever its type (for the log).
 QString errorMessage(const std::exception_ptr &error);
+
+// How an error is worded for the user: a sentence in the user's language, or
+// none to leave the error's own message. The app installs its wording of
+// backend failures once.
+using UserErrorWording = std::optional<QString> (*)(const std::exception_ptr &);
+void setUserErrorWording(UserErrorWording wording);
+// The text of an error as the user sees it (in a screen's "Error: …").
+QString userErrorText(const std::exception_ptr &error);
 
 // The three states of an asynchronous value. Loading and error may still carry
 // the value that was there before, so a screen can keep showing it.
@@ -71,7 +79,8 @@ public:
     const T *valueOrNull() const { return m_value ? &*m_value : nullptr; }
     T valueOr(T fallback) const { return m_value ? *m_value : std::move(fallback); }
     std::exception_ptr error() const { return m_error; }
-    QString errorText() const { return m_error ? errorMessage(m_error) : QString(); }
+    // As the user sees it.
+    QString errorText() const { return m_error ? userErrorText(m_error) : QString(); }
 
     template<class F>
     auto map(F &&f) const -> AsyncValue<decltype(f(std::declval<const T &>()))> {

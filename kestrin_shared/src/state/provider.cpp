@@ -20,6 +20,22 @@ QString errorMessage(const std::exception_ptr &error) {
     }
 }
 
+namespace {
+UserErrorWording &installedWording() {
+    static UserErrorWording wording = nullptr;
+    return wording;
+}
+} // namespace
+
+void setUserErrorWording(UserErrorWording wording) { installedWording() = wording; }
+
+QString userErrorText(const std::exception_ptr &error) {
+    if (const UserErrorWording wording = installedWording())
+        if (std::optional<QString> text = wording(error))
+            return *text;
+    return errorMessage(error);
+}
+
 // --- Subscription ----------------------------------------------------------
 
 Subscription &Subscription::operator=(Subscription &&o) noexcept {

@@ -51,7 +51,7 @@ public:
         try {
             w->set(false, false, QVariant(toVariant(container.read(provider))), {});
         } catch (...) {
-            w->set(false, true, {}, errorMessage(std::current_exception()));
+            w->set(false, true, {}, userErrorText(std::current_exception()));
         }
         return w;
     }

@@ -123,7 +123,7 @@ void ViewModel::componentComplete() {
 }
 
 QString ViewModel::actionErrorText(const std::exception_ptr &error) {
-    return tr("Error: %1").arg(errorMessage(error));
+    return tr("Error: %1").arg(userErrorText(error));
 }
 
 void ViewModel::attachTo(ProviderContainer &container) {

@@ -253,6 +253,37 @@ private slots:
         worker->stop();
     }
 
+    // The network never went away (reachability reports nothing new) but the
+    // backend did: a drain stops at a replay that found no backend; the next
+    // request the backend answers (a screen's read) starts the replay, with
+    // no timer and no tap. A drain that stopped at a refusal is not restarted
+    // by an answer.
+    void aBackendAnswerAfterAnUnreachedDrainStartsTheReplay() {
+        SyncFixture f({K::wifi});
+        const QString child = demoChildId(f.server);
+        const QString logId = backendLog(f, child);
+        const QString nap = uuid();
+        await(f.outbox()->enqueue("sleep_entry", "insert", nap, napPayload(nap, child, logId)));
+        f.server.setUnreachable(true);
+        auto worker = makeWorker(f);
+        worker->start();
+        KESTRIN_TRY_VERIFY(!f.operations().empty() && f.operations().front().lastError.has_value());
+        KESTRIN_TRY_VERIFY(!worker->isDraining());
+        QCOMPARE(f.operations().size(), size_t(1));
+        f.server.setUnreachable(false);
+        LogCapture log;
+        // Any read the app makes.
+        await(f.client->from(QStringLiteral("classes")).select(QStringLiteral("id")).execute());
+        QVERIFY(log.contains("[Sync] the backend answered — draining"));
+        KESTRIN_TRY_VERIFY(f.operations().empty());
+        QCOMPARE(f.backendRows("sleep_entries", "id = ?", {nap}).size(), 1);
+        // Nothing waits now: further answers start nothing.
+        LogCapture quiet;
+        await(f.client->from(QStringLiteral("classes")).select(QStringLiteral("id")).execute());
+        QVERIFY(!quiet.contains("[Sync] the backend answered — draining"));
+        worker->stop();
+    }
+
     void connectivityReportsStartADrain_data() {
         QTest::addColumn<NetworkKinds>("report");
         QTest::addColumn<bool>("drains");

@@ -50,8 +50,8 @@ private slots:
         const auto offline = run(repo.getClassesForSchool(f.kSchool));
         QCOMPARE(sorted(idsOf(offline)), sorted(idsOf(classes)));
         QCOMPARE(log.startingWith("[Classes] getClassesForSchool offline → cache: ").size(), 1);
-        // A school never read answers an empty list offline.
-        QVERIFY(run(repo.getClassesForSchool("5c4f2a10-0000-4000-8000-00000000ffff")).isEmpty());
+        // A school never read is not "no classes" offline: the backend's error.
+        QVERIFY_THROWS_EXCEPTION(BackendException, run(repo.getClassesForSchool("5c4f2a10-0000-4000-8000-00000000ffff")));
     }
 
     void childrenListsCarryEmbedsAndOrder() {

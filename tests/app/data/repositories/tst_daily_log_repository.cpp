@@ -6,6 +6,7 @@
 #include "time_zone_scope.h"
 
 #include <QScopeGuard>
+#include <QFloat16>
 #include <QTest>
 #include <QSignalSpy>
 
@@ -121,6 +122,49 @@ private slots:
         QCOMPARE(payload.size(), size_t(28));
         QVERIFY(payload["id"] == kAmahleLog.toStdString());
         QVERIFY(!payload.contains("arrival_time"));
+    }
+
+    // While the outbox holds changes made here, the backend's older answer
+    // is never shown as the truth: a log is answered as this machine holds it
+    // (with the backend's entries), and a log started here that the backend
+    // does not have yet is answered too. Nothing of it is lost once sent.
+    void queuedChangesShowOverTheBackendsAnswer() {
+        RepoFixture f;
+        const QDate day = QDate::currentDate();
+        QList<DailyLog> logs = await(f.repo->getLogsForClass(kClass, day));
+        DailyLog amahle = logs[0].childId == kAmahle ? logs[0] : logs[1];
+        f.server.setUnreachable(true);
+        amahle.teacherNote = QStringLiteral("Slept well after lunch");
+        await(f.repo->upsertLog(amahle));
+        await(f.repo->markPresent(kZara, kClass, day, std::nullopt, kSchool));
+        QCOMPARE(f.operations().size(), size_t(2));
+        f.server.setUnreachable(false);
+
+        logs = await(f.repo->getLogsForClass(kClass, day));
+        QCOMPARE(logs.size(), 3);
+        auto of = [&](const QString &child) {
+            return *std::find_if(logs.begin(), logs.end(), [&](const DailyLog &l) { return l.childId == child; });
+        };
+        QCOMPARE(of(kAmahle).teacherNote, std::optional<QString>(QStringLiteral("Slept well after lunch")));
+        QCOMPARE(of(kAmahle).id, kAmahleLog);
+        QCOMPARE(of(kAmahle).sleepEntries.size(), 1); // the backend's entries with it
+        QVERIFY(of(kZara).isPresent);
+        // Nothing was sent yet: the backend holds the old note, the outbox the new one.
+        QCOMPARE(f.backendRows("daily_logs", "id = ?", {kAmahleLog}).first()["teacher_note"],
+                 Json("Painted a sunflower for mom."));
+        QCOMPARE(f.operations().size(), size_t(2));
+        const auto rows = f.cachedLogs();
+        QVERIFY(std::any_of(rows.begin(), rows.end(), [](const DailyLogsCacheData &r) {
+            return r.notes == std::optional<QString>(QStringLiteral("Slept well after lunch"));
+        }));
+
+        // Once the outbox has gone out, the backend's answer is the truth again.
+        auto worker = std::make_shared<SyncWorker>(f.db, f.outbox(), f.client.get(), f.monitor);
+        await(worker->drain());
+        QVERIFY(f.operations().empty());
+        logs = await(f.repo->getLogsForClass(kClass, day));
+        QCOMPARE(of(kAmahle).teacherNote, std::optional<QString>(QStringLiteral("Slept well after lunch")));
+        QVERIFY(of(kZara).isPresent);
     }
 
     void onlineReadMergesOnlyEntriesTheBackendLacks() {

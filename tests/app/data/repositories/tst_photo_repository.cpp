@@ -378,18 +378,19 @@ private slots:
         QCOMPARE(::testing::recorded(*m_server, "/rest/v1/").size(), 2);
         QVERIFY(::testing::recorded(*m_server, "/rest/v1/photos").isEmpty());
 
-        // A read that cannot reach the backend answers an empty list.
+        // A read that cannot reach the backend is its failure, never "no photos":
+        // nothing is kept of photos on this machine.
         kestrin::standin::Fault fault;
         fault.status = 502;
         fault.body = "<html><body>Bad gateway</body></html>";
         fault.contentType = "text/html";
         m_server->injectFault("GET", "/rest/v1/photo_child_tags", fault);
         LogCapture log;
-        QVERIFY(await(m_repo->getRecentPhotosForClass(kButterflies)).empty());
+        QVERIFY_THROWS_EXCEPTION(BackendException, await(m_repo->getRecentPhotosForClass(kButterflies)));
         QCOMPARE(log.startingWith("[Photos] getRecentPhotosForClass offline: ").size(), 1);
         m_server->clearFaults();
         m_server->injectFault("GET", "/rest/v1/photos", fault);
-        QVERIFY(await(m_repo->getRecentPhotos(kSchool)).empty());
+        QVERIFY_THROWS_EXCEPTION(BackendException, await(m_repo->getRecentPhotos(kSchool)));
         QCOMPARE(log.startingWith("[Photos] getRecentPhotos offline: ").size(), 1);
         // One the backend refused is its error, never "no photos".
         m_server->clearFaults();

@@ -15,6 +15,7 @@
 #include <QTcpSocket>
 #include <QFloat16>
 #include <QTest>
+#include <QUuid>
 
 using namespace kestrin;
 using namespace kestrin::testing;
@@ -176,6 +177,33 @@ private slots:
                                                       QStringLiteral("Second"), {}));
         QVERIFY(a.id != b.id);
         QCOMPARE(f.count("SELECT count(*) AS n FROM message_threads WHERE client_id = ?", {ids.clientId}), 1);
+    }
+
+    // A damaged local store: the kept conversation's ids are no ids. It is
+    // offered with the user's text under new ids, and goes out.
+    void aDamagedUnsentConversationGetsNewIds() {
+        DataFixture f(DemoUser::Headmaster);
+        Json row = Json::object();
+        row["id"] = "new_thread";
+        row["client_id"] = "not-an-id";
+        row["message_id"] = "0c9e7d5a-3b1f-4e2d-8a6c-4f1b9e2d7a50";
+        row["subject"] = "Hats";
+        row["body"] = "Bring hats";
+        row["child_id"] = nullptr;
+        run(f.cache->put(QString::fromLatin1(UnsentThreads::kKind), QStringLiteral("new_thread"), row));
+        UnsentThreads kept(f.cache);
+        const std::optional<UnsentThread> unsent = run(kept.read());
+        QVERIFY(unsent);
+        QCOMPARE(unsent->subject, QStringLiteral("Hats"));
+        QCOMPARE(unsent->body, QStringLiteral("Bring hats"));
+        QVERIFY(!QUuid::fromString(unsent->ids.clientId).isNull());
+        QVERIFY(!QUuid::fromString(unsent->ids.messageId).isNull());
+        QVERIFY(unsent->ids.messageId != QStringLiteral("0c9e7d5a-3b1f-4e2d-8a6c-4f1b9e2d7a50"));
+        MessageRepository repo(*f.client, f.cache);
+        const MessageThread made = run(repo.createThread(unsent->body, std::nullopt, QString::fromLatin1(DataFixture::kSchool),
+                                                         QString::fromLatin1(DataFixture::kHeadmaster), unsent->subject,
+                                                         unsent->ids));
+        QCOMPARE(made.subject, QStringLiteral("Hats"));
     }
 
     void aRetryOfTheSameConversationKeepsItsIds_data() {

@@ -113,7 +113,8 @@ private slots:
         await(vm->deactivateNow(kButterflies));
         const auto patches = a.calls(QStringLiteral("/rest/v1/classes"), "PATCH");
         QCOMPARE(patches.size(), 1);
-        QCOMPARE(QUrl::fromPercentEncoding(patches[0].query.toUtf8()), "id=eq." + kButterflies);
+        // The changed row is asked back: a change that reached no row is never shown as made.
+        QCOMPARE(QUrl::fromPercentEncoding(patches[0].query.toUtf8()), "select=id&id=eq." + kButterflies);
         QCOMPARE(json::parse(patches[0].body.toStdString()), json::parse(R"({"is_active":false})"));
         // The row stays; its children keep their class.
         QCOMPARE(a.count("SELECT id FROM classes WHERE id = ? AND is_active = 0", {kButterflies}), 1);

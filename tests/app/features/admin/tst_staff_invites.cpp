@@ -379,7 +379,7 @@ private slots:
         QCOMPARE(done.size(), 0);
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0][0].toString(), said);
-        QCOMPARE(vm.role(), to);
+        QCOMPARE(vm.role(), from); // the sheet shows the stored role again
         QVERIFY(!vm.busy());
         QCOMPARE(a.calls("/rest/v1/user_roles", "PATCH").size(), 1);
         const auto stored = a.f.server.store().query("SELECT role, is_active FROM user_roles WHERE id = ?", {roleId});
@@ -436,7 +436,7 @@ private slots:
         QCOMPARE(messages.size(), 1);
         QCOMPARE(messages[0][0].toString(), QStringLiteral("Error: You do not have permission to change this membership."));
         QVERIFY(!vm.busy());
-        QCOMPARE(vm.role(), QStringLiteral("teacher"));
+        QCOMPARE(vm.role(), QStringLiteral("headmaster")); // as stored
         await(vm.toggleAccessNow());
         QCOMPARE(a.calls("/rest/v1/user_roles", "PATCH").size(), 2);
         QCOMPARE(done.size(), 0);

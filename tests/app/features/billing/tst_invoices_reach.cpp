@@ -277,6 +277,8 @@ private slots:
 
     // A list the backend refuses shows the screen's error, never its
     // empty state (the cache answers only when the backend cannot be reached).
+    // A list the backend refused shows the refusal in the user's words
+    // (never the database's), not its empty state.
     void aRefusedListShowsItsError_data() {
         QTest::addColumn<QString>("route");
         QTest::addColumn<QString>("table");
@@ -284,19 +286,22 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("said");
         const QString cancelled = QStringLiteral("canceling statement due to statement timeout");
+        const QString failed = QStringLiteral("The server could not finish this. Try again later.");
+        const QString refused = QStringLiteral("You do not have permission to do this.");
         QTest::newRow("invoices, cancelled") << "/billing/invoices" << "fee_assignments" << "invoicesEmpty" << 500
-                                             << "57014" << cancelled;
+                                             << "57014" << cancelled << failed;
         QTest::newRow("invoices, not allowed") << "/billing/invoices" << "fee_assignments" << "invoicesEmpty" << 403
-                                               << "42501" << "permission denied for table fee_assignments";
+                                               << "42501" << "permission denied for table fee_assignments" << refused;
         QTest::newRow("overdue, cancelled") << "/billing/overdue" << "fee_assignments" << "overdueClear" << 500
-                                            << "57014" << cancelled;
+                                            << "57014" << cancelled << failed;
         QTest::newRow("fee templates, server fault") << "/billing/templates" << "fee_templates" << "templatesEmpty"
-                                                     << 500 << "XX000" << "internal error";
+                                                     << 500 << "XX000" << "internal error" << failed;
         QTest::newRow("families, bad request") << "/families" << "families" << "familiesEmpty" << 400 << "PGRST100"
-                                               << "failed to parse filter";
+                                               << "failed to parse filter" << "The server did not accept this.";
         QTest::newRow("audit log, not allowed") << "/admin/audit" << "audit_log" << "auditEmpty" << 403 << "42501"
-                                                << "permission denied for table audit_log";
+                                                << "permission denied for table audit_log" << refused;
     }
     void aRefusedListShowsItsError() {
         QFETCH(QString, route);
@@ -305,6 +310,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, code);
         QFETCH(QString, message);
+        QFETCH(QString, said);
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Owner));
         standin::Fault fault;
@@ -314,7 +320,8 @@ private slots:
                          .toUtf8();
         ScreenHarness::server().injectFault("GET", QStringLiteral("/rest/v1/") + table, fault);
         QVERIFY(h.go(route));
-        KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Error: ") + message));
+        KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Error: ") + said));
+        QVERIFY(!h.showsText(message));
         QQuickItem *emptyState = h.find(empty);
         QVERIFY(!emptyState || !emptyState->isVisible());
         ScreenHarness::server().clearFaults();

@@ -167,16 +167,15 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(BackendException, await(saveClassLogConfig(c, config)));
     }
 
-    // Offline with nothing cached: the class's children are an empty list,
-    // the class itself is an error.
+    // Offline with nothing cached: the class's children, the class and the
+    // child are the backend's error, never an empty answer.
     void detailsOfflineWithoutCache() {
         AuthFixture f;
         f.signIn(::testing::kTeacher);
         f.server.setUnreachable(true);
         ProviderContainer &c = *f.container;
-        const auto children = settledState(c, classChildrenProvider(kButterflies));
-        QVERIFY(children.isData());
-        QVERIFY(children.value().isEmpty());
+        // Nothing kept of the class's children is not "no children": the error.
+        QVERIFY(settledState(c, classChildrenProvider(kButterflies)).hasError());
         QVERIFY(settledState(c, classDetailProvider(kButterflies)).hasError());
         QVERIFY(settledState(c, childDetailProvider(QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1"))).hasError());
     }

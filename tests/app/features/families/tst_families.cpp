@@ -689,7 +689,9 @@ private slots:
         QSignalSpy failed(sheet.get(), &LinkChildViewModel::failed);
         sheet->link(kZara);
         QVERIFY(failed.wait(kestrin::test::kPatienceMs));
-        QCOMPARE(failed.first().first().toString(), QStringLiteral("Error: boom"));
+        // In the user's words, never the server's.
+        QCOMPARE(failed.first().first().toString(),
+                 QStringLiteral("Error: The server could not finish this. Try again later."));
         QCOMPARE(linked.size(), 0);
         QVERIFY(!sheet->linking());
         QCOMPARE(familyOf(f, kZara), QString());

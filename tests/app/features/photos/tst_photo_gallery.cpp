@@ -198,9 +198,10 @@ private slots:
         QCOMPARE(f.data.count("SELECT count(*) FROM photos"), 5);
     }
 
-    // A read that cannot reach the backend is an empty list: the empty
-    // state. One the backend refused is its error, never "no photos".
-    void failedReadIsEmpty() {
+    // A read that cannot reach the backend, or one it refused, is the
+    // error in the user's words, never "no photos": nothing of the gallery
+    // is kept on this machine.
+    void failedReadIsNeverEmpty() {
         PhotoFixture f(DemoUser::Headmaster);
         standin::Fault fault;
         fault.status = 503;
@@ -208,8 +209,8 @@ private slots:
         fault.contentType = "text/html";
         f.server().injectFault("GET", "/rest/v1/photos", fault);
         auto vm = makeViewModel<PhotoGalleryViewModel>(*f.container);
-        KESTRIN_TRY_VERIFY(vm->state()->hasData());
-        QVERIFY(vm->empty());
+        KESTRIN_TRY_VERIFY(vm->state()->hasError());
+        QCOMPARE(vm->state()->error(), QStringLiteral("The server could not finish this. Try again later."));
         QVERIFY(rowsOf(*vm).isEmpty());
 
         // A pull-down loads again.
@@ -223,7 +224,7 @@ private slots:
         f.server().injectFault("GET", "/rest/v1/photos", fault);
         vm->refresh();
         KESTRIN_TRY_VERIFY(vm->state()->hasError());
-        QCOMPARE(vm->state()->error(), QStringLiteral("down"));
+        QCOMPARE(vm->state()->error(), QStringLiteral("The server could not finish this. Try again later."));
         QVERIFY(!vm->empty()); // the photos read before stay
     }
 

@@ -226,7 +226,7 @@ private slots:
         QTest::newRow("the stand-in deletes") << 0 << false << true << "Your account has been deleted.";
         QTest::newRow("204 counts as success") << 204 << false << true << "Your account has been deleted.";
         QTest::newRow("500 keeps the user signed in")
-            << 500 << false << false << "Failed to delete account: the function failed";
+            << 500 << false << false << "Failed to delete account: The server could not finish this. Try again later.";
         QTest::newRow("sign-out refused after a deletion") << 0 << true << true << "Your account has been deleted.";
     }
     void deleteAccount() {

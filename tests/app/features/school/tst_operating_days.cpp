@@ -50,7 +50,8 @@ private slots:
         const auto patches = f.requests("/rest/v1/schools");
         QCOMPARE(patches.size(), 1);
         QCOMPARE(patches[0].method, QByteArray("PATCH"));
-        QCOMPARE(QUrl::fromPercentEncoding(patches[0].query.toUtf8()), QStringLiteral("id=eq.") + StandinServer::kDemoSchoolId);
+        QCOMPARE(QUrl::fromPercentEncoding(patches[0].query.toUtf8()),
+                 QStringLiteral("select=id&id=eq.") + StandinServer::kDemoSchoolId);
         const json body = json::parse(patches[0].body.toStdString());
         QCOMPARE(body["settings"]["modules"], settings["modules"]);
         QCOMPARE(body["settings"]["operating_days"], json::parse("[1,2,3,4,5,6]"));
