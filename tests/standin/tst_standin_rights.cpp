@@ -987,6 +987,53 @@ private slots:
         QCOMPARE(other[0]["amount"].get<double>(), 777.25);
     }
 
+    // A redeemed or revoked code stays closed: no administrator of its
+    // school opens it again (PATCH or upsert), another school's reaches it
+    // not at all, and so nobody redeems it a second time over the first
+    // person's record. Revoking an open code keeps working.
+    void aUsedCodeIsNeverOpenedAgain() {
+        auto &store = server->store();
+        const QString path = "/rest/v1/staff_invite_codes?code=eq.REDM-0001";
+        const QList<QPair<QByteArray, QByteArray>> rep{{"Prefer", "return=representation"}};
+        store.begin();
+        QMap<QString, Reply> reopened;
+        for (const QString caller : {"owner", "admin", "head", "outsider"}) {
+            as(caller);
+            reopened.insert(caller, http->send("PATCH", path, R"({"is_used":false})", rep));
+        }
+        as("head");
+        const Reply upserted = http->send(
+            "POST", "/rest/v1/staff_invite_codes?on_conflict=code",
+            QString(R"({"school_id":"%1","code":"REDM-0001","role":"teacher","created_by":"%2","is_used":false})")
+                .arg(kSchool, ids["head"])
+                .toUtf8(),
+            {{"Prefer", "resolution=merge-duplicates"}});
+        const Reply revoked = http->patch("/rest/v1/staff_invite_codes?code=eq.SUNB-2025", {{"is_used", true}});
+        const Reply unrevoked = http->patch("/rest/v1/staff_invite_codes?code=eq.SUNB-2025", {{"is_used", false}});
+        as("waiting");
+        const Reply second = http->post("/rest/v1/rpc/redeem_staff_invite_code", {{"p_code", "REDM-0001"}});
+        const auto redeemed = store.query("SELECT is_used, used_by, used_at FROM staff_invite_codes WHERE code = 'REDM-0001'");
+        const auto open = store.query("SELECT is_used FROM staff_invite_codes WHERE code = 'SUNB-2025'");
+        const auto waitingRoles = store.query("SELECT id FROM user_roles WHERE user_id = ?", {ids["waiting"]});
+        store.rollback();
+        for (const QString caller : {"owner", "admin", "head"}) {
+            QVERIFY2(reopened[caller].status == 403, qPrintable(caller + ": " + reopened[caller].body));
+            QCOMPARE(reopened[caller].data()["code"], "42501");
+        }
+        QCOMPARE(reopened["outsider"].status, 200);
+        QCOMPARE(reopened["outsider"].data(), json::array());
+        QCOMPARE(upserted.status, 403);
+        QCOMPARE(second.data()["success"], false);
+        QCOMPARE(second.data()["error"], "Invalid or expired invite code");
+        QCOMPARE(redeemed[0]["is_used"], true);
+        QCOMPARE(redeemed[0]["used_by"], StandinServer::kDemoTeacherId);
+        QCOMPARE(redeemed[0]["used_at"], "2025-01-02T08:00:00+00:00");
+        QVERIFY(waitingRoles.isEmpty());
+        QCOMPARE(revoked.status, 204);
+        QCOMPARE(unrevoked.status, 403);
+        QCOMPARE(open[0]["is_used"], true);
+    }
+
     // Whatever an administrator tries, the school's teachers read no profile
     // or avatar of the other school's people and add none of them to a thread.
     void noPersonOfTheOtherSchool() {
