@@ -10,6 +10,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
+#include <cmath>
 
 using json = nlohmann::ordered_json;
 
@@ -252,6 +254,11 @@ void Store::loadCatalog() {
             col.name = QString::fromStdString(c["name"].get<std::string>());
             col.declaredType = normaliseType(QString::fromStdString(c["type"].get<std::string>()));
             col.kind = kindForDeclaredType(col.declaredType);
+            static const QRegularExpression typmod(QStringLiteral(R"(^(?:numeric|decimal)\s*\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\)$)"));
+            if (const auto m = typmod.match(col.declaredType); m.hasMatch()) {
+                col.numericPrecision = m.captured(1).toInt();
+                col.numericScale = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+            }
             col.notNull = c["notnull"].get<qint64>() != 0;
             col.hasDefault = !c["dflt_value"].is_null();
             if (col.hasDefault) col.defaultExpr = QString::fromStdString(c["dflt_value"].get<std::string>());
@@ -511,6 +518,29 @@ json Store::fromStorage(const Column &col, const json &v) const {
 }
 
 namespace {
+// A value past a numeric(precision, scale) column's size, as the hosted database refuses it.
+StandinError numericOverflow(int precision, int scale) {
+    StandinError e{400, "22003", "numeric field overflow"};
+    const int digits = precision - scale;
+    e.details = QString("A field with precision %1, scale %2 must round to an absolute value less than %3.")
+                    .arg(precision)
+                    .arg(scale)
+                    .arg(digits > 0 ? QString("10^%1").arg(digits) : QString("1"))
+                    .toStdString();
+    return e;
+}
+
+// A number as a numeric(precision, scale) column keeps it: rounded to its
+// scale (half away from zero), refused when it is then too large.
+double fitNumeric(const Column &col, double value) {
+    if (col.numericPrecision <= 0) return value;
+    const double factor = std::pow(10.0, col.numericScale);
+    const double units = std::round(value * factor);
+    if (!std::isfinite(units) || std::fabs(units) >= std::pow(10.0, col.numericPrecision))
+        throw numericOverflow(col.numericPrecision, col.numericScale);
+    return units / factor;
+}
+
 StandinError invalidInput(const QString &type, const json &value) {
     const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
                                            : QString::fromStdString(value.dump());
@@ -540,13 +570,13 @@ json Store::toStorage(const Column &col, const json &value) const {
         }
         throw invalidInput(col.pgTypeName() == "int8" ? "bigint" : "integer", value);
     case ColumnKind::Real:
-        if (value.is_number()) return value.get<double>();
+        if (value.is_number()) return fitNumeric(col, value.get<double>());
         if (value.is_string()) {
             bool ok = false;
             const double d = QString::fromStdString(value.get<std::string>()).trimmed().toDouble(&ok);
-            if (ok) return d;
+            if (ok) return fitNumeric(col, d);
         }
-        throw invalidInput(col.declaredType, value);
+        throw invalidInput(col.declaredType.section(QLatin1Char('('), 0, 0).trimmed(), value);
     case ColumnKind::Json:
         if (col.declaredType.endsWith("[]") && !value.is_array()) throw invalidInput(col.declaredType, value);
         return value.dump();

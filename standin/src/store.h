@@ -46,6 +46,10 @@ struct Column {
     bool hasDefault = false;
     QString defaultExpr;    // the DEFAULT expression as SQLite keeps it (empty: none)
     bool primaryKey = false;
+    // numeric(precision, scale): a value is rounded to `scale` decimals and
+    // must then be below 10^(precision - scale) in size (0: unconstrained).
+    int numericPrecision = 0;
+    int numericScale = 0;
     QString pgTypeName() const; // the hosted database's short type name (uuid, int4, bool, _text…)
 };
 

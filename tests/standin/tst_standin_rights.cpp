@@ -1034,6 +1034,52 @@ private slots:
         QCOMPARE(open[0]["is_used"], true);
     }
 
+    // A payment's amount fits its column, numeric(12,2): a larger one is
+    // refused with the database's own error (not as "not above 0"), and a
+    // line's payments add up without wrapping, however large the amounts
+    // already stored on it.
+    void paymentAmountsFitTheirColumn() {
+        auto &store = server->store();
+        auto payment = [](const char *id, double amount) {
+            return json{{"p_id", id}, {"p_fee_assignment_id", kLine.toStdString()}, {"p_amount", amount}, {"p_method", "eft"}};
+        };
+        as("admin");
+        store.begin();
+        QMap<QString, Reply> refused;
+        refused.insert("6e16", http->post("/rest/v1/rpc/record_payment", payment("5c4f2a10-0000-4000-8000-0000000007f2", 6e16)));
+        refused.insert("1e20", http->post("/rest/v1/rpc/record_payment", payment("5c4f2a10-0000-4000-8000-0000000007f3", 1e20)));
+        refused.insert("rounds up to 10^10",
+                       http->post("/rest/v1/rpc/record_payment", payment("5c4f2a10-0000-4000-8000-0000000007f4", 9999999999.996)));
+        refused.insert("REST insert", http->post("/rest/v1/payments", {{"fee_assignment_id", kLine.toStdString()},
+                                                                       {"amount", 1e20}, {"method", "cash"}}));
+        const Reply negative = http->post("/rest/v1/rpc/record_payment", payment("5c4f2a10-0000-4000-8000-0000000007f5", -1e20));
+        const Reply largest = http->post("/rest/v1/rpc/record_payment", payment("5c4f2a10-0000-4000-8000-0000000007f6", 9999999999.99));
+        const int stored = int(store.query("SELECT count(*) AS n FROM payments WHERE amount > 1e10")[0]["n"].get<qint64>());
+        // Amounts a store kept from before the bound: two of 6e16 on the line.
+        store.exec("INSERT INTO payments (fee_assignment_id, amount, method) VALUES (?, 6e16, 'eft'), (?, 6e16, 'eft')",
+                   {kLine, kLine});
+        const Reply after = http->post("/rest/v1/rpc/record_payment", payment("5c4f2a10-0000-4000-8000-0000000007f7", 100));
+        const auto other = store.query("SELECT amount FROM payments WHERE id = ?", {kOtherPayment});
+        store.rollback();
+        for (auto it = refused.cbegin(); it != refused.cend(); ++it) {
+            QVERIFY2(it->status == 400, qPrintable(it.key() + ": " + it->body));
+            QCOMPARE(it->data()["code"], "22003");
+            QCOMPARE(it->data()["message"], "numeric field overflow");
+            QCOMPARE(it->data()["details"], "A field with precision 12, scale 2 must round to an absolute value less than 10^10.");
+        }
+        QCOMPARE(stored, 0);
+        QCOMPARE(negative.status, 400);
+        QCOMPARE(negative.data()["message"], "p_amount must be above 0");
+        QCOMPARE(largest.status, 200);
+        QCOMPARE(largest.data()["outcome"], "recorded");
+        QCOMPARE(largest.data()["payment"]["amount"], 9999999999.99);
+        QCOMPARE(largest.data()["status"], "paid");
+        QCOMPARE(after.status, 200);
+        QCOMPARE(after.data()["outcome"], "recorded");
+        QCOMPARE(after.data()["status"], "paid");
+        QCOMPARE(other[0]["amount"].get<double>(), 777.25);
+    }
+
     // Whatever an administrator tries, the school's teachers read no profile
     // or avatar of the other school's people and add none of them to a thread.
     void noPersonOfTheOtherSchool() {
