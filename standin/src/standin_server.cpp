@@ -360,6 +360,8 @@ std::optional<HttpResponse> StandinServer::checkApiKey(const RecordedRequest &re
 }
 
 HttpResponse StandinServer::route(const RecordedRequest &req, const AuthService::HashResult *hashed) {
+    // Whatever a request writes to an audited table, through any path, is logged.
+    AuditScope audit(*m_store);
     const QString &path = req.path;
     const bool isRest = path == "/rest/v1" || path.startsWith("/rest/v1/");
     const bool isAuth = path.startsWith("/auth/v1/");
