@@ -950,7 +950,8 @@ private slots:
             {"staff_invite_codes", "code"}, {"families", "invite_code"}, {"parent_records", "invite_code"}};
         for (auto it = logs.cbegin(); it != logs.cend(); ++it) {
             const json rows = json::parse(it.value().toStdString(), nullptr, false);
-            QVERIFY2(rows.is_array() && rows.size() >= 4, qPrintable(it.key() + ": " + it.value()));
+            // The admin codes' rows are the owner's alone (auditRowsOnlyOfReadableRecords).
+            QVERIFY2(rows.is_array() && rows.size() >= (it.key() == "owner" ? 4u : 2u), qPrintable(it.key() + ": " + it.value()));
             for (const char *code : {"ADMN-7777", "ADMN-0001", "PRNT-4242"})
                 QVERIFY2(!it.value().contains(code), qPrintable(it.key() + " reads " + code));
             QVERIFY2(!it.value().contains(QByteArray::fromStdString(familyCode.get<std::string>())), qPrintable(it.key()));
@@ -1078,6 +1079,82 @@ private slots:
         QCOMPARE(after.data()["outcome"], "recorded");
         QCOMPARE(after.data()["status"], "paid");
         QCOMPARE(other[0]["amount"].get<double>(), 777.25);
+    }
+
+    // An audit row is read only by someone who may read the record it
+    // copies: an admin code's rows (its role, e-mail, maker and expiry) are
+    // the owner's alone, as the code is; a teacher code's are every
+    // administrator's; another school's headmaster reads none. Across the
+    // whole log, an administrator reads a row about a record that still
+    // exists exactly when they read that record.
+    void auditRowsOnlyOfReadableRecords() {
+        auto &store = server->store();
+        store.begin();
+        as("owner");
+        const QList<QPair<QByteArray, QByteArray>> rep{{"Prefer", "return=representation"}};
+        const Reply admin = http->post("/rest/v1/staff_invite_codes",
+                                       {{"school_id", kSchool.toStdString()}, {"code", "ADMN-8888"}, {"role", "admin"},
+                                        {"invited_email", "new.admin@example.test"}, {"created_by", StandinServer::kDemoOwnerId}},
+                                       rep);
+        const Reply teacher = http->post("/rest/v1/staff_invite_codes",
+                                         {{"school_id", kSchool.toStdString()}, {"code", "TCHR-8888"}, {"role", "teacher"},
+                                          {"invited_email", "new.teacher@example.test"}, {"created_by", StandinServer::kDemoOwnerId}},
+                                         rep);
+        const Reply extended = http->patch("/rest/v1/staff_invite_codes?code=eq.ADMN-8888", {{"expires_at", "2031-01-01T00:00:00+00:00"}});
+        const Reply generated = http->post("/rest/v1/rpc/generate_staff_invite_code",
+                                           {{"p_school_id", kSchool.toStdString()}, {"p_role", "admin"},
+                                            {"p_invited_email", "other.admin@example.test"}});
+        const Reply removed = http->send("DELETE", "/rest/v1/staff_invite_codes?code=eq.TCHR-8888");
+        QMap<QString, QByteArray> logs;
+        for (const QString caller : {"owner", "admin", "head", "outsider"}) {
+            as(caller);
+            logs.insert(caller, http->get("/rest/v1/audit_log?select=table_name,action,old_data,new_data"
+                                          "&table_name=eq.staff_invite_codes&record_id=not.is.null")
+                                    .body);
+        }
+        // Every row of the log about a record that still exists, as the owner reads it.
+        as("owner");
+        const json all = http->get("/rest/v1/audit_log?select=id,table_name,record_id&record_id=not.is.null").data();
+        QStringList mismatches;
+        int compared = 0;
+        for (const QString caller : {"admin", "head"}) {
+            as(caller);
+            QSet<std::string> readable;
+            for (const json &r : http->get("/rest/v1/audit_log?select=id&record_id=not.is.null").data())
+                readable.insert(r["id"].get<std::string>());
+            for (const json &row : all) {
+                const QString table = QString::fromStdString(row["table_name"].get<std::string>());
+                const QString record = QString::fromStdString(row["record_id"].get<std::string>());
+                as("owner");
+                if (http->get("/rest/v1/" + table + "?select=id&id=eq." + record).data().size() != 1)
+                    continue; // gone since, or not a record the owner reads
+                as(caller);
+                const bool readsRecord = http->get("/rest/v1/" + table + "?select=id&id=eq." + record).data().size() == 1;
+                ++compared;
+                if (readsRecord != readable.contains(row["id"].get<std::string>()))
+                    mismatches << caller + ' ' + table + ' ' + record;
+            }
+        }
+        store.rollback();
+        QCOMPARE(admin.status, 201);
+        QCOMPARE(teacher.status, 201);
+        QCOMPARE(extended.status, 204);
+        QCOMPARE(generated.status, 200);
+        QCOMPARE(removed.status, 204);
+        auto rowsOf = [](const QByteArray &body) { return json::parse(body.toStdString(), nullptr, false); };
+        // The owner reads them all: two codes made, one changed, one generated, one removed.
+        QCOMPARE(rowsOf(logs["owner"]).size(), 5u);
+        for (const QString caller : {"admin", "head"}) {
+            const json rows = rowsOf(logs[caller]);
+            QVERIFY2(rows.is_array() && rows.size() == 2, qPrintable(caller + ": " + logs[caller]));
+            for (const QByteArray &secret : {QByteArray("new.admin@example.test"), QByteArray("other.admin@example.test"),
+                                            QByteArray("\"admin\""), QByteArray("2031-01-01")})
+                QVERIFY2(!logs[caller].contains(secret), qPrintable(caller + " reads " + secret));
+            QVERIFY(logs[caller].contains("new.teacher@example.test"));
+        }
+        QCOMPARE(rowsOf(logs["outsider"]), json::array());
+        QVERIFY(compared > 0);
+        QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(", ")));
     }
 
     // Whatever an administrator tries, the school's teachers read no profile
