@@ -2,12 +2,14 @@
 // answers one request at a time: write requests are held to a row cap and to
 // the statement time limit (cut off with 57014, nothing of them kept, the
 // server answering the next request), realtime channels to a number of
-// bindings, and connections to a number and to a write timeout.
+// bindings, and connections to a number, to a write timeout and to a
+// deadline for a body.
 #include "raw_http.h"
 #include "realtime_socket.h"
 #include "standin_client.h"
 #include "test_waits.h"
 
+#include <QElapsedTimer>
 #include <QFloat16>
 #include <QTest>
 
@@ -26,6 +28,8 @@ json childRows(int n, const QString &lastName) {
                         {"date_of_birth", "2022-02-02"}});
     return rows;
 }
+
+const QString kOther = "5c4f2a10-0000-4000-8000-0000000000ee"; // another school
 
 } // namespace
 
@@ -256,6 +260,34 @@ private slots:
     QByteArray requestHead(const QByteArray &target) {
         return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + server->publishableKey().toUtf8() + "\r\n\r\n";
     }
+    QByteArray signedHead(const QByteArray &method, const QByteArray &target, const QByteArray &token,
+                          const QList<QByteArray> &extra = {}) {
+        QByteArray out = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " +
+                         server->publishableKey().toUtf8() + "\r\nAuthorization: Bearer " + token + "\r\n";
+        for (const QByteArray &h : extra) out += h + "\r\n";
+        return out + "\r\n";
+    }
+    // Another school, with a class, and the token of its headmaster: the
+    // client whom the demo school's connections must not keep out.
+    QByteArray otherSchoolsHeadmaster() {
+        server->store().exec("INSERT INTO schools (id, name) VALUES (?, 'Other school')", {kOther});
+        server->store().exec("INSERT INTO classes (school_id, name) VALUES (?, 'Elsewhere')", {kOther});
+        const QString head = server->createUser("other.head@example.test", "a-long-password-1");
+        server->store().exec("INSERT INTO user_roles (user_id, school_id, role) VALUES (?, ?, 'headmaster')", {head, kOther});
+        return QByteArray::fromStdString(server->sessionFor(head)["access_token"].get<std::string>());
+    }
+    QByteArray teacherToken() {
+        return QByteArray::fromStdString(server->sessionFor(StandinServer::kDemoTeacherId)["access_token"].get<std::string>());
+    }
+    // The other school's headmaster reads their classes over a new
+    // connection (kept open when a place for it is given).
+    RawAnswer othersRead(const QByteArray &token, std::unique_ptr<RawConnection> *keep = nullptr) {
+        auto c = std::make_unique<RawConnection>(server->port());
+        c->write(signedHead("GET", "/rest/v1/classes?select=name", token));
+        const RawAnswer a = c->answer();
+        if (keep) *keep = std::move(c);
+        return a;
+    }
 
     // A client that asks and never reads its answers holds one answer until
     // the write timeout, then its connection is dropped; the server answers
@@ -282,6 +314,42 @@ private slots:
         KESTRIN_TRY_COMPARE(server->httpConnectionCount(), 0);
         server->clearFaults();
         verifyStillServes();
+    }
+
+    // A body has one deadline from the end of its head, which a byte now and
+    // then never puts off: past it the request is answered 408 and the
+    // connection closed, and another school's requests are served.
+    void aBodyHasOneDeadline_data() {
+        QTest::addColumn<QByteArray>("framing");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("content length") << QByteArray("Content-Length: 100000") << QByteArray("{\"p_body\":\"");
+        QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked") << QByteArray("186a0\r\n{\"p_body\":\"");
+    }
+    void aBodyHasOneDeadline() {
+        QFETCH(QByteArray, framing);
+        QFETCH(QByteArray, start);
+        const QByteArray other = otherSchoolsHeadmaster();
+        HttpLimits limits = server->connectionLimits();
+        limits.bodyTimeoutMs = 500; // the bound under test
+        server->setConnectionLimits(limits);
+        RawConnection slow(server->port());
+        slow.write(signedHead("POST", "/rest/v1/rpc/create_message_thread", teacherToken(),
+                              {framing, "Content-Type: application/json"}) +
+                   start);
+        // A byte every 50 ms: each keeps the idle timeout away, none the body's deadline.
+        QElapsedTimer sending;
+        sending.start();
+        while (!slow.closed() && sending.elapsed() < kestrin::test::kPatienceMs) {
+            slow.write("x");
+            QTest::qWait(50);
+        }
+        const RawAnswer cut = slow.answer();
+        QCOMPARE(cut.status, 408);
+        QVERIFY2(cut.body.contains("the request body was not completed in time"), cut.body.constData());
+        QVERIFY(slow.waitClosed());
+        const RawAnswer served = othersRead(other);
+        QCOMPARE(served.status, 200);
+        QCOMPARE(json::parse(served.body.toStdString()), json::parse(R"([{"name":"Elsewhere"}])"));
     }
 
     // Connections past the cap are answered 503 and closed; once one closes,

@@ -57,7 +57,9 @@ private:
     bool m_closing = false;
     QTimer m_idleTimer;
     QTimer m_headerTimer;
+    QTimer m_bodyTimer;    // the body under way must have arrived by then
     QTimer m_writeTimer;   // the answer written must be taken by then
+    void startBodyClock();
     bool answerPending() const;
     // The socket is there and open: a connection dropped or closed by its
     // client may still have a read or an answer scheduled, which then does

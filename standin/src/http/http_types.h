@@ -51,6 +51,11 @@ struct HttpLimits {
     qsizetype maxHeadBytes = 64 * 1024;
     qsizetype maxBodyBytes = 64 * 1024 * 1024;   // also the sum of a chunked body's chunks
     int headerTimeoutMs = 10000;                  // from the first byte of a request to the end of its head
+    // From the end of a request's head to the end of its body, however
+    // steadily the body trickles in (each byte keeps the idle timeout away,
+    // never this one): 408 past it. A body of maxBodyBytes takes well under
+    // a second on loopback; 30 s leaves a loaded machine room.
+    int bodyTimeoutMs = 30000;
     int idleTimeoutMs = 60000;                    // no byte in either direction (and no answer pending)
     // An answer not taken in full by the client this long after it was
     // written drops the connection (and no further request of it is read
