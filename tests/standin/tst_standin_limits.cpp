@@ -3,7 +3,8 @@
 // the statement time limit (cut off with 57014, nothing of them kept, the
 // server answering the next request), realtime channels to a number of
 // bindings, and connections to a number, to a write timeout and to a
-// deadline for a body.
+// deadline for a body; slow senders and open connections keep neither
+// another school's requests nor its realtime sockets out.
 #include "raw_http.h"
 #include "realtime_socket.h"
 #include "standin_client.h"
@@ -12,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFloat16>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace kestrin::standin;
 using namespace kestrin::standin::testing;
@@ -350,6 +353,101 @@ private slots:
         const RawAnswer served = othersRead(other);
         QCOMPARE(served.status, 200);
         QCOMPARE(json::parse(served.body.toStdString()), json::parse(R"([{"name":"Elsewhere"}])"));
+    }
+
+    // A client that holds every connection with bodies it sends slowly keeps
+    // nobody out: each new request takes the place of the oldest of them,
+    // which is answered 408, whatever the body's own deadline. Connections
+    // that are merely open make no way.
+    void slowBodiesKeepNobodyOut() {
+        const QByteArray other = otherSchoolsHeadmaster();
+        HttpLimits limits = server->connectionLimits();
+        limits.maxConnections = 4;
+        limits.bodyTimeoutMs = 10 * 60 * 1000; // the deadline is not what makes way here
+        server->setConnectionLimits(limits);
+        std::vector<std::unique_ptr<RawConnection>> slow;
+        for (int i = 0; i < 4; ++i) {
+            slow.push_back(std::make_unique<RawConnection>(server->port()));
+            slow.back()->write(signedHead("POST", "/rest/v1/rpc/create_message_thread", teacherToken(),
+                                          {"Content-Length: 100000", "Content-Type: application/json"}) +
+                               "{\"p_body\":\"");
+            KESTRIN_TRY_COMPARE(server->httpConnectionCount(), i + 1);
+        }
+        auto cut = [&slow] {
+            return int(std::count_if(slow.cbegin(), slow.cend(), [](const auto &c) { return c->closed(); }));
+        };
+        std::vector<std::unique_ptr<RawConnection>> served(4); // each keeps the place it took
+        for (int round = 1; round <= 4; ++round) {
+            const RawAnswer answer = othersRead(other, &served[round - 1]);
+            QCOMPARE(answer.status, 200);
+            QCOMPARE(json::parse(answer.body.toStdString()), json::parse(R"([{"name":"Elsewhere"}])"));
+            KESTRIN_TRY_COMPARE(cut(), round);
+        }
+        for (const auto &c : slow) QCOMPARE(c->answer().status, 408);
+        // Connections that are only open (kept alive, idle) make no way: the cap holds.
+        QCOMPARE(server->httpConnectionCount(), 4);
+        QCOMPARE(othersRead(other).status, 503);
+    }
+
+    // Open HTTP connections never keep a realtime socket out, nor open
+    // sockets a request: with every HTTP connection held open (idle and kept
+    // alive), the other school's headmaster opens a socket, joins and gets
+    // their changes, while HTTP keeps its own cap; with the sockets' cap
+    // reached, the open connections are answered.
+    void httpConnectionsKeepNoSocketOut() {
+        const QString other = QString::fromLatin1(otherSchoolsHeadmaster());
+        HttpLimits limits = server->connectionLimits();
+        limits.maxConnections = 3;
+        server->setConnectionLimits(limits);
+        std::vector<std::unique_ptr<RawConnection>> open;
+        for (int i = 0; i < 3; ++i) {
+            open.push_back(std::make_unique<RawConnection>(server->port()));
+            open.back()->write(signedHead("GET", "/rest/v1/classes?select=id", teacherToken()));
+            QCOMPARE(open.back()->answer().status, 200);
+        }
+        QCOMPARE(server->httpConnectionCount(), 3);
+        Socket socket(*server);
+        QVERIFY(socket.waitConnected());
+        const json classes = json::array({{{"event", "*"}, {"schema", "public"}, {"table", "classes"}}});
+        QCOMPARE(socket.join("realtime:classes", classes, other, "1")["payload"]["status"], "ok");
+        RawConnection extra(server->port());
+        extra.write(requestHead("/rest/v1/classes?select=id"));
+        QCOMPARE(extra.answer().status, 503);
+        QCOMPARE(server->httpConnectionCount(), 3);
+
+        RealtimeLimits sockets = server->realtimeLimits();
+        sockets.maxSockets = 1;
+        server->setRealtimeLimits(sockets);
+        Socket refused(*server);
+        KESTRIN_TRY_COMPARE(refused.ws.state(), QAbstractSocket::UnconnectedState);
+        open[0]->write(signedHead("GET", "/rest/v1/classes?select=id", teacherToken()));
+        QCOMPARE(open[0]->answer().status, 200);
+        server->store().insertRow("classes", {{"school_id", kOther.toStdString()}, {"name", "Annex"}});
+        QVERIFY(!socket.next("postgres_changes").is_null());
+    }
+
+    // Connections past the cap wait for their head a bounded while, a
+    // bounded number of them: one more closes the one that waited longest,
+    // and each is closed once a head should have come.
+    void waitingConnectionsAreBounded() {
+        HttpLimits limits = server->connectionLimits();
+        limits.maxConnections = 1;
+        limits.maxWaitingConnections = 2;
+        server->setConnectionLimits(limits);
+        RawConnection held(server->port());
+        KESTRIN_TRY_COMPARE(server->httpConnectionCount(), 1);
+        std::vector<std::unique_ptr<RawConnection>> waiting;
+        for (int i = 0; i < 4; ++i) waiting.push_back(std::make_unique<RawConnection>(server->port()));
+        QVERIFY(waiting[0]->waitClosed());
+        QVERIFY(waiting[1]->waitClosed());
+        QVERIFY(!waiting[2]->closed() && !waiting[3]->closed());
+        limits.headerTimeoutMs = 300; // the bound under test
+        server->setConnectionLimits(limits);
+        RawConnection late(server->port());
+        QVERIFY(waiting[2]->waitClosed());
+        QVERIFY(late.waitClosed());
+        QVERIFY(!held.closed());
+        QCOMPARE(server->httpConnectionCount(), 1);
     }
 
     // Connections past the cap are answered 503 and closed; once one closes,

@@ -1,5 +1,6 @@
 #include "http/http_connection.h"
 
+#include <QDeadlineTimer>
 #include <QUrl>
 
 #include <memory>
@@ -107,18 +108,33 @@ void HttpConnection::armTimers() {
         m_idleTimer.stop();
         m_headerTimer.stop();
         m_bodyTimer.stop();
+        if (m_busy || m_closing) m_requestStartedMs = -1;
         return;
     }
     m_idleTimer.start(m_limits.idleTimeoutMs);
     const bool pending = !m_buffer.isEmpty() || m_socket->bytesAvailable() > 0;
-    if (!pending) m_headerTimer.stop();
-    else if (!m_headerTimer.isActive() && !m_bodyTimer.isActive() && !m_buffer.contains("\r\n\r\n"))
-        m_headerTimer.start(m_limits.headerTimeoutMs);
+    if (!pending) {
+        m_headerTimer.stop();
+        m_requestStartedMs = -1;
+    } else {
+        if (m_requestStartedMs < 0) m_requestStartedMs = QDeadlineTimer::current().deadline();
+        if (!m_headerTimer.isActive() && !m_bodyTimer.isActive() && !m_buffer.contains("\r\n\r\n"))
+            m_headerTimer.start(m_limits.headerTimeoutMs);
+    }
 }
 
 void HttpConnection::startBodyClock() {
     if (!m_bodyTimer.isActive() && m_limits.bodyTimeoutMs > 0) m_bodyTimer.start(m_limits.bodyTimeoutMs);
 }
+
+qint64 HttpConnection::unfinishedRequestSince() const {
+    if (!live() || m_busy || m_handedOver || m_closing || answerPending()) return -1;
+    if (m_buffer.isEmpty() && m_socket->bytesAvailable() == 0) return -1;
+    // Bytes not looked at yet: a request that has only just begun.
+    return m_requestStartedMs >= 0 ? m_requestStartedMs : QDeadlineTimer::current().deadline();
+}
+
+void HttpConnection::evict() { refuse(408, "the request was not completed in time"); }
 
 void HttpConnection::onReadyRead() {
     if (!live() || m_handedOver) return;
@@ -198,6 +214,13 @@ bool HttpConnection::tryParse() {
         return false;
     }
     m_headerTimer.stop();
+    if (m_admission) {
+        const auto admission = std::exchange(m_admission, {});
+        if (!admission(this)) {
+            refuse(503, "Too many open connections");
+            return false;
+        }
+    }
     qsizetype consumed = end + 4;
     if (req.header("transfer-encoding").toLower().contains("chunked")) {
         QByteArray body;

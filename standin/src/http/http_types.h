@@ -68,7 +68,17 @@ struct HttpLimits {
     // closed. The app opens at most 6 HTTP connections and one websocket, a
     // test a few dozen; 256 bounds what a flood of connections may hold
     // (each a read buffer of 256 KiB and a request of up to maxBodyBytes).
+    // When they are all open, the request of one more is let in only in
+    // place of the oldest unfinished request (a head or body still
+    // arriving), which is answered 408: a client that sends slowly on many
+    // connections keeps nobody out.
     int maxConnections = 256;
+    // Connections past maxConnections wait, at most headerTimeoutMs after
+    // they open and this many at once (one more closes the oldest), for
+    // their first head: a websocket handshake then goes to realtime, whose
+    // sockets have their own bound, so open HTTP connections never keep a
+    // socket out; a request is answered as above. 0: answered 503 at once.
+    int maxWaitingConnections = 64;
 };
 
 // What a procedure or function sees of the caller.
