@@ -26,9 +26,11 @@ CREATE TABLE staff_invite_codes (
 -- granted only by a super_admin; headmaster, teacher and temp_teacher by any
 -- administrator of the school (super_admin, admin, headmaster); super_admin
 -- by nobody. Codes are made in the maker's own name, for one of the school's
--- classes when they name one. Who redeemed a code, and when, is written by
--- redeem_staff_invite_code alone: a code is made unredeemed, and a change
--- keeps its record of redemption.
+-- classes when they name one. Whether a code is used, who redeemed it and
+-- when, is written by redeem_staff_invite_code alone: a code is made
+-- unredeemed, and a change keeps its record of redemption. The one change of
+-- it a change may make is revoking an open code (is_used becomes true): a
+-- used or revoked code is never opened again.
 ALTER TABLE staff_invite_codes ENABLE ROW LEVEL SECURITY;
 CREATE POLICY staff_invite_codes_read ON staff_invite_codes FOR SELECT
     USING ((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
@@ -46,7 +48,8 @@ CREATE POLICY staff_invite_codes_change ON staff_invite_codes FOR UPDATE
                  OR (role = 'admin' AND has_role(school_id, 'super_admin')))
                 AND (class_id IS NULL OR (SELECT k.school_id FROM classes k WHERE k.id = t.class_id) = school_id)
                 AND EXISTS (SELECT 1 FROM staff_invite_codes s WHERE s.id = t.id
-                            AND s.used_by IS t.used_by AND s.used_at IS t.used_at));
+                            AND s.used_by IS t.used_by AND s.used_at IS t.used_at
+                            AND (t.is_used OR NOT s.is_used)));
 CREATE POLICY staff_invite_codes_remove ON staff_invite_codes FOR DELETE
     USING ((role IN ('headmaster', 'teacher', 'temp_teacher') AND has_role(school_id, 'super_admin', 'admin', 'headmaster'))
            OR (role = 'admin' AND has_role(school_id, 'super_admin')));

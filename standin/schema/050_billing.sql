@@ -175,10 +175,12 @@ CREATE POLICY fee_assignments_manage ON fee_assignments FOR ALL
     WITH CHECK (has_role((SELECT f.school_id FROM fees f WHERE f.id = t.fee_id), 'super_admin', 'admin')
                 AND (SELECT c.school_id FROM children c WHERE c.id = t.child_id) = (SELECT f.school_id FROM fees f WHERE f.id = t.fee_id));
 
+-- A payment's amount is money to the cent, below ten thousand million:
+-- larger amounts are refused (22003 numeric field overflow).
 CREATE TABLE payments (
     id                 uuid        NOT NULL PRIMARY KEY DEFAULT (gen_random_uuid()),
     fee_assignment_id  uuid        NOT NULL,
-    amount             numeric     NOT NULL,
+    amount             numeric(12,2) NOT NULL,
     method             text        NOT NULL DEFAULT ('eft'),
     reference          text,
     notes              text,

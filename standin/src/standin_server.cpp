@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <limits>
+
 using json = nlohmann::ordered_json;
 
 namespace kestrin::standin {
@@ -101,6 +103,8 @@ void StandinServer::stop() {
     m_tcp.close();
     const auto conns = m_connections;
     for (HttpConnection *c : conns) c->drop();
+    const auto waiting = m_waiting;
+    for (HttpConnection *c : waiting) c->drop();
     if (m_realtime) m_realtime->dropAll();
 }
 
@@ -199,7 +203,8 @@ void StandinServer::onNewConnection() {
         }
         // Realtime sockets have their own bound (RealtimeLimits): however many
         // are open, HTTP requests are answered.
-        if (m_limits.maxConnections > 0 && m_connections.size() >= m_limits.maxConnections) {
+        const bool full = m_limits.maxConnections > 0 && m_connections.size() >= m_limits.maxConnections;
+        if (full && m_limits.maxWaitingConnections <= 0) {
             // One too many: answered at once and closed, costing nothing further.
             const QByteArray body = R"({"message":"Too many open connections"})";
             socket->write("HTTP/1.1 503 Service Unavailable\r\nContent-Type: application/json; charset=utf-8\r\n"
@@ -210,16 +215,59 @@ void StandinServer::onNewConnection() {
             socket->disconnectFromHost();
             continue;
         }
+        if (full && m_waiting.size() >= m_limits.maxWaitingConnections) {
+            // The one that has waited longest for its head makes way.
+            HttpConnection *oldest = m_waiting.takeFirst();
+            oldest->drop();
+        }
         auto *conn = new HttpConnection(socket, m_limits, this);
         socket->setParent(conn);
-        m_connections.insert(conn);
         connect(conn, &HttpConnection::requestReceived, this, &StandinServer::onRequest);
         connect(conn, &HttpConnection::upgradeRequested, this, &StandinServer::onUpgrade);
         connect(conn, &HttpConnection::closed, this, [this](HttpConnection *c) {
             m_connections.remove(c);
+            m_waiting.removeOne(c);
             c->deleteLater();
         });
+        if (!full) {
+            m_connections.insert(conn);
+            continue;
+        }
+        // Past the cap the connection waits for its head, counted apart: a
+        // websocket handshake goes to realtime (open HTTP connections never
+        // keep a socket out); a request is let in only in place of a slow one.
+        m_waiting.append(conn);
+        conn->setAdmission([this](HttpConnection *c) { return admit(c); });
+        QPointer<HttpConnection> guard(conn);
+        QTimer::singleShot(m_limits.headerTimeoutMs, this, [this, guard] {
+            if (guard && m_waiting.contains(guard.data())) {
+                m_waiting.removeOne(guard.data());
+                guard->drop();
+            }
+        });
     }
+}
+
+bool StandinServer::admit(HttpConnection *conn) {
+    m_waiting.removeOne(conn);
+    if (m_limits.maxConnections > 0 && m_connections.size() >= m_limits.maxConnections) {
+        // The oldest request still arriving (a head or a body sent slowly)
+        // makes way: holding connections with slow requests keeps nobody out.
+        HttpConnection *slowest = nullptr;
+        qint64 since = std::numeric_limits<qint64>::max();
+        for (HttpConnection *c : std::as_const(m_connections)) {
+            const qint64 started = c->unfinishedRequestSince();
+            if (started >= 0 && started < since) {
+                since = started;
+                slowest = c;
+            }
+        }
+        if (!slowest) return false;
+        m_connections.remove(slowest);
+        slowest->evict();
+    }
+    m_connections.insert(conn);
+    return true;
 }
 
 void StandinServer::releaseHeldAnswers(std::optional<Fault> as) {
@@ -384,6 +432,8 @@ std::optional<HttpResponse> StandinServer::checkApiKey(const RecordedRequest &re
 }
 
 HttpResponse StandinServer::route(const RecordedRequest &req, const AuthService::HashResult *hashed) {
+    // Whatever a request writes to an audited table, through any path, is logged.
+    AuditScope audit(*m_store);
     const QString &path = req.path;
     const bool isRest = path == "/rest/v1" || path.startsWith("/rest/v1/");
     const bool isAuth = path.startsWith("/auth/v1/");
@@ -462,6 +512,7 @@ HttpResponse StandinServer::route(const RecordedRequest &req, const AuthService:
 void StandinServer::onUpgrade(HttpConnection *conn, const RecordedRequest &req) {
     QTcpSocket *socket = conn->socket();
     m_connections.remove(conn);
+    m_waiting.removeOne(conn);
     if (socket) socket->setParent(nullptr); // outlives the connection object, deleted below
     conn->deleteLater();
     if (!socket) return;

@@ -169,6 +169,9 @@ public:
 private:
     void init(const QString &databasePath);
     void onNewConnection();
+    // Whether a connection that waited past the cap may have its request
+    // answered (making way where a slow request holds a place).
+    bool admit(HttpConnection *connection);
     void onRequest(HttpConnection *connection, const RecordedRequest &request);
     void onUpgrade(HttpConnection *connection, const RecordedRequest &request);
     void answer(HttpConnection *connection, const RecordedRequest &request, std::optional<Fault> fault,
@@ -185,6 +188,7 @@ private:
     RealtimeHub *m_realtime = nullptr;
     QTcpServer m_tcp;
     QSet<HttpConnection *> m_connections;
+    QList<HttpConnection *> m_waiting; // past the cap, waiting for their head; oldest first
     QString m_publishableKey = "sb_publishable_kestrin_local_standin_demo_key0";
     QString m_demoPassword = "kestrin-demo-2024";
     QList<RecordedRequest> m_requests;

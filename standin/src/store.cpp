@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QRandomGenerator>
 #include <QUuid>
 
 #include <sqlite3.h>
 
 #include <chrono>
+#include <functional>
+#include <cmath>
 
 using json = nlohmann::ordered_json;
 
@@ -74,6 +77,41 @@ void sqlRegexp(sqlite3_context *ctx, int, sqlite3_value **argv) {
         return;
     }
     sqlite3_result_int(ctx, re.match(value).hasMatch() ? 1 : 0);
+}
+
+// audit_on(): whether writes to the audited tables are logged now.
+void sqlAuditOn(sqlite3_context *ctx, int, sqlite3_value **) {
+    sqlite3_result_int(ctx, static_cast<Store *>(sqlite3_user_data(ctx))->auditing() ? 1 : 0);
+}
+
+// audit_note(table, action, rowid, old columns…): the audit triggers note a
+// changed row; for an update or delete the old row's columns follow in table order.
+void sqlAuditNote(sqlite3_context *ctx, int argc, sqlite3_value **argv) {
+    sqlite3_result_null(ctx);
+    auto *store = static_cast<Store *>(sqlite3_user_data(ctx));
+    if (argc < 3 || sqlite3_value_type(argv[0]) != SQLITE_TEXT || sqlite3_value_type(argv[1]) != SQLITE_TEXT) return;
+    const QString tableName = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[0])));
+    const QString action = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(argv[1])));
+    const Table *table = store->table(tableName);
+    if (!table) return;
+    json old;
+    if (argc > 3) {
+        old = json::object();
+        for (int i = 3; i < argc && i - 3 < table->columns.size(); ++i) {
+            const Column &col = table->columns[i - 3];
+            sqlite3_value *v = argv[i];
+            json raw;
+            switch (sqlite3_value_type(v)) {
+            case SQLITE_INTEGER: raw = qint64(sqlite3_value_int64(v)); break;
+            case SQLITE_FLOAT: raw = sqlite3_value_double(v); break;
+            case SQLITE_NULL: raw = nullptr; break;
+            default:
+                raw = std::string(reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+            }
+            old[col.name.toStdString()] = store->fromStorage(col, raw);
+        }
+    }
+    store->noteAuditedRow(tableName, action, sqlite3_value_int64(argv[2]), std::move(old));
 }
 
 QString quoteIdent(const QString &name) {
@@ -177,6 +215,7 @@ Store::Store(const QString &path, QObject *parent) : QObject(parent) {
     m_isNew = existing.isEmpty() || existing.first()["n"].get<qint64>() == 0;
     loadSchema(m_isNew);
     loadCatalog();
+    installAuditTriggers();
 }
 
 Store::~Store() {
@@ -195,6 +234,8 @@ void Store::prepareConnection() {
     sqlite3_create_function_v2(m_db, "iregexp", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, &insensitiveFlag, sqlRegexp,
                                nullptr, nullptr, nullptr);
     rights::installFunctions(m_db, this);
+    sqlite3_create_function_v2(m_db, "audit_on", 0, SQLITE_UTF8, this, sqlAuditOn, nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(m_db, "audit_note", -1, SQLITE_UTF8, this, sqlAuditNote, nullptr, nullptr, nullptr);
     // A statement that outlives the request's time limit is cancelled.
     sqlite3_progress_handler(
         m_db, 2000, [](void *self) -> int { return static_cast<Store *>(self)->deadlinePassed() ? 1 : 0; }, this);
@@ -252,6 +293,11 @@ void Store::loadCatalog() {
             col.name = QString::fromStdString(c["name"].get<std::string>());
             col.declaredType = normaliseType(QString::fromStdString(c["type"].get<std::string>()));
             col.kind = kindForDeclaredType(col.declaredType);
+            static const QRegularExpression typmod(QStringLiteral(R"(^(?:numeric|decimal)\s*\(\s*(\d+)\s*(?:,\s*(\d+)\s*)?\)$)"));
+            if (const auto m = typmod.match(col.declaredType); m.hasMatch()) {
+                col.numericPrecision = m.captured(1).toInt();
+                col.numericScale = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+            }
             col.notNull = c["notnull"].get<qint64>() != 0;
             col.hasDefault = !c["dflt_value"].is_null();
             if (col.hasDefault) col.defaultExpr = QString::fromStdString(c["dflt_value"].get<std::string>());
@@ -382,6 +428,9 @@ void Store::bind(sqlite3_stmt *stmt, int index, const json &value) {
 QList<json> Store::select(const QString &sql, const QList<json> &params, const Table *typedBy, QList<qint64> *rowids) {
     // Many short statements (a write of many rows) are held to the time limit too.
     if (deadlinePassed()) throw SqlError(SQLITE_INTERRUPT, QStringLiteral("interrupted"));
+    // Rows the statement changes in audited tables are noted by the audit
+    // triggers; a failed statement changed none of them.
+    const qsizetype auditNoted = m_auditPending.size();
     sqlite3_stmt *stmt = prepare(sql);
     for (int i = 0; i < params.size(); ++i) bind(stmt, i + 1, params[i]);
     QList<json> rows;
@@ -422,10 +471,12 @@ QList<json> Store::select(const QString &sql, const QList<json> &params, const T
         const int code = sqlite3_extended_errcode(m_db);
         const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
         sqlite3_finalize(stmt);
+        m_auditPending.resize(std::min(m_auditPending.size(), auditNoted));
         if ((code & 0xff) == SQLITE_READONLY) throw readOnlyError(code, sql);
         throw SqlError(code, msg);
     }
     sqlite3_finalize(stmt);
+    flushAudit();
     return rows;
 }
 
@@ -439,13 +490,16 @@ void Store::exec(const QString &sql, const QVariantList &params) { query(sql, pa
 
 void Store::execScript(const QString &sql) {
     char *err = nullptr;
+    const qsizetype auditNoted = m_auditPending.size();
     if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         const QString msg = QString::fromUtf8(err ? err : "error");
         sqlite3_free(err);
+        m_auditPending.resize(std::min(m_auditPending.size(), auditNoted));
         const int code = sqlite3_extended_errcode(m_db);
         if ((code & 0xff) == SQLITE_READONLY) throw readOnlyError(code, sql);
         throw SqlError(code, msg);
     }
+    flushAudit();
 }
 
 void Store::addSchema(const QString &ddl) {
@@ -457,6 +511,7 @@ void Store::addSchema(const QString &ddl) {
     }
     execScript(script);
     loadCatalog();
+    installAuditTriggers();
 }
 
 const rights::TableRights *Store::tableRights(const QString &name) const {
@@ -511,6 +566,29 @@ json Store::fromStorage(const Column &col, const json &v) const {
 }
 
 namespace {
+// A value past a numeric(precision, scale) column's size, as the hosted database refuses it.
+StandinError numericOverflow(int precision, int scale) {
+    StandinError e{400, "22003", "numeric field overflow"};
+    const int digits = precision - scale;
+    e.details = QString("A field with precision %1, scale %2 must round to an absolute value less than %3.")
+                    .arg(precision)
+                    .arg(scale)
+                    .arg(digits > 0 ? QString("10^%1").arg(digits) : QString("1"))
+                    .toStdString();
+    return e;
+}
+
+// A number as a numeric(precision, scale) column keeps it: rounded to its
+// scale (half away from zero), refused when it is then too large.
+double fitNumeric(const Column &col, double value) {
+    if (col.numericPrecision <= 0) return value;
+    const double factor = std::pow(10.0, col.numericScale);
+    const double units = std::round(value * factor);
+    if (!std::isfinite(units) || std::fabs(units) >= std::pow(10.0, col.numericPrecision))
+        throw numericOverflow(col.numericPrecision, col.numericScale);
+    return units / factor;
+}
+
 StandinError invalidInput(const QString &type, const json &value) {
     const QString text = value.is_string() ? QString::fromStdString(value.get<std::string>())
                                            : QString::fromStdString(value.dump());
@@ -540,13 +618,13 @@ json Store::toStorage(const Column &col, const json &value) const {
         }
         throw invalidInput(col.pgTypeName() == "int8" ? "bigint" : "integer", value);
     case ColumnKind::Real:
-        if (value.is_number()) return value.get<double>();
+        if (value.is_number()) return fitNumeric(col, value.get<double>());
         if (value.is_string()) {
             bool ok = false;
             const double d = QString::fromStdString(value.get<std::string>()).trimmed().toDouble(&ok);
-            if (ok) return d;
+            if (ok) return fitNumeric(col, d);
         }
-        throw invalidInput(col.declaredType, value);
+        throw invalidInput(col.declaredType.section(QLatin1Char('('), 0, 0).trimmed(), value);
     case ColumnKind::Json:
         if (col.declaredType.endsWith("[]") && !value.is_array()) throw invalidInput(col.declaredType, value);
         return value.dump();
@@ -607,44 +685,48 @@ void Store::rollback() {
 
 namespace {
 
-// The school whose audit log a change of a table goes to: the row's own
-// school_id, the school itself, or the school of the row it belongs to.
-// The log's readers (the school's administrators) may not read every row
-// whose change they read about (an admin code is its super_admin's alone),
-// so the copies of a row in the log never hold a code that opens anything:
-// those columns are left out.
+// The audited tables and the school whose log a change of each goes to: the
+// row's own school_id, the school itself, or the school of the row it
+// belongs to (its parent, through parentColumn). The log's readers (the
+// school's administrators) may not read every row whose change they read
+// about, so the copies of a row in the log never hold a code that opens
+// anything: those columns are left out.
 struct AuditedTable {
     const char *table;
-    const char *parentColumn = nullptr;   // nullptr: the row has school_id (or is the school)
-    const char *schoolOfParent = nullptr; // SQL: the school of the parent row's id
-    const char *secret = nullptr;         // a column the copies leave out
+    const char *parentColumn = nullptr; // nullptr: the row has school_id (or is the school)
+    const char *parentTable = nullptr;  // an audited table, whose row has the id parentColumn names
+    const char *secret = nullptr;       // a column the copies leave out
 };
-const char *const kChildSchool = "SELECT school_id FROM children WHERE id = ?";
 const AuditedTable kAudited[] = {
-    {"schools", nullptr, nullptr},
-    {"classes", nullptr, nullptr},
-    {"user_roles", nullptr, nullptr},
-    {"children", nullptr, nullptr},
-    {"child_allergies", "child_id", kChildSchool},
-    {"child_conditions", "child_id", kChildSchool},
-    {"class_daily_log_config", nullptr, nullptr},
+    {"schools"},
+    {"classes"},
+    {"user_roles"},
+    {"children"},
+    {"child_allergies", "child_id", "children"},
+    {"child_conditions", "child_id", "children"},
+    {"class_daily_log_config"},
     {"staff_invite_codes", nullptr, nullptr, "code"},
-    {"incidents", nullptr, nullptr},
-    {"incident_children", "incident_id", "SELECT school_id FROM incidents WHERE id = ?"},
-    {"announcements", nullptr, nullptr},
-    {"calendar_events", nullptr, nullptr},
+    {"incidents"},
+    {"incident_children", "incident_id", "incidents"},
+    {"announcements"},
+    {"calendar_events"},
     {"families", nullptr, nullptr, "invite_code"},
     {"parent_records", nullptr, nullptr, "invite_code"},
-    {"child_guardian_links", "child_id", kChildSchool},
-    {"fee_templates", nullptr, nullptr},
-    {"fees", nullptr, nullptr},
-    {"fee_assignments", "fee_id", "SELECT school_id FROM fees WHERE id = ?"},
-    {"payments", "fee_assignment_id",
-     "SELECT f.school_id AS school_id FROM fee_assignments a JOIN fees f ON f.id = a.fee_id WHERE a.id = ?"},
-    {"billing_settings", nullptr, nullptr},
-    {"sibling_discount_rules", nullptr, nullptr},
-    {"photos", nullptr, nullptr},
+    {"child_guardian_links", "child_id", "children"},
+    {"fee_templates"},
+    {"fees"},
+    {"fee_assignments", "fee_id", "fees"},
+    {"payments", "fee_assignment_id", "fee_assignments"},
+    {"billing_settings"},
+    {"sibling_discount_rules"},
+    {"photos"},
 };
+
+const AuditedTable *auditedTable(const QString &name) {
+    for (const AuditedTable &a : kAudited)
+        if (name == QLatin1String(a.table)) return &a;
+    return nullptr;
+}
 
 QString textField(const json &row, const char *key) {
     if (!row.is_object()) return {};
@@ -652,54 +734,141 @@ QString textField(const json &row, const char *key) {
     return it != row.end() && it->is_string() ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
-// Writes the audit_log row of a change (for the audited tables of a
-// school), in the same transaction as the change, for the store's caller.
-void writeAudit(Store &store, const RowChange &change) {
-    const AuditedTable *audited = nullptr;
-    for (const AuditedTable &a : kAudited)
-        if (change.table == QLatin1String(a.table)) audited = &a;
-    if (!audited) return;
-    const json &row = change.record.is_object() ? change.record : change.oldRecord;
-    QString school;
-    if (change.table == QLatin1String("schools")) school = textField(row, "id");
-    else if (!audited->parentColumn) school = textField(row, "school_id");
-    else {
-        const QString parent = textField(row, audited->parentColumn);
-        if (!parent.isEmpty()) {
-            const auto found = store.query(QString::fromLatin1(audited->schoolOfParent), {parent});
-            if (!found.isEmpty()) school = textField(found.first(), "school_id");
-        }
-    }
-    if (school.isEmpty()) return;
-    QVariant userId, email;
-    if (store.caller().userId) {
-        userId = *store.caller().userId;
-        const auto users = store.query("SELECT email FROM _auth_users WHERE id = ?", {*store.caller().userId});
-        if (!users.isEmpty() && users.first()["email"].is_string())
-            email = QString::fromStdString(users.first()["email"].get<std::string>());
-    }
-    auto dataOf = [audited](const json &record) {
-        if (!record.is_object()) return QVariant();
-        json copy = record;
-        if (audited->secret) copy.erase(audited->secret);
-        return QVariant(QString::fromStdString(copy.dump()));
-    };
-    const QString recordId = textField(row, "id");
-    store.exec("INSERT INTO audit_log (id, school_id, table_name, record_id, action, user_id, user_email, old_data, new_data, "
-               "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-               {Store::newUuid(), school, change.table, recordId.isEmpty() ? QVariant() : QVariant(recordId), change.type, userId, email,
-                dataOf(change.oldRecord), dataOf(change.record), Store::nowText()});
-}
-
 } // namespace
 
 void Store::recordChange(RowChange change) {
-    writeAudit(*this, change);
     if (m_txDepth > 0) m_pending.append(std::move(change));
     else emit changed(change);
 }
 
+void Store::installAuditTriggers() {
+    QString script;
+    for (const AuditedTable &a : kAudited) {
+        const Table *t = table(QString::fromLatin1(a.table));
+        if (!t) continue;
+        QStringList old;
+        for (const Column &c : t->columns) old << "OLD." + quoteIdent(c.name);
+        const QString name = t->name;
+        const QString on = "main." + quoteIdent(name);
+        for (const char *action : {"insert", "update", "delete"})
+            script += QString("DROP TRIGGER IF EXISTS temp.%1;\n").arg(quoteIdent("_audit_" + name + '_' + action));
+        script += QString("CREATE TEMP TRIGGER %1 AFTER INSERT ON %2 WHEN audit_on() BEGIN "
+                          "SELECT audit_note('%3', 'INSERT', NEW.rowid); END;\n")
+                      .arg(quoteIdent("_audit_" + name + "_insert"), on, name);
+        script += QString("CREATE TEMP TRIGGER %1 AFTER UPDATE ON %2 WHEN audit_on() BEGIN "
+                          "SELECT audit_note('%3', 'UPDATE', NEW.rowid, %4); END;\n")
+                      .arg(quoteIdent("_audit_" + name + "_update"), on, name, old.join(", "));
+        script += QString("CREATE TEMP TRIGGER %1 AFTER DELETE ON %2 WHEN audit_on() BEGIN "
+                          "SELECT audit_note('%3', 'DELETE', OLD.rowid, %4); END;\n")
+                      .arg(quoteIdent("_audit_" + name + "_delete"), on, name, old.join(", "));
+    }
+    execScript(script);
+}
+
+void Store::noteAuditedRow(const QString &table, const QString &action, qint64 rowid, json old) {
+    m_auditPending.append(PendingAudit{table, action, rowid, std::move(old)});
+}
+
+// Writes the audit_log rows of what the statement just done changed: one
+// row per record it inserted, updated or deleted, copying the record as the
+// REST interface answers it (columns in table order), before and after.
+// A record the statement wrote more than once (a trigger that fills in a new
+// row's codes) is logged once, as the statement left it.
+void Store::flushAudit() {
+    if (m_auditFlushing || m_auditPending.isEmpty()) return;
+    m_auditFlushing = true;
+    const auto done = qScopeGuard([this] { m_auditFlushing = false; });
+    const QList<PendingAudit> batch = std::exchange(m_auditPending, {});
+
+    struct Entry {
+        QString table;
+        QString action;
+        qint64 rowid;
+        json old;
+        json now;
+        bool nowKnown = false;
+    };
+    QList<Entry> entries;
+    QHash<QPair<QString, qint64>, qsizetype> written; // rows inserted or updated and still there
+    for (const PendingAudit &p : batch) {
+        const auto key = qMakePair(p.table, p.rowid);
+        if (p.action != QLatin1String("DELETE")) {
+            if (written.contains(key)) continue;
+            written.insert(key, entries.size());
+            entries.append(Entry{p.table, p.action, p.rowid, p.action == QLatin1String("INSERT") ? json() : p.old, json(), false});
+            continue;
+        }
+        if (const auto it = written.constFind(key); it != written.constEnd()) {
+            entries[*it].now = p.old; // as it was until the statement deleted it
+            entries[*it].nowKnown = true;
+            written.erase(it);
+        }
+        entries.append(Entry{p.table, p.action, p.rowid, p.old, json(), true});
+    }
+    // Rows the statement deleted, by table and id: the parent of a row that
+    // a cascade removed with it is gone already, and still tells the school.
+    QHash<QPair<QString, QString>, json> gone;
+    for (const Entry &e : entries)
+        if (e.action == QLatin1String("DELETE")) gone.insert(qMakePair(e.table, textField(e.old, "id")), e.old);
+
+    QHash<QPair<QString, QString>, QString> schools; // (table, id) → school, for this batch
+    std::function<QString(const QString &, const json &, int)> schoolOf = [&](const QString &tableName, const json &row,
+                                                                             int depth) -> QString {
+        const AuditedTable *audited = auditedTable(tableName);
+        if (!audited || depth > 4) return {};
+        if (tableName == QLatin1String("schools")) return textField(row, "id");
+        if (!audited->parentColumn) return textField(row, "school_id");
+        const QString parentId = textField(row, audited->parentColumn);
+        if (parentId.isEmpty()) return {};
+        const QString parentTable = QString::fromLatin1(audited->parentTable);
+        const auto key = qMakePair(parentTable, parentId);
+        if (const auto it = schools.constFind(key); it != schools.constEnd()) return *it;
+        json parent;
+        if (const Table *pt = table(parentTable)) {
+            const auto rows = select(QString("SELECT * FROM %1 WHERE id = ?").arg(quoteIdent(pt->name)),
+                                     {json(parentId.toStdString())}, pt);
+            if (!rows.isEmpty()) parent = rows.first();
+        }
+        if (parent.is_null()) parent = gone.value(key);
+        const QString school = parent.is_object() ? schoolOf(parentTable, parent, depth + 1) : QString();
+        schools.insert(key, school);
+        return school;
+    };
+
+    QVariant userId, email;
+    if (caller().userId) {
+        userId = *caller().userId;
+        const auto users = query("SELECT email FROM _auth_users WHERE id = ?", {*caller().userId});
+        if (!users.isEmpty() && users.first()["email"].is_string())
+            email = QString::fromStdString(users.first()["email"].get<std::string>());
+    }
+    for (Entry &e : entries) {
+        const Table *t = table(e.table);
+        const AuditedTable *audited = auditedTable(e.table);
+        if (!t || !audited) continue;
+        if (!e.nowKnown) {
+            const auto rows = select(QString("SELECT * FROM %1 WHERE rowid = ?").arg(quoteIdent(t->name)), {json(e.rowid)}, t);
+            e.now = rows.isEmpty() ? json() : rows.first();
+        }
+        const json &row = e.now.is_object() ? e.now : e.old;
+        const QString school = schoolOf(e.table, row, 0);
+        if (school.isEmpty()) continue;
+        auto dataOf = [audited](const json &record) {
+            if (!record.is_object()) return QVariant();
+            json copy = record;
+            if (audited->secret) copy.erase(audited->secret);
+            return QVariant(QString::fromStdString(copy.dump()));
+        };
+        const QString recordId = textField(row, "id");
+        query("INSERT INTO audit_log (id, school_id, table_name, record_id, action, user_id, user_email, old_data, new_data, "
+              "created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+              {Store::newUuid(), school, e.table, recordId.isEmpty() ? QVariant() : QVariant(recordId), e.action, userId, email,
+               dataOf(e.old), dataOf(e.now), Store::nowText()});
+    }
+}
+
 json Store::insertRow(const QString &tableName, const json &row) {
+    AuditScope audit(*this);
     const Table *t = table(tableName);
     if (!t) throw StandinError{404, "42P01", QString("relation \"public.%1\" does not exist").arg(tableName)};
     QStringList cols, marks;
@@ -714,18 +883,19 @@ json Store::insertRow(const QString &tableName, const json &row) {
         marks << "?";
         params << toStorage(*c, it.value());
     }
-    const QString sql = cols.isEmpty() ? QString("INSERT INTO %1 DEFAULT VALUES RETURNING *").arg(quoteIdent(t->name))
-                                       : QString("INSERT INTO %1 (%2) VALUES (%3) RETURNING *")
+    const QString sql = cols.isEmpty() ? QString("INSERT INTO %1 DEFAULT VALUES RETURNING rowid AS __rowid, *").arg(quoteIdent(t->name))
+                                       : QString("INSERT INTO %1 (%2) VALUES (%3) RETURNING rowid AS __rowid, *")
                                              .arg(quoteIdent(t->name), cols.join(", "), marks.join(", "));
     QList<json> out;
+    QList<qint64> rowids;
     try {
-        out = select(sql, params, t);
+        out = select(sql, params, t, &rowids);
     } catch (const SqlError &e) {
         throw translate(e, t, row);
     }
-    if (!out.isEmpty()) {
+    if (!out.isEmpty() && !rowids.isEmpty()) {
         // Read back, with what the table's triggers filled in.
-        const auto again = select(QString("SELECT * FROM %1 WHERE rowid = last_insert_rowid()").arg(quoteIdent(t->name)), {}, t);
+        const auto again = select(QString("SELECT * FROM %1 WHERE rowid = ?").arg(quoteIdent(t->name)), {json(rowids.first())}, t);
         if (!again.isEmpty()) out = again;
     }
     const json stored = out.value(0);

@@ -46,6 +46,10 @@ struct Column {
     bool hasDefault = false;
     QString defaultExpr;    // the DEFAULT expression as SQLite keeps it (empty: none)
     bool primaryKey = false;
+    // numeric(precision, scale): a value is rounded to `scale` decimals and
+    // must then be below 10^(precision - scale) in size (0: unconstrained).
+    int numericPrecision = 0;
+    int numericScale = 0;
     QString pgTypeName() const; // the hosted database's short type name (uuid, int4, bool, _text…)
 };
 
@@ -130,7 +134,22 @@ public:
     void begin();
     void commit();
     void rollback();
+    // Hands a change to realtime (held until the outermost commit).
     void recordChange(RowChange change);
+
+    // The audit log. While an audit scope is open (AuditScope: the server
+    // opens one for every request, insertRow one for its row), every row
+    // that a statement inserts, updates or deletes in an audited table
+    // (rows a foreign key's cascade reaches included) leaves its audit_log
+    // row in the same transaction, written once the statement is done: the
+    // record before and after, for the store's caller. Outside any scope
+    // (seeds, a test's raw SQL) nothing is logged.
+    void beginAudit() { ++m_auditDepth; }
+    void endAudit() { --m_auditDepth; }
+    bool auditing() const { return m_auditDepth > 0; }
+    // Called by those triggers: a row of `table` was changed (`old`: the row
+    // before an update or delete, in the backend's form).
+    void noteAuditedRow(const QString &table, const QString &action, qint64 rowid, nlohmann::ordered_json old);
 
     // A time limit for the statements that follow (an invalid timer: none).
     // A statement still running when it passes is cancelled and answers 57014.
@@ -171,6 +190,10 @@ private:
     void prepareConnection();
     void loadSchema(bool run);
     void loadCatalog();
+    // Triggers on the audited tables that note each row a statement changes
+    // (temporary: made anew on every start, whatever store file is opened).
+    void installAuditTriggers();
+    void flushAudit();
     sqlite3_stmt *prepare(const QString &sql);
     void bind(sqlite3_stmt *stmt, int index, const nlohmann::ordered_json &value);
 
@@ -184,6 +207,28 @@ private:
     rights::CallerState m_callerState;
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
     bool m_readOnly = false;
+    // Rows changed in audited tables by the statement under way.
+    struct PendingAudit {
+        QString table;
+        QString action;        // INSERT, UPDATE, DELETE
+        qint64 rowid = 0;
+        nlohmann::ordered_json old; // the row before an update or delete
+    };
+    QList<PendingAudit> m_auditPending;
+    int m_auditDepth = 0;
+    bool m_auditFlushing = false;
+};
+
+// Logs the writes to audited tables made in a scope (scopes nest).
+class AuditScope {
+public:
+    explicit AuditScope(Store &store) : m_store(store) { store.beginAudit(); }
+    ~AuditScope() { m_store.endAudit(); }
+    AuditScope(const AuditScope &) = delete;
+    AuditScope &operator=(const AuditScope &) = delete;
+
+private:
+    Store &m_store;
 };
 
 // Read-only statements for a scope; the previous mode returns at its end.

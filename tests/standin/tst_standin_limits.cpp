@@ -2,14 +2,19 @@
 // answers one request at a time: write requests are held to a row cap and to
 // the statement time limit (cut off with 57014, nothing of them kept, the
 // server answering the next request), realtime channels to a number of
-// bindings, and connections to a number and to a write timeout.
+// bindings, and connections to a number, to a write timeout and to a
+// deadline for a body; slow senders and open connections keep neither
+// another school's requests nor its realtime sockets out.
 #include "raw_http.h"
 #include "realtime_socket.h"
 #include "standin_client.h"
 #include "test_waits.h"
 
+#include <QElapsedTimer>
 #include <QFloat16>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace kestrin::standin;
 using namespace kestrin::standin::testing;
@@ -26,6 +31,8 @@ json childRows(int n, const QString &lastName) {
                         {"date_of_birth", "2022-02-02"}});
     return rows;
 }
+
+const QString kOther = "5c4f2a10-0000-4000-8000-0000000000ee"; // another school
 
 } // namespace
 
@@ -256,6 +263,34 @@ private slots:
     QByteArray requestHead(const QByteArray &target) {
         return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " + server->publishableKey().toUtf8() + "\r\n\r\n";
     }
+    QByteArray signedHead(const QByteArray &method, const QByteArray &target, const QByteArray &token,
+                          const QList<QByteArray> &extra = {}) {
+        QByteArray out = method + ' ' + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\napikey: " +
+                         server->publishableKey().toUtf8() + "\r\nAuthorization: Bearer " + token + "\r\n";
+        for (const QByteArray &h : extra) out += h + "\r\n";
+        return out + "\r\n";
+    }
+    // Another school, with a class, and the token of its headmaster: the
+    // client whom the demo school's connections must not keep out.
+    QByteArray otherSchoolsHeadmaster() {
+        server->store().exec("INSERT INTO schools (id, name) VALUES (?, 'Other school')", {kOther});
+        server->store().exec("INSERT INTO classes (school_id, name) VALUES (?, 'Elsewhere')", {kOther});
+        const QString head = server->createUser("other.head@example.test", "a-long-password-1");
+        server->store().exec("INSERT INTO user_roles (user_id, school_id, role) VALUES (?, ?, 'headmaster')", {head, kOther});
+        return QByteArray::fromStdString(server->sessionFor(head)["access_token"].get<std::string>());
+    }
+    QByteArray teacherToken() {
+        return QByteArray::fromStdString(server->sessionFor(StandinServer::kDemoTeacherId)["access_token"].get<std::string>());
+    }
+    // The other school's headmaster reads their classes over a new
+    // connection (kept open when a place for it is given).
+    RawAnswer othersRead(const QByteArray &token, std::unique_ptr<RawConnection> *keep = nullptr) {
+        auto c = std::make_unique<RawConnection>(server->port());
+        c->write(signedHead("GET", "/rest/v1/classes?select=name", token));
+        const RawAnswer a = c->answer();
+        if (keep) *keep = std::move(c);
+        return a;
+    }
 
     // A client that asks and never reads its answers holds one answer until
     // the write timeout, then its connection is dropped; the server answers
@@ -282,6 +317,137 @@ private slots:
         KESTRIN_TRY_COMPARE(server->httpConnectionCount(), 0);
         server->clearFaults();
         verifyStillServes();
+    }
+
+    // A body has one deadline from the end of its head, which a byte now and
+    // then never puts off: past it the request is answered 408 and the
+    // connection closed, and another school's requests are served.
+    void aBodyHasOneDeadline_data() {
+        QTest::addColumn<QByteArray>("framing");
+        QTest::addColumn<QByteArray>("start");
+        QTest::newRow("content length") << QByteArray("Content-Length: 100000") << QByteArray("{\"p_body\":\"");
+        QTest::newRow("chunked") << QByteArray("Transfer-Encoding: chunked") << QByteArray("186a0\r\n{\"p_body\":\"");
+    }
+    void aBodyHasOneDeadline() {
+        QFETCH(QByteArray, framing);
+        QFETCH(QByteArray, start);
+        const QByteArray other = otherSchoolsHeadmaster();
+        HttpLimits limits = server->connectionLimits();
+        limits.bodyTimeoutMs = 500; // the bound under test
+        server->setConnectionLimits(limits);
+        RawConnection slow(server->port());
+        slow.write(signedHead("POST", "/rest/v1/rpc/create_message_thread", teacherToken(),
+                              {framing, "Content-Type: application/json"}) +
+                   start);
+        // A byte every 50 ms: each keeps the idle timeout away, none the body's deadline.
+        QElapsedTimer sending;
+        sending.start();
+        while (!slow.closed() && sending.elapsed() < kestrin::test::kPatienceMs) {
+            slow.write("x");
+            QTest::qWait(50);
+        }
+        const RawAnswer cut = slow.answer();
+        QCOMPARE(cut.status, 408);
+        QVERIFY2(cut.body.contains("the request body was not completed in time"), cut.body.constData());
+        QVERIFY(slow.waitClosed());
+        const RawAnswer served = othersRead(other);
+        QCOMPARE(served.status, 200);
+        QCOMPARE(json::parse(served.body.toStdString()), json::parse(R"([{"name":"Elsewhere"}])"));
+    }
+
+    // A client that holds every connection with bodies it sends slowly keeps
+    // nobody out: each new request takes the place of the oldest of them,
+    // which is answered 408, whatever the body's own deadline. Connections
+    // that are merely open make no way.
+    void slowBodiesKeepNobodyOut() {
+        const QByteArray other = otherSchoolsHeadmaster();
+        HttpLimits limits = server->connectionLimits();
+        limits.maxConnections = 4;
+        limits.bodyTimeoutMs = 10 * 60 * 1000; // the deadline is not what makes way here
+        server->setConnectionLimits(limits);
+        std::vector<std::unique_ptr<RawConnection>> slow;
+        for (int i = 0; i < 4; ++i) {
+            slow.push_back(std::make_unique<RawConnection>(server->port()));
+            slow.back()->write(signedHead("POST", "/rest/v1/rpc/create_message_thread", teacherToken(),
+                                          {"Content-Length: 100000", "Content-Type: application/json"}) +
+                               "{\"p_body\":\"");
+            KESTRIN_TRY_COMPARE(server->httpConnectionCount(), i + 1);
+        }
+        auto cut = [&slow] {
+            return int(std::count_if(slow.cbegin(), slow.cend(), [](const auto &c) { return c->closed(); }));
+        };
+        std::vector<std::unique_ptr<RawConnection>> served(4); // each keeps the place it took
+        for (int round = 1; round <= 4; ++round) {
+            const RawAnswer answer = othersRead(other, &served[round - 1]);
+            QCOMPARE(answer.status, 200);
+            QCOMPARE(json::parse(answer.body.toStdString()), json::parse(R"([{"name":"Elsewhere"}])"));
+            KESTRIN_TRY_COMPARE(cut(), round);
+        }
+        for (const auto &c : slow) QCOMPARE(c->answer().status, 408);
+        // Connections that are only open (kept alive, idle) make no way: the cap holds.
+        QCOMPARE(server->httpConnectionCount(), 4);
+        QCOMPARE(othersRead(other).status, 503);
+    }
+
+    // Open HTTP connections never keep a realtime socket out, nor open
+    // sockets a request: with every HTTP connection held open (idle and kept
+    // alive), the other school's headmaster opens a socket, joins and gets
+    // their changes, while HTTP keeps its own cap; with the sockets' cap
+    // reached, the open connections are answered.
+    void httpConnectionsKeepNoSocketOut() {
+        const QString other = QString::fromLatin1(otherSchoolsHeadmaster());
+        HttpLimits limits = server->connectionLimits();
+        limits.maxConnections = 3;
+        server->setConnectionLimits(limits);
+        std::vector<std::unique_ptr<RawConnection>> open;
+        for (int i = 0; i < 3; ++i) {
+            open.push_back(std::make_unique<RawConnection>(server->port()));
+            open.back()->write(signedHead("GET", "/rest/v1/classes?select=id", teacherToken()));
+            QCOMPARE(open.back()->answer().status, 200);
+        }
+        QCOMPARE(server->httpConnectionCount(), 3);
+        Socket socket(*server);
+        QVERIFY(socket.waitConnected());
+        const json classes = json::array({{{"event", "*"}, {"schema", "public"}, {"table", "classes"}}});
+        QCOMPARE(socket.join("realtime:classes", classes, other, "1")["payload"]["status"], "ok");
+        RawConnection extra(server->port());
+        extra.write(requestHead("/rest/v1/classes?select=id"));
+        QCOMPARE(extra.answer().status, 503);
+        QCOMPARE(server->httpConnectionCount(), 3);
+
+        RealtimeLimits sockets = server->realtimeLimits();
+        sockets.maxSockets = 1;
+        server->setRealtimeLimits(sockets);
+        Socket refused(*server);
+        KESTRIN_TRY_COMPARE(refused.ws.state(), QAbstractSocket::UnconnectedState);
+        open[0]->write(signedHead("GET", "/rest/v1/classes?select=id", teacherToken()));
+        QCOMPARE(open[0]->answer().status, 200);
+        server->store().insertRow("classes", {{"school_id", kOther.toStdString()}, {"name", "Annex"}});
+        QVERIFY(!socket.next("postgres_changes").is_null());
+    }
+
+    // Connections past the cap wait for their head a bounded while, a
+    // bounded number of them: one more closes the one that waited longest,
+    // and each is closed once a head should have come.
+    void waitingConnectionsAreBounded() {
+        HttpLimits limits = server->connectionLimits();
+        limits.maxConnections = 1;
+        limits.maxWaitingConnections = 2;
+        server->setConnectionLimits(limits);
+        RawConnection held(server->port());
+        KESTRIN_TRY_COMPARE(server->httpConnectionCount(), 1);
+        std::vector<std::unique_ptr<RawConnection>> waiting;
+        for (int i = 0; i < 4; ++i) waiting.push_back(std::make_unique<RawConnection>(server->port()));
+        QVERIFY(waiting[0]->waitClosed());
+        QVERIFY(waiting[1]->waitClosed());
+        QVERIFY(!waiting[2]->closed() && !waiting[3]->closed());
+        limits.headerTimeoutMs = 300; // the bound under test
+        server->setConnectionLimits(limits);
+        RawConnection late(server->port());
+        QVERIFY(waiting[2]->waitClosed());
+        QVERIFY(late.waitClosed());
+        QVERIFY(!held.closed());
+        QCOMPARE(server->httpConnectionCount(), 1);
     }
 
     // Connections past the cap are answered 503 and closed; once one closes,

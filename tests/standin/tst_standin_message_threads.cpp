@@ -1,6 +1,7 @@
 // create_message_thread on the stand-in: a conversation is made whole (the
 // thread, its people and its first message) or not at all, once per client
-// id, and only where the caller's rights on each table allow it.
+// id, which is its maker's own, and only where the caller's rights on each
+// table allow it.
 #include "standin_client.h"
 
 #include <QFloat16>
@@ -16,6 +17,7 @@ const QString kNomsa = QStringLiteral("5c4f2a10-0000-4000-8000-000000004a01"); /
 const QString kSeededMessage = QStringLiteral("5c4f2a10-0000-4000-8000-000000004301");
 const QString kClientId = QStringLiteral("6b1f3c2e-8a4d-4f0b-9c71-2d5e8f0a1b3c");
 const QString kMessageId = QStringLiteral("0c9e7d5a-3b1f-4e2d-8a6c-4f1b9e2d7a50");
+const QString kOther = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000ee"); // another school
 } // namespace
 
 class TestStandinMessageThreads : public QObject {
@@ -91,6 +93,53 @@ private slots:
         QCOMPARE(threadsOf(kClientId), 1);
         QCOMPARE(count("SELECT count(*) FROM messages WHERE thread_id = ?", {thread}), 1);
         QCOMPARE(count("SELECT count(*) FROM message_thread_participants WHERE thread_id = ?", {thread}), 2);
+    }
+
+    // A client id is its maker's: someone else who sends it (a colleague
+    // of the same school, or a member of another school naming this one) is
+    // refused and gets nothing of the conversation, and nothing of theirs is
+    // stored; in their own school the same id makes their own conversation.
+    void aClientIdIsItsMakersOwn() {
+        const QString teacher = QString::fromLatin1(StandinServer::kDemoTeacherId);
+        const QString headmaster = QString::fromLatin1(StandinServer::kDemoHeadmasterId);
+        server->store().exec("INSERT INTO schools (id, name) VALUES (?, 'Other school')", {kOther});
+        const QString outsider = server->createUser("other.head@example.test", "a-long-password-1");
+        server->store().exec("INSERT INTO user_roles (user_id, school_id, role) VALUES (?, ?, 'headmaster')", {outsider, kOther});
+        const Reply made = create(teacher, args(kClientId, kMessageId, kAmahle));
+        QCOMPARE(made.status, 200);
+        const std::string thread = made.data()["id"].get<std::string>();
+
+        json colleague = args(kClientId, QStringLiteral("2a3b4c5d-6e7f-4a8b-9c0d-1e2f3a4b5c6d"), std::nullopt);
+        colleague["p_subject"] = "Staff party";
+        colleague["p_body"] = "Who brings the cake?";
+        const Reply taken = create(headmaster, colleague);
+        QCOMPARE(taken.status, 409);
+        QCOMPARE(taken.data()["code"], "23505");
+        QVERIFY2(!taken.body.contains(QByteArray::fromStdString(thread)) && !taken.body.contains("Sun hats"), taken.body.constData());
+
+        json stranger = colleague;
+        stranger["p_message_id"] = "3b4c5d6e-7f8a-4b9c-8d1e-2f3a4b5c6d7e";
+        const Reply elsewhere = create(outsider, stranger);
+        QCOMPARE(elsewhere.status, 403);
+        QCOMPARE(elsewhere.data()["code"], "42501");
+        QVERIFY2(!elsewhere.body.contains(QByteArray::fromStdString(thread)), elsewhere.body.constData());
+
+        QCOMPARE(threadsOf(kClientId), 1);
+        QCOMPARE(count("SELECT count(*) FROM messages WHERE thread_id = ?", {QString::fromStdString(thread)}), 1);
+        QCOMPARE(count("SELECT count(*) FROM messages WHERE body = 'Who brings the cake?'"), 0);
+
+        // In their own school the id is theirs to use.
+        stranger["p_school_id"] = kOther.toStdString();
+        const Reply own = create(outsider, stranger);
+        QCOMPARE(own.status, 200);
+        QCOMPARE(own.data()["created"], true);
+        QVERIFY(own.data()["id"] != json(thread));
+        QCOMPARE(own.data()["school_id"], kOther.toStdString());
+        // And its maker still gets theirs back.
+        const Reply again = create(teacher, args(kClientId, kMessageId, kAmahle));
+        QCOMPARE(again.status, 200);
+        QCOMPARE(again.data()["created"], false);
+        QCOMPARE(again.data()["id"], json(thread));
     }
 
     // A step that fails takes the steps before it back with it.

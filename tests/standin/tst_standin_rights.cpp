@@ -950,7 +950,8 @@ private slots:
             {"staff_invite_codes", "code"}, {"families", "invite_code"}, {"parent_records", "invite_code"}};
         for (auto it = logs.cbegin(); it != logs.cend(); ++it) {
             const json rows = json::parse(it.value().toStdString(), nullptr, false);
-            QVERIFY2(rows.is_array() && rows.size() >= 4, qPrintable(it.key() + ": " + it.value()));
+            // The admin codes' rows are the owner's alone (auditRowsOnlyOfReadableRecords).
+            QVERIFY2(rows.is_array() && rows.size() >= (it.key() == "owner" ? 4u : 2u), qPrintable(it.key() + ": " + it.value()));
             for (const char *code : {"ADMN-7777", "ADMN-0001", "PRNT-4242"})
                 QVERIFY2(!it.value().contains(code), qPrintable(it.key() + " reads " + code));
             QVERIFY2(!it.value().contains(QByteArray::fromStdString(familyCode.get<std::string>())), qPrintable(it.key()));
@@ -985,6 +986,175 @@ private slots:
         // The other school's payment is untouched.
         QCOMPARE(other[0]["fee_assignment_id"].get<std::string>(), kOtherLine.toStdString());
         QCOMPARE(other[0]["amount"].get<double>(), 777.25);
+    }
+
+    // A redeemed or revoked code stays closed: no administrator of its
+    // school opens it again (PATCH or upsert), another school's reaches it
+    // not at all, and so nobody redeems it a second time over the first
+    // person's record. Revoking an open code keeps working.
+    void aUsedCodeIsNeverOpenedAgain() {
+        auto &store = server->store();
+        const QString path = "/rest/v1/staff_invite_codes?code=eq.REDM-0001";
+        const QList<QPair<QByteArray, QByteArray>> rep{{"Prefer", "return=representation"}};
+        store.begin();
+        QMap<QString, Reply> reopened;
+        for (const QString caller : {"owner", "admin", "head", "outsider"}) {
+            as(caller);
+            reopened.insert(caller, http->send("PATCH", path, R"({"is_used":false})", rep));
+        }
+        as("head");
+        const Reply upserted = http->send(
+            "POST", "/rest/v1/staff_invite_codes?on_conflict=code",
+            QString(R"({"school_id":"%1","code":"REDM-0001","role":"teacher","created_by":"%2","is_used":false})")
+                .arg(kSchool, ids["head"])
+                .toUtf8(),
+            {{"Prefer", "resolution=merge-duplicates"}});
+        const Reply revoked = http->patch("/rest/v1/staff_invite_codes?code=eq.SUNB-2025", {{"is_used", true}});
+        const Reply unrevoked = http->patch("/rest/v1/staff_invite_codes?code=eq.SUNB-2025", {{"is_used", false}});
+        as("waiting");
+        const Reply second = http->post("/rest/v1/rpc/redeem_staff_invite_code", {{"p_code", "REDM-0001"}});
+        const auto redeemed = store.query("SELECT is_used, used_by, used_at FROM staff_invite_codes WHERE code = 'REDM-0001'");
+        const auto open = store.query("SELECT is_used FROM staff_invite_codes WHERE code = 'SUNB-2025'");
+        const auto waitingRoles = store.query("SELECT id FROM user_roles WHERE user_id = ?", {ids["waiting"]});
+        store.rollback();
+        for (const QString caller : {"owner", "admin", "head"}) {
+            QVERIFY2(reopened[caller].status == 403, qPrintable(caller + ": " + reopened[caller].body));
+            QCOMPARE(reopened[caller].data()["code"], "42501");
+        }
+        QCOMPARE(reopened["outsider"].status, 200);
+        QCOMPARE(reopened["outsider"].data(), json::array());
+        QCOMPARE(upserted.status, 403);
+        QCOMPARE(second.data()["success"], false);
+        QCOMPARE(second.data()["error"], "Invalid or expired invite code");
+        QCOMPARE(redeemed[0]["is_used"], true);
+        QCOMPARE(redeemed[0]["used_by"], StandinServer::kDemoTeacherId);
+        QCOMPARE(redeemed[0]["used_at"], "2025-01-02T08:00:00+00:00");
+        QVERIFY(waitingRoles.isEmpty());
+        QCOMPARE(revoked.status, 204);
+        QCOMPARE(unrevoked.status, 403);
+        QCOMPARE(open[0]["is_used"], true);
+    }
+
+    // A payment's amount fits its column, numeric(12,2): a larger one is
+    // refused with the database's own error (not as "not above 0"), and a
+    // line's payments add up without wrapping, however large the amounts
+    // already stored on it.
+    void paymentAmountsFitTheirColumn() {
+        auto &store = server->store();
+        auto payment = [](const char *id, double amount) {
+            return json{{"p_id", id}, {"p_fee_assignment_id", kLine.toStdString()}, {"p_amount", amount}, {"p_method", "eft"}};
+        };
+        as("admin");
+        store.begin();
+        QMap<QString, Reply> refused;
+        refused.insert("6e16", http->post("/rest/v1/rpc/record_payment", payment("5c4f2a10-0000-4000-8000-0000000007f2", 6e16)));
+        refused.insert("1e20", http->post("/rest/v1/rpc/record_payment", payment("5c4f2a10-0000-4000-8000-0000000007f3", 1e20)));
+        refused.insert("rounds up to 10^10",
+                       http->post("/rest/v1/rpc/record_payment", payment("5c4f2a10-0000-4000-8000-0000000007f4", 9999999999.996)));
+        refused.insert("REST insert", http->post("/rest/v1/payments", {{"fee_assignment_id", kLine.toStdString()},
+                                                                       {"amount", 1e20}, {"method", "cash"}}));
+        const Reply negative = http->post("/rest/v1/rpc/record_payment", payment("5c4f2a10-0000-4000-8000-0000000007f5", -1e20));
+        const Reply largest = http->post("/rest/v1/rpc/record_payment", payment("5c4f2a10-0000-4000-8000-0000000007f6", 9999999999.99));
+        const int stored = int(store.query("SELECT count(*) AS n FROM payments WHERE amount > 1e10")[0]["n"].get<qint64>());
+        // Amounts a store kept from before the bound: two of 6e16 on the line.
+        store.exec("INSERT INTO payments (fee_assignment_id, amount, method) VALUES (?, 6e16, 'eft'), (?, 6e16, 'eft')",
+                   {kLine, kLine});
+        const Reply after = http->post("/rest/v1/rpc/record_payment", payment("5c4f2a10-0000-4000-8000-0000000007f7", 100));
+        const auto other = store.query("SELECT amount FROM payments WHERE id = ?", {kOtherPayment});
+        store.rollback();
+        for (auto it = refused.cbegin(); it != refused.cend(); ++it) {
+            QVERIFY2(it->status == 400, qPrintable(it.key() + ": " + it->body));
+            QCOMPARE(it->data()["code"], "22003");
+            QCOMPARE(it->data()["message"], "numeric field overflow");
+            QCOMPARE(it->data()["details"], "A field with precision 12, scale 2 must round to an absolute value less than 10^10.");
+        }
+        QCOMPARE(stored, 0);
+        QCOMPARE(negative.status, 400);
+        QCOMPARE(negative.data()["message"], "p_amount must be above 0");
+        QCOMPARE(largest.status, 200);
+        QCOMPARE(largest.data()["outcome"], "recorded");
+        QCOMPARE(largest.data()["payment"]["amount"], 9999999999.99);
+        QCOMPARE(largest.data()["status"], "paid");
+        QCOMPARE(after.status, 200);
+        QCOMPARE(after.data()["outcome"], "recorded");
+        QCOMPARE(after.data()["status"], "paid");
+        QCOMPARE(other[0]["amount"].get<double>(), 777.25);
+    }
+
+    // An audit row is read only by someone who may read the record it
+    // copies: an admin code's rows (its role, e-mail, maker and expiry) are
+    // the owner's alone, as the code is; a teacher code's are every
+    // administrator's; another school's headmaster reads none. Across the
+    // whole log, an administrator reads a row about a record that still
+    // exists exactly when they read that record.
+    void auditRowsOnlyOfReadableRecords() {
+        auto &store = server->store();
+        store.begin();
+        as("owner");
+        const QList<QPair<QByteArray, QByteArray>> rep{{"Prefer", "return=representation"}};
+        const Reply admin = http->post("/rest/v1/staff_invite_codes",
+                                       {{"school_id", kSchool.toStdString()}, {"code", "ADMN-8888"}, {"role", "admin"},
+                                        {"invited_email", "new.admin@example.test"}, {"created_by", StandinServer::kDemoOwnerId}},
+                                       rep);
+        const Reply teacher = http->post("/rest/v1/staff_invite_codes",
+                                         {{"school_id", kSchool.toStdString()}, {"code", "TCHR-8888"}, {"role", "teacher"},
+                                          {"invited_email", "new.teacher@example.test"}, {"created_by", StandinServer::kDemoOwnerId}},
+                                         rep);
+        const Reply extended = http->patch("/rest/v1/staff_invite_codes?code=eq.ADMN-8888", {{"expires_at", "2031-01-01T00:00:00+00:00"}});
+        const Reply generated = http->post("/rest/v1/rpc/generate_staff_invite_code",
+                                           {{"p_school_id", kSchool.toStdString()}, {"p_role", "admin"},
+                                            {"p_invited_email", "other.admin@example.test"}});
+        const Reply removed = http->send("DELETE", "/rest/v1/staff_invite_codes?code=eq.TCHR-8888");
+        QMap<QString, QByteArray> logs;
+        for (const QString caller : {"owner", "admin", "head", "outsider"}) {
+            as(caller);
+            logs.insert(caller, http->get("/rest/v1/audit_log?select=table_name,action,old_data,new_data"
+                                          "&table_name=eq.staff_invite_codes&record_id=not.is.null")
+                                    .body);
+        }
+        // Every row of the log about a record that still exists, as the owner reads it.
+        as("owner");
+        const json all = http->get("/rest/v1/audit_log?select=id,table_name,record_id&record_id=not.is.null").data();
+        QStringList mismatches;
+        int compared = 0;
+        for (const QString caller : {"admin", "head"}) {
+            as(caller);
+            QSet<std::string> readable;
+            for (const json &r : http->get("/rest/v1/audit_log?select=id&record_id=not.is.null").data())
+                readable.insert(r["id"].get<std::string>());
+            for (const json &row : all) {
+                const QString table = QString::fromStdString(row["table_name"].get<std::string>());
+                const QString record = QString::fromStdString(row["record_id"].get<std::string>());
+                as("owner");
+                if (http->get("/rest/v1/" + table + "?select=id&id=eq." + record).data().size() != 1)
+                    continue; // gone since, or not a record the owner reads
+                as(caller);
+                const bool readsRecord = http->get("/rest/v1/" + table + "?select=id&id=eq." + record).data().size() == 1;
+                ++compared;
+                if (readsRecord != readable.contains(row["id"].get<std::string>()))
+                    mismatches << caller + ' ' + table + ' ' + record;
+            }
+        }
+        store.rollback();
+        QCOMPARE(admin.status, 201);
+        QCOMPARE(teacher.status, 201);
+        QCOMPARE(extended.status, 204);
+        QCOMPARE(generated.status, 200);
+        QCOMPARE(removed.status, 204);
+        auto rowsOf = [](const QByteArray &body) { return json::parse(body.toStdString(), nullptr, false); };
+        // The owner reads them all: two codes made, one changed, one generated, one removed.
+        QCOMPARE(rowsOf(logs["owner"]).size(), 5u);
+        for (const QString caller : {"admin", "head"}) {
+            const json rows = rowsOf(logs[caller]);
+            QVERIFY2(rows.is_array() && rows.size() == 2, qPrintable(caller + ": " + logs[caller]));
+            for (const QByteArray &secret : {QByteArray("new.admin@example.test"), QByteArray("other.admin@example.test"),
+                                            QByteArray("\"admin\""), QByteArray("2031-01-01")})
+                QVERIFY2(!logs[caller].contains(secret), qPrintable(caller + " reads " + secret));
+            QVERIFY(logs[caller].contains("new.teacher@example.test"));
+        }
+        QCOMPARE(rowsOf(logs["outsider"]), json::array());
+        QVERIFY(compared > 0);
+        QVERIFY2(mismatches.isEmpty(), qPrintable(mismatches.join(", ")));
     }
 
     // Whatever an administrator tries, the school's teachers read no profile

@@ -1,5 +1,6 @@
 #include "http/http_connection.h"
 
+#include <QDeadlineTimer>
 #include <QUrl>
 
 #include <memory>
@@ -58,6 +59,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QOb
     connect(socket, &QTcpSocket::disconnected, this, [this] {
         m_idleTimer.stop();
         m_headerTimer.stop();
+        m_bodyTimer.stop();
         if (!m_handedOver) emit closed(this);
     });
     connect(socket, &QTcpSocket::bytesWritten, this, [this] {
@@ -74,6 +76,7 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QOb
     });
     m_idleTimer.setSingleShot(true);
     m_headerTimer.setSingleShot(true);
+    m_bodyTimer.setSingleShot(true);
     m_writeTimer.setSingleShot(true);
     connect(&m_writeTimer, &QTimer::timeout, this, [this] {
         if (!live() || m_closing || !answerPending()) return;
@@ -90,6 +93,12 @@ HttpConnection::HttpConnection(QTcpSocket *socket, const HttpLimits &limits, QOb
         if (!live() || m_busy || m_handedOver || m_closing || answerPending()) return;
         refuse(408, "the request head was not completed in time");
     });
+    // A body has one deadline from the end of its head, which the bytes that
+    // trickle in never put off.
+    connect(&m_bodyTimer, &QTimer::timeout, this, [this] {
+        if (!live() || m_busy || m_handedOver || m_closing || answerPending()) return;
+        refuse(408, "the request body was not completed in time");
+    });
     QTimer::singleShot(0, this, &HttpConnection::onReadyRead);
     armTimers();
 }
@@ -98,13 +107,34 @@ void HttpConnection::armTimers() {
     if (!live() || m_handedOver || m_closing || m_busy) {
         m_idleTimer.stop();
         m_headerTimer.stop();
+        m_bodyTimer.stop();
+        if (m_busy || m_closing) m_requestStartedMs = -1;
         return;
     }
     m_idleTimer.start(m_limits.idleTimeoutMs);
     const bool pending = !m_buffer.isEmpty() || m_socket->bytesAvailable() > 0;
-    if (!pending) m_headerTimer.stop();
-    else if (!m_headerTimer.isActive() && !m_buffer.contains("\r\n\r\n")) m_headerTimer.start(m_limits.headerTimeoutMs);
+    if (!pending) {
+        m_headerTimer.stop();
+        m_requestStartedMs = -1;
+    } else {
+        if (m_requestStartedMs < 0) m_requestStartedMs = QDeadlineTimer::current().deadline();
+        if (!m_headerTimer.isActive() && !m_bodyTimer.isActive() && !m_buffer.contains("\r\n\r\n"))
+            m_headerTimer.start(m_limits.headerTimeoutMs);
+    }
 }
+
+void HttpConnection::startBodyClock() {
+    if (!m_bodyTimer.isActive() && m_limits.bodyTimeoutMs > 0) m_bodyTimer.start(m_limits.bodyTimeoutMs);
+}
+
+qint64 HttpConnection::unfinishedRequestSince() const {
+    if (!live() || m_busy || m_handedOver || m_closing || answerPending()) return -1;
+    if (m_buffer.isEmpty() && m_socket->bytesAvailable() == 0) return -1;
+    // Bytes not looked at yet: a request that has only just begun.
+    return m_requestStartedMs >= 0 ? m_requestStartedMs : QDeadlineTimer::current().deadline();
+}
+
+void HttpConnection::evict() { refuse(408, "the request was not completed in time"); }
 
 void HttpConnection::onReadyRead() {
     if (!live() || m_handedOver) return;
@@ -184,6 +214,13 @@ bool HttpConnection::tryParse() {
         return false;
     }
     m_headerTimer.stop();
+    if (m_admission) {
+        const auto admission = std::exchange(m_admission, {});
+        if (!admission(this)) {
+            refuse(503, "Too many open connections");
+            return false;
+        }
+    }
     qsizetype consumed = end + 4;
     if (req.header("transfer-encoding").toLower().contains("chunked")) {
         QByteArray body;
@@ -192,6 +229,7 @@ bool HttpConnection::tryParse() {
             const qsizetype lineEnd = m_buffer.indexOf("\r\n", pos);
             if (lineEnd < 0) {
                 if (m_buffer.size() - pos > kMaxChunkLine) refuse(400, "a chunk size could not be read");
+                else startBodyClock();
                 return false;
             }
             bool ok = false;
@@ -212,6 +250,7 @@ bool HttpConnection::tryParse() {
                     const qsizetype trailerEnd = m_buffer.indexOf("\r\n", pos);
                     if (trailerEnd < 0) {
                         if (m_buffer.size() - pos > kMaxChunkLine) refuse(400, "a trailer could not be read");
+                        else startBodyClock();
                         return false;
                     }
                     const bool last = trailerEnd == pos;
@@ -220,7 +259,10 @@ bool HttpConnection::tryParse() {
                 }
                 break;
             }
-            if (m_buffer.size() < pos + size + 2) return false;
+            if (m_buffer.size() < pos + size + 2) {
+                startBodyClock();
+                return false;
+            }
             if (m_buffer.mid(pos + size, 2) != "\r\n") {
                 refuse(400, "a chunk is not followed by CRLF");
                 return false;
@@ -242,11 +284,15 @@ bool HttpConnection::tryParse() {
             refuse(413, "the request body is too large");
             return false;
         }
-        if (m_buffer.size() < consumed + length) return false;
+        if (m_buffer.size() < consumed + length) {
+            startBodyClock();
+            return false;
+        }
         req.body = m_buffer.mid(consumed, length);
         consumed += length;
     }
     m_buffer.remove(0, consumed);
+    m_bodyTimer.stop();
     const QByteArray connection = req.header("connection").toLower();
     m_keepAlive = !connection.contains("close");
     m_busy = true;
@@ -333,6 +379,7 @@ void HttpConnection::refuse(int status, const QByteArray &message) {
     m_buffer.clear();
     m_idleTimer.stop();
     m_headerTimer.stop();
+    m_bodyTimer.stop();
     QTimer::singleShot(kLingerMs, this, [this] {
         if (m_socket) m_socket->abort();
     });
@@ -356,6 +403,7 @@ void HttpConnection::drop() {
     m_buffer.clear();
     m_idleTimer.stop();
     m_headerTimer.stop();
+    m_bodyTimer.stop();
     m_writeTimer.stop();
     if (m_socket) m_socket->abort();
 }

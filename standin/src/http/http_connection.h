@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <functional>
+
 namespace kestrin::standin {
 
 class HttpConnection : public QObject {
@@ -27,6 +29,17 @@ public:
     QTcpSocket *socket() const { return m_socket; }
     // The request being answered; no further request is read until it is.
     bool busy() const { return m_busy; }
+    // Asked once, when the first request head has arrived (never for a
+    // websocket handshake, which is handed over): whether the request may be
+    // read and answered. Refused, it is answered 503 and the connection closed.
+    void setAdmission(std::function<bool(HttpConnection *)> admission) { m_admission = std::move(admission); }
+    // Since when (QDeadlineTimer::current() in ms) the request that is still
+    // arriving began: its first byte; -1 when no request is arriving (idle,
+    // or a request being answered).
+    qint64 unfinishedRequestSince() const;
+    // Makes way for another connection: the unfinished request is answered
+    // 408 and the connection closed.
+    void evict();
 
 signals:
     void requestReceived(kestrin::standin::HttpConnection *connection, const kestrin::standin::RecordedRequest &request);
@@ -57,7 +70,11 @@ private:
     bool m_closing = false;
     QTimer m_idleTimer;
     QTimer m_headerTimer;
+    QTimer m_bodyTimer;    // the body under way must have arrived by then
     QTimer m_writeTimer;   // the answer written must be taken by then
+    qint64 m_requestStartedMs = -1;
+    std::function<bool(HttpConnection *)> m_admission;
+    void startBodyClock();
     bool answerPending() const;
     // The socket is there and open: a connection dropped or closed by its
     // client may still have a read or an answer scheduled, which then does

@@ -23,7 +23,11 @@
 //   Answers {"outcome": "recorded" | "stored_before" | "differs" |
 //   "cancelled", "status": the line's status, "payment": the stored payment
 //   or null}. Only the school's super_admin and admin record payments
-//   (42501); an unknown line is P0002; bad arguments 22P02 / 22023.
+//   (42501); an unknown line is P0002; bad arguments 22P02 / 22023. The
+//   amount, rounded to the cent, is above 0 (22023 "p_amount must be above
+//   0") and fits the payments column, numeric(12,2): below 10^10 (22003
+//   "numeric field overflow"). The line's payments are added up in whole
+//   cents without ever wrapping, however many and however large.
 
 #include "procedures/procedures.h"
 
@@ -33,6 +37,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <limits>
 
 namespace kestrin::standin {
 
@@ -107,7 +112,26 @@ std::optional<QString> optionalTextArg(const json &args, const char *key) {
     return QString::fromStdString(it->get<std::string>());
 }
 
-qint64 cents(double amount) { return qint64(std::llround(amount * 100.0)); }
+// An amount in whole cents, rounded half away from zero; an amount whose
+// cents do not fit 64 bits (only a row written around the column's bound
+// could hold one) counts as the largest number of its sign.
+qint64 cents(double amount) {
+    const double c = std::round(amount * 100.0);
+    if (std::isnan(c)) return 0;
+    if (c >= 9.2e18) return std::numeric_limits<qint64>::max();
+    if (c <= -9.2e18) return std::numeric_limits<qint64>::min();
+    return qint64(c);
+}
+
+// payments.amount is numeric(12,2): an amount rounds to the cent and stays
+// below 10^10, as the column holds it.
+constexpr double kAmountCentsBound = 1e12;
+
+StandinError amountOverflow() {
+    StandinError e{400, QStringLiteral("22003"), QStringLiteral("numeric field overflow")};
+    e.details = "A field with precision 12, scale 2 must round to an absolute value less than 10^10.";
+    return e;
+}
 
 QString rowText(const json &row, const char *key) {
     const auto it = row.find(key);
@@ -133,9 +157,12 @@ json recordPayment(StandinContext &ctx, const json &args) {
     const auto amountArg = args.find("p_amount");
     if (amountArg == args.end() || !amountArg->is_number() || !std::isfinite(amountArg->get<double>()))
         throw invalid(QStringLiteral("p_amount must be a number"));
-    const qint64 amountCents = cents(amountArg->get<double>());
-    if (amountCents <= 0)
+    const double roundedCents = std::round(amountArg->get<double>() * 100.0);
+    if (roundedCents <= 0)
         throw invalid(QStringLiteral("p_amount must be above 0"));
+    if (roundedCents >= kAmountCentsBound)
+        throw amountOverflow();
+    const qint64 amountCents = qint64(roundedCents);
     const QString method = textArg(args, "p_method");
     if (!QStringList{"cash", "eft", "payfast", "other"}.contains(method))
         throw invalid(QStringLiteral("p_method must be cash, eft, payfast or other"));
@@ -203,8 +230,9 @@ json recordPayment(StandinContext &ctx, const json &args) {
         answer["payment"] = ctx.store.insertRow(QStringLiteral("payments"), row);
     }
 
-    // The status follows every payment of the line, this one counted once.
-    qint64 paid = 0;
+    // The status follows every payment of the line, this one counted once,
+    // added up where no sum of 64-bit cents can wrap.
+    __int128 paid = 0;
     for (const json &p : ctx.store.query("SELECT amount FROM payments WHERE fee_assignment_id = ?", {lineId}))
         paid += cents(rowNumber(p, "amount"));
     const QString status = paid >= cents(rowNumber(line, "final_amount")) ? QStringLiteral("paid") : QStringLiteral("partial");

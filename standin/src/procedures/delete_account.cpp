@@ -23,6 +23,8 @@ static std::pair<int, json> deleteAccount(StandinContext &ctx, const json &, con
     if (store.query("SELECT id FROM _auth_users WHERE id = ?", {userId}).isEmpty())
         return {404, json{{"error", "User not found"}}};
 
+    // In the caller's name: the school's audit log tells who left.
+    CallerScope caller(store, rights::Caller{userId, QStringLiteral("authenticated")});
     store.begin();
     try {
         for (const char *sql : {"DELETE FROM user_roles WHERE user_id = ?",

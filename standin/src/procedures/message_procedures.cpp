@@ -4,9 +4,12 @@
 //   each guardian of the child (p_child_id, none for a thread about no child)
 //   as participant once, and the first message (p_message_id, or a new id)
 //   from the caller. Either all of it is stored or none of it. p_client_id is
-//   the client's own id for the conversation: called again with it (a resend
-//   after a lost answer, after a restart), nothing more is stored and the
-//   conversation made first is answered. Each row is checked against its
+//   the caller's own id for the conversation: called again with it by the
+//   same caller (a resend after a lost answer, after a restart), nothing more
+//   is stored and the conversation made first is answered. Whose it is tells
+//   the conversation's first message: a client id of the school whose
+//   conversation someone else started is refused as the key refuses a second
+//   row (409 23505), and nothing is stored. Each row is checked against its
 //   table's own insert policy for the caller (42501: 401 signed out, 403
 //   signed in). Answers the thread row with "created": whether this call
 //   made it. Bad ids are 22P02, an empty body 22023.
@@ -78,10 +81,25 @@ json createMessageThread(StandinContext &ctx, const json &args) {
     const auto before = store.select(QStringLiteral("SELECT * FROM message_threads WHERE school_id = ? AND client_id = ?"),
                                      {json(schoolId.toStdString()), json(clientId.toStdString())}, threads);
     if (!before.isEmpty()) {
-        // Made by an earlier call: answered as it is, to whoever may read it.
-        if (!rights::mayRead(store, QStringLiteral("message_threads"), before.front()))
+        // Made by an earlier call: answered as it is, to the caller who made
+        // it. Someone who may not read it learns nothing of it; a colleague
+        // who sends the same client id is told it is taken.
+        const json &made = before.front();
+        if (!rights::mayRead(store, QStringLiteral("message_threads"), made))
             throw rights::violation(store, *threads);
-        return answerWith(before.front(), false);
+        const auto first = store.query(QStringLiteral("SELECT sender_id FROM messages WHERE thread_id = ? "
+                                                      "ORDER BY created_at, rowid LIMIT 1"),
+                                       {QString::fromStdString(made["id"].get<std::string>())});
+        if (first.isEmpty() || first.front()["sender_id"] != json(sender.toStdString())) {
+            StandinError taken{409, QStringLiteral("23505"),
+                               QStringLiteral("duplicate key value violates unique constraint "
+                                              "\"message_threads_school_id_client_id_key\"")};
+            taken.details = QStringLiteral("Key (school_id, client_id)=(%1, %2) already exists.")
+                                .arg(schoolId.toLower(), clientId.toLower())
+                                .toStdString();
+            throw taken;
+        }
+        return answerWith(made, false);
     }
 
     json threadRow;

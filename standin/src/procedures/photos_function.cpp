@@ -263,6 +263,8 @@ void registerPhotosFunction(StandinServer &server) {
             const QString key = QStringLiteral("avatars/%1/%2.jpg").arg(type, targetId);
             if (!storeObject(store, key, "image/jpeg", text(body, "file_base64")))
                 return {400, failure("file_base64 is not an image")};
+            // Written in the caller's name: a child's changed photo is in the school's audit log as theirs.
+            CallerScope as(store, rights::Caller{userId, QStringLiteral("authenticated")});
             if (type == "user")
                 store.exec("UPDATE user_profiles SET avatar_url = ? WHERE id = ?", {key, targetId});
             else

@@ -243,7 +243,15 @@ json Shaper::filterValue(const Column *col, const QString &text) {
     switch (col->kind) {
     case ColumnKind::Text:
     case ColumnKind::Json: return text.toStdString();
-    default: return m_store.toStorage(*col, json(text.toStdString()));
+    default:
+        if (col->numericPrecision > 0) {
+            // A value compared with a numeric(p, s) column is a plain number,
+            // never held to the column's size.
+            Column plain = *col;
+            plain.numericPrecision = 0;
+            return m_store.toStorage(plain, json(text.toStdString()));
+        }
+        return m_store.toStorage(*col, json(text.toStdString()));
     }
 }
 
