@@ -1,6 +1,8 @@
 // In the app's smallest window (720 × 560), what a user reaches for stays in
 // sight and within reach: a message in the snack bar never lies over the
-// main button of the sheet it was said in (the button takes the next click).
+// main button of the sheet it was said in (the button takes the next click),
+// the audit log's scroll bar runs beside its cards rather than over their
+// right edges and times.
 #include "screen_harness.h"
 
 #include "standin_server.h"
@@ -19,6 +21,7 @@ using json = nlohmann::ordered_json;
 namespace {
 
 const QSize kNarrow(720, 560);
+const QString kSchool = QString::fromLatin1(standin::StandinServer::kDemoSchoolId);
 
 QRectF sceneRect(const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
@@ -67,6 +70,15 @@ QQuickItem *staffTileOf(ScreenHarness &h, const QString &name) {
         if (tile->isVisible() && h.showsText(tile, name))
             return tile;
     return nullptr;
+}
+
+// Every visible item of a name, under `under`.
+QList<QQuickItem *> visibleUnder(ScreenHarness &h, QQuickItem *under, const QString &name) {
+    QList<QQuickItem *> out;
+    for (QQuickItem *item : h.findAll(name))
+        if (item->isVisible() && under->isAncestorOf(item))
+            out << item;
+    return out;
 }
 
 #define NO_WARNINGS(h) QVERIFY2((h).unexpectedWarnings().isEmpty(), qPrintable((h).unexpectedWarnings().join(u'\n')))
@@ -141,6 +153,42 @@ private slots:
                                 .size(),
                             1);
         NO_WARNINGS(h);
+    }
+
+    // A long audit log: its scroll bar shows, beside the cards; nothing is
+    // drawn over anything else, the times included.
+    void theAuditLogsScrollBarRunsBesideItsCards() {
+        ScreenHarness::server().store().exec(
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
+                           "INSERT INTO audit_log (school_id, table_name, record_id, action, user_email, new_data, "
+                           "created_at) SELECT ?, 'classes', printf('r%d', i), 'UPDATE', 'owner@demo.kestrin.test', "
+                           "'{\"name\":\"Butterflies\"}', strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', "
+                           "printf('-%d minutes', i)) FROM n"),
+            {kSchool});
+        for (const bool dark : {false, true}) {
+            ScreenHarness h({.dark = dark, .size = kNarrow});
+            QVERIFY(h.signInQuickly(DemoUser::Owner));
+            QVERIFY(h.push(QStringLiteral("/admin/audit")));
+            QQuickItem *list = h.waitFor(QStringLiteral("auditList"));
+            QVERIFY(list);
+            KESTRIN_TRY_VERIFY(list->property("count").toInt() >= 40);
+            QQuickItem *bar = nullptr;
+            KESTRIN_TRY_VERIFY([&] {
+                for (QQuickItem *item : h.findAll(QStringLiteral("listScrollBar")))
+                    if (item->isVisible() && item->parentItem() == list && item->width() > 0)
+                        bar = item;
+                return bar != nullptr;
+            }());
+            QVERIFY(h.waitForStillLayout());
+            const QList<QQuickItem *> cards = visibleUnder(h, list, QStringLiteral("auditCard"));
+            QVERIFY(!cards.isEmpty());
+            for (QQuickItem *card : cards)
+                QVERIFY2(sceneRect(card).right() <= sceneRect(bar).left(),
+                         qPrintable(QStringLiteral("a card at %1, the scroll bar at %2")
+                                        .arg(rectText(sceneRect(card)), rectText(sceneRect(bar)))));
+            QVERIFY2(h.overlaps().isEmpty(), qPrintable(h.overlaps().join(u'\n')));
+            NO_WARNINGS(h);
+        }
     }
 
 };
