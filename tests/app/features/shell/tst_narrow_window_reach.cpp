@@ -2,14 +2,18 @@
 // sight and within reach: a message in the snack bar never lies over the
 // main button of the sheet it was said in (the button takes the next click),
 // the audit log's scroll bar runs beside its cards rather than over their
-// right edges and times.
+// right edges and times, and the chips of the photo tagging keep their places
+// as boxes are drawn (a tap meant for the next child never lands on a cross),
+// its hint saying so once every child has a box.
 #include "screen_harness.h"
 
+#include "file_dialog_choice.h"
 #include "standin_server.h"
 #include "test_waits.h"
 
 #include <QFloat16>
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -22,6 +26,7 @@ namespace {
 
 const QSize kNarrow(720, 560);
 const QString kSchool = QString::fromLatin1(standin::StandinServer::kDemoSchoolId);
+const QString kButterflies = QString::fromLatin1(standin::StandinServer::kDemoClassId);
 
 QRectF sceneRect(const QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
 
@@ -79,6 +84,44 @@ QList<QQuickItem *> visibleUnder(ScreenHarness &h, QQuickItem *under, const QStr
         if (item->isVisible() && under->isAncestorOf(item))
             out << item;
     return out;
+}
+
+// Where each chip of the tagging sits in its row (by object name).
+QMap<QString, QRectF> chipPlaces(ScreenHarness &h) {
+    QMap<QString, QRectF> places;
+    QQuickItem *row = h.find(QStringLiteral("editorChips"));
+    if (!row)
+        return places;
+    const auto content = row->property("contentItem").value<QQuickItem *>();
+    if (!content)
+        return places;
+    for (QQuickItem *chip : content->childItems())
+        if (chip->objectName().startsWith(QLatin1String("editorChip_")))
+            places.insert(chip->objectName(), QRectF(chip->x(), chip->y(), chip->width(), chip->height()));
+    return places;
+}
+
+// How many chips of the tagging show a box drawn.
+int boxedChips(ScreenHarness &h) {
+    QQuickItem *row = h.find(QStringLiteral("editorChips"));
+    const auto content = row ? row->property("contentItem").value<QQuickItem *>() : nullptr;
+    int boxed = 0;
+    for (QQuickItem *chip : content ? content->childItems() : QList<QQuickItem *>{})
+        if (chip->objectName().startsWith(QLatin1String("editorChip_")) && chip->property("boxed").toBool())
+            ++boxed;
+    return boxed;
+}
+
+// A box drawn with the mouse over the image area, from `from` to `to` (parts of its size).
+void drawBox(ScreenHarness &h, QQuickItem *area, QPointF from, QPointF to) {
+    const auto at = [area](QPointF part) {
+        return area->mapToScene(QPointF(area->width() * part.x(), area->height() * part.y())).toPoint();
+    };
+    QTest::mousePress(h.window(), Qt::LeftButton, {}, at(from));
+    for (int i = 1; i <= 6; ++i)
+        QTest::mouseMove(h.window(), at(from + (to - from) * (i / 6.0)), 16);
+    QTest::mouseRelease(h.window(), Qt::LeftButton, {}, at(to), 16);
+    h.settle(50);
 }
 
 #define NO_WARNINGS(h) QVERIFY2((h).unexpectedWarnings().isEmpty(), qPrintable((h).unexpectedWarnings().join(u'\n')))
@@ -191,6 +234,75 @@ private slots:
         }
     }
 
+    // A class photo tags the class: a box drawn around each child in turn
+    // moves no chip, the chip of the child boxed next is tapped where it
+    // was (it is chosen, no box is removed), and once every child has a
+    // box the hint says so.
+    void theTaggingChipsStayWhereTheyAre() {
+        QTemporaryDir dir;
+        const QList<QUrl> pictures = writePictures(dir.path(), 1);
+        QCOMPARE(pictures.size(), 1);
+        ScreenHarness h({.size = kNarrow});
+        QVERIFY(h.signInQuickly(DemoUser::Teacher));
+        QVERIFY(h.push(QStringLiteral("/photos/upload?classId=") + kButterflies));
+        QVERIFY(h.click(h.waitFor(QStringLiteral("emptyPhotoArea"))));
+        QVERIFY(chooseInFileDialog(h, waitForOpenFileDialog(h), pictures.first().toLocalFile()));
+        QVERIFY(h.scrollTo(QStringLiteral("classPhotoSwitch")));
+        QVERIFY(h.click(QStringLiteral("classPhotoSwitch")));
+        QVERIFY(h.scrollTo(QStringLiteral("uploadButton")));
+        KESTRIN_TRY_VERIFY(h.find(QStringLiteral("uploadButton"))->isEnabled());
+        QVERIFY(h.click(QStringLiteral("uploadButton")));
+
+        QQuickItem *area = h.waitFor(QStringLiteral("editorImageArea"));
+        QVERIFY(area);
+        KESTRIN_TRY_VERIFY(area->width() > 100 && area->height() > 100);
+        QVERIFY(h.waitForStillLayout());
+        QQuickItem *hint = h.find(QStringLiteral("editorHint"));
+        QVERIFY(hint);
+        const QMap<QString, QRectF> before = chipPlaces(h);
+        const int children = int(before.size());
+        QVERIFY2(children >= 3, qPrintable(QString::number(children)));
+        // The third chip (not the one the first box moves the selection to), and where it shows.
+        QStringList inOrder = before.keys();
+        std::sort(inOrder.begin(), inOrder.end(),
+                  [&before](const QString &a, const QString &b) { return before[a].x() < before[b].x(); });
+        QQuickItem *third = h.find(inOrder.at(2));
+        QVERIFY(third && third->isVisible());
+        const QPointF thirdCentre = third->mapToScene(QPointF(third->width() / 2, third->height() / 2));
+        QVERIFY(thirdCentre.x() < h.window()->width());
+
+        // One box a child, side by side in rows across the photo.
+        const int across = 4;
+        for (int i = 0; i < children; ++i) {
+            const qreal left = 0.05 + (i % across) * 0.23;
+            const qreal top = 0.05 + (i / across) * (0.9 / ((children + across - 1) / across));
+            drawBox(h, area, {left, top}, {left + 0.18, top + 0.12});
+            KESTRIN_TRY_COMPARE(boxedChips(h), i + 1);
+            QVERIFY(h.waitForStillLayout());
+            const QMap<QString, QRectF> now = chipPlaces(h);
+            QCOMPARE(now.keys(), before.keys());
+            for (auto it = before.cbegin(); it != before.cend(); ++it)
+                QVERIFY2(now.value(it.key()) == it.value(),
+                         qPrintable(QStringLiteral("%1 moved from %2 to %3 after box %4")
+                                        .arg(it.key(), rectText(it.value()), rectText(now.value(it.key())))
+                                        .arg(i + 1)));
+            if (i == 0) {
+                // The third child's chip, tapped where it showed before the
+                // first box: that child is chosen and the first box stays.
+                QTest::mouseClick(h.window(), Qt::LeftButton, {}, thirdCentre.toPoint());
+                KESTRIN_TRY_VERIFY(third->property("chosen").toBool());
+                QCOMPARE(boxedChips(h), 1);
+                QVERIFY(h.find(inOrder.at(0))->property("boxed").toBool());
+                QCOMPARE(hint->property("text").toString(),
+                         QStringLiteral("Draw a box around ") + third->property("name").toString());
+            }
+        }
+        KESTRIN_TRY_COMPARE(hint->property("text").toString(), QStringLiteral("All children boxed!"));
+        QCOMPARE(h.find(QStringLiteral("editorProcess"))->property("text").toString(),
+                 QStringLiteral("Process & Upload"));
+        NO_WARNINGS(h);
+        QVERIFY(h.click(QStringLiteral("editorClose")));
+    }
 };
 
 QTEST_MAIN(TestNarrowWindowReach)
