@@ -157,6 +157,7 @@ private slots:
                 add = item;
         QVERIFY(add);
         QCOMPARE(add->property("text").toString(), QStringLiteral("Add Class"));
+        h.saveScreenshot(QStringLiteral("admin_classes_empty_narrow"));
         QVERIFY(h.click(add));
         QVERIFY(h.waitFor(QStringLiteral("classNameField")));
         QVERIFY(h.typeInto(QStringLiteral("classNameField"), QStringLiteral("Ladybirds")));

@@ -4,7 +4,9 @@
 // the audit log's scroll bar runs beside its cards rather than over their
 // right edges and times, and the chips of the photo tagging keep their places
 // as boxes are drawn (a tap meant for the next child never lands on a cross),
-// its hint saying so once every child has a box.
+// its hint saying so once every child has a box. Each in the smallest window
+// (light and English, dark and Afrikaans) and a wide one; with
+// KESTRIN_SCREENSHOT_DIR set, each leaves a picture of what it checked.
 #include "screen_harness.h"
 
 #include "file_dialog_choice.h"
@@ -25,6 +27,7 @@ using json = nlohmann::ordered_json;
 namespace {
 
 const QSize kNarrow(720, 560);
+const QSize kWide(1280, 820);
 const QString kSchool = QString::fromLatin1(standin::StandinServer::kDemoSchoolId);
 const QString kButterflies = QString::fromLatin1(standin::StandinServer::kDemoClassId);
 
@@ -124,6 +127,11 @@ void drawBox(ScreenHarness &h, QQuickItem *area, QPointF from, QPointF to) {
     h.settle(50);
 }
 
+// The words of the language shown.
+QString inLanguage(const QString &language, const char *english, const char *afrikaans) {
+    return QString::fromUtf8(language == QLatin1String("af") ? afrikaans : english);
+}
+
 #define NO_WARNINGS(h) QVERIFY2((h).unexpectedWarnings().isEmpty(), qPrintable((h).unexpectedWarnings().join(u'\n')))
 
 } // namespace
@@ -131,15 +139,35 @@ void drawBox(ScreenHarness &h, QQuickItem *area, QPointF from, QPointF to) {
 class TestNarrowWindowReach : public QObject {
     Q_OBJECT
 
+    ScreenOptions m_options;
+    QString m_look;
+
+    static void looks() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("narrow_light_en") << QStringLiteral("en") << false << kNarrow;
+        QTest::newRow("narrow_dark_af") << QStringLiteral("af") << true << kNarrow;
+        QTest::newRow("wide_light_af") << QStringLiteral("af") << false << kWide;
+    }
+
 private slots:
-    void init() { ScreenHarness::resetServer(); }
+    void init() {
+        ScreenHarness::resetServer();
+        QFETCH(QString, language);
+        QFETCH(bool, dark);
+        QFETCH(QSize, size);
+        m_options = ScreenOptions{.language = language, .dark = dark, .size = size};
+        m_look = QString::fromLatin1(QTest::currentDataTag());
+    }
     void cleanupTestCase() { ScreenHarness::resetServer(); }
 
     // "Remove Access" refused: the sheet stays open with the reason in the
     // snack bar, above the sheet, and the button takes the next click at
     // once (the backend takes it this time).
+    void aRefusalLeavesTheStaffSheetsButtonsFree_data() { looks(); }
     void aRefusalLeavesTheStaffSheetsButtonsFree() {
-        ScreenHarness h({.size = kNarrow});
+        ScreenHarness h(m_options);
         QVERIFY(h.signInQuickly(DemoUser::Headmaster));
         QVERIFY(h.push(QStringLiteral("/admin/staff")));
         QVERIFY(h.click(h.waitFor(QStringLiteral("currentStaffTab"))));
@@ -154,6 +182,7 @@ private slots:
         KESTRIN_TRY_VERIFY(snackBarShown(h) != nullptr);
         const QStringList buttons{QStringLiteral("staffAccessButton"), QStringLiteral("saveStaffButton")};
         KESTRIN_TRY_COMPARE(coveredButtons(h, buttons), QString());
+        h.saveScreenshot(QStringLiteral("narrow_reach_staff_sheet_") + m_look);
 
         ScreenHarness::server().clearFaults();
         h.clearRequests();
@@ -170,8 +199,9 @@ private slots:
     // "Create Template" refused: the sheet takes the whole window, so the
     // message shows at the top of it, clear of the button at its foot, which
     // takes the next click.
+    void aRefusalLeavesTheTemplateSheetsButtonFree_data() { looks(); }
     void aRefusalLeavesTheTemplateSheetsButtonFree() {
-        ScreenHarness h({.size = kNarrow});
+        ScreenHarness h(m_options);
         QVERIFY(h.signInQuickly(DemoUser::Owner));
         QVERIFY(h.push(QStringLiteral("/billing/templates")));
         QVERIFY(h.click(h.waitFor(QStringLiteral("addTemplate"))));
@@ -186,6 +216,7 @@ private slots:
         QVERIFY(h.click(QStringLiteral("saveTemplateButton")));
         KESTRIN_TRY_VERIFY(snackBarShown(h) != nullptr);
         KESTRIN_TRY_COMPARE(coveredButtons(h, {QStringLiteral("saveTemplateButton")}), QString());
+        h.saveScreenshot(QStringLiteral("narrow_reach_template_sheet_") + m_look);
 
         ScreenHarness::server().clearFaults();
         QVERIFY(snackBarShown(h));
@@ -200,6 +231,7 @@ private slots:
 
     // A long audit log: its scroll bar shows, beside the cards; nothing is
     // drawn over anything else, the times included.
+    void theAuditLogsScrollBarRunsBesideItsCards_data() { looks(); }
     void theAuditLogsScrollBarRunsBesideItsCards() {
         ScreenHarness::server().store().exec(
             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40) "
@@ -208,8 +240,8 @@ private slots:
                            "'{\"name\":\"Butterflies\"}', strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', "
                            "printf('-%d minutes', i)) FROM n"),
             {kSchool});
-        for (const bool dark : {false, true}) {
-            ScreenHarness h({.dark = dark, .size = kNarrow});
+        {
+            ScreenHarness h(m_options);
             QVERIFY(h.signInQuickly(DemoUser::Owner));
             QVERIFY(h.push(QStringLiteral("/admin/audit")));
             QQuickItem *list = h.waitFor(QStringLiteral("auditList"));
@@ -230,6 +262,7 @@ private slots:
                          qPrintable(QStringLiteral("a card at %1, the scroll bar at %2")
                                         .arg(rectText(sceneRect(card)), rectText(sceneRect(bar)))));
             QVERIFY2(h.overlaps().isEmpty(), qPrintable(h.overlaps().join(u'\n')));
+            h.saveScreenshot(QStringLiteral("narrow_reach_audit_log_") + m_look);
             NO_WARNINGS(h);
         }
     }
@@ -238,11 +271,12 @@ private slots:
     // moves no chip, the chip of the child boxed next is tapped where it
     // was (it is chosen, no box is removed), and once every child has a
     // box the hint says so.
+    void theTaggingChipsStayWhereTheyAre_data() { looks(); }
     void theTaggingChipsStayWhereTheyAre() {
         QTemporaryDir dir;
         const QList<QUrl> pictures = writePictures(dir.path(), 1);
         QCOMPARE(pictures.size(), 1);
-        ScreenHarness h({.size = kNarrow});
+        ScreenHarness h(m_options);
         QVERIFY(h.signInQuickly(DemoUser::Teacher));
         QVERIFY(h.push(QStringLiteral("/photos/upload?classId=") + kButterflies));
         QVERIFY(h.click(h.waitFor(QStringLiteral("emptyPhotoArea"))));
@@ -294,12 +328,16 @@ private slots:
                 QCOMPARE(boxedChips(h), 1);
                 QVERIFY(h.find(inOrder.at(0))->property("boxed").toBool());
                 QCOMPARE(hint->property("text").toString(),
-                         QStringLiteral("Draw a box around ") + third->property("name").toString());
+                         inLanguage(m_options.language, "Draw a box around %1", "Trek 'n boks om %1")
+                             .arg(third->property("name").toString()));
+                h.saveScreenshot(QStringLiteral("narrow_reach_tagging_chosen_") + m_look);
             }
         }
-        KESTRIN_TRY_COMPARE(hint->property("text").toString(), QStringLiteral("All children boxed!"));
+        KESTRIN_TRY_COMPARE(hint->property("text").toString(),
+                            inLanguage(m_options.language, "All children boxed!", "Alle kinders in bokse!"));
         QCOMPARE(h.find(QStringLiteral("editorProcess"))->property("text").toString(),
-                 QStringLiteral("Process & Upload"));
+                 inLanguage(m_options.language, "Process & Upload", "Verwerk & laai op"));
+        h.saveScreenshot(QStringLiteral("narrow_reach_tagging_boxed_") + m_look);
         NO_WARNINGS(h);
         QVERIFY(h.click(QStringLiteral("editorClose")));
     }

@@ -1,7 +1,8 @@
 // Texts whose look the screens name without giving its colours read on what
 // they stand on (4.5:1), in light and in dark: the sign-up screen's failure
 // banner, a staff invite code just generated on its green panel, and the
-// label of the child log editor's sunscreen switch in its sheet.
+// label of the child log editor's sunscreen switch in its sheet. With
+// KESTRIN_SCREENSHOT_DIR set, each leaves a picture of what it checked.
 #include "screen_harness.h"
 
 #include "standin_server.h"
@@ -92,6 +93,7 @@ private slots:
         KESTRIN_TRY_VERIFY((text = h.find(QStringLiteral("errorBannerText"))) && text->isVisible()
                            && !text->property("text").toString().isEmpty());
         h.settle(400); // the theme's animation
+        h.saveScreenshot(QStringLiteral("readable_signup_banner_") + QString::fromLatin1(QTest::currentDataTag()));
         READS(text->property("color").value<QColor>(), groundOf(text));
         NO_WARNINGS(h);
     }
@@ -109,6 +111,7 @@ private slots:
         QVERIFY(code);
         KESTRIN_TRY_VERIFY(!code->property("text").toString().isEmpty());
         h.settle(400);
+        h.saveScreenshot(QStringLiteral("readable_invite_code_") + QString::fromLatin1(QTest::currentDataTag()));
         READS(code->property("color").value<QColor>(), groundOf(code->parentItem()));
         NO_WARNINGS(h);
     }
@@ -130,6 +133,7 @@ private slots:
         QVERIFY(label);
         QCOMPARE(label->property("text").toString(), QStringLiteral("Sunscreen applied"));
         h.settle(400);
+        h.saveScreenshot(QStringLiteral("readable_sunscreen_") + QString::fromLatin1(QTest::currentDataTag()));
         READS(label->property("color").value<QColor>(), groundOf(toggle->parentItem()));
         NO_WARNINGS(h);
     }
