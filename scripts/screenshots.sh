@@ -42,6 +42,8 @@ FEATURES=(
   "weekly-planner         shots_weekly_planner"
   "profile                shots_profile"
   "gallery                shots_gallery"
+  "narrow-reach           shots_narrow_reach"
+  "readable-texts         shots_readable_texts"
 )
 
 # ---- Shared steps --------------------------------------------------------------
@@ -474,6 +476,8 @@ shots_admin() {
     shot "admin_classes_narrow_$theme" "$theme" af 420 820 "$classes"
     shot "admin_children_narrow_$theme" "$theme" en 420 820 "$children"
   done
+  # A school without classes yet, in the smallest window.
+  test_pictures tst_admin_actions admin_classes_empty
 }
 
 # Adding a child (the form, its checks, the link-to-family sheet in both
@@ -594,6 +598,13 @@ shots_weekly_planner() { test_pictures tst_weekly_content_screen weekly_planner_
 # The profile's top, its appearance cards and the change-password sheet: the
 # screen's own test takes them.
 shots_profile() { test_pictures tst_profile_screen profile_; }
+# A snack bar over an open sheet, the audit log's scroll bar, the photo
+# tagging's chips: in the smallest window (light and English, dark and
+# Afrikaans) and a wide one.
+shots_narrow_reach() { test_pictures tst_narrow_window_reach narrow_reach_; }
+# The sign-up failure banner, a new staff invite code and the sunscreen
+# switch, light and dark.
+shots_readable_texts() { test_pictures tst_readable_texts readable_; }
 
 # The component gallery, scrolled through from top to bottom: every
 # window-full is one picture, gallery_<theme>_<language>_<width>_<n>.png.

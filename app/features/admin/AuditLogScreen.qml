@@ -81,9 +81,6 @@ KestrinScaffold {
             clip: true
             spacing: KestrinTheme.spacing.s
             model: vm.entries
-            // The rows' right column stays clear of the scroll bar while it shows.
-            readonly property real barLane: list.ScrollBar.vertical && list.ScrollBar.vertical.visible
-                                            && list.ScrollBar.vertical.size < 1 ? list.ScrollBar.vertical.width : 0
 
             // A list of up to thousands of rows: a tile is drawn flat, plain
             // texts and rectangles placed by hand (no layouts, no controls).
@@ -98,7 +95,8 @@ KestrinScaffold {
                 required property string actor
                 required property string time
                 objectName: "auditTile_" + entryId
-                width: list.width
+                // The card leaves the scroll bar its lane.
+                width: list.width - list.scrollBarLane
 
                 readonly property real pad: KestrinTheme.spacing.m
                 readonly property real gap: KestrinTheme.spacing.xs
@@ -106,7 +104,7 @@ KestrinScaffold {
                 // The middle column, between the action's square and the time.
                 readonly property real middleX: pad + boxSize + KestrinTheme.spacing.m
                 readonly property real rightWidth: Math.max(timeText.width, chevron.width)
-                readonly property real rightInset: Math.max(KestrinTheme.spacing.s, list.barLane)
+                readonly property real rightInset: KestrinTheme.spacing.s
                 readonly property real rightX: width - rightInset - rightWidth
                 readonly property real middleWidth: Math.max(0, rightX - KestrinTheme.spacing.m - middleX)
                 readonly property real firstLineHeight: Math.max(actionPill.height, tableText.height)
@@ -126,6 +124,7 @@ KestrinScaffold {
                 Keys.onSpacePressed: vm.openEntry(tile.entryId)
 
                 Rectangle {
+                    objectName: "auditCard"
                     anchors.fill: parent
                     radius: KestrinTheme.radius.card
                     color: KestrinTheme.card.color

@@ -144,7 +144,7 @@ KestrinScaffold {
                             text: vm.lastCode
                             size: KestrinTheme.text.titleLarge.font.pixelSize
                             letterSpacing: KestrinTheme.pieces.codeLetterSpacing * 1.5
-                            color: KestrinTheme.scheme.primary
+                            color: KestrinTheme.pieces.issuedCode
                             copyable: false
                         }
                     }

@@ -290,7 +290,7 @@ Item {
                     copyable: false
                     size: KestrinTheme.fontSize.issuedCode
                     letterSpacing: 4
-                    color: KestrinTheme.scheme.primary
+                    color: KestrinTheme.pieces.issuedCode
                     horizontalAlignment: Text.AlignHCenter
                 }
             }
@@ -308,9 +308,11 @@ Item {
                 spacing: KestrinTheme.spacing.xs
                 KestrinIcon { name: "email"; size: 16; color: KestrinTheme.scheme.primary }
                 Label {
+                    objectName: "inviteEmailSentText"
                     text: qsTr("Invite email sent")
                     font: KestrinTheme.text.bodySmall.font
-                    color: KestrinTheme.scheme.primary
+                    color: KestrinTheme.readable(KestrinTheme.scheme.primary, KestrinTheme.overlay.dialogBackground,
+                                                 KestrinTheme.textGrounds)
                 }
             }
         }

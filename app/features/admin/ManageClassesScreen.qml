@@ -60,7 +60,9 @@ KestrinScaffold {
         id: list
         objectName: "classList"
         anchors.fill: parent
-        visible: screen.listShown
+        // Only with rows: an empty list would lie over the empty state and
+        // take the clicks meant for its "Add Class".
+        visible: screen.listShown && list.count > 0
         clip: true
         topMargin: KestrinTheme.spacing.m
         bottomMargin: 100

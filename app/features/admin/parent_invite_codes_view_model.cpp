@@ -2,8 +2,10 @@
 #include "core/backend/failure_text.h"
 
 #include "core/backend/backend_errors.h"
+#include "data/models/row_reader.h"
 #include "features/auth/auth_providers.h"
 #include "features/classes/class_providers.h"
+#include "invite_expiry.h"
 #include "staff_repository.h"
 #include "support/clock.h"
 #include "widgets/snack_bar.h"
@@ -30,7 +32,7 @@ QString codeField(const Json &row, const char *key) {
 } // namespace
 
 ExpiryBadge expiryBadge(const QDateTime &expires, const QDateTime &now) {
-    const qint64 daysLeft = now.secsTo(expires) / (24 * 3600); // truncated toward zero
+    const qint64 daysLeft = wholeDaysLeft(now, expires);
     const bool expired = expires < now;
     const bool soon = !expired && daysLeft < 2;
     ExpiryBadge b;
@@ -50,7 +52,7 @@ ParentCodeRow parentCodeRowOf(const Json &row, const QDateTime &now) {
         r.childName = codesText(QT_TRANSLATE_NOOP("InviteCodesScreen", "Unknown"));
     const QString expires = codeField(row, "expires_at");
     if (!expires.isEmpty()) {
-        const QDateTime at = QDateTime::fromString(expires, Qt::ISODateWithMs);
+        const QDateTime at = row::parseDateTime(expires);
         if (at.isValid()) {
             const ExpiryBadge badge = expiryBadge(at.toLocalTime(), now);
             r.badgeText = badge.text;

@@ -1,6 +1,7 @@
 #include "staff_management.h"
 
 #include "data/models/row_reader.h"
+#include "invite_expiry.h"
 
 #include <QCoreApplication>
 
@@ -124,17 +125,14 @@ std::optional<ExpiryLine> expiryLine(const std::optional<QString> &expiresAt, co
     const QDateTime at = row::parseDateTime(*expiresAt);
     if (!at.isValid())
         return std::nullopt;
-    // Under a whole day left (or none) it expires today. Otherwise the days
-    // left are counted up, as the code's validity is stated: a code valid for
-    // 7 days says 7 days until the first minute of that time has passed, and
-    // never less time than is left. It is urgent under two whole days.
-    const qint64 secs = now.secsTo(at);
-    constexpr qint64 kDay = 86400;
-    if (secs < kDay)
+    // The whole days left, truncated (24-hour days): 6 days and 23 hours say
+    // 6 days, never more time than is left. Under a whole day left (or none)
+    // it expires today; it is urgent while at most one whole day is left.
+    const qint64 days = wholeDaysLeft(now, at);
+    if (days < 1)
         return ExpiryLine{staffText(QT_TRANSLATE_NOOP("StaffManagement", "Expires today")), true};
-    const qint64 days = (secs + kDay - 1) / kDay;
     return ExpiryLine{staffText(QT_TRANSLATE_N_NOOP("StaffManagement", "Expires in %n day(s)"), int(days)),
-                      secs < 2 * kDay};
+                      days <= 1};
 }
 
 InviteCodeRow inviteCodeRowOf(const Json &row, const QDateTime &now) {

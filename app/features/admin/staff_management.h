@@ -70,8 +70,8 @@ Json inviteParameters(const QString &schoolId, const QString &role, const std::o
 Json inviteEmailBody(const QString &email, const QString &code, const QString &role, const AppUser *user);
 
 // The expiry line of a code: "Expires today" under a whole day, otherwise
-// "Expires in %n day(s)" with the days left rounded up (6 days and 23 hours
-// say 7 days); urgent (red) under two whole days.
+// "Expires in %n day(s)" with the whole days left, truncated (6 days and 23
+// hours say 6 days); urgent (red) while at most one whole day is left.
 struct ExpiryLine {
     QString text;
     bool urgent = false;

@@ -26,7 +26,7 @@ Rectangle {
             width: 20; height: 20
             sourceSize: Qt.size(20, 20)
             source: "image://asset/icons/error.svg"
-            color: KestrinTheme.scheme.error
+            color: KestrinTheme.pieces.onErrorTint
         }
         Label {
             textFormat: Text.PlainText
@@ -34,7 +34,7 @@ Rectangle {
             Layout.fillWidth: true
             text: root.message
             wrapMode: Text.Wrap
-            color: KestrinTheme.scheme.error
+            color: KestrinTheme.pieces.onErrorTint
             font.family: KestrinTheme.fontFamily
             font.pixelSize: KestrinTheme.text.bodyMedium.size
             font.weight: Font.DemiBold

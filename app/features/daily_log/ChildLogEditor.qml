@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Kestrin.Shared
 import Kestrin.Features.DailyLog
@@ -526,6 +527,9 @@ Item {
                         objectName: "sunscreenSwitch"
                         text: qsTr("Sunscreen applied")
                         font: KestrinTheme.text.bodyMedium.font
+                        // The theme's text colour: a sheet does not take the
+                        // window's look for its controls' labels.
+                        Material.foreground: KestrinTheme.adaptive.textPrimary
                         checked: vm.sunscreenApplied
                         onToggled: vm.sunscreenApplied = checked
                     }

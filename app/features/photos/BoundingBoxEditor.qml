@@ -239,6 +239,10 @@ Popup {
                         selectedStyle: KestrinChips.Filled
                         tintedAtRest: true
                         selected: chosen
+                        // A box drawn turns a chip into one with a cross: the
+                        // chips keep their places, so a tap meant for the next
+                        // child never lands on a cross.
+                        steadyWidth: true
                         onClicked: page.editor.select(childId)
                         onDeleteClicked: page.editor.removeBox(childId)
                     }

@@ -101,9 +101,17 @@ QString BoundingBoxEditorViewModel::photoText() const {
 
 QString BoundingBoxEditorViewModel::hintText() const {
     const int i = m_selected ? indexOf(*m_selected) : -1;
-    if (i < 0)
+    // Once every child has a box the selection stays on the last one boxed;
+    // the hint asks for a box again only when a child is chosen to redraw.
+    if (i < 0 || (allBoxed() && !m_chosen))
         return tr("All children boxed!");
     return tr("Draw a box around %1").arg(m_children[i].name);
+}
+
+bool BoundingBoxEditorViewModel::allBoxed() const {
+    return std::all_of(m_children.begin(), m_children.end(), [this](const PhotoTaggedChild &c) {
+        return std::any_of(m_boxes.begin(), m_boxes.end(), [&](const ChildBox &b) { return b.childId == c.id; });
+    });
 }
 
 int BoundingBoxEditorViewModel::indexOf(const QString &childId) const {
@@ -147,9 +155,10 @@ void BoundingBoxEditorViewModel::refresh() {
 }
 
 void BoundingBoxEditorViewModel::select(const QString &childId) {
-    if (indexOf(childId) < 0 || m_selected == childId)
+    if (indexOf(childId) < 0 || (m_selected == childId && m_chosen))
         return;
     m_selected = childId;
+    m_chosen = true;
     refresh();
 }
 
@@ -194,6 +203,7 @@ void BoundingBoxEditorViewModel::dragEnd(double areaWidth, double areaHeight) {
         existing->box = *box;
     else
         m_boxes << ChildBox{*m_selected, *box};
+    m_chosen = false;
     // On to the first child without a box; stay when every child has one.
     for (const PhotoTaggedChild &c : std::as_const(m_children))
         if (std::none_of(m_boxes.begin(), m_boxes.end(), [&](const ChildBox &b) { return b.childId == c.id; })) {

@@ -133,6 +133,7 @@ private:
     void refresh();
     void finish(Outcome outcome);
     int indexOf(const QString &childId) const;
+    bool allBoxed() const;
 
     QString m_file;
     int m_photoNumber;
@@ -140,6 +141,9 @@ private:
     QList<PhotoTaggedChild> m_children;
     QList<ChildBox> m_boxes;
     std::optional<QString> m_selected;
+    // The selected child was chosen with its chip since the last box drawn
+    // (rather than moved to by the drawing).
+    bool m_chosen = false;
     QSize m_size;
     std::optional<QPointF> m_dragStart;
     std::optional<QPointF> m_dragCurrent;

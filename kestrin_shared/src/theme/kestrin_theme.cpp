@@ -101,8 +101,12 @@ static KestrinThemeData::NavigationRail navigationRailTheme(const QColor &primar
 }
 
 // The shared fields, list and layout pieces; their text colours follow the theme.
-static KestrinThemeData::Pieces piecesTheme(const KestrinAdaptiveColors &adaptive) {
+static KestrinThemeData::Pieces piecesTheme(const KestrinAdaptiveColors &adaptive, const ColorSchemeData &scheme) {
     KestrinThemeData::Pieces p;
+    // Red on the red tint and green on the green tint, as their looks are
+    // named, in the shade of each that reads on its tint.
+    p.onErrorTint = readableInk(scheme.error, {adaptive.errorTint});
+    p.issuedCode = readableInk(scheme.primary, {adaptive.successTint, adaptive.primaryTint});
     p.destructive = argb(0xFFE79A9A);
     p.onAccent = argb(0xFFFFFFFF);
     p.sectionLabel = TextStyle{12, 700, adaptive.textSecondary, 0.8};
@@ -259,7 +263,7 @@ KestrinThemeData KestrinTheme::light() {
     setSharedComponents(t);
     t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     t.pickers = pickersTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
-    t.pieces = piecesTheme(t.adaptive);
+    t.pieces = piecesTheme(t.adaptive, t.scheme);
     // White on the app's green, as drawn.
     t.pieces.accentFill = argb(0xFF9DC49C);
     t.pieces.onAccentFill = argb(0xFFFFFFFF);
@@ -337,7 +341,7 @@ KestrinThemeData KestrinTheme::dark() {
     setSharedComponents(t);
     t.navigationRail = navigationRailTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
     t.pickers = pickersTheme(t.adaptive.textPrimary, t.adaptive.textSecondary);
-    t.pieces = piecesTheme(t.adaptive);
+    t.pieces = piecesTheme(t.adaptive, t.scheme);
     // The dark scheme's own primary pair: white on its pale green would be
     // unreadable (1.4:1); its dark green reads at more than 4.5:1.
     t.pieces.accentFill = c.primary;

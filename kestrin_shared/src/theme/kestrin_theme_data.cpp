@@ -294,6 +294,8 @@ QVariantMap KestrinThemeData::toVariantMap() const {
              {QStringLiteral("bannerBottom"), pieces.bannerBottom},
              {QStringLiteral("bannerChip"), pieces.bannerChip},
              {QStringLiteral("onBanner"), pieces.onBanner},
+             {QStringLiteral("onErrorTint"), pieces.onErrorTint},
+             {QStringLiteral("issuedCode"), pieces.issuedCode},
              {QStringLiteral("sectionLabel"), pieces.sectionLabel.toVariantMap()},
              {QStringLiteral("badge"), pieces.badge.toVariantMap()},
              {QStringLiteral("statValue"), pieces.statValue.toVariantMap()},

@@ -177,6 +177,13 @@ struct KestrinThemeData {
         // `bannerTop` to `bannerBottom`, pale chips (`bannerChip` over it)
         // and the texts and icons on both.
         QColor bannerTop, bannerBottom, bannerChip, onBanner;
+        // Text and icons on the error tint (a failure shown above a form):
+        // the error colour, or its nearest shade that reads there.
+        QColor onErrorTint;
+        // A code just made, in green on the green tint of its panel (either
+        // of the theme's two green tints): the primary colour, or its
+        // nearest shade that reads there.
+        QColor issuedCode;
         TextStyle sectionLabel, badge, statValue, statLabel;
         qreal codeLetterSpacing = 2;
     } pieces;

@@ -702,6 +702,8 @@ class ThemePieces : public kestrin::ThemeGroup {
     Q_PROPERTY(QColor bannerBottom READ bannerBottom NOTIFY changed)
     Q_PROPERTY(QColor bannerChip READ bannerChip NOTIFY changed)
     Q_PROPERTY(QColor onBanner READ onBanner NOTIFY changed)
+    Q_PROPERTY(QColor onErrorTint READ onErrorTint NOTIFY changed)
+    Q_PROPERTY(QColor issuedCode READ issuedCode NOTIFY changed)
     Q_PROPERTY(kestrin::ThemeTextStyle *sectionLabel READ sectionLabel CONSTANT)
     Q_PROPERTY(kestrin::ThemeTextStyle *badge READ badge CONSTANT)
     Q_PROPERTY(kestrin::ThemeTextStyle *statValue READ statValue CONSTANT)
@@ -718,6 +720,8 @@ public:
     QColor bannerBottom() const { return colorAt("bannerBottom"); }
     QColor bannerChip() const { return colorAt("bannerChip"); }
     QColor onBanner() const { return colorAt("onBanner"); }
+    QColor onErrorTint() const { return colorAt("onErrorTint"); }
+    QColor issuedCode() const { return colorAt("issuedCode"); }
     ThemeTextStyle *sectionLabel() const { return m_sectionLabel; }
     ThemeTextStyle *badge() const { return m_badge; }
     ThemeTextStyle *statValue() const { return m_statValue; }

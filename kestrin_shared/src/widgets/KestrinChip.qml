@@ -22,6 +22,10 @@ import Kestrin.Shared
 //                  both colours the screen's design gives); otherwise the
 //                  label is the nearest shade of that colour that reads on
 //                  the chip's fill (KestrinTheme.readable / onFill)
+//   steadyWidth    the chip is always as wide as at its widest (selected,
+//                  bold, with its icon and an input chip's cross), its label
+//                  centred: a chip that changes kind or look moves nothing
+//                  beside it (a row of chips the user taps in turn)
 AbstractButton {
     id: chip
 
@@ -38,6 +42,7 @@ AbstractButton {
     signal deleteClicked()
 
     property bool keepInk: false
+    property bool steadyWidth: false
 
     readonly property var look: KestrinChips.look(kind, selected, selectedStyle, tintedAtRest)
     readonly property color fillColor: look.fill === KestrinChips.AccentFill
@@ -63,7 +68,19 @@ AbstractButton {
                                               : keepInk ? accent : KestrinTheme.readable(accent, fillColor, KestrinTheme.textGrounds)
     readonly property real iconSize: KestrinTheme.chip.label.size + 6
 
-    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    // The widest look: the bold label between the leading icon and the cross.
+    readonly property real widestWidth: KestrinTheme.chip.paddingHorizontal + iconSize + KestrinTheme.spacing.xs
+                                        + Math.ceil(boldLabel.advanceWidth) + 1 + KestrinTheme.spacing.xs
+                                        + cross.implicitWidth + KestrinTheme.spacing.xs
+    TextMetrics {
+        id: boldLabel
+        font.family: chip.font.family
+        font.pixelSize: chip.font.pixelSize
+        font.weight: Font.Bold
+        text: chip.steadyWidth ? chip.text : ""
+    }
+
+    implicitWidth: Math.max(implicitContentWidth + leftPadding + rightPadding, steadyWidth ? widestWidth : 0)
     implicitHeight: look.interactive ? KestrinTheme.chip.height
                                      : implicitContentHeight + 2 * KestrinTheme.chip.paddingVertical
     leftPadding: KestrinTheme.chip.paddingHorizontal
@@ -113,6 +130,7 @@ AbstractButton {
             font: chip.font
             color: chip.labelColor
             elide: Text.ElideRight
+            horizontalAlignment: chip.steadyWidth ? Text.AlignHCenter : Text.AlignLeft
             Layout.fillWidth: true
             Behavior on color {
                 ColorAnimation { duration: KestrinTheme.chip.changeDuration }

@@ -28,6 +28,12 @@ ListView {
     property bool keysEnabled: orientation === ListView.Vertical
     readonly property bool followingEnd: scrolling.followingEnd
     readonly property KestrinScrollController scroller: scrolling.controller
+    // The lane the scroll bar takes at the list's right edge while it shows
+    // (0 while every row fits): rows as wide as the list leave it free, so
+    // that the bar lies beside their cards, not over them.
+    readonly property real scrollBarLane: orientation === ListView.Vertical && ScrollBar.vertical
+                                          && ScrollBar.vertical.visible
+                                          ? ScrollBar.vertical.width + KestrinTheme.spacing.xs : 0
 
     // The end is near: the next page, when there is one.
     signal nearEnd()

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Kestrin.Shared
 
 // The snack bar of one window, made by its SnackBarHost (see snack_bar.h):
-// shows the host's message above every page, sheet and dialog of the window.
+// shows the host's message above every page, sheet and dialog of the window,
+// clear of the open sheet or dialog on top.
 // Pages do not use this file; they call SnackBar.show(...).
 Popup {
     id: view
@@ -11,7 +12,13 @@ Popup {
 
     property SnackBarHost host: null
 
-    readonly property bool floatingBar: host ? host.floating : true
+    // The open sheet or dialog on top of the window (empty: none): its main
+    // buttons stay in sight and within reach. One that reaches the bottom of
+    // the window lifts the bar, which then floats above it (or, without room
+    // there, at the window's top).
+    readonly property rect keptClear: host ? host.keptClear : Qt.rect(0, 0, 0, 0)
+    readonly property bool lifted: host && parent ? host.lifted(parent.height, keptClear) : false
+    readonly property bool floatingBar: (host ? host.floating : true) || lifted
     readonly property color fill: host && host.hasBackground ? host.background : KestrinTheme.overlay.snackBarBackground
     readonly property color ink: host ? host.textColorOn(fill, KestrinTheme.overlay.snackBarForeground,
                                                          KestrinTheme.overlay.snackBarBackground)
@@ -31,7 +38,9 @@ Popup {
                                  : parent.width)
                   : 0
     x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height - (floatingBar ? margin : 0) : 0
+    y: parent ? (host ? host.barTop(parent.height, height, margin, floatingBar, keptClear)
+                      : parent.height - height - (floatingBar ? margin : 0))
+              : 0
     leftPadding: KestrinTheme.spacing.l
     rightPadding: KestrinTheme.spacing.l
     topPadding: KestrinTheme.spacing.m + 2

@@ -26,6 +26,12 @@ bool openModal(const QQuickItem *overlayChild) {
     return popup && overlayChild->isVisible() && popup->property("modal").toBool();
 }
 
+// Whether the layer's item `i` is stacked above item `j`.
+bool stackedAbove(const QList<QQuickItem *> &layer, qsizetype i, qsizetype j) {
+    const qreal z = layer[i]->z(), otherZ = layer[j]->z();
+    return z > otherZ || (z == otherZ && i > j);
+}
+
 } // namespace
 
 bool coveredByModalPopup(const QQuickItem *item) {
@@ -38,33 +44,30 @@ bool coveredByModalPopup(const QQuickItem *item) {
     for (qsizetype i = 0; i < layer.size(); ++i)
         if (layer[i] == item || layer[i]->isAncestorOf(item))
             own = i;
-    const auto above = [&](qsizetype i) {
-        if (own < 0)
-            return true;
-        const qreal z = layer[i]->z(), ownZ = layer[own]->z();
-        return z > ownZ || (z == ownZ && i > own);
-    };
     for (qsizetype i = 0; i < layer.size(); ++i)
-        if (i != own && openModal(layer[i]) && above(i))
+        if (i != own && openModal(layer[i]) && (own < 0 || stackedAbove(layer, i, own)))
             return true;
     return false;
 }
 
-KestrinModalCover::KestrinModalCover(QObject *parent) : QObject(parent) {}
-
-void KestrinModalCover::setItem(QQuickItem *item) {
-    if (item == m_item)
-        return;
-    QObject::disconnect(m_itemWindow);
-    m_item = item;
-    if (m_item)
-        m_itemWindow = connect(m_item, &QQuickItem::windowChanged, this, [this] { watchWindow(); });
-    emit itemChanged();
-    watchWindow();
+QRectF modalPopupOnTop(const QQuickWindow *window) {
+    const QQuickItem *overlay = overlayOf(window);
+    if (!overlay)
+        return {};
+    const QList<QQuickItem *> layer = overlay->childItems();
+    qsizetype top = -1;
+    for (qsizetype i = 0; i < layer.size(); ++i)
+        if (openModal(layer[i]) && (top < 0 || stackedAbove(layer, i, top)))
+            top = i;
+    if (top < 0)
+        return {};
+    const QQuickItem *popup = layer[top];
+    return popup->mapRectToScene(QRectF(0, 0, popup->width(), popup->height()));
 }
 
-void KestrinModalCover::watchWindow() {
-    QQuickWindow *window = m_item ? m_item->window() : nullptr;
+PopupLayerWatch::PopupLayerWatch(bool geometry, QObject *parent) : QObject(parent), m_geometry(geometry) {}
+
+void PopupLayerWatch::setWindow(QQuickWindow *window) {
     if (window != m_window) {
         QObject::disconnect(m_rootChildren);
         m_window = window;
@@ -76,7 +79,7 @@ void KestrinModalCover::watchWindow() {
     watchOverlay();
 }
 
-void KestrinModalCover::watchOverlay() {
+void PopupLayerWatch::watchOverlay() {
     QQuickItem *overlay = overlayOf(m_window);
     if (overlay != m_overlay) {
         QObject::disconnect(m_overlayChildren);
@@ -91,11 +94,33 @@ void KestrinModalCover::watchOverlay() {
         for (QQuickItem *child : m_overlay->childItems()) {
             if (!popupOf(child))
                 continue;
-            m_popupConnections << connect(child, &QQuickItem::visibleChanged, this, [this] { update(); });
-            m_popupConnections << connect(child, &QQuickItem::zChanged, this, [this] { update(); });
+            const auto tell = [this] { emit changed(); };
+            m_popupConnections << connect(child, &QQuickItem::visibleChanged, this, tell);
+            m_popupConnections << connect(child, &QQuickItem::zChanged, this, tell);
+            if (!m_geometry)
+                continue;
+            m_popupConnections << connect(child, &QQuickItem::xChanged, this, tell);
+            m_popupConnections << connect(child, &QQuickItem::yChanged, this, tell);
+            m_popupConnections << connect(child, &QQuickItem::widthChanged, this, tell);
+            m_popupConnections << connect(child, &QQuickItem::heightChanged, this, tell);
         }
     }
-    update();
+    emit changed();
+}
+
+KestrinModalCover::KestrinModalCover(QObject *parent) : QObject(parent) {
+    connect(&m_layer, &PopupLayerWatch::changed, this, [this] { update(); });
+}
+
+void KestrinModalCover::setItem(QQuickItem *item) {
+    if (item == m_item)
+        return;
+    QObject::disconnect(m_itemWindow);
+    m_item = item;
+    if (m_item)
+        m_itemWindow = connect(m_item, &QQuickItem::windowChanged, this, [this] { m_layer.setWindow(m_item->window()); });
+    emit itemChanged();
+    m_layer.setWindow(m_item ? m_item->window() : nullptr);
 }
 
 void KestrinModalCover::update() {

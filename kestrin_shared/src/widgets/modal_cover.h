@@ -10,18 +10,54 @@
 //
 //     KestrinModalCover { id: cover; item: root }
 //     DragHandler { enabled: !cover.covered; … }
+//
+// The same layer tells what else floats over the window: the snack bar keeps
+// clear of the modal popup on top (modalPopupOnTop, PopupLayerWatch).
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRectF>
 
 namespace kestrin {
 
 // True when a visible modal popup of the item's window is not the item's own
 // (the one it lies in) and is stacked above it.
 bool coveredByModalPopup(const QQuickItem *item);
+
+// Where the modal popup on top of the window shows (a sheet, a dialog: the
+// one the user acts in), in the window's coordinates; an empty rectangle
+// when none is open.
+QRectF modalPopupOnTop(const QQuickWindow *window);
+
+// Says changed() whenever the popups of a window may have changed: one opens,
+// closes or is restacked, or the popup layer is made; with `geometry`, also
+// when one moves or is resized (a sheet sliding in says so every frame).
+class PopupLayerWatch : public QObject {
+    Q_OBJECT
+
+public:
+    explicit PopupLayerWatch(bool geometry = false, QObject *parent = nullptr);
+
+    QQuickWindow *window() const { return m_window; }
+    void setWindow(QQuickWindow *window);
+
+signals:
+    void changed();
+
+private:
+    void watchOverlay();
+
+    bool m_geometry = false;
+    QPointer<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_overlay;
+    QMetaObject::Connection m_rootChildren;
+    QMetaObject::Connection m_overlayChildren;
+    QList<QMetaObject::Connection> m_popupConnections;
+};
 
 class KestrinModalCover : public QObject {
     Q_OBJECT
@@ -41,17 +77,11 @@ signals:
     void coveredChanged();
 
 private:
-    void watchWindow();
-    void watchOverlay();
     void update();
 
     QPointer<QQuickItem> m_item;
-    QPointer<QQuickWindow> m_window;
-    QPointer<QQuickItem> m_overlay;
     QMetaObject::Connection m_itemWindow;
-    QMetaObject::Connection m_rootChildren;
-    QMetaObject::Connection m_overlayChildren;
-    QList<QMetaObject::Connection> m_popupConnections;
+    PopupLayerWatch m_layer;
     bool m_covered = false;
 };
 

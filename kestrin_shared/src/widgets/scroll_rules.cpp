@@ -166,6 +166,19 @@ void KestrinScrollController::setHasMore(bool more) {
     if (!more)
         m_owedTo.reset();
     emit hasMoreChanged();
+    // Pages follow now: a list that already rests near its end (an answer
+    // of as many rows as were shown moves nothing) asks for the next one,
+    // once the rows that came with the news are laid out.
+    if (more) {
+        QPointer<KestrinScrollController> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (!self || !self->m_flickable || !self->m_hasMore)
+                return;
+            if (hasMethod(self->m_flickable, "forceLayout()"))
+                QMetaObject::invokeMethod(self->m_flickable, "forceLayout");
+            self->checkNearEnd(true);
+        });
+    }
 }
 
 void KestrinScrollController::setEnabled(bool on) {

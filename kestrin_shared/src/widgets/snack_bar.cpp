@@ -97,6 +97,19 @@ QColor snackBarTextColor(const QColor &background, const QColor &preferred, cons
     return contrast(background, other) > contrast(background, preferred) ? other : preferred;
 }
 
+bool snackBarLifted(qreal windowHeight, const QRectF &onTop) {
+    return !onTop.isEmpty() && onTop.bottom() > windowHeight - kSnackBarStrip;
+}
+
+qreal snackBarTop(qreal windowHeight, qreal barHeight, qreal margin, bool floating, const QRectF &onTop) {
+    const qreal bottom = windowHeight - barHeight - (floating ? margin : 0);
+    // Clear of the popup at the bottom: wholly below it or wholly above it.
+    if (onTop.isEmpty() || bottom >= onTop.bottom() || bottom + barHeight <= onTop.top())
+        return bottom;
+    const qreal above = onTop.top() - margin - barHeight;
+    return above >= margin ? above : margin;
+}
+
 QQuickWindow *windowOf(QObject *object) {
     if (auto *window = qobject_cast<QQuickWindow *>(object))
         return window;
@@ -116,6 +129,7 @@ SnackBarHost *SnackBarHost::forWindow(QQuickWindow *window) {
     if (!host) {
         host = new SnackBarHost(window);
         QQmlEngine::setObjectOwnership(host, QQmlEngine::CppOwnership);
+        host->watch(window);
     }
     if (!host->m_view)
         if (QQmlEngine *engine = engineFor(nullptr, window))
@@ -148,6 +162,19 @@ void SnackBarHost::makeView(QQuickWindow *window, QQmlEngine *engine) {
     // Goes with the window's content, like a popup declared in it.
     view->setParent(window->contentItem());
     m_view = view;
+}
+
+void SnackBarHost::watch(QQuickWindow *window) {
+    connect(&m_layer, &PopupLayerWatch::changed, this, &SnackBarHost::readKeptClear);
+    m_layer.setWindow(window);
+}
+
+void SnackBarHost::readKeptClear() {
+    const QRectF onTop = modalPopupOnTop(m_layer.window());
+    if (onTop == m_keptClear)
+        return;
+    m_keptClear = onTop;
+    emit keptClearChanged();
 }
 
 void SnackBarHost::show(const SnackBarMessage &message) {

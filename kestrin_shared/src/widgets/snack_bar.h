@@ -1,7 +1,9 @@
 #pragma once
 
 // The snack bar: one short message at the bottom of a window, above every
-// page, sheet and dialog of that window.
+// page, sheet and dialog of that window. An open sheet (or a tall dialog)
+// keeps the bottom of the window for its main buttons: the bar then floats
+// above it, or at the top of the window when the sheet leaves no room above.
 //
 // Each window has one SnackBarHost, made the first time anything in that
 // window shows a message, together with its view (KestrinSnackBarView, a
@@ -28,10 +30,13 @@
 // Most view models instead emit a signal (ViewModel::message) that their
 // screen hands to SnackBar.show, so the view model never needs a window.
 
+#include "modal_cover.h"
+
 #include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QRectF>
 #include <QString>
 #include <QTimer>
 #include <QVariantMap>
@@ -67,6 +72,23 @@ QString snackBarErrorText(const QString &error);
 // the background is invalid).
 QColor snackBarTextColor(const QColor &background, const QColor &preferred, const QColor &other);
 
+// The bottom strip of a window where the snack bar shows: an open sheet or
+// dialog on top that reaches into it (a bottom sheet always does, a dialog
+// when it is tall) holds its buttons there, and the bar floats above it.
+inline constexpr qreal kSnackBarStrip = 120;
+
+// Whether the popup on top of a window `windowHeight` high (`onTop`; empty:
+// none) reaches into its bottom strip.
+bool snackBarLifted(qreal windowHeight, const QRectF &onTop);
+
+// The top edge of a snack bar `barHeight` high in a window `windowHeight`
+// high: along the bottom edge (`margin` above it when it floats). Where it
+// would lie there over the popup on top (`onTop`, an open sheet or dialog,
+// whose main buttons are at its foot), it floats just above that popup when
+// it has room there (`margin` from the window's top), else at the top of the
+// window (`margin` below its edge): never over the popup's buttons.
+qreal snackBarTop(qreal windowHeight, qreal barHeight, qreal margin, bool floating, const QRectF &onTop);
+
 // The window an object of a view shows in: the object's own window for an
 // item or a window, else that of the nearest item among the popups' parents
 // and the object's QObject parents. Null when it is in none (yet).
@@ -85,6 +107,9 @@ class SnackBarHost : public QObject {
     Q_PROPERTY(int duration READ duration NOTIFY changed)
     // Counts every message shown, so a view can tell a replacement from a repeat.
     Q_PROPERTY(int serial READ serial NOTIFY changed)
+    // Where the modal popup on top of the window shows (empty: none): the
+    // bar keeps clear of it.
+    Q_PROPERTY(QRectF keptClear READ keptClear NOTIFY keptClearChanged)
 
 public:
     // A host without a window (tests of its rules); a window's host is made
@@ -113,6 +138,15 @@ public:
     Q_INVOKABLE void show(const QString &text, const QVariantMap &options = {});
     Q_INVOKABLE void showError(const QString &error, const QVariantMap &options = {});
     Q_INVOKABLE void hide();
+    QRectF keptClear() const { return m_keptClear; }
+    // snackBarLifted and snackBarTop for the view.
+    Q_INVOKABLE bool lifted(qreal windowHeight, const QRectF &onTop) const {
+        return snackBarLifted(windowHeight, onTop);
+    }
+    Q_INVOKABLE qreal barTop(qreal windowHeight, qreal barHeight, qreal margin, bool floating,
+                             const QRectF &onTop) const {
+        return snackBarTop(windowHeight, barHeight, margin, floating, onTop);
+    }
     // snackBarTextColor for the view.
     Q_INVOKABLE QColor textColorOn(const QColor &background, const QColor &preferred, const QColor &other) const {
         return snackBarTextColor(background, preferred, other);
@@ -120,10 +154,15 @@ public:
 
 signals:
     void changed();
+    void keptClearChanged();
 
 private:
     void makeView(QQuickWindow *window, QQmlEngine *engine);
+    void watch(QQuickWindow *window);
+    void readKeptClear();
 
+    PopupLayerWatch m_layer{true};
+    QRectF m_keptClear;
     SnackBarMessage m_message;
     bool m_shown = false;
     int m_serial = 0;

@@ -114,6 +114,8 @@ QList<Pair> pairsOf(const KestrinThemeData &t) {
     add(QStringLiteral("snack bar"), t.overlay.snackBarForeground, {t.overlay.snackBarBackground});
     add(QStringLiteral("destructive button"), t.overlay.onDestructive, {t.overlay.destructive});
     add(QStringLiteral("sheet and dialog text"), a.textPrimary, {t.overlay.sheetBackground, t.overlay.dialogBackground});
+    add(QStringLiteral("failure banner above a form"), t.pieces.onErrorTint, {a.errorTint});
+    add(QStringLiteral("a new code on its green panel"), t.pieces.issuedCode, {a.successTint, a.primaryTint});
     add(QStringLiteral("changes waiting"), t.syncBanner.pendingForeground, {t.syncBanner.pendingBackground});
     add(QStringLiteral("offline"), t.syncBanner.offlineForeground, {t.syncBanner.offlineBackground});
     const QString splash = QStringLiteral("the splash screen's white title on its green is given as it is");
@@ -158,6 +160,7 @@ QList<Pair> iconPairsOf(const KestrinThemeData &t) {
     add(QStringLiteral("floating button icon"), t.fab.foreground, fillOver(t.fab.background, surfaces));
     add(QStringLiteral("filled button icon"), *t.filledButton.foreground, {*t.filledButton.background});
     add(QStringLiteral("icons on a snack bar"), t.overlay.snackBarForeground, {t.overlay.snackBarBackground});
+    add(QStringLiteral("failure banner icon"), t.pieces.onErrorTint, {a.errorTint});
     return pairs;
 }
 

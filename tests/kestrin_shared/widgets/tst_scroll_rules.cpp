@@ -289,6 +289,25 @@ private slots:
         QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
     }
 
+    // News of further pages that comes while the list rests at its end (an
+    // answer of as many rows as were shown: nothing moves, no row comes)
+    // asks for the next page at once, not once the list is moved.
+    void morePagesKnownAtTheEndLoadTheNext() {
+        QString qml = QString::fromLatin1(kPagedList);
+        qml.replace(QStringLiteral("hasMore: rows < 1000"), QStringLiteral("hasMore: more && rows < 1000"));
+        qml.replace(QStringLiteral("property int pages: 1"), QStringLiteral("property int pages: 1\n  property bool more: false"));
+        PagedList f(qml);
+        QVERIFY2(f.root && f.list, qPrintable(f.warnings().join('\n')));
+        QTest::keyClick(&f.window(), Qt::Key_End);
+        KESTRIN_TRY_VERIFY(f.list->property("atYEnd").toBool());
+        f.env().settle(100);
+        QCOMPARE(f.root->property("rows").toInt(), 100);
+        f.root->setProperty("more", true);
+        KESTRIN_TRY_COMPARE(f.root->property("rows").toInt(), 200);
+        QCOMPARE(f.root->property("pages").toInt(), 2);
+        QVERIFY2(f.warnings().isEmpty(), qPrintable(f.warnings().join('\n')));
+    }
+
     // The scroll bar dragged to its bottom and let go: the list follows the
     // pages to its last row.
     void theScrollBarDraggedToTheEndReachesTheLastRow() {

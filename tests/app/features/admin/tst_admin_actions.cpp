@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QFloat16>
 #include <QTest>
 
@@ -125,6 +126,52 @@ private slots:
         QVERIFY(isTrue(stored.first()["is_active"]));
         // The list shows the new class.
         KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Dragonflies")));
+        NO_WARNINGS(h);
+    }
+
+    // A new school's first step, in the app's smallest window: without a
+    // class, the empty state's own "Add Class" opens the class form, and the
+    // class saved there is listed in its place.
+    void createTheFirstClass() {
+        QStringList active;
+        for (const json &row : rows("SELECT id FROM classes WHERE school_id = ? AND is_active = 1", {kSchool}))
+            active << text(row["id"]);
+        QVERIFY(!active.isEmpty());
+        ScreenHarness::server().store().exec("UPDATE classes SET is_active = 0 WHERE school_id = ?", {kSchool});
+        const auto restore = qScopeGuard([&] {
+            for (const QString &id : std::as_const(active))
+                ScreenHarness::server().store().exec("UPDATE classes SET is_active = 1 WHERE id = ?", {id});
+            ScreenHarness::server().store().exec("DELETE FROM class_daily_log_config WHERE class_id IN "
+                                                 "(SELECT id FROM classes WHERE name = 'Ladybirds')");
+            ScreenHarness::server().store().exec("DELETE FROM classes WHERE name = 'Ladybirds'");
+        });
+
+        ScreenHarness h({.size = {720, 560}});
+        QVERIFY(h.signInQuickly(DemoUser::Headmaster));
+        QVERIFY(h.push(QStringLiteral("/admin/classes")));
+        QQuickItem *empty = h.waitFor(QStringLiteral("noClasses"));
+        QVERIFY(empty);
+        QQuickItem *add = nullptr;
+        for (QQuickItem *item : h.findAll(QStringLiteral("emptyStateAction")))
+            if (item->isVisible() && empty->isAncestorOf(item))
+                add = item;
+        QVERIFY(add);
+        QCOMPARE(add->property("text").toString(), QStringLiteral("Add Class"));
+        h.saveScreenshot(QStringLiteral("admin_classes_empty_narrow"));
+        QVERIFY(h.click(add));
+        QVERIFY(h.waitFor(QStringLiteral("classNameField")));
+        QVERIFY(h.typeInto(QStringLiteral("classNameField"), QStringLiteral("Ladybirds")));
+        h.clearRequests();
+        QVERIFY(h.scrollTo(QStringLiteral("saveClassButton")));
+        QVERIFY(h.click(QStringLiteral("saveClassButton")));
+        QList<json> stored;
+        KESTRIN_TRY_VERIFY(
+            !(stored = rows("SELECT * FROM classes WHERE name = ?", {QStringLiteral("Ladybirds")})).isEmpty());
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(text(stored.first()["school_id"]), kSchool);
+        // The list takes the empty state's place.
+        KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Ladybirds")));
+        KESTRIN_TRY_VERIFY(!empty->isVisible());
         NO_WARNINGS(h);
     }
 

@@ -74,6 +74,41 @@ private slots:
             QVERIFY2(badge.text.startsWith(QStringLiteral("Expires in ")) && badge.text.contains(text), qPrintable(badge.text));
     }
 
+    // The badge of a listed row, from `expires_at` as the backend stores it:
+    // the whole days left, truncated, as on the staff codes' cards.
+    void storedExpiries_data() {
+        QTest::addColumn<QString>("expiresAt");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("days"); // 0: "Expires today"
+        // Now is 2026-03-02 10:00 local time (UTC+2 in Johannesburg).
+        QTest::newRow("expired a minute ago") << "2026-03-02T07:59:00+00:00" << "expired" << 0;
+        QTest::newRow("within the day") << "2026-03-02T20:00:00+00:00" << "soon" << 0;
+        QTest::newRow("a day less a minute") << "2026-03-03T07:59:00+00:00" << "soon" << 0;
+        QTest::newRow("exactly one day") << "2026-03-03T08:00:00+00:00" << "soon" << 1;
+        QTest::newRow("one day and three hours") << "2026-03-03T11:00:00+00:00" << "soon" << 1;
+        QTest::newRow("two days less a minute") << "2026-03-04T07:59:00+00:00" << "soon" << 1;
+        QTest::newRow("two whole days") << "2026-03-04T08:00:00+00:00" << "fine" << 2;
+        QTest::newRow("six days and two hours") << "2026-03-08T10:00:00+00:00" << "fine" << 6;
+        QTest::newRow("seven days less a minute") << "2026-03-09T07:59:00+00:00" << "fine" << 6;
+        QTest::newRow("exactly seven days") << "2026-03-09T08:00:00+00:00" << "fine" << 7;
+        QTest::newRow("local time without an offset") << "2026-03-09T09:59:00" << "fine" << 6;
+        QTest::newRow("microseconds, as the backend writes them") << "2026-03-09T08:00:00.999999+00:00" << "fine" << 7;
+    }
+    void storedExpiries() {
+        QFETCH(QString, expiresAt);
+        QFETCH(QString, kind);
+        QFETCH(int, days);
+        const QDateTime now(QDate(2026, 3, 2), QTime(10, 0));
+        const ParentCodeRow row =
+            parentCodeRowOf(json{{"id", "1"}, {"code", "AB"}, {"expires_at", expiresAt.toStdString()}}, now);
+        QCOMPARE(row.badgeKind, kind);
+        QCOMPARE(row.badgeText, days == 0 ? QStringLiteral("Expires today")
+                                          : QCoreApplication::translate("InviteCodesScreen", "Expires in %n day(s)",
+                                                                        nullptr, days));
+        if (days > 0)
+            QVERIFY2(row.badgeText.contains(QString::number(days)), qPrintable(row.badgeText));
+    }
+
     void rows() {
         const QDateTime now = QDateTime::currentDateTime();
         const ParentCodeRow full = parentCodeRowOf(

@@ -234,20 +234,22 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("urgent");
         // Now is 2026-03-02 10:00 local time (UTC+2 in Johannesburg).
-        // Days left are counted up: a new code says what its dialog says.
+        // The whole days left, truncated: never more time than is left.
         QTest::newRow("within the day") << "2026-03-02T20:00:00+00:00" << "Expires today" << true;
         QTest::newRow("a day less a minute") << "2026-03-03T07:59:00+00:00" << "Expires today" << true;
         QTest::newRow("already expired") << "2026-03-01T00:00:00+00:00" << "Expires today" << true;
         QTest::newRow("expired a minute ago") << "2026-03-02T07:59:00+00:00" << "Expires today" << true;
         QTest::newRow("exactly one day") << "2026-03-03T08:00:00+00:00" << "1" << true;
-        QTest::newRow("one day and a bit") << "2026-03-03T20:00:00+00:00" << "2" << true;
-        QTest::newRow("two days less a minute") << "2026-03-04T07:59:00+00:00" << "2" << true;
+        QTest::newRow("one day and three hours") << "2026-03-03T11:00:00+00:00" << "1" << true;
+        QTest::newRow("two days less a minute") << "2026-03-04T07:59:00+00:00" << "1" << true;
         QTest::newRow("two whole days") << "2026-03-04T08:00:00+00:00" << "2" << false;
-        QTest::newRow("six days and a minute") << "2026-03-08T08:01:00+00:00" << "7" << false;
-        QTest::newRow("seven days less a minute") << "2026-03-09T07:59:00+00:00" << "7" << false;
+        QTest::newRow("six days and a minute") << "2026-03-08T08:01:00+00:00" << "6" << false;
+        QTest::newRow("six days and two hours") << "2026-03-08T10:00:00+00:00" << "6" << false;
+        QTest::newRow("seven days less a minute") << "2026-03-09T07:59:00+00:00" << "6" << false;
         QTest::newRow("exactly seven days") << "2026-03-09T08:00:00+00:00" << "7" << false;
-        QTest::newRow("seven days and a minute") << "2026-03-09T08:01:00+00:00" << "8" << false;
-        QTest::newRow("local time without an offset") << "2026-03-09T09:59:00" << "7" << false;
+        QTest::newRow("seven days and a minute") << "2026-03-09T08:01:00+00:00" << "7" << false;
+        QTest::newRow("local time without an offset") << "2026-03-09T09:59:00" << "6" << false;
+        QTest::newRow("microseconds, as the backend writes them") << "2026-03-09T08:00:00.999999+00:00" << "7" << false;
         QTest::newRow("not a time") << "soon" << "" << false;
         QTest::newRow("absent") << "" << "" << false;
     }
@@ -281,8 +283,8 @@ private slots:
             now);
         QCOMPARE(r.code, QStringLiteral("K7WP3QHD"));
         QCOMPARE(r.detail, QStringLiteral("Relief Teacher · x@y.test"));
-        // Six days and an hour left: counted up to the seven the new code's dialog states.
-        QCOMPARE(r.expiry, QCoreApplication::translate("StaffManagement", "Expires in %n day(s)", nullptr, 7));
+        // Six days and an hour left: six whole days.
+        QCOMPARE(r.expiry, QCoreApplication::translate("StaffManagement", "Expires in %n day(s)", nullptr, 6));
         QVERIFY(!r.urgent);
         const auto bare = staff::inviteCodeRowOf(Json::parse(R"({"id":"i2"})"), now);
         QCOMPARE(bare.code, QString());

@@ -149,14 +149,26 @@ private slots:
         drag(e, {300, 30}, {380, 100});
         QCOMPARE(e.boxList().size(), 3);
         QCOMPARE(e.processText(), QStringLiteral("Process & Upload"));
-        // Everybody boxed: the selection stays on the last one boxed; drawing replaces its box.
+        // Everybody boxed: the selection stays on the last one boxed and the
+        // hint says so; drawing replaces that child's box.
         QCOMPARE(e.selectedId(), QStringLiteral("c2"));
+        QCOMPARE(e.hintText(), QStringLiteral("All children boxed!"));
         drag(e, {0, 0}, {40, 40});
         QCOMPARE(e.boxList().size(), 3);
         QCOMPARE(e.boxList()[2].childId, QStringLiteral("c2"));
         QCOMPARE(e.boxList()[2].box, QRectF(QPointF(0, 0), QPointF(0.1, 40.0 / 300)));
+        QCOMPARE(e.hintText(), QStringLiteral("All children boxed!"));
+        // A chip chosen to draw again (the selected one too) asks for that child's box.
+        e.select("c2");
+        QCOMPARE(e.hintText(), QStringLiteral("Draw a box around Liam"));
+        e.select("c1");
+        QCOMPARE(e.hintText(), QStringLiteral("Draw a box around Amahle"));
+        drag(e, {40, 30}, {120, 130});
+        QCOMPARE(e.selectedId(), QStringLiteral("c1"));
+        QCOMPARE(e.hintText(), QStringLiteral("All children boxed!"));
         // The map keeps the order in which children first got a box.
         QCOMPARE(e.boxList()[1].childId, QStringLiteral("c3"));
+        e.select("c2");
 
         // The cross on a chip removes that box; the selection does not move.
         e.removeBox("c3");

@@ -97,16 +97,22 @@ private slots:
     // Offline with nothing queued, every screen pushed over the shell says so.
     void pushedScreens_data() {
         QTest::addColumn<QString>("location");
-        QTest::newRow("daily log") << "/daily-log/" + kButterflies;
-        QTest::newRow("child profile") << "/child/" + kAmahle;
-        QTest::newRow("incidents register") << "/admin/incidents";
-        QTest::newRow("incident report") << "/incident/new";
-        QTest::newRow("weekly plan") << "/weekly-content/" + kButterflies;
-        QTest::newRow("billing") << "/billing";
-        QTest::newRow("add child") << "/add-child";
+        // The way back of a screen whose back button comes with its content
+        // (empty: its app bar's, there from the start).
+        QTest::addColumn<QString>("backButton");
+        QTest::newRow("daily log") << "/daily-log/" + kButterflies << "";
+        // The child's profile shows only a spinner until the child is read:
+        // its back button is in the profile's header.
+        QTest::newRow("child profile") << "/child/" + kAmahle << "childBack";
+        QTest::newRow("incidents register") << "/admin/incidents" << "";
+        QTest::newRow("incident report") << "/incident/new" << "";
+        QTest::newRow("weekly plan") << "/weekly-content/" + kButterflies << "";
+        QTest::newRow("billing") << "/billing" << "";
+        QTest::newRow("add child") << "/add-child" << "";
     }
     void pushedScreens() {
         QFETCH(QString, location);
+        QFETCH(QString, backButton);
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Owner));
         QVERIFY(h.push(location));
@@ -119,6 +125,11 @@ private slots:
                   visibleNamed(h, QStringLiteral("syncPendingBanner"))->height() > 0));
         h.setOnline(true);
         KESTRIN_TRY_COMPARE(bannerShown(h), QString());
+        // On a busy machine the screen may still be reading what it shows
+        // (its first read, or the one the return online started): the way
+        // back is taken once it is there.
+        if (!backButton.isEmpty())
+            QVERIFY(h.waitFor(backButton));
         QVERIFY(h.back());
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join('\n')));
     }

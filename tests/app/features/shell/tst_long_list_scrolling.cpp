@@ -30,6 +30,8 @@ standin::Store &store() { return ScreenHarness::server().store(); }
 // display reports none by default); read once, when the first control is made.
 const bool kHoverOn = qputenv("QT_QUICK_CONTROLS_HOVER_ENABLED", "1");
 
+void seedMonthlyFees();
+
 // A big school: 1,000 more children in the Butterflies and seven monthly
 // fees billed to each of them: 7,000 invoice lines, the fees made a day
 // apart and their lines with them.
@@ -39,6 +41,11 @@ void seedBigSchool() {
                                 "SELECT printf('5c4f2a10-0000-4000-9000-%012d', i), ?, ?, 'Child', printf('%04d', i), "
                                 "'2022-05-01' FROM n"),
                  {kSchool, kButterflies});
+    seedMonthlyFees();
+}
+
+// Seven monthly fees, made a day apart, billed to each child seeded above.
+void seedMonthlyFees() {
     for (int f = 1; f <= 7; ++f) {
         const QString fee = QStringLiteral("5c4f2a10-0000-4000-a000-%1").arg(f, 12, 10, QLatin1Char('0'));
         const QString made = QStringLiteral("2030-01-%1T08:00:00+00:00").arg(f, 2, 10, QLatin1Char('0'));
@@ -52,6 +59,17 @@ void seedBigSchool() {
                                     "WHERE c.school_id = ? AND c.id LIKE '5c4f2a10-0000-4000-9000-%'"),
                      {f, fee, made, kSchool});
     }
+}
+
+// 100 children named Quillon in the Butterflies and seven monthly fees
+// billed to each of them, newer than the demo school's: 700 invoice lines.
+void seedSearchedChildren() {
+    store().exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+                                "INSERT INTO children (id, school_id, class_id, first_name, last_name, date_of_birth) "
+                                "SELECT printf('5c4f2a10-0000-4000-9000-%012d', i), ?, ?, printf('Pip %03d', i), "
+                                "'Quillon', '2022-05-01' FROM n"),
+                 {kSchool, kButterflies});
+    seedMonthlyFees();
 }
 
 // Every line of the school, in the list's order (newest first).
@@ -119,6 +137,24 @@ class TestLongListScrolling : public QObject {
         return list;
     }
 
+    // The list's scroll bar taken by its thumb, dragged to the bottom and let go.
+    static bool dragScrollBarToBottom(ScreenHarness &h, QQuickItem *list) {
+        QQuickItem *bar = nullptr;
+        for (QQuickItem *item : h.findAll(QStringLiteral("listScrollBar")))
+            if (item->isVisible() && item->parentItem() == list)
+                bar = item;
+        auto *thumb = bar ? bar->property("contentItem").value<QQuickItem *>() : nullptr;
+        if (!thumb || thumb->height() <= 0)
+            return false;
+        const QPointF from = thumb->mapToScene(QPointF(thumb->width() / 2, thumb->height() / 2));
+        const QPointF to = bar->mapToScene(QPointF(bar->width() / 2, bar->height() - 2));
+        QTest::mousePress(h.window(), Qt::LeftButton, {}, from.toPoint());
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(h.window(), (from + (to - from) * (i / 10.0)).toPoint(), 16);
+        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, to.toPoint(), 16);
+        return true;
+    }
+
     // Every page was one read of at most a page, in order.
     static void checkPageReads(ScreenHarness &h, int lines) {
         const auto reads = pageReads(h);
@@ -168,23 +204,45 @@ private slots:
         ScreenHarness h({.size = QSize(1100, 860)});
         QQuickItem *list = openInvoices(h);
         QVERIFY(list);
-        QQuickItem *bar = nullptr;
-        for (QQuickItem *item : h.findAll(QStringLiteral("listScrollBar")))
-            if (item->isVisible() && item->parentItem() == list)
-                bar = item;
-        QVERIFY(bar);
-        auto *thumb = bar->property("contentItem").value<QQuickItem *>();
-        QVERIFY(thumb && thumb->height() > 0);
         h.clearRequests();
-        const QPointF from = thumb->mapToScene(QPointF(thumb->width() / 2, thumb->height() / 2));
-        const QPointF to = bar->mapToScene(QPointF(bar->width() / 2, bar->height() - 2));
-        QTest::mousePress(h.window(), Qt::LeftButton, {}, from.toPoint());
-        for (int i = 1; i <= 10; ++i)
-            QTest::mouseMove(h.window(), (from + (to - from) * (i / 10.0)).toPoint(), 16);
-        QTest::mouseRelease(h.window(), Qt::LeftButton, {}, to.toPoint(), 16);
+        QVERIFY(dragScrollBarToBottom(h, list));
         KESTRIN_TRY_COMPARE(rowsIn(list), int(lines.size()));
         KESTRIN_TRY_VERIFY(lastLineInView(h, list, lines.last()));
         checkPageReads(h, int(lines.size()));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+    // A search whose answer comes while the list rests at its end: 700
+    // matches, the first 500 answered (the very rows shown already, so
+    // nothing on screen moves); the next page is asked for at once, and the
+    // list holds all 700 without being moved again.
+    void aSearchAnsweredAtTheEndLoadsTheNextPage() {
+        seedSearchedChildren();
+        ScreenHarness h({.size = QSize(720, 560)});
+        QQuickItem *list = openInvoices(h);
+        QVERIFY(list);
+        // The backend is slow with the search: its answer comes when the test says.
+        standin::Fault slow;
+        slow.holdAnswer = true;
+        ScreenHarness::server().injectFault("GET", QStringLiteral("/rest/v1/fee_assignments"), slow);
+        h.clearRequests();
+        QVERIFY(h.typeInto(QStringLiteral("invoiceSearch"), QStringLiteral("Quillon")));
+        // The lines of the first page that match show at once: all of them.
+        KESTRIN_TRY_COMPARE(rowsIn(list), 500);
+        const auto searchRead = [&h] {
+            for (const auto &r : h.requestsTo(QStringLiteral("fee_assignments")))
+                if (r.method == "GET" && QUrlQuery(r.query).hasQueryItem(QStringLiteral("or")))
+                    return true;
+            return false;
+        };
+        KESTRIN_TRY_VERIFY(searchRead() && ScreenHarness::server().heldAnswerCount() > 0);
+        QVERIFY(dragScrollBarToBottom(h, list));
+        KESTRIN_TRY_VERIFY(list->property("atYEnd").toBool());
+        h.settle(200);
+        QCOMPARE(rowsIn(list), 500);
+        ScreenHarness::server().releaseHeldAnswers();
+        ScreenHarness::server().clearFaults();
+        KESTRIN_TRY_COMPARE(rowsIn(list), 700);
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 
