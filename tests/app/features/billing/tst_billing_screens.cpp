@@ -330,10 +330,10 @@ private slots:
         QCOMPARE(statusOf(f, kZaraTuition), QStringLiteral("partial"));
     }
 
-    // A list that was not refreshed handed over a partly paid line as
-    // pending: the cancellation changes nothing, and the screen shows the
-    // stored status and why.
-    void cancelOnALineThatHasAPayment() {
+    // A list that was not refreshed hands over a partly paid line as
+    // pending: the invoice reads its payments and shows the stored status,
+    // offering a payment but no cancellation.
+    void aStaleLineShowsItsStoredStatus() {
         SyncFixture f;
         f.signInAs(kOwner);
         ProviderContainer &c = *f.container;
@@ -345,7 +345,29 @@ private slots:
 
         auto detail = makeViewModel<InvoiceDetailViewModel>(c);
         detail->setInvoice(stale);
+        KESTRIN_TRY_COMPARE(detail->paymentCount(), 1);
+        KESTRIN_TRY_COMPARE(detail->statusKey(), QStringLiteral("partial"));
+        QCOMPARE(detail->statusLabel(), QStringLiteral("Partial"));
+        QVERIFY(!detail->canCancel());
+        QVERIFY(detail->canRecordPayment());
+    }
+
+    // A payment made on another machine after the invoice was read: the
+    // cancellation changes nothing, and the screen shows the stored status
+    // and why.
+    void cancelOnALineThatHasAPayment() {
+        SyncFixture f;
+        f.signInAs(kOwner);
+        ProviderContainer &c = *f.container;
+        auto detail = makeViewModel<InvoiceDetailViewModel>(c);
+        detail->setInvoice(lineOf(c, kZaraTuition));
         KESTRIN_TRY_VERIFY(detail->canCancel());
+        QCOMPARE(detail->paymentCount(), 0);
+        f.server.store().insertRow(QStringLiteral("payments"),
+                                   {{"fee_assignment_id", kZaraTuition.toStdString()}, {"amount", 1000}});
+        f.server.store().exec(QStringLiteral("UPDATE fee_assignments SET status = 'partial' WHERE id = ?"),
+                              {kZaraTuition});
+
         QSignalSpy messages(detail.get(), &ViewModel::message);
         await(detail->cancelNow());
         QCOMPARE(statusOf(f, kZaraTuition), QStringLiteral("partial"));

@@ -273,7 +273,7 @@ inline QString errorItem(QQuickItem *page) {
         if (!item || !item->isVisible())
             continue;
         if (item->objectName().endsWith(QLatin1String("Error")))
-            return item->objectName();
+            return item->objectName() + QStringLiteral(" [") + item->property("text").toString() + QStringLiteral("]");
         if (QByteArray(item->metaObject()->className()).startsWith("RouterErrorPage"))
             return QStringLiteral("the router's error page");
         todo << item->childItems();
