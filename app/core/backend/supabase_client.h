@@ -107,6 +107,10 @@ public:
     // Adds the same headers for a given bearer token (empty: the publishable key).
     void addAuthHeaders(HttpRequest &request, const QString &accessToken) const;
 
+    // A table's or procedure's answer at least this large is read into its
+    // rows off the GUI thread (the answer reaches the caller as before).
+    static constexpr qsizetype kDecodeAwayFromGuiBytes = 32 * 1024;
+
 private:
     friend class PostgrestBuilder;
     QCoro::Task<nlohmann::ordered_json> executeRest(HttpRequest request, PostgrestBuilder::ResultShape shape);
