@@ -14,7 +14,14 @@
 // It prints a line a step:
 //   STEP <action> <gui ms> <frame ms>...
 // the time the action took on the GUI thread, then the times of the frames
-// swapped after it (ms since the action), and, for '@', a line
+// swapped after it (ms since the action), before it a line
+//   AT <ms>
+// the action's time on the system's monotonic clock (a profiler's samples
+// can then be matched with the frames), after it a line
+//   WORK 0 <ms>...
+// the GUI thread's own time (its CPU clock) spent since the action at each
+// of those frames: a long gap that holds little of it is the machine's
+// load (or the drawing), not the app's work; and, for '@', a line
 //   MEM <resident kB> <heap in use kB> <heap free but held kB> <items>
 // (the items of the window), and ends the process once the steps are done.
 // A '.' step that saw frames is followed by a line
@@ -43,6 +50,8 @@
 #include <vector>
 
 #include <malloc.h>
+#include <pthread.h>
+#include <time.h>
 
 namespace {
 
@@ -52,6 +61,15 @@ QQuickWindow *g_window = nullptr;
 QElapsedTimer g_clock;
 QMutex g_lock;
 std::vector<double> g_swaps;
+// The GUI thread's CPU time (ms) at the start of the step and at each frame:
+// read on the render thread, from the GUI thread's own clock.
+std::vector<double> g_busy;
+clockid_t g_guiClock = CLOCK_THREAD_CPUTIME_ID;
+double guiCpuMs() {
+    timespec t{};
+    clock_gettime(g_guiClock, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 bool g_started = false;
 bool g_ticking = false;
 QQuickItem *g_ticker = nullptr;
@@ -143,6 +161,8 @@ QQuickItem *ticker() {
 }
 
 int itemsUnder(QQuickItem *item) {
+    if (!item)
+        return 0;
     int n = 1;
     for (QQuickItem *child : item->childItems())
         n += itemsUnder(child);
@@ -278,25 +298,33 @@ void runStep(int index) {
     {
         QMutexLocker held(&g_lock);
         g_swaps.clear();
+        g_busy.assign(1, guiCpuMs());
     }
     g_clock.start();
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const double startedAt = double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
     open(location);
     const double gui = double(g_clock.nsecsElapsed()) / 1e6;
-    QTimer::singleShot(ms, qApp, [index, location, gui] {
-        std::vector<double> swaps;
+    QTimer::singleShot(ms, qApp, [index, location, gui, startedAt] {
+        std::vector<double> swaps, busy;
         {
             QMutexLocker held(&g_lock);
             swaps = g_swaps;
+            busy = g_busy;
         }
-        std::printf("STEP %s %.1f", qPrintable(location), gui);
+        std::printf("AT %.3f\nSTEP %s %.1f", startedAt, qPrintable(location), gui);
         for (double at : swaps)
             std::printf(" %.1f", at);
+        std::printf("\nWORK");
+        for (double at : busy)
+            std::printf(" %.1f", at - busy.front());
         std::printf("\n");
         if (location == QLatin1String(".") && !swaps.empty()) {
-            QStringList busy;
-            findBusy(g_window->contentItem(), true, busy);
-            busy += changedSince(g_restLooks);
-            std::printf("BUSY %s\n", qPrintable(busy.join(QStringLiteral(", "))));
+            QStringList moving;
+            findBusy(g_window->contentItem(), true, moving);
+            moving += changedSince(g_restLooks);
+            std::printf("BUSY %s\n", qPrintable(moving.join(QStringLiteral(", "))));
         }
         std::fflush(stdout);
         runStep(index + 1);
@@ -311,8 +339,10 @@ void watch(QQuickWindow *window) {
         window, &QQuickWindow::frameSwapped, window,
         [] {
             QMutexLocker held(&g_lock);
-            if (g_clock.isValid())
+            if (g_clock.isValid()) {
                 g_swaps.push_back(double(g_clock.nsecsElapsed()) / 1e6);
+                g_busy.push_back(guiCpuMs());
+            }
         },
         Qt::DirectConnection);
     QObject::connect(window, &QQuickWindow::afterAnimating, window, [window] {
@@ -341,6 +371,7 @@ void installProbe() {
     g_target = qEnvironmentVariable("KESTRIN_PROBE_UNTIL", QStringLiteral("dashboardScreen"));
     g_steps = qEnvironmentVariable("KESTRIN_PROBE_STEPS").split(u';', Qt::SkipEmptyParts);
     g_ticking = qEnvironmentVariableIntValue("KESTRIN_PROBE_TICKER") == 1;
+    pthread_getcpuclockid(pthread_self(), &g_guiClock);
     qApp->installEventFilter(new WindowSpotter(qApp));
 }
 

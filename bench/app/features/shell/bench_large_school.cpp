@@ -16,7 +16,9 @@
 //    between two frames is how long the GUI thread held everything back.
 //    Reported per screen: the worst gap in the seconds after the tap (min /
 //    median over the runs), the same of the bare page opened just before,
-//    their ratio sample by sample, and the gaps over 33 ms.
+//    their ratio sample by sample, and the gaps over 33 ms; then the most of
+//    the GUI thread's own time (its CPU clock) spent between two frames, the
+//    app's own share of a long frame on a machine that others load too.
 // 2. At rest. After each warm opening the turning item goes, and the frames
 //    the window draws over the next seconds with nothing changing are
 //    counted (none is the goal); the same after the bare page.
@@ -30,7 +32,9 @@
 //        default 2500), KESTRIN_BENCH_RAIL=1 (the branches opened by a
 //        pointer that rests on the rail and clicks, in every other run),
 //        KESTRIN_BENCH_STEPS (steps of the probe's own to run once instead,
-//        "{thread}" standing for the long conversation: their lines printed)
+//        "{thread}" standing for the long conversation: their lines printed),
+//        KESTRIN_BENCH_WRAPPER (a tool the app runs under, "%n" in it its
+//        data folder: a profiler, say)
 
 #include "bench_support.h"
 #include "bench_window.h"
@@ -101,6 +105,9 @@ struct Step {
     QString action;
     double guiMs = 0;
     std::vector<double> frames;
+    double at = 0; // on the system's monotonic clock (ms)
+    // The GUI thread's own time spent since the action, at the action and at each frame.
+    std::vector<double> work;
 };
 struct Memory {
     double rssMb = 0, heapMb = 0, heldMb = 0;
@@ -144,12 +151,21 @@ public:
         QDir(m_work + "/cache/Kestrin").removeRecursively();
         process.setProcessEnvironment(env);
         process.setStandardErrorFile(data + "/app.log");
-        process.start(m_bin + "/Kestrin_Staff", {});
+        QStringList wrapper = QProcess::splitCommand(qEnvironmentVariable("KESTRIN_BENCH_WRAPPER"));
+        if (wrapper.isEmpty()) {
+            process.start(m_bin + "/Kestrin_Staff", {});
+        } else {
+            for (QString &part : wrapper)
+                part.replace(QLatin1String("%n"), data);
+            wrapper << m_bin + "/Kestrin_Staff";
+            process.start(wrapper.takeFirst(), wrapper);
+        }
         if (!process.waitForStarted(30000))
             qFatal("the app did not start");
 
         Run run;
         QByteArray pending;
+        double at = 0;
         QEventLoop loop;
         QObject::connect(&process, &QProcess::readyReadStandardOutput, &loop, [&] {
             pending += process.readAllStandardOutput();
@@ -157,11 +173,16 @@ public:
             while ((nl = pending.indexOf('\n')) >= 0) {
                 const QList<QByteArray> parts = pending.left(nl).trimmed().split(' ');
                 pending.remove(0, nl + 1);
+                if (parts.value(0) == "AT")
+                    at = parts.value(1).toDouble();
                 if (parts.value(0) == "STEP" && parts.size() >= 3) {
-                    Step step{QString::fromUtf8(parts[1]), parts[2].toDouble(), {}};
+                    Step step{QString::fromUtf8(parts[1]), parts[2].toDouble(), {}, at};
                     for (qsizetype i = 3; i < parts.size(); ++i)
                         step.frames.push_back(parts[i].toDouble());
                     run.steps.push_back(std::move(step));
+                } else if (parts.value(0) == "WORK" && !run.steps.empty()) {
+                    for (qsizetype i = 1; i < parts.size(); ++i)
+                        run.steps.back().work.push_back(parts[i].toDouble());
                 } else if (parts.value(0) == "BUSY") {
                     run.busy << QString::fromUtf8(parts.mid(1).join(' '));
                 } else if (parts.value(0) == "MEM" && parts.size() >= 5) {
@@ -208,21 +229,27 @@ private:
 };
 
 // The worst gap between frames of a step's window (its first frame counted
-// from the tap), and the gaps over the budget.
+// from the tap), the gaps over the budget, and the most of the GUI thread's
+// own time spent between two frames (what the app held the frame up with,
+// the machine's load left out).
 struct Gaps {
     double worst = 0;
     int over = 0;
+    double work = 0;
 };
 Gaps gapsOf(const Step &step) {
     const bench::FrameSpan span = bench::frameSpan(step.frames, 0, 1e12, kBudgetMs);
     Gaps g;
     g.worst = std::max(span.worst, span.first);
     g.over = span.over + (span.first > kBudgetMs ? 1 : 0);
+    for (size_t i = 1; i < step.work.size(); ++i)
+        g.work = std::max(g.work, step.work[i] - step.work[i - 1]);
     return g;
 }
 
 struct Series {
     std::vector<double> coldWorst, warmWorst, bareWorst, coldRatio, warmRatio, coldOver, warmOver, bareOver;
+    std::vector<double> coldWork, warmWork, bareWork;
     std::vector<double> restFrames, bareRestFrames;
 };
 
@@ -286,8 +313,19 @@ int main(int argc, char **argv) {
                                    qEnvironmentVariableIntValue("KESTRIN_PROBE_TICKER") == 1, 1200000);
         for (const Step &step : run.steps) {
             const Gaps g = gapsOf(step);
-            std::printf("%-60s gui %6.1f ms, %4zu frames, worst gap %6.1f ms, over 33 ms %d\n",
-                        qPrintable(step.action.left(60)), step.guiMs, step.frames.size(), g.worst, g.over);
+            std::printf("%-60s gui %6.1f ms, %4zu frames, worst gap %6.1f ms, over 33 ms %d, most work between "
+                        "frames %6.1f ms\n",
+                        qPrintable(step.action.left(60)), step.guiMs, step.frames.size(), g.worst, g.over, g.work);
+            // Each gap over the budget, on the monotonic clock, with the GUI thread's time in it.
+            double previous = 0;
+            for (size_t i = 0; i < step.frames.size(); ++i) {
+                const double f = step.frames[i];
+                const double work = i + 1 < step.work.size() ? step.work[i + 1] - step.work[i] : -1;
+                if (f - previous > kBudgetMs)
+                    std::printf("  gap %.3f %.3f (%.1f ms) work %.1f ms\n", step.at + previous, step.at + f,
+                                f - previous, work);
+                previous = f;
+            }
         }
         for (const QString &b : run.busy)
             std::printf("busy at rest: %s\n", qPrintable(b));
@@ -351,17 +389,21 @@ int main(int argc, char **argv) {
                     bareCold[index] = g;
                     s.bareWorst.push_back(g.worst);
                     s.bareOver.push_back(g.over);
+                    s.bareWork.push_back(g.work);
                 } else if (what == QLatin1String("bare warm")) {
                     bareWarm[index] = g;
                     s.bareWorst.push_back(g.worst);
                     s.bareOver.push_back(g.over);
+                    s.bareWork.push_back(g.work);
                 } else if (what == QLatin1String("cold")) {
                     s.coldWorst.push_back(g.worst);
                     s.coldOver.push_back(g.over);
+                    s.coldWork.push_back(g.work);
                     s.coldRatio.push_back(g.worst / std::max(1.0, bareCold[index].worst));
                 } else if (what == QLatin1String("warm")) {
                     s.warmWorst.push_back(g.worst);
                     s.warmOver.push_back(g.over);
+                    s.warmWork.push_back(g.work);
                     s.warmRatio.push_back(g.worst / std::max(1.0, bareWarm[index].worst));
                 } else if (what == QLatin1String("rest")) {
                     s.restFrames.push_back(double(step.frames.size()));
@@ -388,6 +430,14 @@ int main(int argc, char **argv) {
                         qPrintable(fmt(s.bareRestFrames, "%.0f / %.0f")));
         }
         std::printf("  (at rest: the frames drawn over 1.5 s after the warm opening, with nothing changing)\n");
+        std::printf("\nthe most of the GUI thread's own time between two frames (ms, min / median): what the app "
+                    "held a frame up with, the machine's load left out\n");
+        std::printf("  %-16s %17s %17s %17s\n", "screen", "cold", "warm", "bare page");
+        for (size_t i = 0; i < screens.size(); ++i) {
+            const Series &s = series[i];
+            std::printf("  %-16s %17s %17s %17s\n", qPrintable(screens[i].name), qPrintable(fmt(s.coldWork)),
+                        qPrintable(fmt(s.warmWork)), qPrintable(fmt(s.bareWork)));
+        }
         std::fflush(stdout);
     }
 
