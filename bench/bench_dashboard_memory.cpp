@@ -215,8 +215,8 @@ int main(int argc, char **argv) {
     const auto as = bench::stats(appStatic);
     const auto sb = bench::stats(staticBare);
     const auto ab = bench::stats(appBare);
-    std::printf("ratio app/static  min %.3f med %.3f (goal <= 1.10: %s)\n", as.min, as.median,
-                as.median <= 1.10 ? "met" : "not met");
+    std::printf("ratio app/static  min %.3f med %.3f (goal <= 1.05: %s)\n", as.min, as.median,
+                as.median <= 1.05 ? "met" : "not met");
     std::printf("ratio static/bare min %.3f med %.3f\n", sb.min, sb.median);
     std::printf("ratio app/bare    min %.3f med %.3f\n", ab.min, ab.median);
     return 0;

@@ -6,8 +6,14 @@
 #include "core/logging.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
+#include <QFutureWatcher>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <utility>
 
 namespace kestrin {
 
@@ -176,6 +182,29 @@ QCoro::Task<json> SupabaseClient::executeRest(HttpRequest request, PostgrestBuil
         }
         if (refreshed)
             response = co_await sendAuthorized(std::move(request));
+    }
+    // A large answer is read into its rows on a worker thread: thousands of
+    // rows read on the GUI thread would hold up the frames drawn meanwhile.
+    if (response.isSuccess() && response.body.size() >= kDecodeAwayFromGuiBytes) {
+        using Decoded = std::pair<json, std::exception_ptr>;
+        QFuture<Decoded> decoding = QtConcurrent::run([response = std::move(response), shape]() -> Decoded {
+            try {
+                return {PostgrestBuilder::decodeResponse(response, shape), nullptr};
+            } catch (...) {
+                return {json(), std::current_exception()};
+            }
+        });
+        // Awaited through a watcher of the client's own: a client gone
+        // meanwhile (its owner ended) resumes no caller, as an answer that
+        // never came would not.
+        auto *watcher = new QFutureWatcher<Decoded>(this);
+        watcher->setFuture(decoding);
+        co_await qCoro(watcher, &QFutureWatcherBase::finished);
+        Decoded decoded = watcher->result();
+        watcher->deleteLater();
+        if (decoded.second)
+            std::rethrow_exception(decoded.second);
+        co_return std::move(decoded.first);
     }
     co_return PostgrestBuilder::decodeResponse(response, shape);
 }

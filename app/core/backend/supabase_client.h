@@ -113,6 +113,10 @@ public:
     bool lacksProcedure(const QString &name) const { return m_lackedProcedures.contains(name); }
     void markProcedureLacking(const QString &name) { m_lackedProcedures.insert(name); }
 
+    // A table's or procedure's answer at least this large is read into its
+    // rows off the GUI thread (the answer reaches the caller as before).
+    static constexpr qsizetype kDecodeAwayFromGuiBytes = 32 * 1024;
+
 signals:
     // The REST interface answered a request (rows, or an error status of its
     // own): the backend is there.

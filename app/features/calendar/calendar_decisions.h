@@ -18,7 +18,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 namespace kestrin::calendar {
 
@@ -55,6 +59,54 @@ QList<CalendarEvent> mergeMonthEvents(const QList<CalendarEvent> &monthEvents, c
 
 // The day a birthday falls on in `year` (29 February is 1 March in a year without it).
 QDate birthdayIn(const QDate &born, int year);
+
+// A list of birthdays grouped once by the month they fall in, so that the
+// month on show takes its own few instead of going through every child of
+// the class each time it is drawn again.
+template<class Birthday>
+class BirthdaysByMonth {
+public:
+    BirthdaysByMonth() = default;
+    explicit BirthdaysByMonth(QList<Birthday> all) : m_all(std::move(all)) {
+        for (qsizetype i = 0; i < m_all.size(); ++i) {
+            const QDate &born = m_all[i].dateOfBirth;
+            if (!born.isValid())
+                continue;
+            m_byMonth[size_t(born.month() - 1)] << i;
+            if (born.month() == 2 && born.day() == 29)
+                m_leapDay << i;
+        }
+    }
+
+    const QList<Birthday> &all() const { return m_all; }
+
+    // The birthdays that fall in `month` of `year`, in list order (29
+    // February is 1 March in a year without it).
+    QList<Birthday> inMonth(int year, int month) const {
+        if (month < 1 || month > 12)
+            return {};
+        QList<qsizetype> candidates = m_byMonth[size_t(month - 1)];
+        if (month == 3 && !m_leapDay.isEmpty()) {
+            QList<qsizetype> merged;
+            merged.reserve(candidates.size() + m_leapDay.size());
+            std::merge(candidates.cbegin(), candidates.cend(), m_leapDay.cbegin(), m_leapDay.cend(),
+                       std::back_inserter(merged));
+            candidates = std::move(merged);
+        }
+        QList<Birthday> out;
+        for (qsizetype i : candidates) {
+            const QDate day = birthdayIn(m_all[i].dateOfBirth, year);
+            if (day.year() == year && day.month() == month)
+                out << m_all[i];
+        }
+        return out;
+    }
+
+private:
+    QList<Birthday> m_all;
+    std::array<QList<qsizetype>, 12> m_byMonth;
+    QList<qsizetype> m_leapDay; // also listed under February
+};
 
 // What each day of the month on show holds.
 struct DayTables {

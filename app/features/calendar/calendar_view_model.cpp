@@ -209,11 +209,14 @@ void CalendarViewModel::rekey() {
     const QString birthdaysKey = m_selectedClass.value_or(QString());
     if (!m_birthdaysSub.isActive() || m_birthdaysKey != birthdaysKey) {
         m_birthdaysKey = birthdaysKey;
-        m_childBirthdays.clear();
+        m_childBirthdays = {};
         m_birthdaysFromCache = false;
         m_birthdaysSub = followList<ChildBirthday>(
             c, classBirthdaysProvider(birthdaysKey), [this](const QList<ChildBirthday> &birthdays, bool, bool cached) {
-                m_childBirthdays = birthdays;
+                // The same list read again (each time the screen shows) changes nothing.
+                if (birthdays == m_childBirthdays.all() && cached == m_birthdaysFromCache)
+                    return;
+                m_childBirthdays = calendar::BirthdaysByMonth<ChildBirthday>(birthdays);
                 m_birthdaysFromCache = cached;
                 rebuild();
             });
@@ -221,11 +224,13 @@ void CalendarViewModel::rekey() {
 
     if (!m_staffSub.isActive() || m_staffKey != m_schoolId) {
         m_staffKey = m_schoolId;
-        m_staffBirthdays.clear();
+        m_staffBirthdays = {};
         m_staffFromCache = false;
         m_staffSub = followList<StaffBirthday>(
             c, staffBirthdaysProvider(m_schoolId), [this](const QList<StaffBirthday> &birthdays, bool, bool cached) {
-                m_staffBirthdays = birthdays;
+                if (birthdays == m_staffBirthdays.all() && cached == m_staffFromCache)
+                    return;
+                m_staffBirthdays = calendar::BirthdaysByMonth<StaffBirthday>(birthdays);
                 m_staffFromCache = cached;
                 rebuild();
             });
@@ -236,8 +241,10 @@ void CalendarViewModel::rekey() {
 }
 
 void CalendarViewModel::rebuild() {
-    m_tables = calendar::buildDayTables(m_focused.year(), m_focused.month(), m_logs, m_events, m_childBirthdays,
-                                        m_staffBirthdays);
+    const int year = m_focused.year();
+    const int month = m_focused.month();
+    m_tables = calendar::buildDayTables(year, month, m_logs, m_events, m_childBirthdays.inMonth(year, month),
+                                        m_staffBirthdays.inMonth(year, month));
     QVariantMap markers;
     const QDate first(m_focused.year(), m_focused.month(), 1);
     for (QDate d = first; d.month() == first.month(); d = d.addDays(1)) {

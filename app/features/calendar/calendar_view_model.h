@@ -195,8 +195,9 @@ private:
     Subscription m_staffSub;
     QList<CalendarEvent> m_events;
     QList<DailyLog> m_logs;
-    QList<ChildBirthday> m_childBirthdays;
-    QList<StaffBirthday> m_staffBirthdays;
+    // Grouped by month once per list read, not per month drawn.
+    calendar::BirthdaysByMonth<ChildBirthday> m_childBirthdays;
+    calendar::BirthdaysByMonth<StaffBirthday> m_staffBirthdays;
     bool m_eventsLoading = false;
     bool m_logsLoading = false;
     bool m_eventsFromCache = false;

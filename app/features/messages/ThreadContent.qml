@@ -74,6 +74,14 @@ Item {
                         Qt.callLater(() => list.positionViewAtEnd())
                     }
                 }
+                // Whether the newest message is in view, as of the last scroll.
+                // A list that showed it keeps it in view when its height
+                // changes: one made with its rows (a conversation opened
+                // again) is placed before the page has laid it out, and the
+                // input may take more lines.
+                property bool showsEnd: false
+                onContentYChanged: showsEnd = contentY + height >= originY + contentHeight - 1
+                onHeightChanged: if (showsEnd) positionViewAtEnd()
                 // After a send: two frames later (the new row is laid out by
                 // then), an animation to the end.
                 function scrollToEnd() {

@@ -39,6 +39,10 @@ ListView {
     signal nearEnd()
 
     clip: true
+    // No row is current: a current row is made wherever it lies, and the
+    // view's (invisible) highlight glides towards it, far off a long list,
+    // drawing frames all the while.
+    currentIndex: -1
 
     ScrollBar.vertical: ScrollBar {
         objectName: "listScrollBar"

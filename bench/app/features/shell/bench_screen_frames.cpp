@@ -15,7 +15,10 @@
 // nothing on the screen changes (none is the goal).
 //
 // Draws on a display (bench_window.h starts Xvfb when there is none).
-// KESTRIN_BENCH_MARKS=1 lists the events that held the GUI thread 8 ms or
+// KESTRIN_BENCH_LARGE=1 opens them on a large school (bench/large_school.h);
+// the stand-in runs on this process's GUI thread, so that its own work on a
+// large school's reads shows here too: bench_large_school measures the app
+// alone. KESTRIN_BENCH_MARKS=1 lists the events that held the GUI thread 8 ms or
 // more while screens opened, with their receivers. KESTRIN_BENCH_TRACE=1
 // instead opens each screen a few times without the turning item (a long
 // conversation of 2,000 messages too) and prints the times of its frames;
@@ -28,6 +31,7 @@
 
 #include "bench_support.h"
 #include "bench_window.h"
+#include "large_school.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -252,6 +256,8 @@ int main(int argc, char **argv) {
     if (!display.ensure())
         return 1;
     TimedApp app(argc, argv);
+    if (qEnvironmentVariableIntValue("KESTRIN_BENCH_LARGE") == 1)
+        bench::seedLargeSchool(ScreenHarness::server());
     ScreenHarness h({.size = QSize(1280, 860), .failOnWarningsAtEnd = false});
     // Signed in as a user does it: the email and password typed.
     if (!h.signIn(DemoUser::Headmaster)) {
@@ -340,8 +346,9 @@ int main(int argc, char **argv) {
         h.settle(500);
     };
     if (qEnvironmentVariableIsSet("KESTRIN_BENCH_TRACE")) {
-        const QString big = QStringLiteral("5c4f2a10-0000-4000-8000-0000000042ff");
-        ScreenHarness::server().store().execScript(QStringLiteral(R"(
+        const QString big = bench::kLargeThread;
+        if (qEnvironmentVariableIntValue("KESTRIN_BENCH_LARGE") != 1)
+            ScreenHarness::server().store().execScript(QStringLiteral(R"(
 INSERT INTO message_threads (id, school_id, child_id, subject, is_closed, created_at) VALUES
     ('%2', '%1', NULL, 'Bench: a long conversation', 0, strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '-60 days'));
 WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000)

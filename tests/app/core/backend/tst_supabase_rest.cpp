@@ -5,6 +5,9 @@
 #include "test_waits.h"
 
 #include <QElapsedTimer>
+#include <QFutureWatcher>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTest>
 
 #include <functional>
@@ -489,6 +492,94 @@ private slots:
         // The next request goes through again.
         SupabaseClient &next = kind == "timeout" ? patient : quick;
         QCOMPARE(await(next.from("children").select("id").eq("id", K1).execute()).size(), size_t(1));
+#endif
+    }
+
+    // An answer large enough to be read on a worker thread reaches the caller
+    // as a small one does: its rows whole, its faults as the same errors.
+    void largeAnswersReadAsSmallOnes_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("maybe");
+        QTest::addColumn<QString>("code"); // empty: the rows come back
+        QByteArray rowsBody = "[";
+        for (int i = 0; i < 2000; ++i)
+            rowsBody += (i ? "," : "") + QByteArray("{\"id\":\"row-") + QByteArray::number(i) +
+                        "\",\"first_name\":\"Zo\\u00eb \\\"" + QByteArray::number(i) + "\\\"\"}";
+        rowsBody += "]";
+        QByteArray broken = rowsBody;
+        broken.chop(1);
+        QTest::newRow("rows") << rowsBody << false << "";
+        QTest::newRow("not valid JSON") << broken << false << "invalid_response";
+        QTest::newRow("at most one, many rows") << rowsBody << true << "PGRST116";
+    }
+    void largeAnswersReadAsSmallOnes() {
+        REQUIRE_STANDIN();
+#if KESTRIN_HAVE_STANDIN
+        QFETCH(QByteArray, body);
+        QFETCH(bool, maybe);
+        QFETCH(QString, code);
+        QVERIFY(body.size() >= SupabaseClient::kDecodeAwayFromGuiBytes);
+        kestrin::standin::Fault fault;
+        fault.status = 200;
+        fault.body = body;
+        m_server->injectFault("GET", "/rest/v1/children", fault);
+        PostgrestBuilder query = client().from("children").select("id,first_name");
+        if (maybe)
+            query.maybeSingle();
+        try {
+            const json rows = await(query.execute());
+            QVERIFY2(code.isEmpty(), "no exception");
+            QVERIFY(rows.is_array());
+            QCOMPARE(rows.size(), size_t(2000));
+            QCOMPARE(rows[1999]["id"].get<std::string>(), std::string("row-1999"));
+            QCOMPARE(QString::fromStdString(rows[7]["first_name"].get<std::string>()), QString::fromUtf8("Zo\u00eb \"7\""));
+        } catch (const PostgrestException &e) {
+            QVERIFY2(!code.isEmpty(), qPrintable(e.message()));
+            QCOMPARE(e.code(), code);
+        }
+        m_server->clearFaults();
+        QCOMPARE(await(client().from("children").select("id").eq("id", K1).execute()).size(), size_t(1));
+#endif
+    }
+
+    // A client that ends while a large answer is being read resumes no caller
+    // and leaves nothing behind that fails once the reading ends.
+    void clientEndedWhileALargeAnswerIsRead() {
+        REQUIRE_STANDIN();
+#if KESTRIN_HAVE_STANDIN
+        QByteArray body = "[";
+        for (int i = 0; i < 2000; ++i)
+            body += (i ? "," : "") + QByteArray("{\"id\":\"row-") + QByteArray::number(i) + "\"}";
+        body += "]";
+        kestrin::standin::Fault fault;
+        fault.status = 200;
+        fault.body = body;
+        m_server->injectFault("GET", "/rest/v1/children", fault);
+
+        // The workers are held busy, so the reading waits until the client has gone.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int threads = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        QSemaphore release;
+        pool->start([&release] { release.acquire(); });
+
+        auto quick = std::make_unique<SupabaseClient>(testing::clientOptions(*m_server, std::make_shared<MemorySecretStore>()));
+        await(quick->start());
+        await(quick->auth().signInWithPassword("lead@example.org", "correct horse"));
+        bool resumed = false;
+        kestrin::whenDone<json>(quick->from("children").select("id").execute(), [&resumed](json) { resumed = true; },
+                                [&resumed](std::exception_ptr) { resumed = true; });
+        const bool reading = QTest::qWaitFor([&] { return quick->findChild<QFutureWatcherBase *>() != nullptr; },
+                                             kestrin::test::kPatienceMs);
+        quick.reset();
+        release.release();
+        pool->waitForDone(kestrin::test::kPatienceMs);
+        pool->setMaxThreadCount(threads);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        m_server->clearFaults();
+        QVERIFY2(reading, "the answer was not read on a worker thread");
+        QVERIFY(!resumed);
 #endif
     }
 

@@ -254,6 +254,42 @@ private slots:
         QCOMPARE(keysOf(t.staffBirthdays), days);
     }
 
+    // Birthdays grouped once by month give each month the birthdays the whole
+    // list gives it, in list order, over 29 February and the year's turn.
+    void birthdaysGroupedByMonth_data() {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<int>("month");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("1 March of a year without 29 February, in list order")
+            << 2025 << 3 << QStringList{"Leap", "March first", "Older March first", "Mid March"};
+        QTest::newRow("February of a leap year") << 2028 << 2 << QStringList{"Leap", "Last of February"};
+        QTest::newRow("February of a year without it") << 2025 << 2 << QStringList{"Last of February"};
+        QTest::newRow("March of a leap year") << 2028 << 3 << QStringList{"March first", "Older March first", "Mid March"};
+        QTest::newRow("December") << 2025 << 12 << QStringList{"New year's eve"};
+        QTest::newRow("January") << 2026 << 1 << QStringList{"New year's day"};
+        QTest::newRow("a month without any") << 2025 << 7 << QStringList{};
+    }
+    void birthdaysGroupedByMonth() {
+        QFETCH(int, year);
+        QFETCH(int, month);
+        QFETCH(QStringList, names);
+        const QList<ChildBirthday> all{
+            {"Leap", d("2020-02-29")},          {"March first", d("2021-03-01")}, {"New year's eve", d("2021-12-31")},
+            {"No date", QDate()},               {"Older March first", d("2019-03-01")},
+            {"New year's day", d("2022-01-01")}, {"Last of February", d("2020-02-28")}, {"Mid March", d("2018-03-15")}};
+        const BirthdaysByMonth<ChildBirthday> grouped(all);
+        QStringList got;
+        for (const ChildBirthday &b : grouped.inMonth(year, month))
+            got << b.firstName;
+        QCOMPARE(got, names);
+        // Each month's day table is the one the whole list makes.
+        for (int y : {2024, 2025, 2028})
+            for (int m = 1; m <= 12; ++m)
+                QVERIFY2(buildDayTables(y, m, {}, {}, grouped.inMonth(y, m), {}).childBirthdays ==
+                             buildDayTables(y, m, {}, {}, all, {}).childBirthdays,
+                         qPrintable(QStringLiteral("%1-%2").arg(y).arg(m)));
+    }
+
     // Log green first, each event's colour once, the birthday amber; three at most.
     void markersOfADay_data() {
         QTest::addColumn<bool>("log");
@@ -598,6 +634,49 @@ private slots:
         KESTRIN_TRY_VERIFY(settled(vm));
         QCOMPARE(vm.selectedClassId(), kLions);
         QVERIFY(s.calls("daily_logs").last().query.contains(QStringLiteral("class_id=eq.") + kLions));
+    }
+
+    // The class's birthdays read again when the screen shows again: the same
+    // list keeps the day as it was, a birth date changed at the backend moves
+    // the child to the new day.
+    void birthdaysReadAgain() {
+        Signed s(kOwnerEmail);
+        const QDate today = QDate::currentDate();
+        const QDate first(today.year(), today.month(), 1);
+        const QDate second = first.addDays(1);
+        const QList<json> kids = s.rows("SELECT id FROM children WHERE class_id = ? AND is_active = 1 LIMIT 1",
+                                        {kButterflies});
+        QCOMPARE(kids.size(), 1);
+        const QString child = QString::fromStdString(kids.first()["id"].get<std::string>());
+        const QString name = QStringLiteral("Zanele Birthday");
+        s.f.server.store().exec("UPDATE children SET first_name = ?, date_of_birth = ? WHERE id = ?",
+                                {name, first.addYears(-3).toString(Qt::ISODate), child});
+
+        CalendarViewModel vm;
+        vm.attachTo(*s.f.container);
+        KESTRIN_TRY_VERIFY(!vm.selectedClassId().isEmpty());
+        vm.selectClass(kButterflies);
+        KESTRIN_TRY_VERIFY(panelSourcesLoaded(*s.f.container, vm));
+        const auto listsChild = [&] {
+            return column(vm.panelRows(), "title").filter(name).size() == 1;
+        };
+        vm.selectDay(first.startOfDay());
+        KESTRIN_TRY_VERIFY(listsChild());
+        QVERIFY(vm.markers().contains(dateKey(first)));
+
+        const int reads = s.calls("children").size();
+        vm.shown();
+        vm.shown(); // shown again: everything read again
+        KESTRIN_TRY_VERIFY(s.calls("children").size() > reads && panelSourcesLoaded(*s.f.container, vm));
+        QVERIFY(listsChild());
+
+        s.f.server.store().exec("UPDATE children SET date_of_birth = ? WHERE id = ?",
+                                {second.addYears(-3).toString(Qt::ISODate), child});
+        vm.reload();
+        KESTRIN_TRY_VERIFY(!listsChild());
+        vm.selectDay(second.startOfDay());
+        QVERIFY(listsChild());
+        QVERIFY(vm.markers().contains(dateKey(second)));
     }
 
     // A day with a child birthday and an event lists both; adding an event

@@ -1,7 +1,9 @@
 // Screens at rest draw nothing: once a conversation or the calendar has
 // opened, shown its rows and settled, the window draws no frame over a quiet
 // second (nothing on them moves or changes by itself: no hidden spinner, no
-// timer touching a property, no binding that keeps changing).
+// timer touching a property, no binding that keeps changing, no list moving
+// itself towards a row). A long conversation opened a second time (its rows
+// already held as its page is made) rests too, at its newest message.
 #include "screen_harness.h"
 
 #include "test_waits.h"
@@ -17,6 +19,16 @@ using namespace kestrin::test;
 
 namespace {
 const QString kThread = QStringLiteral("5c4f2a10-0000-4000-8000-000000004201");
+const QString kLongThread = QStringLiteral("5c4f2a10-0000-4000-8000-0000000042fe");
+
+// The row of the list that shows `body`, among the rows made; null when none.
+QQuickItem *rowOf(QQuickItem *list, const QString &body) {
+    auto *content = list->property("contentItem").value<QQuickItem *>();
+    for (QQuickItem *row : content->childItems())
+        if (row->isVisible() && row->property("body").toString() == body)
+            return row;
+    return nullptr;
+}
 
 // The frames the window draws over a second in which nothing is done.
 int framesOverAQuietSecond(ScreenHarness &h) {
@@ -59,6 +71,53 @@ private slots:
         // Whatever the window still had to draw is drawn.
         QTest::qWait(200);
         QCOMPARE(framesOverAQuietSecond(h), 0);
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+    void aLongConversationOpenedAgainRestsAtItsEnd() {
+        // 600 messages, the newest "Message 600"; the screen shows the newest 500.
+        auto &store = ScreenHarness::server().store();
+        store.execScript(QStringLiteral(R"(
+INSERT INTO message_threads (id, school_id, child_id, subject, is_closed, created_at) VALUES
+    ('%2', '%1', NULL, 'A long conversation', 0, strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '-30 days'));
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)
+INSERT INTO messages (id, thread_id, sender_id, body, read_at, created_at)
+SELECT printf('5c4f2a10-0000-4000-8000-%012d', 900000 + i), '%2',
+       CASE i % 3 WHEN 0 THEN '%3' ELSE '5c4f2a10-0000-4000-8000-000000004a01' END,
+       CASE i % 4 WHEN 1 THEN 'She slept well today and ate all of her lunch. We painted with our hands this morning.'
+                  ELSE 'Message ' || i END,
+       NULL, strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '-' || ((600 - i) * 60 + 5) || ' minutes') FROM n;
+)").arg(QString::fromLatin1(standin::StandinServer::kDemoSchoolId), kLongThread,
+        demoUserId(DemoUser::Headmaster)));
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Headmaster));
+        QVERIFY(h.go(QStringLiteral("/messages")));
+        for (const char *opening : {"first", "second"}) {
+            QVERIFY2(h.push(QStringLiteral("/messages/thread/") + kLongThread), opening);
+            QQuickItem *list = h.waitFor(QStringLiteral("messageList"));
+            QVERIFY2(list, opening);
+            KESTRIN_TRY_VERIFY(list->property("count").toInt() == 500);
+            h.settle(2000);
+            QTest::qWait(200);
+            // The newest message shows in full at the bottom of the list (to a
+            // point: rows lie at fractions of one).
+            QQuickItem *newest = rowOf(list, QStringLiteral("Message 600"));
+            QVERIFY2(newest, opening);
+            const QRectF shown = list->mapRectToScene(QRectF(0, -1, list->width(), list->height() + 2));
+            const QRectF row = newest->mapRectToScene(QRectF(0, 0, newest->width(), newest->height()));
+            QVERIFY2(shown.contains(row), qPrintable(QStringLiteral("%1 opening: the newest row at %2..%3, the list "
+                                                                    "shows %4..%5")
+                                                         .arg(QLatin1String(opening))
+                                                         .arg(row.top())
+                                                         .arg(row.bottom())
+                                                         .arg(shown.top())
+                                                         .arg(shown.bottom())));
+            QCOMPARE(framesOverAQuietSecond(h), 0);
+            QVERIFY(h.back());
+            h.settle(300);
+        }
+        store.exec(QStringLiteral("DELETE FROM messages WHERE thread_id = ?"), {kLongThread});
+        store.exec(QStringLiteral("DELETE FROM message_threads WHERE id = ?"), {kLongThread});
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 };
