@@ -2269,6 +2269,10 @@ fakture</translation>
 <context>
     <name>Failure</name>
     <message>
+        <source>Something went wrong on this computer, so this could not be shown or done. Try again.</source>
+        <translation>Iets het op hierdie rekenaar skeefgeloop, dus kon dit nie gewys of gedoen word nie. Probeer weer.</translation>
+    </message>
+    <message>
         <source>The server could not be reached. Try again when the connection is back.</source>
         <translation>Die bediener kon nie bereik word nie. Probeer weer wanneer die verbinding terug is.</translation>
     </message>

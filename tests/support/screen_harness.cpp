@@ -302,6 +302,16 @@ ScreenHarness::~ScreenHarness() {
                 qWarning("the screens were still making something when the harness ended");
     // The root view goes before the state it shows, and that before the providers.
     delete m_root.data();
+    // A view torn down may start making something as it goes (a loader
+    // whose condition turned true on the way): that is made now, before
+    // the window that would have made it between its frames is gone.
+    if (m_engine)
+        if (QQmlIncubationController *making = m_engine->incubationController()) {
+            QElapsedTimer clock;
+            clock.start();
+            while (making->incubatingObjectCount() > 0 && clock.elapsed() < kPatienceMs)
+                making->incubateFor(50);
+        }
     m_window.reset();
     m_engine.reset();
     if (KestrinStaffApp::instance() == m_app.get())

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <typeinfo>
+
 namespace kestrin {
 
 FailureKind failureKindOf(const BackendException &error) {
@@ -78,6 +80,14 @@ std::optional<QString> failureSentenceOf(const std::exception_ptr &error) {
         return failureText(e);
     } catch (const BackendException &e) {
         return failureText(e);
+    } catch (const std::exception &e) {
+        // The app's own failures keep their words; one without any is
+        // still told, never shown as an empty line.
+        qCInfo(lcBackend).noquote() << "Failed here:" << typeid(e).name() << e.what();
+        if (*e.what() == '\0')
+            return QCoreApplication::translate(
+                "Failure", "Something went wrong on this computer, so this could not be shown or done. Try again.");
+        return std::nullopt;
     } catch (...) {
         return std::nullopt;
     }

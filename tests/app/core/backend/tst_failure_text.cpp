@@ -83,6 +83,9 @@ private slots:
         QCOMPARE(userErrorText(failureOf(QStringLiteral("auth"), 401, QStringLiteral("bad_jwt"))),
                  QStringLiteral("You were signed out. Sign in again to go on."));
         QCOMPARE(userErrorText(failureOf(QStringLiteral("plain"), 0, QString())), QStringLiteral("a plain error"));
+        // An error with no words of its own is never an empty line.
+        QCOMPARE(userErrorText(std::make_exception_ptr(std::runtime_error(""))),
+                 QStringLiteral("Something went wrong on this computer, so this could not be shown or done. Try again."));
         // The log keeps the technical text.
         QCOMPARE(errorMessage(failureOf(QStringLiteral("network"), 0, QString())), QStringLiteral("Connection refused"));
     }
