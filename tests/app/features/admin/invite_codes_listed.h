@@ -1,10 +1,8 @@
 #pragma once
 
 // Whether the staff screen's invite codes tab has read the school's open
-// codes and listed them. The list holds the generate form in its header, and
-// a list view hands the keyboard to its current card when its first rows
-// come: a test types into the form once they are there, or its keys go to
-// the card.
+// codes and listed them (its first card made). The list holds the generate
+// form in its header: a test types into the form once the cards are there.
 
 #include "screen_harness.h"
 
@@ -22,7 +20,11 @@ inline bool inviteCodesListed(ScreenHarness &h) {
     QQuickItem *list = h.find(QStringLiteral("inviteCodeList"));
     if (!vm || !list || vm->state()->status() != AsyncState::Status::Data)
         return false;
-    return list->property("count").toInt() == 0 || list->property("currentItem").value<QQuickItem *>() != nullptr;
+    if (list->property("count").toInt() == 0)
+        return true;
+    QQuickItem *first = nullptr;
+    QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
+    return first != nullptr;
 }
 
 } // namespace kestrin::test
