@@ -14,6 +14,7 @@
 
 #include "bench_support.h"
 #include "bench_window.h"
+#include "signed_in_session.h"
 
 #include "standin_server.h"
 
@@ -160,18 +161,7 @@ int main(int argc, char **argv) {
         qFatal("no temporary folder");
     const QString signedIn = work.filePath("signed-in");
     QDir().mkpath(signedIn);
-    {
-        // The headmaster's session, where the app keeps it without a secret service.
-        nlohmann::ordered_json secrets = nlohmann::ordered_json::object();
-        secrets["sb-127-auth-token"] =
-            server.sessionFor(QString::fromLatin1(standin::StandinServer::kDemoHeadmasterId)).dump();
-        QFile file(signedIn + "/secrets.json");
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write the session");
-        file.write(QByteArray::fromStdString(secrets.dump()));
-        file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    bench::writeHeadmasterSession(server, signedIn); // where the app keeps it without a secret service
 
     const int samples = std::max(3, envInt("KESTRIN_BENCH_SAMPLES", 5));
     const int settleMs = envInt("KESTRIN_BENCH_SETTLE_MS", 5000);

@@ -876,6 +876,22 @@ QCoro::Task<CancelOutcome> BillingRepository::cancelAssignment(QString assignmen
     co_return CancelOutcome{false, stored, false};
 }
 
+namespace {
+// A payment's values under their column names, each with `prefix` (the
+// procedure's arguments are its columns' names after "p_").
+Json paymentFields(const PaymentInput &input, const QString &paidAt, const std::string &prefix) {
+    Json fields;
+    fields[prefix + "id"] = toJson(*input.id);
+    fields[prefix + "fee_assignment_id"] = toJson(input.assignmentId);
+    fields[prefix + "amount"] = input.amount;
+    fields[prefix + "method"] = toJson(storedText(input.method));
+    fields[prefix + "reference"] = toJson(input.reference);
+    fields[prefix + "notes"] = toJson(input.notes);
+    fields[prefix + "paid_at"] = toJson(paidAt);
+    return fields;
+}
+} // namespace
+
 QCoro::Task<RecordedPayment> BillingRepository::recordPayment(PaymentInput input) const {
     // The id makes a repeated call (an answer lost, a client restarted) store
     // nothing twice, whichever way the payment is recorded.
@@ -885,14 +901,7 @@ QCoro::Task<RecordedPayment> BillingRepository::recordPayment(PaymentInput input
     const QString paidAt = localTimestamp(m_now());
     // With the optional migration: one call, one transaction at the backend,
     // the payment and the status it gives its line stored together.
-    Json args;
-    args["p_id"] = toJson(*input.id);
-    args["p_fee_assignment_id"] = toJson(input.assignmentId);
-    args["p_amount"] = input.amount;
-    args["p_method"] = toJson(storedText(input.method));
-    args["p_reference"] = toJson(input.reference);
-    args["p_notes"] = toJson(input.notes);
-    args["p_paid_at"] = toJson(paidAt);
+    Json args = paymentFields(input, paidAt, "p_");
     auto call = repo::callOptionalProcedure(m_client, QStringLiteral("record_payment"), std::move(args), lcBilling);
     const std::optional<Json> answer = co_await call;
     if (!answer) {
@@ -956,14 +965,7 @@ QCoro::Task<RecordedPayment> BillingRepository::recordPaymentThroughTables(Payme
         co_return RecordedPayment{Payment::fromMap(before), FeeAssignmentStatus::Cancelled};
     }
 
-    Json row;
-    row["id"] = toJson(*input.id);
-    row["fee_assignment_id"] = toJson(input.assignmentId);
-    row["amount"] = input.amount;
-    row["method"] = toJson(storedText(input.method));
-    row["reference"] = toJson(input.reference);
-    row["notes"] = toJson(input.notes);
-    row["paid_at"] = toJson(paidAt);
+    Json row = paymentFields(input, paidAt, "");
     row["recorded_by"] = toJson(sessionUserId());
     Json stored;
     bool sentBefore = false;

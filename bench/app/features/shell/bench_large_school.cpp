@@ -39,6 +39,7 @@
 #include "bench_support.h"
 #include "bench_window.h"
 #include "large_school.h"
+#include "signed_in_session.h"
 
 #include "standin_server.h"
 
@@ -211,17 +212,7 @@ public:
     }
 
 private:
-    void writeSession(const QString &data) {
-        nlohmann::ordered_json secrets = nlohmann::ordered_json::object();
-        secrets["sb-127-auth-token"] =
-            m_server.sessionFor(QString::fromLatin1(standin::StandinServer::kDemoHeadmasterId)).dump();
-        QFile file(data + "/secrets.json");
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot write the session");
-        file.write(QByteArray::fromStdString(secrets.dump()));
-        file.close();
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    }
+    void writeSession(const QString &data) { bench::writeHeadmasterSession(m_server, data); }
 
     QString m_bin;
     standin::StandinServer &m_server;
