@@ -4,6 +4,7 @@
 // is synced, and the care-log editor's sections once the backend is back
 // after an outage; an editor left open past midnight names its day.
 #include "screen_harness.h"
+#include "school_days.h"
 
 #include "features/billing/billing_decisions.h"
 #include "features/billing/billing_providers.h"
@@ -44,12 +45,6 @@ QQuickItem *visibleNamed(ScreenHarness &h, const QString &name) {
 QString textOf(ScreenHarness &h, const QString &objectName, const char *property) {
     QQuickItem *item = visibleNamed(h, objectName);
     return item ? item->property(property).toString() : QString();
-}
-
-QDate schoolDayAtOrBefore(QDate day) {
-    while (day.dayOfWeek() > 5)
-        day = day.addDays(-1);
-    return day;
 }
 
 #define NO_WARNINGS(h) QVERIFY2((h).unexpectedWarnings().isEmpty(), qPrintable((h).unexpectedWarnings().join(u'\n')))

@@ -4,6 +4,7 @@
 // after midnight by the app's clock the new day's header comes with the new
 // day's figures.
 #include "screen_harness.h"
+#include "school_days.h"
 #include "../../core/backend/task_wait.h"
 
 #include "core/backend/supabase_client.h"
@@ -44,12 +45,6 @@ int unreadFor(const QString &userId) {
 }
 
 // A school day at or before today (a weekend gives the Friday before).
-QDate schoolDayAtOrBefore(QDate day) {
-    while (day.dayOfWeek() > 5)
-        day = day.addDays(-1);
-    return day;
-}
-
 struct Home {
     std::unique_ptr<ScreenHarness> h;
     QPointer<DashboardViewModel> vm;

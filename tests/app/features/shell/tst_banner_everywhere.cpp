@@ -3,6 +3,7 @@
 // at once (not only after going back), and the screens pushed over the shell
 // show it like the shell's branches do.
 #include "screen_harness.h"
+#include "school_days.h"
 
 #include "core/sync/outbox_service.h"
 #include "features/daily_log/child_log_editor_view_model.h"
@@ -20,12 +21,6 @@ namespace {
 
 const QString kButterflies = QString::fromLatin1(standin::StandinServer::kDemoClassId);
 const QString kAmahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
-
-QDate schoolDayAtOrBefore(QDate day) {
-    while (day.dayOfWeek() > 5)
-        day = day.addDays(-1);
-    return day;
-}
 
 QQuickItem *visibleNamed(ScreenHarness &h, const QString &name) {
     for (QQuickItem *item : h.findAll(name))

@@ -4,6 +4,7 @@
 // label of the child log editor's sunscreen switch in its sheet. With
 // KESTRIN_SCREENSHOT_DIR set, each leaves a picture of what it checked.
 #include "screen_harness.h"
+#include "school_days.h"
 
 #include "standin_server.h"
 #include "support/clock.h"
@@ -21,12 +22,6 @@ namespace {
 
 const QString kButterflies = QString::fromLatin1(standin::StandinServer::kDemoClassId);
 const QString kAmahle = QStringLiteral("5c4f2a10-0000-4000-8000-0000000000d1");
-
-QDate schoolDayAtOrBefore(QDate day) {
-    while (day.dayOfWeek() > 5)
-        day = day.addDays(-1);
-    return day;
-}
 
 // The nearest item at or above `item` that paints a fill (a Rectangle's colour).
 QColor groundOf(const QQuickItem *item) {
