@@ -227,6 +227,15 @@ private slots:
                              QLocale::SouthAfrica);
         KESTRIN_TRY_VERIFY(h.showsText(notice.arg(locale.toString(day, QStringLiteral("dddd, d MMMM")))));
 
+        // The next day may be today, with logs of the tests before: it gains none.
+        const auto logsOfNextDay = [&next] {
+            return store()
+                .query(QStringLiteral("SELECT count(*) AS n FROM daily_logs WHERE child_id = ? AND log_date = ?"),
+                       {kAmahle, next.toString(Qt::ISODate)})
+                .first()["n"]
+                .get<qint64>();
+        };
+        const qint64 nextDayBefore = logsOfNextDay();
         h.settle(300);
         QVERIFY(h.click(QStringLiteral("saveAndClose")));
         KESTRIN_TRY_VERIFY(!visibleNamed(h, QStringLiteral("childLogEditor")));
@@ -236,12 +245,7 @@ private slots:
                                 .first()["n"]
                                 .get<qint64>(),
                             qint64(1));
-        QCOMPARE(store()
-                     .query(QStringLiteral("SELECT count(*) AS n FROM daily_logs WHERE child_id = ? AND log_date = ?"),
-                            {kAmahle, next.toString(Qt::ISODate)})
-                     .first()["n"]
-                     .get<qint64>(),
-                 qint64(0));
+        QCOMPARE(logsOfNextDay(), nextDayBefore);
         NO_WARNINGS(h);
     }
 

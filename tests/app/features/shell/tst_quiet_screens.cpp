@@ -75,7 +75,9 @@ private slots:
     }
 
     void aLongConversationOpenedAgainRestsAtItsEnd() {
-        // 600 messages, the newest "Message 600"; the screen shows the newest 500.
+        // 600 messages an hour apart, the newest "Message 600" half a day
+        // before today began (UTC), whatever the time of the run; the screen
+        // shows the newest 500.
         auto &store = ScreenHarness::server().store();
         store.execScript(QStringLiteral(R"(
 INSERT INTO message_threads (id, school_id, child_id, subject, is_closed, created_at) VALUES
@@ -86,7 +88,7 @@ SELECT printf('5c4f2a10-0000-4000-8000-%012d', 900000 + i), '%2',
        CASE i % 3 WHEN 0 THEN '%3' ELSE '5c4f2a10-0000-4000-8000-000000004a01' END,
        CASE i % 4 WHEN 1 THEN 'She slept well today and ate all of her lunch. We painted with our hands this morning.'
                   ELSE 'Message ' || i END,
-       NULL, strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '-' || ((600 - i) * 60 + 5) || ' minutes') FROM n;
+       NULL, strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', 'start of day', '-12 hours', '-' || ((600 - i) * 60 + 5) || ' minutes') FROM n;
 )").arg(QString::fromLatin1(standin::StandinServer::kDemoSchoolId), kLongThread,
         demoUserId(DemoUser::Headmaster)));
         ScreenHarness h;
