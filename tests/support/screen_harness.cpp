@@ -70,14 +70,24 @@ bool allowed(const QString &message) {
 // Every warning of the process, in order; each harness reads from its mark.
 QMutex s_mutex;
 QStringList s_warnings;
+// The app's last lines of every kind, for a failure to say what went before.
+QStringList s_recent;
+constexpr qsizetype kRecentLines = 60;
 QtMessageHandler s_previous = nullptr;
 
 void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+    const bool appDebug = type == QtDebugMsg && context.category &&
+                          QByteArray(context.category).startsWith("kestrin.");
+    {
         QMutexLocker lock(&s_mutex);
-        s_warnings << message;
+        if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+            s_warnings << message;
+        s_recent << QString::fromLatin1(context.category ? context.category : "default") + QStringLiteral(": ") + message;
+        if (s_recent.size() > kRecentLines)
+            s_recent.removeFirst();
     }
-    if (s_previous)
+    // The app's debug lines are kept for a failure's report, not printed.
+    if (s_previous && !appDebug)
         s_previous(type, context, message);
 }
 
@@ -809,6 +819,11 @@ QStringList ScreenHarness::unexpectedWarnings() const {
 }
 
 void ScreenHarness::clearWarnings() { m_warningMark = warningCount(); }
+
+QStringList ScreenHarness::recentLog() {
+    QMutexLocker lock(&s_mutex);
+    return s_recent;
+}
 
 // --- The rest ------------------------------------------------------------
 

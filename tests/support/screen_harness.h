@@ -166,6 +166,9 @@ public:
     // Every warning written since the harness started (or the last clear).
     QStringList warnings() const;
     void clearWarnings();
+    // The process's last lines written (the app's debug lines too, when
+    // their category is on), oldest first: what a failure report shows.
+    static QStringList recentLog();
 
     ProviderContainer &container();
     QQuickWindow *window();

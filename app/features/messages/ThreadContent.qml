@@ -71,7 +71,7 @@ Item {
                 onCountChanged: {
                     if (!placed && count > 0) {
                         placed = true
-                        Qt.callLater(() => list.positionViewAtEnd())
+                        Qt.callLater(() => list.placeAtEnd())
                     }
                 }
                 // Whether the newest message is in view, as of the last scroll.
@@ -81,7 +81,16 @@ Item {
                 // input may take more lines.
                 property bool showsEnd: false
                 onContentYChanged: showsEnd = contentY + height >= originY + contentHeight - 1
-                onHeightChanged: if (showsEnd) positionViewAtEnd()
+                onHeightChanged: if (showsEnd) placeAtEnd()
+                // At the end of the list, the newest message in full. The
+                // view places its last row a little short of the end when
+                // that row carries its day's heading; the rows at the end
+                // are made by then, so the content's end is exact.
+                function placeAtEnd() {
+                    positionViewAtEnd()
+                    if (!atYEnd)
+                        contentY = Math.max(originY - topMargin, originY + contentHeight + bottomMargin - height)
+                }
                 // After a send: two frames later (the new row is laid out by
                 // then), an animation to the end.
                 function scrollToEnd() {
@@ -126,7 +135,7 @@ Item {
                     duration: 200
                     easing.type: Easing.OutCubic
                     // Rows built on the way may move the end a little.
-                    onFinished: if (!list.atYEnd) list.positionViewAtEnd()
+                    onFinished: if (!list.atYEnd) list.placeAtEnd()
                 }
 
                 // One flat row per message (MessageBubble), its day's label included.

@@ -185,6 +185,7 @@ private:
         ScreenOptions options;
         options.size = m_size;
         options.language = QStringLiteral("en");
+        keepAppDebugLines();
         m_harness = std::make_unique<ScreenHarness>(options);
         m_who = who;
         m_looks.reset();

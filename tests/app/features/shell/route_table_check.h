@@ -15,6 +15,7 @@
 #include "features/shell/app_routes.h"
 #include "test_waits.h"
 
+#include <QLoggingCategory>
 #include <QSet>
 #include <QFloat16>
 #include <QTest>
@@ -29,6 +30,11 @@ using kestrin::test::ScreenOptions;
 
 // Who opens a route: a demo user, or nobody signed in.
 enum class Who { Owner, Headmaster, Teacher, Waiting, SignedOut };
+
+
+// The app's debug lines are kept (not printed) for the report of a screen
+// that shows an error.
+inline void keepAppDebugLines() { QLoggingCategory::setFilterRules(QStringLiteral("kestrin.*.debug=true")); }
 
 inline const char *whoName(Who who) {
     switch (who) {
@@ -229,6 +235,7 @@ public:
         m_harness.reset();
         ScreenOptions options;
         options.language = language;
+        keepAppDebugLines();
         m_harness = std::make_unique<ScreenHarness>(options);
         m_who = who;
         m_language = language;
@@ -273,7 +280,9 @@ inline QString errorItem(QQuickItem *page) {
         if (!item || !item->isVisible())
             continue;
         if (item->objectName().endsWith(QLatin1String("Error")))
-            return item->objectName() + QStringLiteral(" [") + item->property("text").toString() + QStringLiteral("]");
+            return QStringLiteral("%1 %2 [%3]")
+                .arg(QString::fromLatin1(item->metaObject()->className()), item->objectName(),
+                     item->property("text").toString());
         if (QByteArray(item->metaObject()->className()).startsWith("RouterErrorPage"))
             return QStringLiteral("the router's error page");
         todo << item->childItems();
@@ -302,7 +311,8 @@ inline bool screenShown(ScreenHarness &h, const QString &screen, QString &why) {
     h.settle(50);
     const QString error = errorItem(h.currentPage());
     if (!error.isEmpty()) {
-        why = QStringLiteral("%1 shows an error: %2").arg(screen, error);
+        why = QStringLiteral("%1 shows an error: %2\nlast lines written:\n%3")
+                  .arg(screen, error, ScreenHarness::recentLog().join(u'\n'));
         return false;
     }
     return true;

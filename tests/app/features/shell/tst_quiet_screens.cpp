@@ -9,10 +9,13 @@
 #include "test_waits.h"
 
 #include <QAtomicInt>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace kestrin;
 using namespace kestrin::test;
@@ -74,11 +77,34 @@ private slots:
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 
+    void aLongConversationOpenedAgainRestsAtItsEnd_data() {
+        QTest::addColumn<QDateTime>("newest");
+        QTest::addColumn<QDateTime>("before"); // the message before the newest
+        // Half a day before today began (UTC), an hour apart: one day's
+        // heading far above the end.
+        const QDateTime utcDay(QDateTime::currentDateTimeUtc().date(), QTime(0, 0), Qt::UTC);
+        const QDateTime halfDayBefore = utcDay.addSecs(-(12 * 60 + 5) * 60);
+        QTest::newRow("one day at the end") << halfDayBefore << halfDayBefore.addSecs(-3600);
+        // The newest of today, the one before of yesterday: the newest row
+        // carries its day's heading.
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime todayBegan = now.date().startOfDay();
+        const QDateTime today = std::max(now.addSecs(-60), todayBegan);
+        QTest::newRow("the newest under today's heading") << today << todayBegan.addSecs(-3600);
+    }
     void aLongConversationOpenedAgainRestsAtItsEnd() {
-        // 600 messages an hour apart, the newest "Message 600" half a day
-        // before today began (UTC), whatever the time of the run; the screen
-        // shows the newest 500.
+        QFETCH(QDateTime, newest);
+        QFETCH(QDateTime, before);
+        // 600 messages, the newest "Message 600" at `newest`, the ones
+        // before an hour apart from `before` back; the screen shows the
+        // newest 500.
         auto &store = ScreenHarness::server().store();
+        const auto utcText = [](const QDateTime &t) {
+            return t.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss+00:00"));
+        };
+        // (A row before that failed half way may have left its own.)
+        store.exec(QStringLiteral("DELETE FROM messages WHERE thread_id = ?"), {kLongThread});
+        store.exec(QStringLiteral("DELETE FROM message_threads WHERE id = ?"), {kLongThread});
         store.execScript(QStringLiteral(R"(
 INSERT INTO message_threads (id, school_id, child_id, subject, is_closed, created_at) VALUES
     ('%2', '%1', NULL, 'A long conversation', 0, strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', '-30 days'));
@@ -88,9 +114,10 @@ SELECT printf('5c4f2a10-0000-4000-8000-%012d', 900000 + i), '%2',
        CASE i % 3 WHEN 0 THEN '%3' ELSE '5c4f2a10-0000-4000-8000-000000004a01' END,
        CASE i % 4 WHEN 1 THEN 'She slept well today and ate all of her lunch. We painted with our hands this morning.'
                   ELSE 'Message ' || i END,
-       NULL, strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', 'start of day', '-12 hours', '-' || ((600 - i) * 60 + 5) || ' minutes') FROM n;
+       NULL, CASE i WHEN 600 THEN '%4'
+                    ELSE strftime('%Y-%m-%dT%H:%M:%S+00:00', '%5', '-' || ((599 - i) * 60) || ' minutes') END FROM n;
 )").arg(QString::fromLatin1(standin::StandinServer::kDemoSchoolId), kLongThread,
-        demoUserId(DemoUser::Headmaster)));
+        demoUserId(DemoUser::Headmaster), utcText(newest), utcText(before).left(19)));
         ScreenHarness h;
         QVERIFY(h.signInQuickly(DemoUser::Headmaster));
         QVERIFY(h.go(QStringLiteral("/messages")));
