@@ -172,6 +172,8 @@ Item {
                         anchors.fill: parent
                         anchors.margins: KestrinTheme.spacing.s
                         asynchronous: true
+                        // Shown once made, never part way.
+                        visible: status === Loader.Ready
                         onLoaded: page.showSelection()
                         sourceComponent: KestrinMonthCalendar {
                             objectName: "calendarMonth"

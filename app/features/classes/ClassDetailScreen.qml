@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -62,43 +61,24 @@ Page {
         color: KestrinTheme.adaptive.textSecondary
     }
 
-    component StatPill: Rectangle {
-        id: pill
-        property string iconName
-        property string text
-        implicitWidth: pillRow.implicitWidth + 2 * KestrinTheme.spacing.m
-        implicitHeight: pillRow.implicitHeight + KestrinTheme.spacing.xs * 2
-        radius: height / 2
-        color: vm.pillColour
-        RowLayout {
-            id: pillRow
-            anchors.centerIn: parent
-            spacing: KestrinTheme.spacing.xs
-            KestrinIcon { name: pill.iconName; size: KestrinTheme.icon.size * 0.7; color: vm.ink }
-            Label {
-                textFormat: Text.PlainText
-                text: pill.text
-                font: KestrinTheme.text.labelMedium.font
-                color: vm.ink
-            }
-        }
-    }
-
-    Flickable {
+    // Only the rows in sight are made: a class may have hundreds of children.
+    // (The header reaches the screen's ids: the view makes it in a context
+    // of its own, which a bound component refuses.)
+    KestrinListView {
         id: list
         objectName: "classChildren"
         anchors.fill: parent
         visible: vm.state.hasData
-        clip: true
-        contentWidth: width
-        contentHeight: page.implicitHeight + KestrinTheme.spacing.xxl
+        spacing: KestrinTheme.spacing.s
+        bottomMargin: KestrinTheme.spacing.xxl
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        model: vm.children
 
-        Column {
+        header: Column {
             id: page
             width: list.width
             spacing: KestrinTheme.spacing.l
+            bottomPadding: KestrinTheme.spacing.l
 
             // The hero header in the class colour.
             Rectangle {
@@ -157,9 +137,17 @@ Page {
                     Flow {
                         Layout.fillWidth: true
                         spacing: KestrinTheme.spacing.s
-                        StatPill { objectName: "childrenPill"; iconName: "child_care"; text: vm.childrenText }
-                        StatPill {
+                        ClassStatPill {
+                            objectName: "childrenPill"
+                            color: vm.pillColour
+                            ink: vm.ink
+                            iconName: "child_care"
+                            text: vm.childrenText
+                        }
+                        ClassStatPill {
                             objectName: "capacityPill"
+                            color: vm.pillColour
+                            ink: vm.ink
                             visible: vm.capacityText !== ""
                             iconName: "event_seat"
                             text: vm.capacityText
@@ -222,82 +210,81 @@ Page {
                 actionLabel: qsTr("Add Child")
                 action: () => screen.open(vm.addChildLocation(), undefined)
             }
+        }
 
-            Column {
-                width: parent.width
-                spacing: KestrinTheme.spacing.s
-                Repeater {
-                    model: vm.children
-                    delegate: ItemDelegate {
-                        id: tile
-                        required property string childId
-                        required property string fullName
-                        required property string initials
-                        required property string photoUrl
-                        required property string ageText
-                        required property bool allergyAlert
-                        objectName: "childTile-" + childId
-                        x: KestrinTheme.spacing.l
-                        width: list.width - 2 * KestrinTheme.spacing.l
-                        padding: KestrinTheme.spacing.m
-                        onClicked: screen.open(vm.childLocation(tile.childId), undefined)
-                        background: Rectangle {
-                            radius: KestrinTheme.radius.card
-                            color: tile.hovered ? KestrinTheme.adaptive.surfaceVariant : KestrinTheme.card.color
-                            border.width: tile.allergyAlert ? KestrinTheme.chip.selectedBorderWidth : KestrinTheme.divider.thickness
-                            border.color: tile.allergyAlert ? KestrinTheme.withOpacity(KestrinTheme.pieces.destructive, 0.6)
-                                                            : KestrinTheme.adaptive.outlineVariant
+        delegate: Item {
+            id: row
+            required property string childId
+            required property string fullName
+            required property string initials
+            required property string photoUrl
+            required property string ageText
+            required property bool allergyAlert
+            width: ListView.view.width
+            height: tile.height
+
+            ItemDelegate {
+                id: tile
+                objectName: "childTile-" + row.childId
+                x: KestrinTheme.spacing.l
+                width: list.width - 2 * KestrinTheme.spacing.l
+                padding: KestrinTheme.spacing.m
+                onClicked: screen.open(vm.childLocation(row.childId), undefined)
+                background: Rectangle {
+                    radius: KestrinTheme.radius.card
+                    color: tile.hovered ? KestrinTheme.adaptive.surfaceVariant : KestrinTheme.card.color
+                    border.width: row.allergyAlert ? KestrinTheme.chip.selectedBorderWidth : KestrinTheme.divider.thickness
+                    border.color: row.allergyAlert ? KestrinTheme.withOpacity(KestrinTheme.pieces.destructive, 0.6)
+                                                    : KestrinTheme.adaptive.outlineVariant
+                }
+                contentItem: RowLayout {
+                    spacing: KestrinTheme.spacing.m
+                    KestrinAvatar {
+                        readonly property real size: 44
+                        radius: size / 2
+                        avatarUrl: row.photoUrl
+                        initials: row.initials
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Label {
+                            textFormat: Text.PlainText
+                            Layout.fillWidth: true
+                            text: row.fullName
+                            elide: Text.ElideRight
+                            font: KestrinTheme.text.titleSmall.font
+                            color: KestrinTheme.adaptive.textPrimary
                         }
-                        contentItem: RowLayout {
-                            spacing: KestrinTheme.spacing.m
-                            KestrinAvatar {
-                                readonly property real size: 44
-                                radius: size / 2
-                                avatarUrl: tile.photoUrl
-                                initials: tile.initials
-                            }
-                            ColumnLayout {
-                                Layout.fillWidth: true
-                                spacing: 0
-                                Label {
-                                    textFormat: Text.PlainText
-                                    Layout.fillWidth: true
-                                    text: tile.fullName
-                                    elide: Text.ElideRight
-                                    font: KestrinTheme.text.titleSmall.font
-                                    color: KestrinTheme.adaptive.textPrimary
-                                }
-                                Label {
-                                    textFormat: Text.PlainText
-                                    text: tile.ageText
-                                    font: KestrinTheme.text.bodySmall.font
-                                    color: KestrinTheme.adaptive.textSecondary
-                                }
-                            }
-                            Rectangle {
-                                visible: tile.allergyAlert
-                                implicitWidth: alertRow.implicitWidth + 2 * KestrinTheme.spacing.s
-                                implicitHeight: alertRow.implicitHeight + KestrinTheme.spacing.xs
-                                radius: height / 2
-                                color: KestrinTheme.pieces.destructive
-                                RowLayout {
-                                    id: alertRow
-                                    readonly property color ink: KestrinTheme.onFill(KestrinTheme.pieces.onAccent,
-                                                                                     KestrinTheme.pieces.destructive,
-                                                                                     KestrinTheme.textGrounds)
-                                    anchors.centerIn: parent
-                                    spacing: KestrinTheme.spacing.xs
-                                    KestrinIcon { name: "warning"; size: KestrinTheme.icon.size * 0.6; color: alertRow.ink }
-                                    Label {
-                                        text: qsTr("ALLERGY")
-                                        font: KestrinTheme.pieces.badge.font
-                                        color: alertRow.ink
-                                    }
-                                }
-                            }
-                            KestrinIcon { name: "chevron_right"; color: KestrinTheme.adaptive.textMuted }
+                        Label {
+                            textFormat: Text.PlainText
+                            text: row.ageText
+                            font: KestrinTheme.text.bodySmall.font
+                            color: KestrinTheme.adaptive.textSecondary
                         }
                     }
+                    Rectangle {
+                        visible: row.allergyAlert
+                        implicitWidth: alertRow.implicitWidth + 2 * KestrinTheme.spacing.s
+                        implicitHeight: alertRow.implicitHeight + KestrinTheme.spacing.xs
+                        radius: height / 2
+                        color: KestrinTheme.pieces.destructive
+                        RowLayout {
+                            id: alertRow
+                            readonly property color ink: KestrinTheme.onFill(KestrinTheme.pieces.onAccent,
+                                                                             KestrinTheme.pieces.destructive,
+                                                                             KestrinTheme.textGrounds)
+                            anchors.centerIn: parent
+                            spacing: KestrinTheme.spacing.xs
+                            KestrinIcon { name: "warning"; size: KestrinTheme.icon.size * 0.6; color: alertRow.ink }
+                            Label {
+                                text: qsTr("ALLERGY")
+                                font: KestrinTheme.pieces.badge.font
+                                color: alertRow.ink
+                            }
+                        }
+                    }
+                    KestrinIcon { name: "chevron_right"; color: KestrinTheme.adaptive.textMuted }
                 }
             }
         }

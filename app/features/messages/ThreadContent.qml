@@ -107,7 +107,7 @@ Item {
                     const from = list.contentY
                     // Where the end is, measured by the view itself (its
                     // content height is only an estimate for rows not built).
-                    list.positionViewAtEnd()
+                    list.placeAtEnd()
                     const to = list.contentY
                     list.contentY = from
                     toEnd.from = from

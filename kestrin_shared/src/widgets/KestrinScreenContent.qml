@@ -27,6 +27,9 @@ Loader {
 
     anchors.fill: parent
     asynchronous: true
+    // Shown once made: items part way made stand with their defaults (a
+    // notice visible, its text not yet bound) until the bindings come.
+    visible: status === Loader.Ready
     Component.onCompleted: if (content.document.toString() !== "") setSource(content.document, { "vm": content.viewModel })
     onLoaded: {
         const action = internal.pending;

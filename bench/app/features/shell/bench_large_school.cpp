@@ -434,9 +434,19 @@ int main(int argc, char **argv) {
 
     if (parts.contains(QStringLiteral("memory"))) {
         const int rounds = envInt("KESTRIN_BENCH_ROUNDS", 12);
+        // KESTRIN_BENCH_ROUND: the round's screens instead (a comma list of
+        // locations), to find which of them keeps what it read.
+        QStringList round = kRound;
+        if (qEnvironmentVariableIsSet("KESTRIN_BENCH_ROUND"))
+            round = qEnvironmentVariable("KESTRIN_BENCH_ROUND")
+                        .replace(QLatin1String("{class}"), kClass)
+                        .replace(QLatin1String("{child}"), kAmahle)
+                        .replace(QLatin1String("{thread}"), kThread)
+                        .replace(QLatin1String("{family}"), kFamily)
+                        .split(u',', Qt::SkipEmptyParts);
         QStringList steps{QStringLiteral("@|500")};
-        for (int round = 0; round < rounds; ++round) {
-            for (const QString &location : kRound) {
+        for (int r = 0; r < rounds; ++r) {
+            for (const QString &location : round) {
                 steps << QStringLiteral("+%1|600").arg(location) << QStringLiteral("<|300")
                       << QStringLiteral("/home|200");
             }
@@ -444,7 +454,7 @@ int main(int argc, char **argv) {
         }
         const Run run = runner.run(steps, false, 60000 + rounds * 120000);
         std::printf("\nmemory over %d rounds of %lld screens, at rest on the dashboard after each\n", rounds,
-                    qsizetype(kRound.size()));
+                    qsizetype(round.size()));
         std::printf("  %-10s %10s %10s %10s %10s %8s\n", "round", "rss MB", "growth", "heap MB", "held MB", "items");
         for (size_t i = 0; i < run.memory.size(); ++i) {
             const Memory &m = run.memory[i];

@@ -253,13 +253,16 @@ private:
 };
 
 // Something on the page still stands for content on its way: a shimmer, a
-// spinning indicator, an item named as a loading state.
+// spinning indicator, an item named as a loading state, content being made.
 inline QString loadingItem(QQuickItem *page) {
     if (!page)
         return QStringLiteral("no page");
     QList<QQuickItem *> todo{page};
     while (!todo.isEmpty()) {
         QQuickItem *item = todo.takeFirst();
+        // Content still being made in the background (hidden till then).
+        if (item->inherits("QQuickLoader") && item->property("status").toInt() == 2)
+            return QStringLiteral("%1 being made").arg(item->objectName());
         if (!item->isVisible())
             continue;
         const QByteArray type = item->metaObject()->className();

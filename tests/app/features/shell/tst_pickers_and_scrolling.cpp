@@ -9,6 +9,7 @@
 #include "standin_server.h"
 #include "test_waits.h"
 
+#include <QDate>
 #include <QImage>
 #include <QQuickItem>
 #include <QRegularExpression>
@@ -229,15 +230,29 @@ private slots:
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 
-    // A long conversation: the message sent is scrolled into view.
+    // A long conversation: the message sent is scrolled into view, whole,
+    // also when it opens a new day (its row carries the day's heading).
+    void sentMessageIsInView_data() {
+        QTest::addColumn<bool>("newDay");
+        QTest::newRow("the conversation's day") << false;
+        QTest::newRow("a new day") << true;
+    }
     void sentMessageIsInView() {
+        QFETCH(bool, newDay);
         auto &store = ScreenHarness::server().store();
         for (int i = 0; i < 40; ++i)
-            store.exec("INSERT INTO messages (id, thread_id, sender_id, body, created_at) VALUES "
+            store.exec("INSERT OR IGNORE INTO messages (id, thread_id, sender_id, body, created_at) VALUES "
                        "(?, ?, '5c4f2a10-0000-4000-8000-0000000000a1', ?, strftime('%Y-%m-%dT%H:%M:%S+00:00', 'now', ?))",
                        {QStringLiteral("5c4f2a10-0000-4000-8000-0000000077%1").arg(i, 2, 10, QLatin1Char('0')), kThread,
                         QStringLiteral("Earlier message %1\nwith a second line").arg(i),
                         QStringLiteral("-%1 minutes").arg(120 - i)});
+        if (newDay) {
+            // Every message of the conversation before today began.
+            const QString todayBegan = QDate::currentDate().startOfDay().toUTC().toString(Qt::ISODate).left(19);
+            store.exec("UPDATE messages SET created_at = strftime('%Y-%m-%dT%H:%M:%S+00:00', ?, "
+                       "'-' || (60 + rowid % 600) || ' minutes') WHERE thread_id = ?",
+                       {todayBegan, kThread});
+        }
         ScreenHarness h({.size = QSize(900, 700)});
         QVERIFY(h.signInQuickly(DemoUser::Teacher));
         QVERIFY(h.push(QStringLiteral("/messages/thread/") + kThread));
@@ -251,6 +266,7 @@ private slots:
         QVERIFY(h.typeInto(QStringLiteral("messageInput"), body));
         QVERIFY(h.click(QStringLiteral("sendMessage")));
         QQuickItem *shown = nullptr;
+        QQuickItem *sentRow = nullptr;
         KESTRIN_TRY_VERIFY([&] {
             shown = nullptr;
             std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
@@ -262,9 +278,19 @@ private slots:
             walk(list);
             if (!shown)
                 return false;
-            const QRectF inList = shown->mapRectToItem(list, QRectF(0, 0, shown->width(), shown->height()));
-            return inList.top() >= 0 && inList.bottom() <= list->height();
+            // The whole row: the message's bubble, its heading included.
+            auto *content = list->property("contentItem").value<QQuickItem *>();
+            QQuickItem *row = shown;
+            while (row && row->parentItem() != content)
+                row = row->parentItem();
+            if (!row)
+                return false;
+            sentRow = row;
+            const QRectF inList = row->mapRectToItem(list, QRectF(0, 0, row->width(), row->height()));
+            return inList.top() >= -0.5 && inList.bottom() <= list->height() + 0.5;
         }());
+        // (The case itself: the row sent shows its day's heading.)
+        QCOMPARE(bool(sentRow->findChild<QQuickItem *>(QStringLiteral("dayDivider"))), newDay);
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 };
