@@ -86,6 +86,7 @@ const std::vector<Screen> kScreens{
     {"audit log", "+/admin/audit"},
     {"conversation", "+/messages/thread/" + bench::kLargeThread},
     {"classes", "/classes", 1},
+    {"class", "+/classes/" + kClass},
     {"notices", "/announcements", 4},
     {"conversations", "/messages", 5},
     {"gallery", "/gallery", 6},
