@@ -81,7 +81,13 @@ Item {
                 // input may take more lines.
                 property bool showsEnd: false
                 onContentYChanged: showsEnd = contentY + height >= originY + contentHeight - 1
-                onHeightChanged: if (showsEnd) placeAtEnd()
+                // Rows measured or made after the list was placed move its
+                // end too (a page made in the background, the rows held
+                // already): a list showing its end keeps showing it.
+                function keepEnd() { if (showsEnd) Qt.callLater(list.placeAtEnd) }
+                onHeightChanged: keepEnd()
+                onContentHeightChanged: keepEnd()
+                onOriginYChanged: keepEnd()
                 // At the end of the list, the newest message in full. The
                 // view places its last row a little short of the end when
                 // that row carries its day's heading; the rows at the end
