@@ -27,6 +27,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -37,6 +38,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <atomic>
 
 namespace kestrin::test {
 
@@ -74,9 +76,11 @@ QStringList s_warnings;
 QStringList s_recent;
 constexpr qsizetype kRecentLines = 60;
 QtMessageHandler s_previous = nullptr;
+// Whether the app's debug lines were switched on only to be kept (not printed).
+std::atomic<bool> s_appDebugKeptOnly{false};
 
 void recordMessage(QtMsgType type, const QMessageLogContext &context, const QString &message) {
-    const bool appDebug = type == QtDebugMsg && context.category &&
+    const bool appDebug = s_appDebugKeptOnly.load() && type == QtDebugMsg && context.category &&
                           QByteArray(context.category).startsWith("kestrin.");
     {
         QMutexLocker lock(&s_mutex);
@@ -86,7 +90,7 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         if (s_recent.size() > kRecentLines)
             s_recent.removeFirst();
     }
-    // The app's debug lines are kept for a failure's report, not printed.
+    // The app's debug lines switched on for a failure's report are not printed.
     if (s_previous && !appDebug)
         s_previous(type, context, message);
 }
@@ -819,6 +823,12 @@ QStringList ScreenHarness::unexpectedWarnings() const {
 }
 
 void ScreenHarness::clearWarnings() { m_warningMark = warningCount(); }
+
+void ScreenHarness::keepAppDebugLines() {
+    installHandler();
+    s_appDebugKeptOnly = true;
+    QLoggingCategory::setFilterRules(QStringLiteral("kestrin.*.debug=true"));
+}
 
 QStringList ScreenHarness::recentLog() {
     QMutexLocker lock(&s_mutex);

@@ -169,6 +169,9 @@ public:
     // The process's last lines written (the app's debug lines too, when
     // their category is on), oldest first: what a failure report shows.
     static QStringList recentLog();
+    // Switches the app's debug lines on for recentLog() alone: kept, not
+    // printed (the walks over every screen report them when one fails).
+    static void keepAppDebugLines();
 
     ProviderContainer &container();
     QQuickWindow *window();

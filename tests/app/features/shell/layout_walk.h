@@ -185,7 +185,7 @@ private:
         ScreenOptions options;
         options.size = m_size;
         options.language = QStringLiteral("en");
-        keepAppDebugLines();
+        ScreenHarness::keepAppDebugLines();
         m_harness = std::make_unique<ScreenHarness>(options);
         m_who = who;
         m_looks.reset();

@@ -15,7 +15,6 @@
 #include "features/shell/app_routes.h"
 #include "test_waits.h"
 
-#include <QLoggingCategory>
 #include <QSet>
 #include <QFloat16>
 #include <QTest>
@@ -31,10 +30,6 @@ using kestrin::test::ScreenOptions;
 // Who opens a route: a demo user, or nobody signed in.
 enum class Who { Owner, Headmaster, Teacher, Waiting, SignedOut };
 
-
-// The app's debug lines are kept (not printed) for the report of a screen
-// that shows an error.
-inline void keepAppDebugLines() { QLoggingCategory::setFilterRules(QStringLiteral("kestrin.*.debug=true")); }
 
 inline const char *whoName(Who who) {
     switch (who) {
@@ -235,7 +230,7 @@ public:
         m_harness.reset();
         ScreenOptions options;
         options.language = language;
-        keepAppDebugLines();
+        ScreenHarness::keepAppDebugLines();
         m_harness = std::make_unique<ScreenHarness>(options);
         m_who = who;
         m_language = language;
