@@ -71,19 +71,19 @@ Item {
                 onCountChanged: {
                     if (!placed && count > 0) {
                         placed = true
-                        Qt.callLater(() => list.placeAtEnd())
+                        Qt.callLater(list.placeAtEnd)
                     }
                 }
                 // Whether the newest message is in view, as of the last scroll.
-                // A list that showed it keeps it in view when its height
-                // changes: one made with its rows (a conversation opened
-                // again) is placed before the page has laid it out, and the
-                // input may take more lines.
+                // A list that showed it keeps it in view when its height or
+                // its content's changes: one made with its rows (a
+                // conversation opened again, its page made in the
+                // background) is placed before the page has laid it out and
+                // before its rows are measured, and the input may take more
+                // lines. (One call a turn of the event loop, however many
+                // changes asked for it.)
                 property bool showsEnd: false
                 onContentYChanged: showsEnd = contentY + height >= originY + contentHeight - 1
-                // Rows measured or made after the list was placed move its
-                // end too (a page made in the background, the rows held
-                // already): a list showing its end keeps showing it.
                 function keepEnd() { if (showsEnd) Qt.callLater(list.placeAtEnd) }
                 onHeightChanged: keepEnd()
                 onContentHeightChanged: keepEnd()
