@@ -17,6 +17,7 @@ QList<Child> filteredChildren(const QList<Child> &children, const QString &searc
                               const std::optional<QString> &classId) {
     const QString needle = search.toLower();
     QList<Child> out;
+    out.reserve(children.size());
     for (const Child &c : children) {
         if (!needle.isEmpty() && !c.fullName().toLower().contains(needle))
             continue;
@@ -24,8 +25,7 @@ QList<Child> filteredChildren(const QList<Child> &children, const QString &searc
             continue;
         out << c;
     }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Child &a, const Child &b) { return nameLess(a.firstName, b.firstName); });
+    sortByName(out, [](const Child &c) { return c.firstName; });
     return out;
 }
 
@@ -46,6 +46,20 @@ ChildAdminRow childAdminRowOf(const Child &c, const QHash<QString, QString> &cla
 ManageChildrenViewModel::ManageChildrenViewModel(QObject *parent) : ViewModel(parent) {}
 
 void ManageChildrenViewModel::attached() {
+    // The classes first: their names are in every row, so the rows are made
+    // once the children come rather than once without them and again.
+    follow(schoolClassesProvider, [this](const AsyncValue<QList<SchoolClass>> &state) {
+        const QList<SchoolClass> *classes = state.valueOrNull();
+        const QList<SchoolClass> next = classes ? *classes : QList<SchoolClass>();
+        // The same classes again (read again, or only the loading state
+        // changed): the rows stand as they are.
+        if (m_classesSeen && next.constData() == m_classes.constData() && next.size() == m_classes.size())
+            return;
+        m_classesSeen = true;
+        m_classes = next;
+        showClasses();
+        update();
+    });
     follow(currentUserProvider, [this](const AsyncValue<MaybeUser> &state) {
         const AdminUserView user = adminUserViewOf(state);
         const QString school = user.schoolId;
@@ -59,26 +73,39 @@ void ManageChildrenViewModel::attached() {
         if (changed)
             emit schoolChanged();
     });
-    follow(schoolClassesProvider, [this](const AsyncValue<QList<SchoolClass>> &state) {
-        m_classNames.clear();
-        QList<ClassFilterChip> chips;
-        if (const QList<SchoolClass> *classes = state.valueOrNull(); classes && !classes->isEmpty()) {
-            chips << ClassFilterChip{QString(), QCoreApplication::translate("ManageChildren", "All Classes")};
-            for (const SchoolClass &c : *classes) {
-                m_classNames.insert(c.id, c.name);
-                chips << ClassFilterChip{c.id, c.name};
-            }
-        }
-        m_chips.setRecords(chips);
-        update();
-    });
     readAgainIfHeld(*container(), schoolClassesProvider);
+}
+
+void ManageChildrenViewModel::showClasses() {
+    m_classNames.clear();
+    QList<ClassFilterChip> chips;
+    if (!m_classes.isEmpty()) {
+        chips << ClassFilterChip{QString(), QCoreApplication::translate("ManageChildren", "All Classes")};
+        for (const SchoolClass &c : m_classes) {
+            m_classNames.insert(c.id, c.name);
+            chips << ClassFilterChip{c.id, c.name};
+        }
+    }
+    m_chips.setRecords(chips);
+}
+
+void ManageChildrenViewModel::retranslate() {
+    // The rows' and the chips' texts in the new language (the lists
+    // themselves, given again, are the same).
+    showClasses();
+    update();
+    ViewModel::retranslate();
 }
 
 void ManageChildrenViewModel::bindChildren() {
     if (m_schoolId.isEmpty())
         return;
     bindAsync(schoolChildrenProvider(m_schoolId), &m_state, [this](const QList<Child> &children) {
+        // The same list again (only its loading state changed): a school's
+        // thousand rows are not made again.
+        if (!m_children.isEmpty() && children.constData() == m_children.constData() &&
+            children.size() == m_children.size())
+            return;
         m_children = children;
         update();
     });

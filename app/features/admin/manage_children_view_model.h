@@ -80,8 +80,10 @@ signals:
 
 protected:
     void attached() override;
+    void retranslate() override;
 
 private:
+    void showClasses();
     void bindChildren();
     void update();
 
@@ -90,6 +92,8 @@ private:
     QString m_schoolId;
     AsyncState m_state;
     QList<Child> m_children;
+    QList<SchoolClass> m_classes;
+    bool m_classesSeen = false;
     QHash<QString, QString> m_classNames;
     QString m_search;
     std::optional<QString> m_classFilter;

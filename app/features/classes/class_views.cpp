@@ -83,8 +83,7 @@ QString classCapacityText(const std::optional<qint64> &capacity) {
 }
 
 QList<Child> childrenByName(QList<Child> children) {
-    std::stable_sort(children.begin(), children.end(),
-                     [](const Child &a, const Child &b) { return nameLess(a.fullName(), b.fullName()); });
+    sortByName(children, [](const Child &c) { return c.fullName(); });
     return children;
 }
 

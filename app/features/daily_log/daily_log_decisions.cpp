@@ -99,8 +99,7 @@ QString tileSubtitle(const Child &child, const std::optional<DailyLog> &log, con
 }
 
 QList<Child> sortedChildren(QList<Child> children) {
-    std::stable_sort(children.begin(), children.end(),
-                     [](const Child &a, const Child &b) { return nameLess(a.fullName(), b.fullName()); });
+    sortByName(children, [](const Child &c) { return c.fullName(); });
     return children;
 }
 

@@ -16,9 +16,8 @@ QString translated(const char *text) { return QCoreApplication::translate("Incid
 
 QString lowerName(const Child &c) { return c.fullName().toLower(); }
 
-void sortByName(QList<Child> &children) {
-    std::stable_sort(children.begin(), children.end(),
-                     [](const Child &a, const Child &b) { return nameLess(a.fullName(), b.fullName()); });
+void sortChildrenByName(QList<Child> &children) {
+    kestrin::sortByName(children, [](const Child &c) { return c.fullName(); });
 }
 
 } // namespace
@@ -110,7 +109,7 @@ QList<Child> involvedCandidates(const QList<Child> &visible, const std::optional
     for (const Child &c : visible)
         if (c.id != subjectId.value_or(QString()) && !involvedIds.contains(c.id))
             out << c;
-    sortByName(out);
+    sortChildrenByName(out);
     return out;
 }
 
@@ -121,7 +120,7 @@ QList<Child> pickerChildren(const QList<Child> &children, const QString &search)
         if (needle.isEmpty() || lowerName(c).contains(needle) ||
             c.className.value_or(QString()).toLower().contains(needle))
             out << c;
-    sortByName(out);
+    sortChildrenByName(out);
     return out;
 }
 

@@ -21,8 +21,7 @@ QList<WeeklyPickRow> weeklyPickRows(const QList<Child> &children, const QString 
     for (const Child &c : children)
         if (needle.isEmpty() || c.fullName().toLower().contains(needle))
             listed << c;
-    std::stable_sort(listed.begin(), listed.end(),
-                     [](const Child &a, const Child &b) { return nameLess(a.fullName(), b.fullName()); });
+    sortByName(listed, [](const Child &c) { return c.fullName(); });
     QList<WeeklyPickRow> rows;
     for (const Child &c : listed)
         rows << WeeklyPickRow{c.id, c.fullName(), c.initials(), c.photoUrl.value_or(QString()), c.id == chosen};

@@ -18,10 +18,6 @@ struct NameOrder::Collation {
 
 namespace {
 
-icu::UnicodeString unicodeOf(const QString &text) {
-    return icu::UnicodeString(reinterpret_cast<const UChar *>(text.utf16()), int32_t(text.size()));
-}
-
 // One collation per language for the run.
 std::shared_ptr<const NameOrder::Collation> collationFor(const QString &language) {
     static QMutex mutex;
@@ -61,10 +57,41 @@ int NameOrder::compare(const QString &a, const QString &b) const {
         return QString::compare(a.toLower(), b.toLower());
     QMutexLocker lock(&m_collation->mutex);
     UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult result = m_collation->collator->compare(unicodeOf(a), unicodeOf(b), status);
+    const UCollationResult result =
+        m_collation->collator->compare(reinterpret_cast<const char16_t *>(a.utf16()), int32_t(a.size()),
+                                       reinterpret_cast<const char16_t *>(b.utf16()), int32_t(b.size()), status);
     if (U_FAILURE(status))
         return QString::compare(a.toLower(), b.toLower());
     return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+QByteArray NameOrder::sortKey(const QString &name) const {
+    if (m_collation->collator) {
+        const auto *text = reinterpret_cast<const char16_t *>(name.utf16());
+        QByteArray key(64, Qt::Uninitialized);
+        QMutexLocker lock(&m_collation->mutex);
+        int32_t length = m_collation->collator->getSortKey(text, int32_t(name.size()),
+                                                           reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
+        if (length > key.size()) {
+            key.resize(length);
+            length = m_collation->collator->getSortKey(text, int32_t(name.size()),
+                                                       reinterpret_cast<uint8_t *>(key.data()), int32_t(key.size()));
+        }
+        if (length > 0 && length <= key.size()) {
+            key.resize(length);
+            return key;
+        }
+    }
+    // Without the collator: the lower-case name's UTF-16 code units, high
+    // byte first, which order byte by byte as compare() orders them.
+    const QString lower = name.toLower();
+    QByteArray key;
+    key.reserve(lower.size() * 2);
+    for (const QChar c : lower) {
+        key.append(char(c.unicode() >> 8));
+        key.append(char(c.unicode() & 0xFF));
+    }
+    return key;
 }
 
 void setNameOrderLanguage(const QString &language) {

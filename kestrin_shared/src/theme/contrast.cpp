@@ -1,5 +1,9 @@
 #include "contrast.h"
 
+#include <QByteArray>
+#include <QHash>
+#include <QRgba64>
+
 #include <algorithm>
 #include <cmath>
 
@@ -65,8 +69,45 @@ qreal leastContrast(const QColor &foreground, const QList<QColor> &grounds) {
     return least;
 }
 
+namespace {
+
+// The search below takes up to a few hundred luminance sums, and a screen
+// asks for the same few inks on every row of a long list: each answer is
+// kept, for the thread that asked (the colours of a theme are few).
+QColor searchReadable(const QColor &ink, const QList<QColor> &grounds, qreal minimum);
+
+QByteArray keyOf(const QColor &ink, const QList<QColor> &grounds, qreal minimum) {
+    QByteArray key;
+    key.reserve(int(sizeof(quint64) * (grounds.size() + 1) + sizeof(qreal)));
+    const auto add = [&key](const auto &value) { key.append(reinterpret_cast<const char *>(&value), sizeof(value)); };
+    add(quint64(ink.rgba64()));
+    for (const QColor &ground : grounds)
+        add(quint64(ground.rgba64()));
+    add(minimum);
+    return key;
+}
+
+} // namespace
+
 QColor readableInk(const QColor &ink, const QList<QColor> &grounds, qreal minimum) {
-    if (!ink.isValid() || grounds.isEmpty() || leastContrast(ink, grounds) >= minimum)
+    if (!ink.isValid() || grounds.isEmpty())
+        return ink;
+    constexpr qsizetype kMostKept = 1024;
+    thread_local QHash<QByteArray, QColor> kept;
+    const QByteArray key = keyOf(ink, grounds, minimum);
+    if (const auto found = kept.constFind(key); found != kept.constEnd())
+        return *found;
+    if (kept.size() >= kMostKept)
+        kept.clear();
+    const QColor found = searchReadable(ink, grounds, minimum);
+    kept.insert(key, found);
+    return found;
+}
+
+namespace {
+
+QColor searchReadable(const QColor &ink, const QList<QColor> &grounds, qreal minimum) {
+    if (leastContrast(ink, grounds) >= minimum)
         return ink;
     const QColor start = composedOver(ink, opaque(grounds.first())).toRgb();
     const Step darker = firstReadable(start, Qt::black, grounds, minimum);
@@ -78,6 +119,8 @@ QColor readableInk(const QColor &ink, const QList<QColor> &grounds, qreal minimu
     return leastContrast(Qt::black, grounds) >= leastContrast(Qt::white, grounds) ? QColor(Qt::black)
                                                                                  : QColor(Qt::white);
 }
+
+} // namespace
 
 QList<QColor> fillOver(const QColor &fill, const QList<QColor> &grounds) {
     if (fill.alphaF() >= 1 || grounds.isEmpty())

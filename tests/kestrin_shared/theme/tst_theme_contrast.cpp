@@ -97,6 +97,8 @@ private slots:
         QFETCH(QList<QColor>, grounds);
         QFETCH(QString, expect);
         const QColor got = readableInk(ink, grounds);
+        // Asked again (the answer kept), the same colour.
+        QCOMPARE(readableInk(ink, grounds), got);
         if (expect == QLatin1String("same")) {
             QCOMPARE(got, ink);
             return;

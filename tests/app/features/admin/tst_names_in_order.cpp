@@ -52,6 +52,47 @@ private slots:
         QCOMPARE(got < 0 ? -1 : got > 0 ? 1 : 0, order);
         const int back = names.compare(b, a);
         QCOMPARE(back < 0 ? -1 : back > 0 ? 1 : 0, -order);
+        // Sorting by the names' keys gives the same order; names that sort
+        // alike keep theirs.
+        const QString before = nameOrderLanguage();
+        setNameOrderLanguage(language);
+        QStringList list{b, a};
+        sortByName(list, [](const QString &name) { return name; });
+        setNameOrderLanguage(before);
+        const QStringList expected = order < 0 ? QStringList{a, b} : QStringList{b, a};
+        QCOMPARE(list, expected);
+    }
+
+    // A long list sorted by the names' keys is in the order the pairwise
+    // comparison gives, rows of names that sort alike in the order they came.
+    void sortByNameAsCompared() {
+        QStringList names;
+        const QStringList stems{"Élise", "elise", "Zoë", "Zola", "Çelik", "Chloé", "amahle", "Amahle", "Liam",
+                                "Liam O'Brien", "Ångström", "Ōta", "bongani", "Bongani", "Mia Jacobs", "Miam"};
+        for (int i = 0; i < 300; ++i)
+            names << stems.at((i * 7) % stems.size()) + (i % 3 == 0 ? QString() : QStringLiteral(" %1").arg(i % 5));
+        struct Row {
+            QString name;
+            int came = 0;
+        };
+        QList<Row> rows;
+        for (int i = 0; i < names.size(); ++i)
+            rows.append({names.at(i), i});
+        for (const char *language : {"en", "af"}) {
+            const QString before = nameOrderLanguage();
+            setNameOrderLanguage(QString::fromLatin1(language));
+            QList<Row> byKeys = rows;
+            sortByName(byKeys, [](const Row &r) { return r.name; });
+            QList<Row> byPairs = rows;
+            std::stable_sort(byPairs.begin(), byPairs.end(),
+                             [](const Row &a, const Row &b) { return nameLess(a.name, b.name); });
+            setNameOrderLanguage(before);
+            QCOMPARE(byKeys.size(), byPairs.size());
+            for (qsizetype i = 0; i < byKeys.size(); ++i) {
+                QCOMPARE(byKeys.at(i).name, byPairs.at(i).name);
+                QCOMPARE(byKeys.at(i).came, byPairs.at(i).came);
+            }
+        }
     }
 
     void followsTheLanguageSet() {
