@@ -1941,15 +1941,7 @@ fakture</translation>
     </message>
 </context>
 <context>
-    <name>DailyLogScreen</name>
-    <message>
-        <source>Daily Log</source>
-        <translation>Daaglikse log</translation>
-    </message>
-    <message>
-        <source>Error loading children: %1</source>
-        <translation>Fout met laai van kinders: %1</translation>
-    </message>
+    <name>DailyLogContent</name>
     <message>
         <source>Previous day</source>
         <translation>Vorige dag</translation>
@@ -2009,6 +2001,17 @@ fakture</translation>
     <message>
         <source>All present</source>
         <translation>Almal teenwoordig</translation>
+    </message>
+</context>
+<context>
+    <name>DailyLogScreen</name>
+    <message>
+        <source>Daily Log</source>
+        <translation>Daaglikse log</translation>
+    </message>
+    <message>
+        <source>Error loading children: %1</source>
+        <translation>Fout met laai van kinders: %1</translation>
     </message>
     <message>
         <source>Today</source>

@@ -13,6 +13,8 @@ Page {
     objectName: "childProfileScreen"
 
     property string childId
+    // Whether the Family tab has been chosen (its content then kept).
+    property bool familyMade: false
     readonly property var router: StackView.view ? StackView.view.router : null
 
     background: Rectangle { color: KestrinTheme.page }
@@ -20,6 +22,14 @@ Page {
     ChildProfileViewModel {
         id: vm
         childId: screen.childId
+    }
+
+    Connections {
+        target: vm
+        function onCurrentTabChanged() {
+            if (vm.currentTab === 1)
+                screen.familyMade = true;
+        }
     }
 
     function open(location, extra) {
@@ -82,20 +92,28 @@ Page {
                 vm: vm
                 onOpenLocation: (location, extra) => screen.open(location, extra)
             }
-            ChildFamilyTab {
-                objectName: "familyTab"
+            // The Family tab (its family read from the backend) is made the
+            // first time it is chosen, and kept from then on.
+            Loader {
+                objectName: "familyTabLoader"
                 width: parent.width
                 visible: vm.currentTab === 1
-                childId: vm.childId
-                familyId: vm.familyId
-                firstName: vm.firstName
-                lastName: vm.lastName
-                initials: vm.initials
-                photoUrl: vm.photoUrl
-                ageText: vm.ageText
-                canEdit: vm.canEdit
-                accent: vm.accentColour
-                onOpenLocation: (location, extra) => screen.open(location, extra)
+                active: screen.familyMade || vm.currentTab === 1
+                sourceComponent: Component {
+                    ChildFamilyTab {
+                        objectName: "familyTab"
+                        childId: vm.childId
+                        familyId: vm.familyId
+                        firstName: vm.firstName
+                        lastName: vm.lastName
+                        initials: vm.initials
+                        photoUrl: vm.photoUrl
+                        ageText: vm.ageText
+                        canEdit: vm.canEdit
+                        accent: vm.accentColour
+                        onOpenLocation: (location, extra) => screen.open(location, extra)
+                    }
+                }
             }
         }
     }

@@ -34,6 +34,8 @@ Popup {
 
     // Whether "OK" or "Cancel" already answered this opening.
     property bool settled: false
+    // Whether the picker has opened (its days made) at least once.
+    property bool made: false
 
     function finish(ok) {
         if (picker.settled)
@@ -54,6 +56,7 @@ Popup {
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     padding: KestrinTheme.spacing.xl
     onAboutToShow: {
+        picker.made = true;
         picker.settled = false;
         picker.choosingYear = false;
         calendarState.reset(picker.initialDate);
@@ -181,126 +184,134 @@ Popup {
             }
         }
 
-        StackLayout {
-            currentIndex: picker.choosingYear ? 1 : 0
+        // The month's days and the years (some sixty controls) are made the
+        // first time the picker opens: a screen with a date field does not
+        // make them on its own opening.
+        Loader {
             Layout.preferredWidth: KestrinTheme.pickers.dayCellSize * 7
             Layout.preferredHeight: KestrinTheme.pickers.dayCellSize * 7
+            active: picker.made
+            sourceComponent: Component {
+                StackLayout {
+                    currentIndex: picker.choosingYear ? 1 : 0
 
-            ColumnLayout {
-                spacing: 0
-                DayOfWeekRow {
-                    locale: picker.locale
-                    Layout.fillWidth: true
-                    delegate: Label {
-                        textFormat: Text.PlainText
-                        required property string narrowName
-                        text: narrowName
-                        font: KestrinTheme.pickers.weekday.font
-                        color: KestrinTheme.pickers.weekday.color
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
+                    ColumnLayout {
+                        spacing: 0
+                        DayOfWeekRow {
+                            locale: picker.locale
+                            Layout.fillWidth: true
+                            delegate: Label {
+                                textFormat: Text.PlainText
+                                required property string narrowName
+                                text: narrowName
+                                font: KestrinTheme.pickers.weekday.font
+                                color: KestrinTheme.pickers.weekday.color
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                        }
+                        MonthGrid {
+                            id: grid
+                            objectName: "datePickerGrid"
+                            Accessible.name: picker.fieldLabel
+                            locale: picker.locale
+                            year: calendarState.year
+                            month: calendarState.gridMonth
+                            spacing: 0
+                            Layout.fillWidth: true
+                            Layout.fillHeight: true
+                            delegate: AbstractButton {
+                                id: cell
+                                // MonthGrid sets context properties on its cells ("pressed"): the
+                        // cells take no required properties, and this file is not
+                        // "ComponentBehavior: Bound", whose contexts refuse them.
+                                readonly property int cellYear: model.year
+                                readonly property int cellMonth: model.month + 1
+                                readonly property int cellDay: model.day
+                                // The revision is read inside the expression: a bare
+                                // statement that only reads it can be compiled away.
+                                readonly property var info: calendarState.revision >= 0
+                                                            ? calendarState.day(cellYear, cellMonth, cellDay) : ({})
+                                objectName: "datePickerDay-" + info.key
+                                // Days of the neighbouring months keep their place in the grid (a
+                                // hidden cell would let the grid close up and put every day under
+                                // another weekday), but are not drawn.
+                                opacity: info.inShownMonth ? 1 : 0
+                                enabled: info.inShownMonth && info.selectable
+                                focusPolicy: Qt.NoFocus
+                                Accessible.name: info.key
+                                Accessible.checked: info.selected
+                                onClicked: {
+                                    calendarState.select(cellYear, cellMonth, cellDay);
+                                    body.forceActiveFocus();
+                                }
+                                background: Rectangle {
+                                    anchors.centerIn: parent
+                                    width: Math.min(cell.width, cell.height) - KestrinTheme.spacing.xs
+                                    height: width
+                                    radius: width / 2
+                                    color: cell.info.selected
+                                           ? picker.accent
+                                           : KestrinTheme.withOpacity(picker.accent, cell.hovered && cell.enabled ? 0.12 : 0)
+                                    border.width: cell.info.today && !cell.info.selected ? KestrinTheme.divider.thickness : 0
+                                    border.color: picker.accent
+                                }
+                                contentItem: Label {
+                                    textFormat: Text.PlainText
+                                    text: cell.cellDay
+                                    font.family: KestrinTheme.pickers.day.font.family
+                                    font.pixelSize: KestrinTheme.pickers.day.size
+                                    font.weight: cell.info.selected || cell.info.today ? Font.Bold : KestrinTheme.pickers.day.font.weight
+                                    color: cell.info.selected ? picker.accentText
+                                                              : cell.info.today ? picker.accent : KestrinTheme.pickers.day.color
+                                    opacity: cell.enabled ? 1 : KestrinTheme.pickers.disabledOpacity
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                }
+                            }
+                        }
                     }
-                }
-                MonthGrid {
-                    id: grid
-                    objectName: "datePickerGrid"
-                    Accessible.name: picker.fieldLabel
-                    locale: picker.locale
-                    year: calendarState.year
-                    month: calendarState.gridMonth
-                    spacing: 0
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    delegate: AbstractButton {
-                        id: cell
-                        // MonthGrid sets context properties on its cells ("pressed"): the
-                // cells take no required properties, and this file is not
-                // "ComponentBehavior: Bound", whose contexts refuse them.
-                        readonly property int cellYear: model.year
-                        readonly property int cellMonth: model.month + 1
-                        readonly property int cellDay: model.day
-                        // The revision is read inside the expression: a bare
-                        // statement that only reads it can be compiled away.
-                        readonly property var info: calendarState.revision >= 0
-                                                    ? calendarState.day(cellYear, cellMonth, cellDay) : ({})
-                        objectName: "datePickerDay-" + info.key
-                        // Days of the neighbouring months keep their place in the grid (a
-                        // hidden cell would let the grid close up and put every day under
-                        // another weekday), but are not drawn.
-                        opacity: info.inShownMonth ? 1 : 0
-                        enabled: info.inShownMonth && info.selectable
-                        focusPolicy: Qt.NoFocus
-                        Accessible.name: info.key
-                        Accessible.checked: info.selected
-                        onClicked: {
-                            calendarState.select(cellYear, cellMonth, cellDay);
-                            body.forceActiveFocus();
-                        }
-                        background: Rectangle {
-                            anchors.centerIn: parent
-                            width: Math.min(cell.width, cell.height) - KestrinTheme.spacing.xs
-                            height: width
-                            radius: width / 2
-                            color: cell.info.selected
-                                   ? picker.accent
-                                   : KestrinTheme.withOpacity(picker.accent, cell.hovered && cell.enabled ? 0.12 : 0)
-                            border.width: cell.info.today && !cell.info.selected ? KestrinTheme.divider.thickness : 0
-                            border.color: picker.accent
-                        }
-                        contentItem: Label {
-                            textFormat: Text.PlainText
-                            text: cell.cellDay
-                            font.family: KestrinTheme.pickers.day.font.family
-                            font.pixelSize: KestrinTheme.pickers.day.size
-                            font.weight: cell.info.selected || cell.info.today ? Font.Bold : KestrinTheme.pickers.day.font.weight
-                            color: cell.info.selected ? picker.accentText
-                                                      : cell.info.today ? picker.accent : KestrinTheme.pickers.day.color
-                            opacity: cell.enabled ? 1 : KestrinTheme.pickers.disabledOpacity
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                        }
-                    }
-                }
-            }
 
-            GridView {
-                id: years
-                objectName: "datePickerYears"
-                clip: true
-                cellWidth: width / 3
-                cellHeight: KestrinTheme.pickers.dayCellSize + KestrinTheme.spacing.s
-                model: Math.max(0, calendarState.lastYear - calendarState.firstYear + 1)
-                ScrollBar.vertical: ScrollBar {}
-                onVisibleChanged: if (visible)
-                    positionViewAtIndex(calendarState.year - calendarState.firstYear, GridView.Center)
-                delegate: AbstractButton {
-                    id: yearCell
-                    required property int index
-                    readonly property int year: calendarState.firstYear + index
-                    readonly property bool shown: year === calendarState.year
-                    objectName: "datePickerYear-" + year
-                    width: years.cellWidth
-                    height: years.cellHeight
-                    Accessible.name: String(year)
-                    onClicked: {
-                        calendarState.showYear(year);
-                        picker.choosingYear = false;
-                    }
-                    background: Rectangle {
-                        anchors.centerIn: parent
-                        width: parent.width - KestrinTheme.spacing.s
-                        height: KestrinTheme.pickers.dayCellSize - KestrinTheme.spacing.xs
-                        radius: height / 2
-                        color: yearCell.shown ? picker.accent
-                                              : KestrinTheme.withOpacity(picker.accent, yearCell.hovered ? 0.12 : 0)
-                    }
-                    contentItem: Label {
-                        textFormat: Text.PlainText
-                        text: yearCell.year
-                        font: KestrinTheme.pickers.day.font
-                        color: yearCell.shown ? picker.accentText : KestrinTheme.pickers.day.color
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
+                    GridView {
+                        id: years
+                        objectName: "datePickerYears"
+                        clip: true
+                        cellWidth: width / 3
+                        cellHeight: KestrinTheme.pickers.dayCellSize + KestrinTheme.spacing.s
+                        model: Math.max(0, calendarState.lastYear - calendarState.firstYear + 1)
+                        ScrollBar.vertical: ScrollBar {}
+                        onVisibleChanged: if (visible)
+                            positionViewAtIndex(calendarState.year - calendarState.firstYear, GridView.Center)
+                        delegate: AbstractButton {
+                            id: yearCell
+                            required property int index
+                            readonly property int year: calendarState.firstYear + index
+                            readonly property bool shown: year === calendarState.year
+                            objectName: "datePickerYear-" + year
+                            width: years.cellWidth
+                            height: years.cellHeight
+                            Accessible.name: String(year)
+                            onClicked: {
+                                calendarState.showYear(year);
+                                picker.choosingYear = false;
+                            }
+                            background: Rectangle {
+                                anchors.centerIn: parent
+                                width: parent.width - KestrinTheme.spacing.s
+                                height: KestrinTheme.pickers.dayCellSize - KestrinTheme.spacing.xs
+                                radius: height / 2
+                                color: yearCell.shown ? picker.accent
+                                                      : KestrinTheme.withOpacity(picker.accent, yearCell.hovered ? 0.12 : 0)
+                            }
+                            contentItem: Label {
+                                textFormat: Text.PlainText
+                                text: yearCell.year
+                                font: KestrinTheme.pickers.day.font
+                                color: yearCell.shown ? picker.accentText : KestrinTheme.pickers.day.color
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                        }
                     }
                 }
             }
