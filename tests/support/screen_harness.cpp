@@ -148,7 +148,8 @@ QList<QQuickItem *> itemsUnder(QQuickItem *root) {
 // No page is sliding in or out: a stack view takes no input while it moves.
 bool stacksStill(QQuickItem *root) {
     for (QQuickItem *item : itemsUnder(root))
-        if (item->inherits("QQuickStackView") && item->isVisible() && item->property("busy").toBool())
+        if (item->inherits("QQuickStackView") && item->isVisible() &&
+            (item->property("busy").toBool() || item->property("building").toBool()))
             return false;
     return true;
 }
@@ -301,9 +302,12 @@ ScreenHarness::ScreenHarness(ScreenOptions options) : m_options(std::move(option
     m_window->requestActivate();
     if (!QTest::qWaitForWindowActive(m_window.get(), kPatienceMs))
         qWarning("the harness window did not become active");
-    // Signed out, the first location gives way to the login screen.
-    if (m_options.waitForLogin)
+    // Signed out, the first location gives way to the login screen, made
+    // once its document has compiled.
+    if (m_options.waitForLogin) {
         waitForLocation(QStringLiteral("/login"), kPatienceMs);
+        waitUntil([this] { return stacksStill(m_window->contentItem()); }, kPatienceMs);
+    }
 }
 
 ScreenHarness::~ScreenHarness() {

@@ -21,9 +21,38 @@ StackView {
         return [ScreenComponents.component("Kestrin.App", "RouterErrorPage"), { "error": reason }]
     }
 
+    // Pages from this one on wait for their documents to compile (-1: none).
+    property int _waitingFrom: -1
+    // Whether pages are waiting for their documents: the view shows what it
+    // showed until they are made.
+    readonly property bool building: _waitingFrom >= 0
+
     function sync(kept) {
         if (!pageStack)
             return
+        if (_waitingFrom >= 0) {
+            // Built, with whatever else changed, once the documents are ready.
+            _waitingFrom = Math.min(_waitingFrom, kept)
+            return
+        }
+        for (let i = kept; i < pageStack.count; ++i) {
+            const p = pageStack.page(i)
+            const component = ScreenComponents.component(p.module, p.type)
+            if (component && component.status === Component.Loading) {
+                _waitingFrom = kept
+                const ready = function() {
+                    if (component.status === Component.Loading)
+                        return
+                    component.statusChanged.disconnect(ready)
+                    const from = view._waitingFrom
+                    view._waitingFrom = -1
+                    if (from >= 0)
+                        view.sync(from)
+                }
+                component.statusChanged.connect(ready)
+                return
+            }
+        }
         const items = []
         for (let i = kept; i < pageStack.count; ++i) {
             const made = pageItem(pageStack.page(i))
@@ -77,6 +106,6 @@ StackView {
         enabled: view._complete
         function onChanged(kept) { view.sync(kept) }
     }
-    onPageStackChanged: if (_complete) { clear(); sync(0) }
+    onPageStackChanged: if (_complete) { clear(); _waitingFrom = -1; sync(0) }
     Component.onCompleted: { _complete = true; sync(0) }
 }

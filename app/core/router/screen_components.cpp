@@ -33,6 +33,16 @@ QQmlComponent *ScreenComponents::component(const QString &module, const QString 
     QQmlEngine *engine = qmlEngine(this);
     if (!engine)
         return nullptr;
+    // A page that is a QML document is compiled on the engine's loader
+    // thread (at once Ready when it was compiled before): its first opening
+    // does not hold the window up while its documents are read.
+    if (const QUrl url = screenDocument(*engine, module, type); !url.isEmpty()) {
+        prepare(url);
+        if (QQmlComponent *prepared = m_prepared.value(url)) {
+            m_components.insert(key, prepared);
+            return prepared;
+        }
+    }
     QQmlComponent *made = makeScreenComponent(*engine, module, type, this);
     if (!made)
         return nullptr;

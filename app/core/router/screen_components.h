@@ -36,6 +36,9 @@ class ScreenComponents : public QObject {
 public:
     using QObject::QObject;
 
+    // The component of a page: for a type that is a QML document, its
+    // document compiled in the background (Loading until then, Ready at once
+    // when it was compiled before); for any other, made from the type's name.
     Q_INVOKABLE QQmlComponent *component(const QString &module, const QString &type);
 
     // Compiles the QML document at `url` on the engine's loader thread and

@@ -3,6 +3,7 @@
 // location, the sign-in redirect for every kind of user, and the view that
 // makes the pages from their module and type.
 #include "qml_test_environment.h"
+#include "test_waits.h"
 
 #include "core/router/screen_components.h"
 #include "data/models/kestrin_role.h"
@@ -165,9 +166,10 @@ private slots:
         QVERIFY(!makeScreenComponent(env.engine(), "Kestrin.App", "x {}", &owner));
     }
 
-    // A page compiled ahead on the loader thread is made as any other, also
-    // when it is asked for while that compile is still under way; a document
-    // that is not there costs nothing, and its page still fails by name.
+    // A page compiled ahead on the loader thread is made as any other: asked
+    // for while that compile is still under way, it is that compile's
+    // component, ready once it ends; a document that is not there costs
+    // nothing, and its page still fails by name.
     void preparedPages() {
         QmlTestEnvironment env;
         ScreenComponents components;
@@ -179,7 +181,7 @@ private slots:
         components.prepare(QUrl());
         QQmlComponent *c = components.component(QStringLiteral("Kestrin.Features.Auth"), QStringLiteral("LoginScreen"));
         QVERIFY(c);
-        QVERIFY2(c->isReady(), qPrintable(c->errorString()));
+        KESTRIN_TRY_VERIFY2(c->isReady(), qPrintable(c->errorString()));
         QCOMPARE(components.component(QStringLiteral("Kestrin.Features.Auth"), QStringLiteral("LoginScreen")), c);
         QQmlComponent *missing = components.component(QStringLiteral("Kestrin.Features.Auth"), QStringLiteral("NoSuchScreen"));
         QVERIFY(missing && !missing->isReady());

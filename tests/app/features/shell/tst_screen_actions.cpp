@@ -749,7 +749,9 @@ private slots:
         QVERIFY(h.signInQuickly(c.user));
         QVERIFY(h.go(QStringLiteral("/home")));
         h.router()->go(c.location);
-        QQuickItem *screen = h.find(c.screen);
+        // The page itself is made once its document has compiled; what it
+        // shows under its bar is made after that, in the background.
+        QQuickItem *screen = h.waitFor(c.screen);
         QVERIFY(screen);
         auto *content = screen->findChild<QQuickItem *>(c.content);
         QVERIFY(content);

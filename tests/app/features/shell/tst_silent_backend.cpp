@@ -186,11 +186,13 @@ private slots:
         ScreenHarness::server().store().exec("UPDATE children SET first_name = 'Renamed' WHERE id = ?", {id});
         const QString after = childName(id);
 
-        // The backend answers long after the read's patience (2.5 s), however
-        // slowly this machine draws.
+        // The backend answers the children's reads long after the read's
+        // patience (2.5 s), however slowly this machine draws. (Only those:
+        // with every read that slow, the list's read could wait behind the
+        // dashboard's for a connection of its own, past the test's patience.)
         standin::Fault slow;
         slow.delayMs = kPatienceMs / 2;
-        ScreenHarness::server().injectFault("GET", "/rest/v1/", slow);
+        ScreenHarness::server().injectFault("GET", "/rest/v1/children", slow);
 
         ScreenHarness h(machine.options());
         QVERIFY(h.waitFor(QStringLiteral("dashboardScreen")));
