@@ -37,7 +37,10 @@ StackView {
         }
         for (let i = kept; i < pageStack.count; ++i) {
             const p = pageStack.page(i)
-            const component = ScreenComponents.component(p.module, p.type)
+            let component = ScreenComponents.component(p.module, p.type)
+            // A page that cannot be made shows the error page: that one's document then.
+            if (!component || component.status === Component.Error)
+                component = ScreenComponents.component("Kestrin.App", "RouterErrorPage")
             if (component && component.status === Component.Loading) {
                 _waitingFrom = kept
                 const ready = function() {

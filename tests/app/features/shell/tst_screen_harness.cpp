@@ -71,6 +71,18 @@ private slots:
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 
+    // A page whose type is not there: the router's error page, saying which,
+    // also when its own document is made for the first time in the run.
+    void pageThatCannotBeMade() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Teacher));
+        h.router()->pushPage(QStringLiteral("Kestrin.Features.Auth"), QStringLiteral("NoSuchScreen"));
+        QQuickItem *error = h.waitFor(QStringLiteral("routerErrorText"));
+        QVERIFY(error);
+        QVERIFY(error->property("text").toString().contains(QStringLiteral("NoSuchScreen")));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
     // Offline as the reachability monitor tells it: the shell's banner says
     // so, and goes when the network comes back.
     void offlineAndBack() {
