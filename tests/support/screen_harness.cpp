@@ -145,12 +145,24 @@ QList<QQuickItem *> itemsUnder(QQuickItem *root) {
     return out;
 }
 
-// No page is sliding in or out: a stack view takes no input while it moves.
+// No page is sliding in or out (a stack view takes no input while it
+// moves), no popup is opening or closing (a closing dialog's cover takes the
+// click meant for the page under it), and no list is still making the rows
+// it shows.
 bool stacksStill(QQuickItem *root) {
-    for (QQuickItem *item : itemsUnder(root))
-        if (item->inherits("QQuickStackView") && item->isVisible() &&
+    for (QQuickItem *item : itemsUnder(root)) {
+        for (const QObject *child : item->children())
+            if (child->inherits("QQuickPopup") && child->property("visible").toBool() &&
+                !child->property("opened").toBool())
+                return false;
+        if (!item->isVisible())
+            continue;
+        if (item->inherits("QQuickStackView") &&
             (item->property("busy").toBool() || item->property("building").toBool()))
             return false;
+        if (item->inherits("QQuickItemView") && item->property("filling").toBool())
+            return false;
+    }
     return true;
 }
 

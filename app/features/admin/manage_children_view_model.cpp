@@ -4,12 +4,14 @@
 #include "features/auth/auth_providers.h"
 #include "features/classes/class_providers.h"
 #include "support/clock.h"
+#include "support/kept_result.h"
 #include "support/name_order.h"
 #include "viewmodel/read_again.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <tuple>
 
 namespace kestrin {
 
@@ -132,12 +134,26 @@ QString ManageChildrenViewModel::countText() const {
     return QCoreApplication::translate("ManageChildren", "%n child(ren)", nullptr, int(m_rows.rowCount()));
 }
 
+namespace {
+
+// What the rows are made with besides the children.
+using RowSettings = std::tuple<QString, std::optional<QString>, QHash<QString, QString>, QDate, QString>;
+
+} // namespace
+
 void ManageChildrenViewModel::update() {
     const QDate today = container() ? nowFunction(container()->read(clockProvider))().date() : QDate::currentDate();
-    QList<ChildAdminRow> rows;
-    for (const Child &c : filteredChildren(m_children, m_search, m_classFilter))
-        rows << childAdminRowOf(c, m_classNames, today);
-    m_rows.setRecords(rows);
+    // The list opened again with the same children, classes and filters on
+    // the same day shows the rows last made: a school's thousand names are
+    // not filtered and sorted again on every opening.
+    static thread_local KeptResult<QList<Child>, RowSettings, QList<ChildAdminRow>> shown;
+    const RowSettings settings{m_search, m_classFilter, m_classNames, today, nameOrderLanguage()};
+    m_rows.setRecords(shown.get(m_children, settings, [&] {
+        QList<ChildAdminRow> rows;
+        for (const Child &c : filteredChildren(m_children, m_search, m_classFilter))
+            rows << childAdminRowOf(c, m_classNames, today);
+        return rows;
+    }));
     emit listChanged();
 }
 

@@ -55,6 +55,9 @@ Item {
             KestrinListView {
                 id: list
                 objectName: "messageList"
+                // A conversation opens at its end: its rows are made where
+                // it places itself, at once.
+                fillsInSteps: false
                 anchors.top: cachedNotice.visible ? cachedNotice.bottom : parent.top
                 anchors.left: parent.left
                 anchors.right: parent.right

@@ -19,6 +19,11 @@ import Kestrin.Shared
 //
 // A list laid out across (the chips of a filter row) scrolls across with the
 // wheel and keeps the keys for the list that scrolls the page.
+//
+// The rows a list opens with, and the first rows of a list that was empty,
+// are made a few each frame from the top of the view down (`filling` while
+// some of the view is still to come), not all in the one frame they came in;
+// `fillsInSteps: false` makes them at once.
 ListView {
     id: list
 
@@ -35,6 +40,10 @@ ListView {
                                           && ScrollBar.vertical.visible
                                           ? ScrollBar.vertical.width + KestrinTheme.spacing.xs : 0
 
+    // Rows coming all at once are made a few each frame.
+    property bool fillsInSteps: orientation === ListView.Vertical
+    readonly property bool filling: filler.filling
+
     // The end is near: the next page, when there is one.
     signal nearEnd()
 
@@ -50,6 +59,11 @@ ListView {
         policy: ScrollBar.AlwaysOn
         // A thumb that can be taken hold of, however long the list.
         minimumSize: Math.min(1, KestrinTheme.icon.size * 2 / Math.max(1, list.height))
+    }
+
+    readonly property KestrinListFill filler: KestrinListFill {
+        view: list
+        enabled: list.fillsInSteps
     }
 
     // Beside the rows, not among them.

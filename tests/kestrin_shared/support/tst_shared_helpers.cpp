@@ -1,10 +1,12 @@
 // The small helpers many screens share: the clock, text rules, class
-// colours, date keys, date formatting over ICU and the age of a moment.
+// colours, date keys, date formatting over ICU, the age of a moment and the
+// result kept for a list given again.
 #include "state/provider.h"
 #include "support/class_colour.h"
 #include "support/clock.h"
 #include "support/date_format.h"
 #include "support/date_keys.h"
+#include "support/kept_result.h"
 #include "support/text_helpers.h"
 #include "support/time_ago.h"
 
@@ -332,6 +334,37 @@ private slots:
         QCOMPARE(kestrin::timeAgo(then, now, cutoff), expected);
         // The same moment as the backend sends it, in UTC.
         QCOMPARE(kestrin::timeAgo(then.toUTC(), now, cutoff), expected);
+    }
+
+    // The very same list with equal settings gives the kept result; an equal
+    // list of its own (other data), other settings or a changed list work it
+    // out again.
+    void keptResult() {
+        KeptResult<QStringList, int, QString> kept;
+        int made = 0;
+        const auto joined = [&](const QStringList &list, int n) {
+            return kept.get(list, n, [&] {
+                ++made;
+                return list.join(u',') + QString::number(n);
+            });
+        };
+        QStringList names{QStringLiteral("Zoë"), QStringLiteral("Amy")};
+        QCOMPARE(joined(names, 1), QStringLiteral("Zoë,Amy1"));
+        const QStringList same = names;
+        QCOMPARE(joined(same, 1), QStringLiteral("Zoë,Amy1"));
+        QCOMPARE(made, 1);
+        QCOMPARE(joined(names, 2), QStringLiteral("Zoë,Amy2"));
+        QCOMPARE(made, 2);
+        QStringList equal{QStringLiteral("Zoë"), QStringLiteral("Amy")};
+        QCOMPARE(joined(equal, 2), QStringLiteral("Zoë,Amy2"));
+        QCOMPARE(made, 3);
+        // Changed in place: the list held keeps its data, the changed one has its own.
+        equal[1] = QStringLiteral("Ann");
+        QCOMPARE(joined(equal, 2), QStringLiteral("Zoë,Ann2"));
+        QCOMPARE(made, 4);
+        QCOMPARE(joined(QStringList(), 2), QStringLiteral("2"));
+        QCOMPARE(joined(QStringList(), 2), QStringLiteral("2"));
+        QCOMPARE(made, 5);
     }
 };
 

@@ -133,7 +133,9 @@ private slots:
             shown.clear();
             for (QQuickItem *tile : tiles)
                 shown << tile->property("name").toString();
-            return shown.contains(QStringLiteral("Élise Joubert"));
+            // (The rows in view come a few a frame: the one after hers too.)
+            const qsizetype at = shown.indexOf(QStringLiteral("Élise Joubert"));
+            return at >= 0 && at + 1 < shown.size();
         }());
         const qsizetype elise = shown.indexOf(QStringLiteral("Élise Joubert"));
         QVERIFY2(elise > 0 && elise + 1 < shown.size(), qPrintable(shown.join(", ")));

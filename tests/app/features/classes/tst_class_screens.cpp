@@ -177,6 +177,11 @@ private slots:
         for (const Child &c : childrenByName(children))
             ids << c.id;
         QCOMPARE(ids, order);
+        // A class's rows come in the same order.
+        QStringList rowIds;
+        for (const ClassChildRow &row : classChildRows(children, QDate(2026, 3, 1)))
+            rowIds << row.id;
+        QCOMPARE(rowIds, order);
     }
 
     void cardLocations() {
