@@ -208,18 +208,6 @@
         <translation>Tik + om een na ouers te stuur.</translation>
     </message>
     <message>
-        <source>All caught up!</source>
-        <translation>Alles opgevang!</translation>
-    </message>
-    <message>
-        <source>No active announcements.</source>
-        <translation>Geen aktiewe aankondigings nie.</translation>
-    </message>
-    <message>
-        <source>Clear</source>
-        <translation>Vee uit</translation>
-    </message>
-    <message>
         <source>Past (%1)</source>
         <translation>Vorige (%1)</translation>
     </message>
@@ -238,6 +226,21 @@
     <message>
         <source>Scheduled</source>
         <translation>Geskeduleer</translation>
+    </message>
+</context>
+<context>
+    <name>AnnouncementsContent</name>
+    <message>
+        <source>All caught up!</source>
+        <translation>Alles opgevang!</translation>
+    </message>
+    <message>
+        <source>No active announcements.</source>
+        <translation>Geen aktiewe aankondigings nie.</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Vee uit</translation>
     </message>
 </context>
 <context>

@@ -1,10 +1,17 @@
 #include "realtime_client.h"
 #include "support/network_json.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QSslSocket>
+#include <QThreadPool>
 #include <QUrlQuery>
 #include <QWebSocket>
+
+#include <atomic>
+#include <functional>
 
 namespace kestrin {
 
@@ -338,6 +345,45 @@ void RealtimeChannel::handle(const json &message) {
 
 // --- socket -----------------------------------------------------------------
 
+namespace {
+
+// A web socket reads the TLS library's default settings as it is made, and
+// the first one made in the process loads that library: tens of milliseconds
+// of loading and linking that would hold up the frame of the screen that
+// subscribes first. It is loaded once, on a pool thread; `then` runs (on the
+// thread of `context`, while `context` lives) once it is.
+void afterTlsLoaded(QObject *context, std::function<void()> then) {
+    static std::atomic<bool> loaded{false};
+    // Touched on the application's thread only.
+    static bool started = false;
+    static QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+    if (loaded) {
+        then();
+        return;
+    }
+    waiting.append({context, std::move(then)});
+    if (started)
+        return;
+    started = true;
+    QThreadPool::globalInstance()->start([] {
+#ifndef QT_NO_SSL
+        QSslSocket::supportsSsl();
+#endif
+        loaded = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                const auto ready = std::exchange(waiting, {});
+                for (const auto &[context, then] : ready)
+                    if (context)
+                        QMetaObject::invokeMethod(context, then, Qt::AutoConnection);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
 RealtimeClient::RealtimeClient(QUrl endpoint, QString apiKey, RealtimeOptions options, QObject *parent)
     : QObject(parent), m_endpoint(std::move(endpoint)), m_apiKey(std::move(apiKey)), m_options(std::move(options)),
       m_accessToken(m_apiKey) {
@@ -407,6 +453,18 @@ QString RealtimeClient::makeRef() {
 
 void RealtimeClient::connectSocket() {
     m_wantConnected = true;
+    if (!m_socket) {
+        // The first socket is made once the TLS library is loaded.
+        afterTlsLoaded(this, [this] {
+            if (m_wantConnected)
+                openSocket();
+        });
+        return;
+    }
+    openSocket();
+}
+
+void RealtimeClient::openSocket() {
     QWebSocket &ws = socket();
     if (m_open || ws.state() == QAbstractSocket::ConnectingState || ws.state() == QAbstractSocket::HostLookupState)
         return;

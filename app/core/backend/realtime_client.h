@@ -126,7 +126,8 @@ public:
     // Closes on purpose: no reconnect follows.
     void disconnectSocket();
     bool isConnected() const { return m_open; }
-    // Whether the socket has been made (it is on the first connect).
+    // Whether the socket has been made (it is on the first connect, once
+    // the TLS library is loaded).
     bool hasSocket() const { return m_socket != nullptr; }
 
     // The token channels join with (the user's access token, else the
@@ -142,6 +143,8 @@ signals:
     void heartbeatAcknowledged();
 
 private:
+    // Opens the socket (made on first use).
+    void openSocket();
     friend class RealtimeChannel;
     QString makeRef();
     void push(const nlohmann::ordered_json &message);

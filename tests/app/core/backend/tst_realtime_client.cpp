@@ -123,7 +123,7 @@ private slots:
         // Signed in but never subscribed: no socket yet.
         QVERIFY(!m_client->realtime().hasSocket());
         RealtimeChannel *channel = subscribeToSchool("reconnect");
-        QVERIFY(m_client->realtime().hasSocket());
+        QVERIFY(waitUntil([&] { return m_client->realtime().hasSocket(); }));
         QVERIFY(waitUntil([&] { return m_statuses.count(RealtimeSubscribeStatus::Subscribed) == 1; }));
         QSignalSpy dropped(&m_client->realtime(), &RealtimeClient::disconnected);
         QSignalSpy connected(&m_client->realtime(), &RealtimeClient::connected);
