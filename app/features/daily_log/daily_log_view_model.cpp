@@ -5,6 +5,8 @@
 #include "features/classes/class_providers.h"
 #include "providers/theme_mode_provider.h"
 #include "support/clock.h"
+#include "support/kept_result.h"
+#include "support/name_order.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -221,8 +223,12 @@ void DailyLogViewModel::bindChildren() {
     auto apply = [this](const AsyncValue<QList<Child>> &state) {
         m_childrenLoading = state.isLoading() && !state.hasValue();
         m_childrenError = state.hasError() ? state.errorText() : QString();
-        if (const QList<Child> *held = state.valueOrNull())
-            m_children = sortedChildren(*held);
+        if (const QList<Child> *held = state.valueOrNull()) {
+            // The same children again (the state alone changed, or the log
+            // opened again before they changed) are not sorted again.
+            static thread_local KeptResult<QList<Child>, QString, QList<Child>> sorted;
+            m_children = sorted.get(*held, nameOrderLanguage(), [&] { return sortedChildren(*held); });
+        }
         if (state.hasError())
             m_childrenLoading = false;
         emit childrenChanged();

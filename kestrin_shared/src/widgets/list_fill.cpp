@@ -43,12 +43,36 @@ void KestrinListFill::setView(QQuickItem *view) {
         m_count = m_view->property("count").toInt();
         m_connections << followProperty(m_view, "count", this, "readCount()")
                       << followProperty(m_view, "height", this, "readExtent()")
+                      << connect(m_view, &QQuickItem::visibleChanged, this, &KestrinListFill::readVisible)
+                      << followProperty(m_view, "model", this, "readModel()")
                       << connect(m_view, &QQuickItem::windowChanged, this, &KestrinListFill::readWindow);
     }
     emit viewChanged();
     // The rows a list is made with come in steps too (once in a window).
+    readModel();
     readWindow();
     start();
+}
+
+void KestrinListFill::readModel() {
+    for (const auto &c : std::as_const(m_modelConnections))
+        disconnect(c);
+    m_modelConnections.clear();
+    auto *model = m_view ? qobject_cast<QAbstractItemModel *>(m_view->property("model").value<QObject *>()) : nullptr;
+    if (!model)
+        return;
+    // The view takes in a model's rows with its next layout, and makes the
+    // rows in sight as it does: the fill starts as the rows come, before it.
+    const auto arrived = [this, model] {
+        if (model->rowCount() > 0)
+            start();
+    };
+    m_modelConnections << connect(model, &QAbstractItemModel::rowsInserted, this,
+                                  [model, arrived](const QModelIndex &parent, int first, int last) {
+                                      if (!parent.isValid() && first == 0 && last + 1 == model->rowCount())
+                                          arrived();
+                                  })
+                       << connect(model, &QAbstractItemModel::modelReset, this, arrived);
 }
 
 void KestrinListFill::setEnabled(bool on) {
@@ -71,6 +95,12 @@ void KestrinListFill::readCount() {
 void KestrinListFill::readExtent() {
     if (filling())
         applyMargin();
+}
+
+void KestrinListFill::readVisible() {
+    // A hidden list makes no rows: its fill waits until it shows.
+    if (filling() && m_window && m_view->isVisible())
+        m_window->update();
 }
 
 void KestrinListFill::readWindow() {
@@ -126,6 +156,9 @@ void KestrinListFill::step() {
         finish();
         return;
     }
+    if (!m_view->isVisible())
+        return; // on with it once it shows
+
     QElapsedTimer turn;
     turn.start();
     do {

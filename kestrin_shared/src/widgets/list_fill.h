@@ -10,6 +10,7 @@
 // allows, until the whole view shows; the rows below the view are made by
 // the view itself, between frames, as they always are.
 
+#include <QAbstractItemModel>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QObject>
@@ -34,8 +35,10 @@ qreal nextFillExtent(qreal filled, qreal extent, const FillSettings &settings = 
 // `extent` long (-1: the whole view, the list's own margin `restMargin`).
 int fillMargin(qreal filled, qreal extent, int restMargin);
 
-// Fills a ListView (`view`, vertical) as above: as it is made, and each time
-// its rows come after it had none.
+// Fills a ListView (`view`, vertical) as above: as it comes into a window,
+// and each time its rows come after it had none; a hidden list's fill waits
+// until it shows (a hidden view makes no rows, and would make all of those
+// in sight in the frame it shows).
 class KestrinListFill : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -62,6 +65,8 @@ signals:
 private slots:
     void readCount();
     void readExtent();
+    void readVisible();
+    void readModel();
     void readWindow();
     // One frame's turn of steps.
     void step();
@@ -83,6 +88,7 @@ private:
     FillSettings m_settings;
     QList<QMetaObject::Connection> m_connections;
     QMetaObject::Connection m_frames;
+    QList<QMetaObject::Connection> m_modelConnections;
 };
 
 } // namespace kestrin

@@ -3,7 +3,8 @@
 // that opens it that far) and the shared list filling in a window, with rows
 // that take a while to make: the rows in view come over several frames, all
 // of them in the end, the list's own margin back; a list emptied and given
-// rows again fills again; a list told not to makes its rows at once.
+// rows again fills again, a hidden one once it shows; a list told not to
+// makes its rows at once.
 #include "piece_fixture.h"
 #include "test_waits.h"
 #include "widgets/list_fill.h"
@@ -158,6 +159,20 @@ private slots:
         QMetaObject::invokeMethod(root, "addRows", Q_ARG(QVariant, 100));
         QVERIFY(QTest::qWaitFor([&] { return fills.count() == 2; }, kPatienceMs));
         QVERIFY(!list->property("filling").toBool());
+        QVERIFY(rowsInViewMade(root));
+
+        // Rows that come while the list is hidden are made once it shows.
+        QSignalSpy counted(list, SIGNAL(countChanged()));
+        list->setVisible(false);
+        QMetaObject::invokeMethod(root->property("rowModel").value<QObject *>(), "clear");
+        QVERIFY(QTest::qWaitFor([&] { return counted.count() == 1; }, kPatienceMs));
+        QMetaObject::invokeMethod(root, "addRows", Q_ARG(QVariant, 100));
+        QVERIFY(QTest::qWaitFor([&] { return list->property("filling").toBool(); }, kPatienceMs));
+        QTest::qWait(100);
+        QVERIFY(list->property("filling").toBool());
+        QVERIFY(!rowsInViewMade(root));
+        list->setVisible(true);
+        QVERIFY(QTest::qWaitFor([&] { return !list->property("filling").toBool(); }, kPatienceMs));
         QVERIFY(rowsInViewMade(root));
 
         QObject *atOnce = fixture.make(slowRows(0, false));
