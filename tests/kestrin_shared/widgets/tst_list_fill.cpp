@@ -5,6 +5,7 @@
 // of them in the end, the list's own margin back; a list emptied and given
 // rows again fills again, a hidden one once it shows; a list told not to
 // makes its rows at once.
+#include "item_reach.h"
 #include "piece_fixture.h"
 #include "test_waits.h"
 #include "widgets/list_fill.h"
@@ -54,22 +55,10 @@ QString slowRows(int margin = 0, bool inSteps = true) {
     return QString::fromLatin1(kSlowRows).arg(margin).arg(inSteps ? "true" : "false");
 }
 
-// The item of that name under `item` (rows included, which are not its QObject children).
-QQuickItem *itemNamed(QQuickItem *item, const QString &name) {
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = itemNamed(child, name))
-            return found;
-    return nullptr;
-}
-
 // Whether every row in view (the first ten) is made.
 bool rowsInViewMade(QObject *root) {
     for (int i = 0; i < 10; ++i)
-        if (!itemNamed(qobject_cast<QQuickItem *>(root), QStringLiteral("row%1").arg(i)))
+        if (!findItem(qobject_cast<QQuickItem *>(root), QStringLiteral("row%1").arg(i)))
             return false;
     return true;
 }
