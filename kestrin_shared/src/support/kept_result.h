@@ -1,11 +1,15 @@
 #pragma once
 
 // The result last worked out of a list and a few plain settings, kept: asked
-// again for the very same list (an implicitly shared list: the same data,
-// not merely equal data) and equal settings, it is given without working it
+// again for the same list and equal settings, it is given without working it
 // out again. A screen that turns a school's thousand children into sorted
-// rows does it once per change of the list, not once per opening. The list
-// is held, so that no other list can take its place at the same address.
+// rows does it once per change of the list, not once per opening. The same
+// list is first the very same data (an implicitly shared list: nothing to
+// compare); a list of its own is compared item by item, far cheaper than
+// filtering, sorting and formatting it again (a list read again from the
+// store on the next opening is equal, not the same), and is held from then
+// on. The list is held, so that no other list can take its place at the
+// same address.
 
 #include <utility>
 
@@ -18,13 +22,14 @@ public:
     // ones last asked for.
     template <typename Make>
     const Result &get(const List &list, const Settings &settings, Make &&make) {
-        if (!m_held || m_list.constData() != list.constData() || m_list.size() != list.size() ||
-            !(m_settings == settings)) {
+        const bool same = m_held && m_list.size() == list.size() &&
+                          (m_list.constData() == list.constData() || m_list == list);
+        if (!same || !(m_settings == settings)) {
             m_result = std::forward<Make>(make)();
-            m_list = list;
             m_settings = settings;
             m_held = true;
         }
+        m_list = list;
         return m_result;
     }
 

@@ -336,9 +336,9 @@ private slots:
         QCOMPARE(kestrin::timeAgo(then.toUTC(), now, cutoff), expected);
     }
 
-    // The very same list with equal settings gives the kept result; an equal
-    // list of its own (other data), other settings or a changed list work it
-    // out again.
+    // The same list (the very same data, or an equal list of its own) with
+    // equal settings gives the kept result; other settings or a changed list
+    // work it out again.
     void keptResult() {
         KeptResult<QStringList, int, QString> kept;
         int made = 0;
@@ -357,10 +357,14 @@ private slots:
         QCOMPARE(made, 2);
         QStringList equal{QStringLiteral("Zoë"), QStringLiteral("Amy")};
         QCOMPARE(joined(equal, 2), QStringLiteral("Zoë,Amy2"));
-        QCOMPARE(made, 3);
-        // Changed in place: the list held keeps its data, the changed one has its own.
+        QCOMPARE(made, 2);
+        // Changed in place after it was asked for: the list held keeps its
+        // data, the changed one has its own.
         equal[1] = QStringLiteral("Ann");
         QCOMPARE(joined(equal, 2), QStringLiteral("Zoë,Ann2"));
+        QCOMPARE(made, 3);
+        // A list of the same length that differs only in its last item.
+        QCOMPARE(joined(QStringList{QStringLiteral("Zoë"), QStringLiteral("Amx")}, 2), QStringLiteral("Zoë,Amx2"));
         QCOMPARE(made, 4);
         QCOMPARE(joined(QStringList(), 2), QStringLiteral("2"));
         QCOMPARE(joined(QStringList(), 2), QStringLiteral("2"));
