@@ -86,26 +86,32 @@ Item {
                     size: 18
                     color: root.contentColor
                 }
-                BusyIndicator {
-                    objectName: "busyButtonIconSpinner"
+                // A spinner is made only while the button is busy: a form
+                // shows many buttons and few of them ever spin.
+                Loader {
                     anchors.centerIn: parent
-                    visible: root._spinnerInIcon || root._spinnerBeside
-                    running: visible
-                    width: 18
-                    height: 18
+                    active: root._spinnerInIcon || root._spinnerBeside
+                    sourceComponent: BusyIndicator {
+                        objectName: "busyButtonIconSpinner"
+                        running: true
+                        width: 18
+                        height: 18
+                        padding: 0
+                        Material.accent: root.contentColor
+                    }
+                }
+            }
+            Loader {
+                anchors.centerIn: parent
+                active: root._labelHidden
+                sourceComponent: BusyIndicator {
+                    objectName: "busyButtonSpinner"
+                    running: true
+                    width: 28
+                    height: 28
                     padding: 0
                     Material.accent: root.contentColor
                 }
-            }
-            BusyIndicator {
-                objectName: "busyButtonSpinner"
-                anchors.centerIn: parent
-                visible: root._labelHidden
-                running: visible
-                width: 28
-                height: 28
-                padding: 0
-                Material.accent: root.contentColor
             }
         }
 

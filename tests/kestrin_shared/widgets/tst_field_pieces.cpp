@@ -252,18 +252,19 @@ private slots:
         QVERIFY2(root, qPrintable(f.warnings().join('\n')));
         auto *save = child(root, "save");
         auto *control = child(save, "busyButton");
-        auto *spinner = child(save, "busyButtonSpinner");
-        QVERIFY(save && control && spinner);
+        QVERIFY(save && control);
+        // No spinner is made until the button is busy.
+        QVERIFY(!child(save, "busyButtonSpinner"));
         const qreal width = save->width();
         QVERIFY(width > 0);
         click(f.window(), save);
         QCOMPARE(root->property("clicks").toInt(), 1);
-        QVERIFY(!spinner->isVisible());
 
         save->setProperty("busy", true);
         f.env().settle(10);
         QVERIFY(!control->isEnabled());
-        QVERIFY(spinner->isVisible());
+        auto *spinner = child(save, "busyButtonSpinner");
+        QVERIFY(spinner && spinner->isVisible());
         QCOMPARE(save->width(), width);
         click(f.window(), save);
         QCOMPARE(root->property("clicks").toInt(), 1);
@@ -273,6 +274,7 @@ private slots:
         save->setProperty("enabled", false);
         f.env().settle(10);
         QVERIFY(!control->isEnabled());
+        QVERIFY(!child(save, "busyButtonSpinner"));
         save->setProperty("enabled", true);
         f.env().settle(10);
         QVERIFY(control->isEnabled());
