@@ -147,13 +147,6 @@ void ManageChildrenViewModel::update() {
     // the same day shows the rows last made: a school's thousand names are
     // not filtered and sorted again on every opening.
     static thread_local KeptResult<QList<Child>, RowSettings, QList<ChildAdminRow>> shown;
-    if (m_children.isEmpty()) {
-        // No rows yet (the classes came first): the rows kept stay for the
-        // children about to come.
-        m_rows.setRecords({});
-        emit listChanged();
-        return;
-    }
     const RowSettings settings{m_search, m_classFilter, m_classNames, today, nameOrderLanguage()};
     m_rows.setRecords(shown.get(m_children, settings, [&] {
         QList<ChildAdminRow> rows;

@@ -9,7 +9,7 @@
 // filtering, sorting and formatting it again (a list read again from the
 // store on the next opening is equal, not the same), and is held from then
 // on. The list is held, so that no other list can take its place at the
-// same address.
+// same address. An empty list never takes the kept result's place.
 
 #include <utility>
 
@@ -22,9 +22,14 @@ public:
     // ones last asked for.
     template <typename Make>
     const Result &get(const List &list, const Settings &settings, Make &&make) {
-        const bool same = m_held && m_list.size() == list.size() &&
-                          (m_list.constData() == list.constData() || m_list == list);
-        if (!same || !(m_settings == settings)) {
+        if (list.isEmpty()) {
+            // Nothing to sort (a screen before its list comes): made at once,
+            // and the kept result stays for the list about to come.
+            m_empty = std::forward<Make>(make)();
+            return m_empty;
+        }
+        if (!m_held || !(m_settings == settings) || m_list.size() != list.size() ||
+            (m_list.constData() != list.constData() && !(m_list == list))) {
             m_result = std::forward<Make>(make)();
             m_settings = settings;
             m_held = true;
@@ -38,6 +43,7 @@ private:
     List m_list;
     Settings m_settings{};
     Result m_result{};
+    Result m_empty{};
 };
 
 } // namespace kestrin

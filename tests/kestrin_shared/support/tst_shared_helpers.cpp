@@ -338,7 +338,7 @@ private slots:
 
     // The same list (the very same data, or an equal list of its own) with
     // equal settings gives the kept result; other settings or a changed list
-    // work it out again.
+    // work it out again; an empty list never takes its place.
     void keptResult() {
         KeptResult<QStringList, int, QString> kept;
         int made = 0;
@@ -366,9 +366,13 @@ private slots:
         // A list of the same length that differs only in its last item.
         QCOMPARE(joined(QStringList{QStringLiteral("Zoë"), QStringLiteral("Amx")}, 2), QStringLiteral("Zoë,Amx2"));
         QCOMPARE(made, 4);
+        // An empty list (a screen before its list comes) is worked out each
+        // time and leaves the kept result for the list that follows.
         QCOMPARE(joined(QStringList(), 2), QStringLiteral("2"));
         QCOMPARE(joined(QStringList(), 2), QStringLiteral("2"));
-        QCOMPARE(made, 5);
+        QCOMPARE(made, 6);
+        QCOMPARE(joined(QStringList{QStringLiteral("Zoë"), QStringLiteral("Amx")}, 2), QStringLiteral("Zoë,Amx2"));
+        QCOMPARE(made, 6);
     }
 };
 
