@@ -147,7 +147,7 @@ ColumnLayout {
             Label {
                 textFormat: Text.PlainText
                 Layout.alignment: Qt.AlignHCenter
-                text: vm.closedDay === 2 ? "🏠" : "🌴"
+                text: vm.closedDayGlyph
                 font.pixelSize: KestrinTheme.text.displayMedium.size
             }
             Label {

@@ -130,6 +130,18 @@ ClosedDay closedDayOf(const QDate &day, const SchoolModules &modules, const QSet
     return day.dayOfWeek() < 6 ? ClosedDay::SchoolClosed : ClosedDay::Weekend;
 }
 
+QString closedDayGlyph(ClosedDay closed) {
+    switch (closed) {
+    case ClosedDay::Open:
+        return {};
+    case ClosedDay::SchoolClosed:
+        return QStringLiteral("🌴");
+    case ClosedDay::Weekend:
+        return QStringLiteral("🏠");
+    }
+    return {};
+}
+
 bool isSameDay(const QDateTime &a, const QDateTime &b) { return a.toLocalTime().date() == b.toLocalTime().date(); }
 
 QDateTime stepDay(const QDateTime &selected, int delta) { return selected.addMSecs(qint64(delta) * 86400000); }

@@ -61,6 +61,9 @@ DayCounts dayCounts(const QList<DailyLog> &logs);
 // What replaces the list on a day the school does not operate.
 enum class ClosedDay { Open, SchoolClosed, Weekend };
 ClosedDay closedDayOf(const QDate &day, const SchoolModules &modules, const QSet<QString> &holidays);
+// The picture over a closed day's notice; none on a school day (a colour
+// emoji is laid out only where it shows).
+QString closedDayGlyph(ClosedDay closed);
 
 bool isSameDay(const QDateTime &a, const QDateTime &b);
 // A step of whole 24-hour spans; the time of day carries over.

@@ -191,6 +191,8 @@ int DailyLogViewModel::closedDay() const {
     return int(closedDayOf(m_selected.toLocalTime().date(), m_modules, m_holidays));
 }
 
+QString DailyLogViewModel::closedDayGlyph() const { return kestrin::closedDayGlyph(ClosedDay(closedDay())); }
+
 void DailyLogViewModel::attached() {
     if (!m_dayArgument.toDateTime().isValid())
         m_selected = now();

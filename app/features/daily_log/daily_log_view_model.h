@@ -56,6 +56,7 @@ class DailyLogViewModel : public kestrin::ViewModel {
     Q_PROPERTY(QString dateSubline READ dateSubline NOTIFY dayChanged)
     // 0: a school day, 1: "School Closed", 2: "Weekend".
     Q_PROPERTY(int closedDay READ closedDay NOTIFY dayChanged)
+    Q_PROPERTY(QString closedDayGlyph READ closedDayGlyph NOTIFY dayChanged)
     Q_PROPERTY(bool childrenLoading READ childrenLoading NOTIFY childrenChanged)
     Q_PROPERTY(QString childrenError READ childrenError NOTIFY childrenChanged)
     Q_PROPERTY(int total READ total NOTIFY childrenChanged)
@@ -97,6 +98,7 @@ public:
     QString dateText() const;
     QString dateSubline() const;
     int closedDay() const;
+    QString closedDayGlyph() const;
     bool childrenLoading() const { return m_childrenLoading; }
     QString childrenError() const { return m_childrenError; }
     int total() const { return int(m_children.size()); }

@@ -196,6 +196,11 @@ private slots:
         SchoolModules modules;
         modules.operatingDays = QSet<int>(operating.begin(), operating.end());
         QCOMPARE(int(closedDayOf(day, modules, QSet<QString>(holidays.begin(), holidays.end()))), closed);
+        // Its picture: none on a school day, a palm on a closed one, a house on a weekend.
+        const QString glyph = closedDayGlyph(ClosedDay(closed));
+        QCOMPARE(glyph, closed == int(ClosedDay::Open)           ? QString()
+                        : closed == int(ClosedDay::SchoolClosed) ? QStringLiteral("🌴")
+                                                                 : QStringLiteral("🏠"));
     }
 
     void nextDayButton_data() {
