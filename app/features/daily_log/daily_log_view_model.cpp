@@ -324,13 +324,16 @@ void DailyLogViewModel::flushRefresh() {
 }
 
 void DailyLogViewModel::refreshTiles() {
+    // The tiles show with the day's logs (the list waits for them): made
+    // without them they would be made again as soon as they come.
+    if (!m_logs)
+        return;
     const QDate today = now().date();
     // Each child's first log, found once.
     QHash<QString, qsizetype> firstLog;
-    if (m_logs)
-        for (qsizetype i = 0; i < m_logs->size(); ++i)
-            if (!firstLog.contains(m_logs->at(i).childId))
-                firstLog.insert(m_logs->at(i).childId, i);
+    for (qsizetype i = 0; i < m_logs->size(); ++i)
+        if (!firstLog.contains(m_logs->at(i).childId))
+            firstLog.insert(m_logs->at(i).childId, i);
     QList<DailyLogTile> rows;
     rows.reserve(m_children.size());
     for (const Child &child : m_children) {
