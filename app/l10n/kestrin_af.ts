@@ -182,6 +182,21 @@
     </message>
 </context>
 <context>
+    <name>AnnouncementsContent</name>
+    <message>
+        <source>All caught up!</source>
+        <translation>Alles opgevang!</translation>
+    </message>
+    <message>
+        <source>No active announcements.</source>
+        <translation>Geen aktiewe aankondigings nie.</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Vee uit</translation>
+    </message>
+</context>
+<context>
     <name>AnnouncementsScreen</name>
     <message>
         <source>Announcements</source>
@@ -226,21 +241,6 @@
     <message>
         <source>Scheduled</source>
         <translation>Geskeduleer</translation>
-    </message>
-</context>
-<context>
-    <name>AnnouncementsContent</name>
-    <message>
-        <source>All caught up!</source>
-        <translation>Alles opgevang!</translation>
-    </message>
-    <message>
-        <source>No active announcements.</source>
-        <translation>Geen aktiewe aankondigings nie.</translation>
-    </message>
-    <message>
-        <source>Clear</source>
-        <translation>Vee uit</translation>
     </message>
 </context>
 <context>
@@ -1422,11 +1422,7 @@ fakture</translation>
     </message>
 </context>
 <context>
-    <name>ClassDetailScreen</name>
-    <message>
-        <source>Error: %1</source>
-        <translation>Fout: %1</translation>
-    </message>
+    <name>ClassDetailContent</name>
     <message>
         <source>Back</source>
         <translation>Terug</translation>
@@ -1458,6 +1454,13 @@ fakture</translation>
     <message>
         <source>ALLERGY</source>
         <translation>ALLERGIE</translation>
+    </message>
+</context>
+<context>
+    <name>ClassDetailScreen</name>
+    <message>
+        <source>Error: %1</source>
+        <translation>Fout: %1</translation>
     </message>
     <message>
         <source>Loading…</source>

@@ -1,7 +1,9 @@
 #include "name_order.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QThreadPool>
 
 #include <unicode/coll.h>
 #include <unicode/locid.h>
@@ -95,8 +97,17 @@ QByteArray NameOrder::sortKey(const QString &name) const {
 }
 
 void setNameOrderLanguage(const QString &language) {
-    QMutexLocker lock(&languageMutex());
-    currentLanguage() = language;
+    {
+        QMutexLocker lock(&languageMutex());
+        currentLanguage() = language;
+    }
+    // Loading a language's collation reads the collation tables (a few
+    // milliseconds, the first time in the run): done on a worker now, the
+    // first screen that sorts names finds it made rather than loading it in
+    // the frame it opens in. (The application waits for the pool's work as
+    // it ends.)
+    if (QCoreApplication::instance())
+        QThreadPool::globalInstance()->start([language] { collationFor(language); });
 }
 
 QString nameOrderLanguage() {

@@ -33,7 +33,7 @@ private:
 };
 
 // The language whose order compareNames follows; the app sets it with its
-// language ("en" until then).
+// language ("en" until then). Its collation is made on a worker meanwhile.
 void setNameOrderLanguage(const QString &language);
 QString nameOrderLanguage();
 // `a` against `b` in the order of the app's language (NameOrder::compare).
