@@ -1,6 +1,7 @@
 #include "app_startup.h"
 
 #include "asset_images.h"
+#include "core/desktop/frame_incubation.h"
 #include "core/router/screen_components.h"
 #include "desktop_bootstrap.h"
 #include "platform/platform_registry.h"
@@ -84,8 +85,9 @@ void releaseFirstFrame(QQmlEngine *engine) {
 }
 
 void incubateBetweenFrames(QQmlEngine *engine, QQuickWindow *window) {
+    // The controller goes with the window (and leaves the engine as it goes).
     if (engine && window && !engine->incubationController())
-        engine->setIncubationController(window->incubationController());
+        engine->setIncubationController(new FrameIncubationController(window));
 }
 
 static BackendInitializer &processBackendInitializer() {

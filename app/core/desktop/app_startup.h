@@ -50,7 +50,8 @@ void prepareFirstFrame(QQmlEngine *engine, const QList<ScreenName> &screens);
 void releaseFirstFrame(QQmlEngine *engine);
 
 // Content made in the background (asynchronous loaders) is made between the
-// frames of `window`; without it the engine makes it at once.
+// frames of `window`, a short turn each frame interval; without it the
+// engine makes it at once.
 void incubateBetweenFrames(QQmlEngine *engine, QQuickWindow *window);
 
 // Initialises the process-wide backend client (the client registers itself

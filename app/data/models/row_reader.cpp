@@ -120,11 +120,21 @@ QDate parseDate(const QString &text) {
     // full timestamp: its calendar date is the part before the time.
     if (text.size() < 10 || (text.size() > 10 && text[10] != QLatin1Char('T') && text[10] != QLatin1Char(' ')))
         return {};
-    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
-    const QString day = text.left(10);
-    if (!shape.match(day).hasMatch())
-        return {};
-    return QDate::fromString(day, Qt::ISODate);
+    // yyyy-MM-dd, in ASCII digits.
+    int parts[3] = {0, 0, 0};
+    for (int i = 0, part = 0; i < 10; ++i) {
+        const char16_t c = text[i].unicode();
+        if (i == 4 || i == 7) {
+            if (c != u'-')
+                return {};
+            ++part;
+        } else if (c >= u'0' && c <= u'9') {
+            parts[part] = parts[part] * 10 + (c - u'0');
+        } else {
+            return {};
+        }
+    }
+    return QDate(parts[0], parts[1], parts[2]); // invalid for a day the calendar lacks
 }
 
 QDateTime parseDateTime(const QString &text, bool keepOffset) {

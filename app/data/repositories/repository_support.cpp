@@ -22,6 +22,15 @@ std::vector<Json> rowsOf(const Json &answer) {
     return rows;
 }
 
+std::vector<Json> rowsOf(Json &&answer) {
+    if (!answer.is_array())
+        throw RecordFormatError("the backend answered no list of rows");
+    for (const Json &r : answer)
+        if (!r.is_object())
+            throw RecordFormatError("the backend answered a row that is not an object");
+    return std::move(answer.get_ref<Json::array_t &>());
+}
+
 void logFailure(LogCategory category, const QString &prefix, const std::exception_ptr &error) {
     qCDebug(category).noquote() << prefix + errorMessage(error);
 }

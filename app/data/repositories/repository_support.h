@@ -34,6 +34,8 @@ namespace kestrin::repo {
 
 // The rows of a list answer: a JSON array of objects, else RecordFormatError.
 std::vector<Json> rowsOf(const Json &answer);
+// The same, taking the rows out of `answer` rather than copying them.
+std::vector<Json> rowsOf(Json &&answer);
 
 // The records built from `rows`, in row order; the first row that does not
 // build ends it with that error.
@@ -234,8 +236,8 @@ QCoro::Task<QList<Record>> readListOnline(PostgrestBuilder query, std::shared_pt
                                           CacheList where, LogCategory category) {
     const std::optional<QString> reader = cache->owner();
     auto call = query.execute();
-    const Json answer = co_await call;
-    std::vector<Json> rows = rowsOf(answer);
+    Json answer = co_await call;
+    std::vector<Json> rows = rowsOf(std::move(answer));
     QList<Record> records = buildAll<Record>(rows);
     // Rows read for one user are never kept for the next one.
     if (cache->owner() == reader) {

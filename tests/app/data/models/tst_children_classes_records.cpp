@@ -140,6 +140,10 @@ private slots:
         QTest::newRow("number as last name") << "last_name" << "42";
         QTest::newRow("unparsable birth date") << "date_of_birth" << "\"15/03/2022\"";
         QTest::newRow("impossible date") << "date_of_birth" << "\"2022-02-30\"";
+        QTest::newRow("month out of range") << "date_of_birth" << "\"2022-13-01\"";
+        QTest::newRow("unpadded month") << "date_of_birth" << "\"2022-3-015\"";
+        QTest::newRow("digits of another script") << "date_of_birth" << "\"\uff12\uff10\uff12\uff12-03-15\"";
+        QTest::newRow("a date and more") << "date_of_birth" << "\"2022-03-15x\"";
         QTest::newRow("missing enrollment date") << "enrollment_date" << "<absent>";
         QTest::newRow("allergies not an array") << "child_allergies" << "{\"id\":\"a\"}";
         QTest::newRow("allergies holding text") << "child_allergies" << "[\"peanuts\"]";
