@@ -69,6 +69,27 @@ private slots:
         NO_WARNINGS(h);
     }
 
+    // A class page pushed with its own back button (a class opened in the
+    // classes branch from elsewhere): the button shows, and goes back to the
+    // branch's list.
+    void aClassPageGoesBack() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Headmaster));
+        QVERIFY(h.go(QStringLiteral("/home")));
+        QVERIFY(h.push(QStringLiteral("/classes/") + kButterflies, true));
+        QQuickItem *back = h.waitFor(QStringLiteral("classBack"));
+        QVERIFY(back);
+        KESTRIN_TRY_VERIFY(back->isVisible());
+        QVERIFY(h.click(back));
+        KESTRIN_TRY_COMPARE(h.location(), QStringLiteral("/classes"));
+        // Without it (the class list's own), none.
+        QVERIFY(h.push(QStringLiteral("/classes/") + kButterflies));
+        QVERIFY(h.waitFor(QStringLiteral("className")));
+        QQuickItem *none = h.find(QStringLiteral("classBack"));
+        QVERIFY(none && !none->isVisible());
+        NO_WARNINGS(h);
+    }
+
     // From the class, "Log Today" and then "All present" (in Afrikaans: "Almal
     // teenwoordig" is what the teacher sees): every child of the class is
     // marked present for today.
