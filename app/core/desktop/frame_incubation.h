@@ -18,7 +18,7 @@ class QQuickWindow;
 namespace kestrin {
 
 struct IncubationPace {
-    int turnMs = 5;      // what one turn may take (an object is never cut short)
+    int turnMs = 4;      // what one turn may take (an object is never cut short)
     int intervalMs = 16; // a turn starts at most once in this long
 };
 
@@ -33,8 +33,6 @@ public:
     // Paced by the window's screen (its refresh rate), or by `pace`.
     explicit FrameIncubationController(QQuickWindow *window);
     FrameIncubationController(const IncubationPace &pace, QObject *parent);
-
-    const IncubationPace &pace() const { return m_pace; }
 
 protected:
     void incubatingObjectCountChanged(int count) override;

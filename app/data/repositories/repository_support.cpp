@@ -9,18 +9,7 @@
 
 namespace kestrin::repo {
 
-std::vector<Json> rowsOf(const Json &answer) {
-    if (!answer.is_array())
-        throw RecordFormatError("the backend answered no list of rows");
-    std::vector<Json> rows;
-    rows.reserve(answer.size());
-    for (const Json &r : answer) {
-        if (!r.is_object())
-            throw RecordFormatError("the backend answered a row that is not an object");
-        rows.push_back(r);
-    }
-    return rows;
-}
+std::vector<Json> rowsOf(const Json &answer) { return rowsOf(Json(answer)); }
 
 std::vector<Json> rowsOf(Json &&answer) {
     if (!answer.is_array())

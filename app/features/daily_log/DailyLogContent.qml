@@ -14,8 +14,6 @@ ColumnLayout {
     id: page
 
     required property DailyLogViewModel vm
-    // The day's tiles show, those in sight made.
-    readonly property bool settled: list.visible && !list.filling
 
     visible: !vm.childrenLoading && vm.childrenError === ""
     spacing: 0
