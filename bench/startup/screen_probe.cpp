@@ -21,7 +21,10 @@
 //   WORK 0 <ms>...
 // the GUI thread's own time (its CPU clock) spent since the action at each
 // of those frames: a long gap that holds little of it is the machine's
-// load (or the drawing), not the app's work; and, for '@', a line
+// load (or the drawing), not the app's work; then a line
+//   DRAW 0 <ms>...
+// the same of the render thread (what drawing the frames took of it); and,
+// for '@', a line
 //   MEM <resident kB> <heap in use kB> <heap free but held kB> <items>
 // (the items of the window), and ends the process once the steps are done.
 // A '.' step that saw frames is followed by a line
@@ -64,12 +67,18 @@ std::vector<double> g_swaps;
 // The GUI thread's CPU time (ms) at the start of the step and at each frame:
 // read on the render thread, from the GUI thread's own clock.
 std::vector<double> g_busy;
+// The render thread's CPU time (ms) likewise, read at each frame on that
+// thread and at the start of the step from its clock, once a frame told it.
+std::vector<double> g_drawn;
 clockid_t g_guiClock = CLOCK_THREAD_CPUTIME_ID;
-double guiCpuMs() {
+clockid_t g_renderClock = CLOCK_THREAD_CPUTIME_ID;
+bool g_renderClockKnown = false;
+double cpuMs(clockid_t clock) {
     timespec t{};
-    clock_gettime(g_guiClock, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
+double guiCpuMs() { return cpuMs(g_guiClock); }
 bool g_started = false;
 bool g_ticking = false;
 QQuickItem *g_ticker = nullptr;
@@ -299,6 +308,7 @@ void runStep(int index) {
         QMutexLocker held(&g_lock);
         g_swaps.clear();
         g_busy.assign(1, guiCpuMs());
+        g_drawn.assign(1, g_renderClockKnown ? cpuMs(g_renderClock) : 0.0);
     }
     g_clock.start();
     timespec now{};
@@ -307,11 +317,12 @@ void runStep(int index) {
     open(location);
     const double gui = double(g_clock.nsecsElapsed()) / 1e6;
     QTimer::singleShot(ms, qApp, [index, location, gui, startedAt] {
-        std::vector<double> swaps, busy;
+        std::vector<double> swaps, busy, drawn;
         {
             QMutexLocker held(&g_lock);
             swaps = g_swaps;
             busy = g_busy;
+            drawn = g_drawn;
         }
         std::printf("AT %.3f\nSTEP %s %.1f", startedAt, qPrintable(location), gui);
         for (double at : swaps)
@@ -319,6 +330,9 @@ void runStep(int index) {
         std::printf("\nWORK");
         for (double at : busy)
             std::printf(" %.1f", at - busy.front());
+        std::printf("\nDRAW");
+        for (double at : drawn)
+            std::printf(" %.1f", at - drawn.front());
         std::printf("\n");
         if (location == QLatin1String(".") && !swaps.empty()) {
             QStringList moving;
@@ -339,9 +353,12 @@ void watch(QQuickWindow *window) {
         window, &QQuickWindow::frameSwapped, window,
         [] {
             QMutexLocker held(&g_lock);
+            if (!g_renderClockKnown)
+                g_renderClockKnown = pthread_getcpuclockid(pthread_self(), &g_renderClock) == 0;
             if (g_clock.isValid()) {
                 g_swaps.push_back(double(g_clock.nsecsElapsed()) / 1e6);
                 g_busy.push_back(guiCpuMs());
+                g_drawn.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID));
             }
         },
         Qt::DirectConnection);

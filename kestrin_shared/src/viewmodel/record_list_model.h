@@ -119,14 +119,14 @@ public:
             unique << r;
         }
         sync(
-            ids, [&](int i, int row) { m_records[row] = unique[i]; },
+            ids, [&](int i, int row) { m_records[row] = std::move(unique[i]); },
             [&](int i, int row) {
                 for (const auto &f : m_fields)
                     if (f.get(unique[i]) != f.get(m_records[row]))
                         return true;
                 return false;
             },
-            [&](int i, int row) { m_records.insert(row, unique[i]); },
+            [&](int i, int row) { m_records.insert(row, std::move(unique[i])); },
             [&](int row) { m_records.removeAt(row); }, [&](int from, int to) { m_records.move(from, to); });
     }
 

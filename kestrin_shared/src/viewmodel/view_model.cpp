@@ -5,6 +5,7 @@
 #include <QMetaMethod>
 #include <QMetaProperty>
 #include <QQmlContext>
+#include <QSet>
 
 namespace kestrin {
 
@@ -70,7 +71,10 @@ void RecordListModelBase::sync(const QList<QString> &ids, const std::function<vo
         erase(row);
         endRemoveRows();
     }
-    // Then each wanted id in turn: in place, moved up from further down, or new.
+    // Then each wanted id in turn: in place, moved up from further down, or
+    // new. New ids side by side go in as one insertion (a list's first rows
+    // all at once): a view then takes them in once, not row by row.
+    QSet<QString> present(m_ids.cbegin(), m_ids.cend());
     for (int i = 0; i < ids.size(); ++i) {
         const QString &id = ids[i];
         if (i < m_ids.size() && m_ids[i] == id) {
@@ -92,10 +96,16 @@ void RecordListModelBase::sync(const QList<QString> &ids, const std::function<vo
             }
             continue;
         }
-        beginInsertRows({}, i, i);
-        m_ids.insert(i, id);
-        insertStore(i, i);
+        int last = i;
+        while (last + 1 < ids.size() && !present.contains(ids[last + 1]))
+            ++last;
+        beginInsertRows({}, i, last);
+        for (int k = i; k <= last; ++k) {
+            m_ids.insert(k, ids[k]);
+            insertStore(k, k);
+        }
         endInsertRows();
+        i = last;
     }
     if (before != m_ids.size())
         emit countChanged();

@@ -143,21 +143,24 @@ private slots:
     void listModelUpdatesById_data() {
         QTest::addColumn<QString>("before");
         QTest::addColumn<QString>("after");
-        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("inserted"); // insertions: new rows side by side come in one
         QTest::addColumn<int>("removed");
         QTest::addColumn<int>("moved");
         QTest::addColumn<int>("changed");
-        QTest::newRow("first fill") << "" << "a b c" << 3 << 0 << 0 << 0;
+        QTest::newRow("first fill") << "" << "a b c" << 1 << 0 << 0 << 0;
         QTest::newRow("same list") << "a b c" << "a b c" << 0 << 0 << 0 << 0;
         QTest::newRow("append") << "a b" << "a b c" << 1 << 0 << 0 << 0;
         QTest::newRow("insert in the middle") << "a c" << "a b c" << 1 << 0 << 0 << 0;
+        QTest::newRow("rows side by side in the middle") << "a d" << "a b c d" << 1 << 0 << 0 << 0;
+        QTest::newRow("new rows apart") << "b d" << "a b c d e" << 3 << 0 << 0 << 0;
+        QTest::newRow("new rows around a move") << "a b" << "c d b a e" << 2 << 0 << 1 << 0;
         QTest::newRow("remove") << "a b c" << "a c" << 0 << 1 << 0 << 0;
         QTest::newRow("change in place") << "a b c" << "a b=x c" << 0 << 0 << 0 << 1;
         QTest::newRow("move to the top") << "a b c" << "c a b" << 0 << 0 << 1 << 0;
         QTest::newRow("reverse") << "a b c d" << "d c b a" << 0 << 0 << 3 << 0;
         QTest::newRow("mixed") << "a b c d" << "e d=x b" << 1 << 2 << 1 << 1;
         QTest::newRow("clear") << "a b" << "" << 0 << 2 << 0 << 0;
-        QTest::newRow("repeated id keeps the first") << "" << "a b a=x" << 2 << 0 << 0 << 0;
+        QTest::newRow("repeated id keeps the first") << "" << "a b a=x" << 1 << 0 << 0 << 0;
     }
     void listModelUpdatesById() {
         QFETCH(QString, before);

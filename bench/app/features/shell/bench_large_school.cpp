@@ -18,7 +18,8 @@
 //    median over the runs), the same of the bare page opened just before,
 //    their ratio sample by sample, and the gaps over 33 ms; then the most of
 //    the GUI thread's own time (its CPU clock) spent between two frames, the
-//    app's own share of a long frame on a machine that others load too.
+//    app's own share of a long frame on a machine that others load too, and
+//    the same of the render thread (what drawing the frame took).
 // 2. At rest. After each warm opening the turning item goes, and the frames
 //    the window draws over the next seconds with nothing changing are
 //    counted (none is the goal); the same after the bare page.
@@ -33,6 +34,9 @@
 //        pointer that rests on the rail and clicks, in every other run),
 //        KESTRIN_BENCH_STEPS (steps of the probe's own to run once instead,
 //        "{thread}" standing for the long conversation: their lines printed),
+//        KESTRIN_BENCH_STEPS_WARM=1 (those steps run once before, unmeasured,
+//        as the openings are: the machine's shader cache then holds what they
+//        draw, as it does for a user after the first start),
 //        KESTRIN_BENCH_WRAPPER (a tool the app runs under, "%n" in it its
 //        data folder: a profiler, say)
 
@@ -110,6 +114,8 @@ struct Step {
     double at = 0; // on the system's monotonic clock (ms)
     // The GUI thread's own time spent since the action, at the action and at each frame.
     std::vector<double> work;
+    // The render thread's likewise.
+    std::vector<double> drawn;
 };
 struct Memory {
     double rssMb = 0, heapMb = 0, heldMb = 0;
@@ -185,6 +191,9 @@ public:
                 } else if (parts.value(0) == "WORK" && !run.steps.empty()) {
                     for (qsizetype i = 1; i < parts.size(); ++i)
                         run.steps.back().work.push_back(parts[i].toDouble());
+                } else if (parts.value(0) == "DRAW" && !run.steps.empty()) {
+                    for (qsizetype i = 1; i < parts.size(); ++i)
+                        run.steps.back().drawn.push_back(parts[i].toDouble());
                 } else if (parts.value(0) == "BUSY") {
                     run.busy << QString::fromUtf8(parts.mid(1).join(' '));
                 } else if (parts.value(0) == "MEM" && parts.size() >= 5) {
@@ -228,6 +237,7 @@ struct Gaps {
     double worst = 0;
     int over = 0;
     double work = 0;
+    double drawn = 0; // the same of the render thread
 };
 Gaps gapsOf(const Step &step) {
     const bench::FrameSpan span = bench::frameSpan(step.frames, 0, 1e12, kBudgetMs);
@@ -236,12 +246,15 @@ Gaps gapsOf(const Step &step) {
     g.over = span.over + (span.first > kBudgetMs ? 1 : 0);
     for (size_t i = 1; i < step.work.size(); ++i)
         g.work = std::max(g.work, step.work[i] - step.work[i - 1]);
+    for (size_t i = 1; i < step.drawn.size(); ++i)
+        g.drawn = std::max(g.drawn, step.drawn[i] - step.drawn[i - 1]);
     return g;
 }
 
 struct Series {
     std::vector<double> coldWorst, warmWorst, bareWorst, coldRatio, warmRatio, coldOver, warmOver, bareOver;
     std::vector<double> coldWork, warmWork, bareWork;
+    std::vector<double> coldDrawn, warmDrawn, bareDrawn;
     std::vector<double> restFrames, bareRestFrames;
 };
 
@@ -301,21 +314,26 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsSet("KESTRIN_BENCH_STEPS")) {
         QString steps = qEnvironmentVariable("KESTRIN_BENCH_STEPS");
         steps.replace(QLatin1String("{thread}"), bench::kLargeThread);
+        if (qEnvironmentVariableIntValue("KESTRIN_BENCH_STEPS_WARM") == 1)
+            runner.run(steps.split(u';', Qt::SkipEmptyParts),
+                       qEnvironmentVariableIntValue("KESTRIN_PROBE_TICKER") == 1, 1200000);
         const Run run = runner.run(steps.split(u';', Qt::SkipEmptyParts),
                                    qEnvironmentVariableIntValue("KESTRIN_PROBE_TICKER") == 1, 1200000);
         for (const Step &step : run.steps) {
             const Gaps g = gapsOf(step);
             std::printf("%-60s gui %6.1f ms, %4zu frames, worst gap %6.1f ms, over 33 ms %d, most work between "
-                        "frames %6.1f ms\n",
-                        qPrintable(step.action.left(60)), step.guiMs, step.frames.size(), g.worst, g.over, g.work);
+                        "frames %6.1f ms (drawing %6.1f ms)\n",
+                        qPrintable(step.action.left(60)), step.guiMs, step.frames.size(), g.worst, g.over, g.work,
+                        g.drawn);
             // Each gap over the budget, on the monotonic clock, with the GUI thread's time in it.
             double previous = 0;
             for (size_t i = 0; i < step.frames.size(); ++i) {
                 const double f = step.frames[i];
                 const double work = i + 1 < step.work.size() ? step.work[i + 1] - step.work[i] : -1;
+                const double drawn = i + 1 < step.drawn.size() ? step.drawn[i + 1] - step.drawn[i] : -1;
                 if (f - previous > kBudgetMs)
-                    std::printf("  gap %.3f %.3f (%.1f ms) work %.1f ms\n", step.at + previous, step.at + f,
-                                f - previous, work);
+                    std::printf("  gap %.3f %.3f (%.1f ms) work %.1f ms, drawing %.1f ms\n", step.at + previous,
+                                step.at + f, f - previous, work, drawn);
                 previous = f;
             }
         }
@@ -382,20 +400,24 @@ int main(int argc, char **argv) {
                     s.bareWorst.push_back(g.worst);
                     s.bareOver.push_back(g.over);
                     s.bareWork.push_back(g.work);
+                    s.bareDrawn.push_back(g.drawn);
                 } else if (what == QLatin1String("bare warm")) {
                     bareWarm[index] = g;
                     s.bareWorst.push_back(g.worst);
                     s.bareOver.push_back(g.over);
                     s.bareWork.push_back(g.work);
+                    s.bareDrawn.push_back(g.drawn);
                 } else if (what == QLatin1String("cold")) {
                     s.coldWorst.push_back(g.worst);
                     s.coldOver.push_back(g.over);
                     s.coldWork.push_back(g.work);
+                    s.coldDrawn.push_back(g.drawn);
                     s.coldRatio.push_back(g.worst / std::max(1.0, bareCold[index].worst));
                 } else if (what == QLatin1String("warm")) {
                     s.warmWorst.push_back(g.worst);
                     s.warmOver.push_back(g.over);
                     s.warmWork.push_back(g.work);
+                    s.warmDrawn.push_back(g.drawn);
                     s.warmRatio.push_back(g.worst / std::max(1.0, bareWarm[index].worst));
                 } else if (what == QLatin1String("rest")) {
                     s.restFrames.push_back(double(step.frames.size()));
@@ -429,6 +451,14 @@ int main(int argc, char **argv) {
             const Series &s = series[i];
             std::printf("  %-16s %17s %17s %17s\n", qPrintable(screens[i].name), qPrintable(fmt(s.coldWork)),
                         qPrintable(fmt(s.warmWork)), qPrintable(fmt(s.bareWork)));
+        }
+        std::printf("\nthe most of the render thread's own time between two frames (ms, min / median): what "
+                    "drawing held a frame up with\n");
+        std::printf("  %-16s %17s %17s %17s\n", "screen", "cold", "warm", "bare page");
+        for (size_t i = 0; i < screens.size(); ++i) {
+            const Series &s = series[i];
+            std::printf("  %-16s %17s %17s %17s\n", qPrintable(screens[i].name), qPrintable(fmt(s.coldDrawn)),
+                        qPrintable(fmt(s.warmDrawn)), qPrintable(fmt(s.bareDrawn)));
         }
         std::fflush(stdout);
     }
