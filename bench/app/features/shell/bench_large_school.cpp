@@ -444,22 +444,23 @@ int main(int argc, char **argv) {
                         qPrintable(fmt(s.bareRestFrames, "%.0f / %.0f")));
         }
         std::printf("  (at rest: the frames drawn over 1.5 s after the warm opening, with nothing changing)\n");
-        std::printf("\nthe most of the GUI thread's own time between two frames (ms, min / median): what the app "
-                    "held a frame up with, the machine's load left out\n");
-        std::printf("  %-16s %17s %17s %17s\n", "screen", "cold", "warm", "bare page");
-        for (size_t i = 0; i < screens.size(); ++i) {
-            const Series &s = series[i];
-            std::printf("  %-16s %17s %17s %17s\n", qPrintable(screens[i].name), qPrintable(fmt(s.coldWork)),
-                        qPrintable(fmt(s.warmWork)), qPrintable(fmt(s.bareWork)));
-        }
-        std::printf("\nthe most of the render thread's own time between two frames (ms, min / median): what "
-                    "drawing held a frame up with\n");
-        std::printf("  %-16s %17s %17s %17s\n", "screen", "cold", "warm", "bare page");
-        for (size_t i = 0; i < screens.size(); ++i) {
-            const Series &s = series[i];
-            std::printf("  %-16s %17s %17s %17s\n", qPrintable(screens[i].name), qPrintable(fmt(s.coldDrawn)),
-                        qPrintable(fmt(s.warmDrawn)), qPrintable(fmt(s.bareDrawn)));
-        }
+        // A thread's own most between two frames, cold, warm and on the bare page.
+        using Figures = std::vector<double> Series::*;
+        const auto ownTime = [&](const char *title, Figures cold, Figures warm, Figures bare) {
+            std::printf("\n%s\n", title);
+            std::printf("  %-16s %17s %17s %17s\n", "screen", "cold", "warm", "bare page");
+            for (size_t i = 0; i < screens.size(); ++i) {
+                const Series &s = series[i];
+                std::printf("  %-16s %17s %17s %17s\n", qPrintable(screens[i].name), qPrintable(fmt(s.*cold)),
+                            qPrintable(fmt(s.*warm)), qPrintable(fmt(s.*bare)));
+            }
+        };
+        ownTime("the most of the GUI thread's own time between two frames (ms, min / median): what the app held a "
+                "frame up with, the machine's load left out",
+                &Series::coldWork, &Series::warmWork, &Series::bareWork);
+        ownTime("the most of the render thread's own time between two frames (ms, min / median): what drawing "
+                "held a frame up with",
+                &Series::coldDrawn, &Series::warmDrawn, &Series::bareDrawn);
         std::fflush(stdout);
     }
 
