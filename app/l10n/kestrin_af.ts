@@ -1381,6 +1381,17 @@ fakture</translation>
     </message>
 </context>
 <context>
+    <name>ChildProfileContent</name>
+    <message>
+        <source>Details</source>
+        <translation>Besonderhede</translation>
+    </message>
+    <message>
+        <source>Family</source>
+        <translation>Familie</translation>
+    </message>
+</context>
+<context>
     <name>ChildProfileHeader</name>
     <message>
         <source>Back</source>
@@ -1400,14 +1411,6 @@ fakture</translation>
     <message>
         <source>Error: %1</source>
         <translation>Fout: %1</translation>
-    </message>
-    <message>
-        <source>Details</source>
-        <translation>Besonderhede</translation>
-    </message>
-    <message>
-        <source>Family</source>
-        <translation>Familie</translation>
     </message>
 </context>
 <context>

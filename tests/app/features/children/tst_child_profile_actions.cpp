@@ -1,6 +1,6 @@
-// A child's record edited through the real window: the headmaster opens
-// Amahle's profile, taps "Edit", types her medical notes and saves; the
-// stand-in keeps the notes and nothing else of hers changes.
+// A child's profile through the real window: the headmaster opens Amahle's
+// profile, taps "Edit", types her medical notes and saves; the stand-in keeps
+// the notes and nothing else of hers changes. Its buttons lead on and back.
 #include "screen_harness.h"
 #include "test_waits.h"
 
@@ -52,6 +52,33 @@ private slots:
         // Saved, the sheet closes and the profile shows the notes.
         KESTRIN_TRY_VERIFY(!h.find(QStringLiteral("saveChild")) || !h.find(QStringLiteral("saveChild"))->isVisible());
         KESTRIN_TRY_VERIFY(h.showsText(QStringLiteral("Mild asthma; pump in her bag")));
+        QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
+    }
+
+    // The profile's buttons lead where they say: a quick action opens the
+    // child's daily log, the back button returns, and the Family tab, once
+    // chosen, is kept while the Details tab shows.
+    void theProfileLeadsOnAndBack() {
+        ScreenHarness h;
+        QVERIFY(h.signInQuickly(DemoUser::Headmaster));
+        QVERIFY(h.go(QStringLiteral("/home")));
+        QVERIFY(h.push(QStringLiteral("/child/") + kAmahle));
+        QQuickItem *back = h.waitFor(QStringLiteral("childBack"));
+        QVERIFY(back);
+        KESTRIN_TRY_VERIFY(back->isVisible());
+        QVERIFY(h.click(back));
+        KESTRIN_TRY_COMPARE(h.location(), QStringLiteral("/home"));
+
+        QVERIFY(h.push(QStringLiteral("/child/") + kAmahle));
+        QVERIFY(h.click(h.waitFor(QStringLiteral("familyTabButton"))));
+        QQuickItem *family = h.waitFor(QStringLiteral("familyTab"));
+        QVERIFY(family);
+        QVERIFY(h.click(QStringLiteral("detailsTabButton")));
+        QQuickItem *action = h.waitFor(QStringLiteral("dailyLogAction"));
+        KESTRIN_TRY_VERIFY(action->isVisible());
+        QCOMPARE(h.find(QStringLiteral("familyTab")), family);
+        QVERIFY(h.click(action));
+        KESTRIN_TRY_VERIFY(h.location().startsWith(QStringLiteral("/daily-log/")));
         QVERIFY2(h.unexpectedWarnings().isEmpty(), qPrintable(h.unexpectedWarnings().join(u'\n')));
     }
 };
