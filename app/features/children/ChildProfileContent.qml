@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Kestrin.Shared
 import Kestrin.App
 import Kestrin.Features.Children
@@ -129,5 +128,4 @@ Item {
         ProfileTab { objectName: "detailsTabButton"; text: qsTr("Details") }
         ProfileTab { objectName: "familyTabButton"; text: qsTr("Family") }
     }
-
 }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Kestrin.Shared
 import Kestrin.App
 import Kestrin.Features.Children
